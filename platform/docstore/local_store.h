@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/docstore/store.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace velmora::docstore {
+
+class LocalStoreEngine;
+
+// The embedded host: documents in one SQLite file (WAL, synchronous=FULL, so a returned
+// commit is durable). Several processes may open the same file; each one's listeners see
+// the others' commits within a few milliseconds (it follows the file's change log, whose
+// commit sequence numbers are gap-free). Own commits reach own listeners before the
+// commit's task completes. Server timestamps take the commit's time from Clock::instance().
+//
+// Other libraries may keep their own tables in the same file (names not starting with
+// "docstore_"): they open their own connection to databasePath(), set a busy timeout and
+// keep their transactions short.
+//
+// Threading: GUI thread only (see store.h).
+class LocalStore : public QObject, public Store {
+    Q_OBJECT
+public:
+    // Opens the file, creating it (and its folder) when missing. Throws StoreError:
+    // failedPrecondition for a file that is not a SQLite database, or a database made by
+    // something else (never modified then); unavailable when it cannot be opened.
+    static std::shared_ptr<LocalStore> open(const QString& path);
+
+    ~LocalStore() override;
+
+    QString databasePath() const;
+    // Schema version of the file's document tables.
+    static int schemaVersion();
+    // The SQLite application_id of files made by this store.
+    static qint32 applicationId();
+    // Sequence number of the newest commit this process has seen.
+    qint64 lastSequence() const;
+
+    QCoro::Task<std::optional<StoredDocument>> getDocument(ResourcePath path,
+                                                           Source source) override;
+    QCoro::Task<QList<StoredDocument>> runQuery(QuerySpec query, Source source) override;
+    QCoro::Task<CommitResult> commit(QList<Write> writes) override;
+    ListenerId listen(ListenTarget target, ViewCallback onSnapshot,
+                      ErrorCallback onError) override;
+    void unlisten(ListenerId id) override;
+
+    // Synchronous forms of the calls above (the tasks complete at once anyway).
+    std::optional<StoredDocument> getDocumentNow(const ResourcePath& path);
+    QList<StoredDocument> runQueryNow(const QuerySpec& query);
+    CommitResult commitNow(const QList<Write>& writes);
+
+    // Checks the change log for other processes' commits now (a timer does it every few
+    // milliseconds while listeners are active).
+    void pollChanges();
+
+private:
+    explicit LocalStore(std::unique_ptr<LocalStoreEngine> engine);
+
+    std::unique_ptr<LocalStoreEngine> m_engine;
+};
+
+} // namespace velmora::docstore
