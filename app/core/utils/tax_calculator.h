@@ -2,9 +2,7 @@
 
 #include <QString>
 
-namespace velmora::docstore {
-class Map;
-}
+#include "platform/docstore/value.h"
 
 namespace velmora {
 

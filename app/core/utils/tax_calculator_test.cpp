@@ -50,5 +50,45 @@ TEST(TaxCalculatorTest, FormatPercent) {
     }
 }
 
+TEST(TaxCalculatorTest, FromTransactionReadsStoredBills) {
+    using docstore::Map;
+    struct Case {
+        const char* what;
+        Map bill;
+        TaxBreakdown expected;
+    };
+    const Case cases[] = {
+        {"stored amounts win, nothing recomputed",
+         Map{{"subtotal", 1000}, {"cgstPercentage", 2.5}, {"cgstAmount", 24.6}},
+         TaxBreakdown(2.5, 0, 25, 0)},
+        {"integer amounts and rates",
+         Map{{"subtotal", 200},
+             {"cgstPercentage", 9},
+             {"sgstPercentage", 9},
+             {"cgstAmount", 18},
+             {"sgstAmount", 18},
+             {"tax", 99}},
+         TaxBreakdown(9, 9, 18, 18)},
+        {"only sgstAmount", Map{{"sgstAmount", 2.5}}, TaxBreakdown(0, 0, 0, 3)},
+        {"old bill with a tax total and no rates", Map{{"subtotal", 1000}, {"tax", 50}},
+         TaxBreakdown(0, 0, 50, 0)},
+        {"old bill with a rate is recomputed",
+         Map{{"subtotal", 1000}, {"tax", 50}, {"cgstPercentage", 2.5}},
+         TaxBreakdown(2.5, 0, 25, 0)},
+        {"tax below one rupee", Map{{"subtotal", 10}, {"tax", 0.4}}, TaxBreakdown(0, 0, 0, 0)},
+        {"tax 0.5 rounds to one rupee", Map{{"subtotal", 10}, {"tax", 0.5}},
+         TaxBreakdown(0, 0, 1, 0)},
+        {"rates only", Map{{"subtotal", 150}, {"cgstPercentage", 2.5}, {"sgstPercentage", 2.5}},
+         TaxBreakdown(2.5, 2.5, 4, 4)},
+        {"empty bill", Map{}, TaxBreakdown(0, 0, 0, 0)},
+        {"non-numbers count as missing",
+         Map{{"subtotal", "100"}, {"cgstAmount", "7"}, {"cgstPercentage", "5"}, {"tax", nullptr}},
+         TaxBreakdown(0, 0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TaxCalculator::fromTransaction(c.bill), c.expected) << c.what;
+    }
+}
+
 } // namespace
 } // namespace velmora
