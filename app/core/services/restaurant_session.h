@@ -92,24 +92,27 @@ public:
     static constexpr auto kDefaultRestaurantId = "default";
 
 private:
-    QCoro::Task<void> detectLegacyDataPath();
-    QCoro::Task<bool> loadRestaurant(QString id);
+    // The loading steps take the load's generation and return false (changing nothing more)
+    // once the load is no longer current: its user signed out or a newer load started.
+    QCoro::Task<bool> detectLegacyDataPath(quint64 generation);
+    QCoro::Task<bool> loadRestaurant(QString id, quint64 generation);
     QCoro::Task<std::optional<Restaurant>> fetchRestaurant(QString id);
     void upsertAssignedRestaurant(const Restaurant& restaurant);
-    QCoro::Task<void> refreshAssignedRestaurants();
+    QCoro::Task<bool> refreshAssignedRestaurants(quint64 generation);
     void preferAccessibleRestaurant();
     void pauseScopedListeners();
+    QCoro::Task<void> resumeScopedListeners();
     void clearTransientRestaurantState();
     QCoro::Task<void> restoreSelection(std::optional<Restaurant> previousRestaurant,
                                        std::optional<QString> previousSelection,
                                        bool previousLegacy);
-    QCoro::Task<void> loadPrintProfile(const Restaurant& restaurant);
+    void loadPrintProfile(const Restaurant& restaurant);
     void clearPrintProfile();
     QCoro::Task<void> rebindMenuCache();
-    void resumeScopedListeners();
     bool isCurrentLoad(quint64 generation) const;
 
     QString m_loadedUid;
+    QString m_loadingUid;
     quint64 m_loadGeneration = 0;
 };
 

@@ -1,0 +1,199 @@
+#include "app/core/services/device_session_service.h"
+
+#include "app/core/firestore/firestore_paths.h"
+#include "app/core/models/record_fields.h"
+#include "app/core/repositories/user_repository.h"
+#include "app/core/services/background_task.h"
+#include "app/core/services/device_session_settings.h"
+#include "platform/common/debug_log.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+
+#include <chrono>
+
+namespace velmora {
+
+using docstore::FieldValue;
+using docstore::SetOptions;
+
+namespace {
+
+constexpr auto kTag = "DeviceSessionService";
+
+QCoro::Task<void> writeActiveSessionId(const QString& uid, const QString& id) {
+    co_await FirestorePaths::user(uid).set(
+        {{QStringLiteral("activeSessionId"), id},
+         {QStringLiteral("activeSessionUpdatedAt"), FieldValue::serverTimestamp()}},
+        SetOptions::merge());
+}
+
+// Runs fn on the next event-loop pass, outside the listener callback that asked for it.
+void postToEventLoop(std::function<void()> fn) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
+} // namespace
+
+DeviceSessionService::DeviceSessionService() = default;
+
+DeviceSessionService::~DeviceSessionService() { dropListener(); }
+
+void DeviceSessionService::onClose() { dropListener(); }
+
+QString DeviceSessionService::generateSessionId() {
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    QByteArray bytes(reinterpret_cast<const char*>(words), sizeof(words));
+    const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    return QString::number(micros) + QLatin1Char('_') + QString::fromLatin1(bytes.toHex());
+}
+
+std::optional<QString> DeviceSessionService::localSessionId() const {
+    if (!m_ownSessionId.isEmpty()) {
+        return m_ownSessionId;
+    }
+    return DeviceSessionSettings::loadSessionId();
+}
+
+QCoro::Task<void> DeviceSessionService::claimNewSession(QString uid) {
+    const QString id = generateSessionId();
+    DeviceSessionSettings::saveSessionId(id);
+    m_ownSessionId = id;
+    co_await writeActiveSessionId(uid, id);
+}
+
+QCoro::Task<void> DeviceSessionService::startWatching(QString uid) {
+    if (m_forcingLogout) {
+        co_return;
+    }
+    co_await stopWatching();
+    m_watchedUid = uid;
+    const auto stored = DeviceSessionSettings::loadSessionId();
+    if (!stored || stored->isEmpty()) {
+        co_await claimNewSession(uid);
+    } else if (m_ownSessionId.isEmpty()) {
+        m_ownSessionId = *stored;
+    }
+    if (m_watchedUid != uid) {
+        co_return; // stopped or re-targeted while claiming
+    }
+    std::weak_ptr<int> alive = m_alive;
+    m_listener = std::make_unique<ResilientFirestoreListener<docstore::DocumentSnapshot>>(
+        documentSnapshotStream([uid] { return FirestorePaths::user(uid); }),
+        [this, alive](const docstore::DocumentSnapshot& snapshot) {
+            if (!alive.expired()) {
+                onUserSnapshot(snapshot);
+            }
+        },
+        [](FirestoreSyncState) {});
+    m_listener->start();
+}
+
+void DeviceSessionService::dropListener() {
+    if (!m_listener) {
+        return;
+    }
+    m_listener->stop();
+    // The listener may be the one whose callback is running: it is destroyed on the next
+    // event-loop pass, not from under that callback.
+    std::shared_ptr<ResilientFirestoreListener<docstore::DocumentSnapshot>> retired(
+        m_listener.release());
+    if (QCoreApplication::instance()) {
+        postToEventLoop([retired] {});
+    }
+}
+
+QCoro::Task<void> DeviceSessionService::stopWatching() {
+    dropListener();
+    m_watchedUid.reset();
+    co_return;
+}
+
+void DeviceSessionService::onUserSnapshot(const docstore::DocumentSnapshot& snapshot) {
+    if (m_forcingLogout || m_reclaiming || !snapshot.exists()) {
+        return;
+    }
+    if (m_watchedUid && *m_watchedUid != snapshot.id()) {
+        return;
+    }
+    const auto remote = record_fields::optionalText(snapshot.get(QStringLiteral("activeSessionId")));
+    const auto local = localSessionId();
+    const bool hasRemote = remote && !remote->isEmpty();
+    const bool hasLocal = local && !local->isEmpty();
+    if (hasRemote) {
+        if (!hasLocal || *local != *remote) {
+            // Leave the listener's callback before the watch is torn down.
+            std::weak_ptr<int> alive = m_alive;
+            m_forcingLogout = true;
+            postToEventLoop([this, alive] {
+                if (alive.expired()) {
+                    return;
+                }
+                m_forcingLogout = false;
+                runInBackground(forceLogoutDueToOtherDevice(), QLatin1String(kTag));
+            });
+        }
+        return;
+    }
+    if (hasLocal) {
+        m_reclaiming = true;
+        runInBackground(reclaim(snapshot.id(), *local), QLatin1String(kTag));
+    }
+}
+
+QCoro::Task<void> DeviceSessionService::reclaim(QString uid, QString localId) {
+    try {
+        co_await writeActiveSessionId(uid, localId);
+    } catch (...) {
+        m_reclaiming = false;
+        throw;
+    }
+    m_reclaiming = false;
+}
+
+QCoro::Task<void> DeviceSessionService::forceLogoutDueToOtherDevice() {
+    if (m_forcingLogout) {
+        co_return;
+    }
+    m_forcingLogout = true;
+    try {
+        co_await stopWatching();
+        DeviceSessionSettings::clearSessionId();
+        m_ownSessionId.clear();
+        DeviceSessionSettings::setPendingLoginMessage();
+        debugLog(QLatin1String(kTag), QStringLiteral("Signed out: the account signed in elsewhere."));
+        if (ui::Registry::isRegistered<UserRepository>()) {
+            co_await ui::Registry::find<UserRepository>().signOut(
+                UserRepository::SignOutReason::otherDeviceLogin);
+        }
+    } catch (...) {
+        m_forcingLogout = false;
+        throw;
+    }
+    m_forcingLogout = false;
+}
+
+QCoro::Task<void> DeviceSessionService::clearOwnedSession(QString uid) {
+    co_await stopWatching();
+    const auto local = localSessionId();
+    if (!uid.isEmpty() && local && !local->isEmpty()) {
+        try {
+            const auto snapshot = co_await FirestorePaths::user(uid).get();
+            const auto remote =
+                record_fields::optionalText(snapshot.get(QStringLiteral("activeSessionId")));
+            if (remote && *remote == *local) {
+                co_await writeActiveSessionId(uid, QString());
+            }
+        } catch (...) {
+            debugLog(QLatin1String(kTag),
+                     QStringLiteral("Could not release the session: ") + currentErrorMessage());
+        }
+    }
+    DeviceSessionSettings::clearSessionId();
+    m_ownSessionId.clear();
+}
+
+} // namespace velmora

@@ -1,0 +1,35 @@
+#include "app/core/services/secondary_auth_service.h"
+
+#include "platform/auth/auth_service.h"
+#include "platform/common/app_error.h"
+
+#include <QDateTime>
+
+namespace velmora {
+
+void requirePasswordWithoutOuterBlanks(const QString& password) {
+    if (password != password.trimmed()) {
+        throw auth::AuthError(QLatin1String(auth::AuthErrorCode::kInvalidPassword),
+                              QStringLiteral("Password must not begin or end with a space."));
+    }
+}
+
+QCoro::Task<QString> SecondaryAuthService::createUser(QString email, QString password) {
+    requirePasswordWithoutOuterBlanks(password);
+    auto secondary = auth::Auth::instance().secondaryInstance(
+        QStringLiteral("SecondaryApp_%1").arg(QDateTime::currentMSecsSinceEpoch()));
+    // The second instance is deleted when this frame ends, also after a failure.
+    try {
+        const auth::User user =
+            co_await secondary->createUserWithEmailAndPassword(email.trimmed(), password);
+        co_await secondary->signOut();
+        co_return user.uid;
+    } catch (const auth::AuthError& error) {
+        const QString message = error.message().isEmpty()
+                                    ? QStringLiteral("Failed to create user account.")
+                                    : error.message();
+        throw AppError(message);
+    }
+}
+
+} // namespace velmora

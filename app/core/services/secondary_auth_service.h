@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+namespace velmora {
+
+// Creates accounts for other people (staff, restaurant admins) without signing the current
+// user out: the account is made on a temporary second instance of the authentication service.
+class SecondaryAuthService {
+public:
+    // The new account's user id. The e-mail is trimmed; a password with leading or trailing
+    // blanks is refused (sign-in trims what is typed, so it could never be entered). An
+    // authentication error becomes an AppError with the service's message ("Failed to create
+    // user account." when it has none).
+    static QCoro::Task<QString> createUser(QString email, QString password);
+};
+
+// Fails with "Password must not begin or end with a space." when the password has leading or
+// trailing white space.
+void requirePasswordWithoutOuterBlanks(const QString& password);
+
+} // namespace velmora
