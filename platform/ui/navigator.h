@@ -85,7 +85,10 @@ public:
     bool isDialogOpen() const;
 
     void setHost(NavigatorHost* host);
-    NavigatorHost* host() const { return m_host.data(); }
+    NavigatorHost* host() const;
+
+    // A tap on a dialog's barrier: closes it with an empty result when it is dismissible.
+    void dismissDialog(QWidget* dialog);
 
 signals:
     void routePushed(velmora::ui::RouteId id);

@@ -18,8 +18,10 @@ namespace velmora::ui {
 class Subscription {
 public:
     Subscription() = default;
-    explicit Subscription(std::function<void()> cancel) : m_cancel(std::move(cancel)) {}
-    Subscription(Subscription&& other) noexcept : m_cancel(std::exchange(other.m_cancel, {})) {}
+    explicit Subscription(std::function<void()> cancel)
+        : m_cancel(std::move(cancel)) {}
+    Subscription(Subscription&& other) noexcept
+        : m_cancel(std::exchange(other.m_cancel, {})) {}
     Subscription& operator=(Subscription&& other) noexcept {
         if (this != &other) {
             cancel();
@@ -63,14 +65,14 @@ namespace detail {
 class SubscriptionHolder : public QObject {
 public:
     SubscriptionHolder(QObject* parent, Subscription subscription)
-        : QObject(parent), m_subscription(std::move(subscription)) {}
+        : QObject(parent)
+        , m_subscription(std::move(subscription)) {}
 
 private:
     Subscription m_subscription;
 };
 
-template <typename Arg>
-class ListenerList {
+template <typename Arg> class ListenerList {
 public:
     using Listener = std::function<void(const Arg&)>;
 
@@ -114,13 +116,14 @@ private:
 //   Observable<bool> isSwitching{false};
 //   auto sub = isSwitching.listen([](bool v) { ... });        // RAII handle
 //   isSwitching.bind(widget, [widget](bool v) { ... });        // lives as long as widget
-template <typename T>
-class Observable {
+template <typename T> class Observable {
 public:
     using Listener = std::function<void(const T&)>;
 
-    Observable() : m_value() {}
-    explicit Observable(T initial) : m_value(std::move(initial)) {}
+    Observable()
+        : m_value() {}
+    explicit Observable(T initial)
+        : m_value(std::move(initial)) {}
     Observable(const Observable&) = delete;
     Observable& operator=(const Observable&) = delete;
 
@@ -138,8 +141,7 @@ public:
     }
 
     // Changes the value in place (fn receives T&); notifies when the result differs.
-    template <typename Fn>
-    bool modify(Fn&& fn) {
+    template <typename Fn> bool modify(Fn&& fn) {
         T before = m_value;
         std::forward<Fn>(fn)(m_value);
         if (before == m_value) {
@@ -189,12 +191,9 @@ private:
 
 // Controllers' lists, sets and maps: ordinary observables of Qt containers; change them with
 // set() or modify().
-template <typename T>
-using ObservableList = Observable<QList<T>>;
-template <typename T>
-using ObservableSet = Observable<QSet<T>>;
-template <typename K, typename V>
-using ObservableMap = Observable<QHash<K, V>>;
+template <typename T> using ObservableList = Observable<QList<T>>;
+template <typename T> using ObservableSet = Observable<QSet<T>>;
+template <typename K, typename V> using ObservableMap = Observable<QHash<K, V>>;
 
 // A notification without a value (for "something happened" streams).
 class Signal {

@@ -50,8 +50,7 @@ struct RegistryInstance {
     std::function<void()> destroy;
 };
 
-template <typename T>
-RegistryInstance makeRegistryInstance(std::unique_ptr<T> object) {
+template <typename T> RegistryInstance makeRegistryInstance(std::unique_ptr<T> object) {
     RegistryInstance instance;
     T* raw = object.release();
     instance.object = raw;
@@ -98,8 +97,7 @@ public:
 // Threading: GUI thread only.
 class Registry {
 public:
-    template <typename T>
-    static bool put(std::unique_ptr<T> instance) {
+    template <typename T> static bool put(std::unique_ptr<T> instance) {
         if (isRegistered<T>()) {
             return false;
         }
@@ -110,7 +108,7 @@ public:
     // Eager registration through a factory returning std::unique_ptr<T> (or T*); the factory
     // runs now, unless T is already registered.
     template <typename T, typename Factory>
-        requires std::is_invocable_v<Factory>
+    requires std::is_invocable_v<Factory>
     static bool put(Factory&& factory) {
         if (isRegistered<T>()) {
             return false;
@@ -119,7 +117,7 @@ public:
     }
 
     template <typename T, typename Factory>
-        requires std::is_invocable_v<Factory>
+    requires std::is_invocable_v<Factory>
     static bool lazyPut(Factory&& factory, LazyKind kind = LazyKind::reCreatable,
                         Lifetime lifetime = Lifetime::routeScoped) {
         if (isRegistered<T>()) {
@@ -135,34 +133,27 @@ public:
 
     // The instance of T, built now for a lazy registration. Throws RegistryError when T is not
     // registered (or its factory looks itself up while being built).
-    template <typename T>
-    static T& find() {
+    template <typename T> static T& find() {
         return *static_cast<T*>(detail::RegistryCore::find(typeid(T), typeid(T).name()));
     }
 
     // The instance of T (built now when lazy), or nullptr when T is not registered. For optional
     // collaborators.
-    template <typename T>
-    static T* tryFind() {
+    template <typename T> static T* tryFind() {
         return static_cast<T*>(detail::RegistryCore::tryFind(typeid(T)));
     }
 
-    template <typename T>
-    static bool isRegistered() {
+    template <typename T> static bool isRegistered() {
         return detail::RegistryCore::isRegistered(typeid(T));
     }
 
     // True when T is registered and its instance exists (a lazy one was already looked up).
-    template <typename T>
-    static bool isCreated() {
+    template <typename T> static bool isCreated() {
         return detail::RegistryCore::isCreated(typeid(T));
     }
 
     // Releases the instance (onClose) and removes the registration, whatever its kind.
-    template <typename T>
-    static bool remove() {
-        return detail::RegistryCore::remove(typeid(T));
-    }
+    template <typename T> static bool remove() { return detail::RegistryCore::remove(typeid(T)); }
 
     // Releases every instance built while the given route was in front (except long-lived
     // and permanent ones). The navigator calls this when a route leaves the stack.
@@ -175,8 +166,7 @@ public:
     static void resetForTesting();
 
 private:
-    template <typename T, typename R>
-    static std::unique_ptr<T> toUnique(R&& result) {
+    template <typename T, typename R> static std::unique_ptr<T> toUnique(R&& result) {
         if constexpr (std::is_pointer_v<std::decay_t<R>>) {
             return std::unique_ptr<T>(result);
         } else {

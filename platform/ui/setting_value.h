@@ -13,11 +13,9 @@ namespace velmora::ui {
 // How a SettingValue<T> is read from and written to the local settings store. Specialise it (or
 // pass a codec of your own as SettingValue's second argument) for other types, e.g. an enum kept
 // as its name.
-template <typename T>
-struct SettingCodec;
+template <typename T> struct SettingCodec;
 
-template <>
-struct SettingCodec<bool> {
+template <> struct SettingCodec<bool> {
     static bool read(const settings::SettingsStore& s, const QString& key, bool fallback) {
         return s.getBool(key, fallback);
     }
@@ -26,8 +24,7 @@ struct SettingCodec<bool> {
     }
 };
 
-template <>
-struct SettingCodec<int> {
+template <> struct SettingCodec<int> {
     static int read(const settings::SettingsStore& s, const QString& key, int fallback) {
         return static_cast<int>(s.getInt(key, fallback));
     }
@@ -36,8 +33,7 @@ struct SettingCodec<int> {
     }
 };
 
-template <>
-struct SettingCodec<qint64> {
+template <> struct SettingCodec<qint64> {
     static qint64 read(const settings::SettingsStore& s, const QString& key, qint64 fallback) {
         return s.getInt(key, fallback);
     }
@@ -46,8 +42,7 @@ struct SettingCodec<qint64> {
     }
 };
 
-template <>
-struct SettingCodec<double> {
+template <> struct SettingCodec<double> {
     static double read(const settings::SettingsStore& s, const QString& key, double fallback) {
         return s.getDouble(key, fallback);
     }
@@ -56,8 +51,7 @@ struct SettingCodec<double> {
     }
 };
 
-template <>
-struct SettingCodec<QString> {
+template <> struct SettingCodec<QString> {
     static QString read(const settings::SettingsStore& s, const QString& key,
                         const QString& fallback) {
         return s.getString(key, fallback);
@@ -67,8 +61,7 @@ struct SettingCodec<QString> {
     }
 };
 
-template <>
-struct SettingCodec<QStringList> {
+template <> struct SettingCodec<QStringList> {
     static QStringList read(const settings::SettingsStore& s, const QString& key,
                             const QStringList& fallback) {
         return s.getStringList(key, fallback);
@@ -89,11 +82,12 @@ struct SettingCodec<QStringList> {
 //
 // set() writes the store first and notifies listeners afterwards, so a listener that reads the
 // store sees the new value. Before load() the value is the default.
-template <typename T, typename Codec = SettingCodec<T>>
-class SettingValue {
+template <typename T, typename Codec = SettingCodec<T>> class SettingValue {
 public:
     SettingValue(QString key, T defaultValue)
-        : m_key(std::move(key)), m_default(defaultValue), m_value(std::move(defaultValue)) {}
+        : m_key(std::move(key))
+        , m_default(defaultValue)
+        , m_value(std::move(defaultValue)) {}
 
     const QString& key() const { return m_key; }
     const T& defaultValue() const { return m_default; }

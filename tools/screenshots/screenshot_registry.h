@@ -55,10 +55,7 @@ public:
     void seedSetting(const QString& key, const QVariant& value);
 
     // Runs a task (seeding) to completion before the screen is built.
-    template <typename T>
-    T run(QCoro::Task<T>&& task) {
-        return QCoro::waitFor(std::move(task));
-    }
+    template <typename T> T run(QCoro::Task<T>&& task) { return QCoro::waitFor(std::move(task)); }
     void run(QCoro::Task<void>&& task) { QCoro::waitFor(std::move(task)); }
 
     // How long the event loop runs between showing the widget and taking the picture.
@@ -100,5 +97,5 @@ struct ScreenshotRegistration {
 #define VELMORA_SCREENSHOT_CONCAT_INNER(a, b) a##b
 #define VELMORA_SCREENSHOT_CONCAT(a, b) VELMORA_SCREENSHOT_CONCAT_INNER(a, b)
 #define VELMORA_SCREENSHOT(name, width, height, ...)                                               \
-    static const ::velmora::screenshots::ScreenshotRegistration VELMORA_SCREENSHOT_CONCAT(          \
+    static const ::velmora::screenshots::ScreenshotRegistration VELMORA_SCREENSHOT_CONCAT(         \
         velmoraScreenshot_, __COUNTER__)(name, width, height, __VA_ARGS__)

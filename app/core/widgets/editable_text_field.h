@@ -4,10 +4,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
 class QToolButton;
+
+namespace velmora::ui {
+class TimerHandle;
+}
 
 namespace velmora {
 
@@ -59,6 +64,7 @@ private:
     QLineEdit* m_field;
     QToolButton* m_editButton;
     QToolButton* m_doneButton;
+    std::shared_ptr<ui::TimerHandle> m_pendingSelect;
 };
 
 } // namespace velmora

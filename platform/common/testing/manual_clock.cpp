@@ -5,7 +5,8 @@
 namespace velmora::testing {
 
 ManualClock::ManualClock(QDateTime start)
-    : m_nowMs(start.toMSecsSinceEpoch()), m_previous(&Clock::instance()) {
+    : m_nowMs(start.toMSecsSinceEpoch())
+    , m_previous(&Clock::instance()) {
     Clock::setInstance(this);
 }
 
@@ -36,8 +37,12 @@ void ManualClock::advance(qint64 ms) {
     m_nowMs = target;
 }
 
-void ManualClock::attach(Scheduler* scheduler) { m_schedulers.push_back(scheduler); }
+void ManualClock::attach(Scheduler* scheduler) {
+    m_schedulers.push_back(scheduler);
+}
 
-void ManualClock::detach(Scheduler* scheduler) { std::erase(m_schedulers, scheduler); }
+void ManualClock::detach(Scheduler* scheduler) {
+    std::erase(m_schedulers, scheduler);
+}
 
 } // namespace velmora::testing

@@ -2,10 +2,16 @@
 
 namespace velmora::settings::testing {
 
-ScopedTestSettings::ScopedTestSettings() { SettingsStore::setLocationForTesting(filePath()); }
+ScopedTestSettings::ScopedTestSettings() {
+    SettingsStore::setLocationForTesting(filePath());
+}
 
-ScopedTestSettings::~ScopedTestSettings() { SettingsStore::setLocationForTesting({}); }
+ScopedTestSettings::~ScopedTestSettings() {
+    SettingsStore::setLocationForTesting({});
+}
 
-QString ScopedTestSettings::filePath() const { return m_dir.filePath(QStringLiteral("settings.ini")); }
+QString ScopedTestSettings::filePath() const {
+    return m_dir.filePath(QStringLiteral("settings.ini"));
+}
 
 } // namespace velmora::settings::testing

@@ -1,0 +1,186 @@
+#include "platform/ui/dialogs.h"
+
+#include "platform/ui/navigator.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velmora::ui {
+
+namespace {
+
+const QString kAccent = QStringLiteral("#F57C35");
+const QString kDanger = QStringLiteral("#D32F2F");
+const QString kText = QStringLiteral("#1F2937");
+
+QPushButton* makeButton(const QString& text, const QString& objectName, bool filled,
+                        const QString& colour, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setCursor(Qt::PointingHandCursor);
+    if (filled) {
+        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white;"
+                                             " border: none; border-radius: 6px;"
+                                             " padding: 8px 18px; font-weight: 700; }")
+                                  .arg(colour));
+    } else {
+        button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1;"
+                                             " border: none; padding: 8px 14px;"
+                                             " font-weight: 600; }")
+                                  .arg(colour));
+    }
+    return button;
+}
+
+// Closes the dialog route that was in front when the dialog was built.
+void closeRoute(RouteId route, const QVariant& result) {
+    Navigator::root().removeRoute(route, result);
+}
+
+} // namespace
+
+QWidget* makeDialogCard(QWidget* content, int width) {
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("dialogCard"));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#dialogCard { background: white; border-radius: 12px; }"));
+    card->setFixedWidth(width);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->addWidget(content);
+    return card;
+}
+
+QCoro::Task<QVariant> showDialog(std::function<QWidget*()> build, DialogOptions options) {
+    RouteSpec spec;
+    spec.name = options.name.isEmpty() ? QStringLiteral("dialog") : options.name;
+    spec.kind = RouteKind::dialog;
+    spec.barrierDismissible = options.barrierDismissible;
+    spec.build = std::move(build);
+    co_return co_await Navigator::root().pushForResult(std::move(spec));
+}
+
+QCoro::Task<bool> showConfirmDialog(ConfirmDialogOptions options) {
+    const QVariant result = co_await showDialog(
+        [options]() -> QWidget* {
+            const RouteId route = Navigator::root().currentRouteId();
+            auto* content = new QWidget;
+            auto* layout = new QVBoxLayout(content);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(12);
+            if (!options.title.isEmpty()) {
+                auto* title = new QLabel(options.title, content);
+                title->setObjectName(QStringLiteral("dialogTitle"));
+                title->setWordWrap(true);
+                title->setStyleSheet(
+                    QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(kText));
+                layout->addWidget(title);
+            }
+            if (!options.message.isEmpty()) {
+                auto* message = new QLabel(options.message, content);
+                message->setObjectName(QStringLiteral("dialogMessage"));
+                message->setWordWrap(true);
+                message->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(kText));
+                layout->addWidget(message);
+            }
+            auto* buttons = new QHBoxLayout;
+            buttons->addStretch(1);
+            auto* cancel = makeButton(options.cancelLabel, QStringLiteral("cancelButton"), false,
+                                      QStringLiteral("#555555"), content);
+            auto* confirm = makeButton(options.confirmLabel, QStringLiteral("confirmButton"), true,
+                                       options.destructive ? kDanger : kAccent, content);
+            QObject::connect(cancel, &QPushButton::clicked, [route] { closeRoute(route, false); });
+            QObject::connect(confirm, &QPushButton::clicked, [route] { closeRoute(route, true); });
+            buttons->addWidget(cancel);
+            buttons->addWidget(confirm);
+            layout->addLayout(buttons);
+            return makeDialogCard(content);
+        },
+        DialogOptions{QStringLiteral("confirm"), options.barrierDismissible});
+    co_return result.isValid() && result.toBool();
+}
+
+QCoro::Task<std::optional<QString>> showTextInputDialog(TextInputDialogOptions options) {
+    const QVariant result = co_await showDialog(
+        [options]() -> QWidget* {
+            const RouteId route = Navigator::root().currentRouteId();
+            auto* content = new QWidget;
+            auto* layout = new QVBoxLayout(content);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(10);
+            if (!options.title.isEmpty()) {
+                auto* title = new QLabel(options.title, content);
+                title->setObjectName(QStringLiteral("dialogTitle"));
+                title->setStyleSheet(
+                    QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(kText));
+                layout->addWidget(title);
+            }
+            if (!options.label.isEmpty()) {
+                auto* label = new QLabel(options.label, content);
+                label->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(kText));
+                layout->addWidget(label);
+            }
+            auto* field = new QLineEdit(options.initialText, content);
+            field->setObjectName(QStringLiteral("inputField"));
+            field->setPlaceholderText(options.hint);
+            if (options.password) {
+                field->setEchoMode(QLineEdit::Password);
+            }
+            if (options.maxLength > 0) {
+                field->setMaxLength(options.maxLength);
+            }
+            field->setStyleSheet(
+                QStringLiteral("QLineEdit { padding: 8px; border: 1px solid #CCCCCC;"
+                               " border-radius: 6px; font-size: 14px; }"));
+            layout->addWidget(field);
+            auto* error = new QLabel(content);
+            error->setObjectName(QStringLiteral("inputError"));
+            error->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(kDanger));
+            error->setWordWrap(true);
+            error->hide();
+            layout->addWidget(error);
+            auto* buttons = new QHBoxLayout;
+            buttons->addStretch(1);
+            auto* cancel = makeButton(options.cancelLabel, QStringLiteral("cancelButton"), false,
+                                      QStringLiteral("#555555"), content);
+            auto* confirm = makeButton(options.confirmLabel, QStringLiteral("confirmButton"), true,
+                                       kAccent, content);
+            buttons->addWidget(cancel);
+            buttons->addWidget(confirm);
+            layout->addLayout(buttons);
+            QPointer<QLineEdit> fieldRef = field;
+            QPointer<QLabel> errorRef = error;
+            auto submit = [route, fieldRef, errorRef, validator = options.validator] {
+                if (!fieldRef) {
+                    return;
+                }
+                const QString text = fieldRef->text();
+                if (validator) {
+                    const QString problem = validator(text);
+                    if (!problem.isEmpty()) {
+                        errorRef->setText(problem);
+                        errorRef->show();
+                        return;
+                    }
+                }
+                closeRoute(route, text);
+            };
+            QObject::connect(cancel, &QPushButton::clicked, [route] { closeRoute(route, {}); });
+            QObject::connect(confirm, &QPushButton::clicked, submit);
+            QObject::connect(field, &QLineEdit::returnPressed, submit);
+            field->setFocus();
+            return makeDialogCard(content);
+        },
+        DialogOptions{QStringLiteral("input"), true});
+    if (!result.isValid()) {
+        co_return std::nullopt;
+    }
+    co_return result.toString();
+}
+
+} // namespace velmora::ui
