@@ -291,8 +291,7 @@ ResourcePath parseCollectionPath(const QString& path);
 
 template <typename T>
 QCoro::Task<T> runTransaction(std::shared_ptr<Store> store,
-                              std::function<QCoro::Task<T>(Transaction&)> body,
-                              int maxAttempts) {
+                              std::function<QCoro::Task<T>(Transaction&)> body, int maxAttempts) {
     for (int attempt = 1;; ++attempt) {
         Transaction transaction(store);
         bool retry = false;

@@ -44,8 +44,7 @@ public:
                                                            Source source) override;
     QCoro::Task<QList<StoredDocument>> runQuery(QuerySpec query, Source source) override;
     QCoro::Task<CommitResult> commit(QList<Write> writes) override;
-    ListenerId listen(ListenTarget target, ViewCallback onSnapshot,
-                      ErrorCallback onError) override;
+    ListenerId listen(ListenTarget target, ViewCallback onSnapshot, ErrorCallback onError) override;
     void unlisten(ListenerId id) override;
 
     // Synchronous forms of the calls above (the tasks complete at once anyway).

@@ -64,8 +64,7 @@ public:
     Value(bool value)
         : m_data(value) {}
     template <std::integral I>
-        requires(!std::same_as<I, bool>)
-    Value(I value)
+    requires(!std::same_as<I, bool>) Value(I value)
         : m_data(static_cast<qint64>(value)) {}
     Value(double value)
         : m_data(value) {}
@@ -76,7 +75,7 @@ public:
     Value(const char* value)
         : m_data(QString::fromUtf8(value)) {}
     Value(const QStringList& values);
-    Value(const QDateTime& dateTime);     // an invalid date-time gives null
+    Value(const QDateTime& dateTime); // an invalid date-time gives null
     Value(Timestamp timestamp)
         : m_data(timestamp) {}
     Value(const Map& map);
@@ -105,9 +104,9 @@ public:
     QString toString(const QString& defaultValue = {}) const;
     QByteArray toBytes() const;
     Timestamp toTimestamp() const;
-    QDateTime toDateTime() const; // invalid unless a timestamp
-    Map toMap() const;            // empty unless a map
-    Array toArray() const;        // empty unless an array
+    QDateTime toDateTime() const;     // invalid unless a timestamp
+    Map toMap() const;                // empty unless a map
+    Array toArray() const;            // empty unless an array
     QStringList toStringList() const; // the strings of an array
 
     // Map member by name (null when missing or not a map).
@@ -125,6 +124,7 @@ public:
 
 private:
     friend struct FieldValue;
+    static Value fromTransform(Transform transform);
     using Data = std::variant<std::monostate, bool, qint64, double, Timestamp, QString, QByteArray,
                               std::shared_ptr<const Array>, std::shared_ptr<const Map>,
                               std::shared_ptr<const Transform>>;
@@ -133,8 +133,8 @@ private:
 
 struct Transform {
     TransformKind kind;
-    Value operand;   // increment: the number
-    Array elements;  // arrayUnion / arrayRemove
+    Value operand;  // increment: the number
+    Array elements; // arrayUnion / arrayRemove
 };
 
 // Write-time transforms, placed as values in the map given to set/update.

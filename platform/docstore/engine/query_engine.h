@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/docstore/engine/document.h"
+#include "platform/docstore/engine/query.h"
+
+#include <optional>
+
+namespace velmora::docstore::engine {
+
+// The one place that decides what a query matches and in what order. Hosts may narrow the
+// candidates (by collection, by collection id) but always let this code decide.
+
+// Throws StoreError(invalidArgument) when the filter cannot be added to the query: a value
+// of the wrong type (in / not-in / array-contains-any need a non-empty array of at most 30
+// values; NaN and null only with == and !=), or a combination the store does not support
+// (two array-contains, array-contains with array-contains-any, not-in with in,
+// array-contains-any or !=).
+void validateFilter(const QuerySpec& query, const Filter& filter);
+// Checks a whole query (hosts re-check what clients send).
+void validateQuery(const QuerySpec& query);
+
+// The query's ordering as it is applied: the explicit orderBy, then the fields of
+// inequality filters not ordered yet (ascending, by field path), then the document path in
+// the direction of the last explicit order.
+QList<OrderBy> normalizedOrderBy(const QuerySpec& query);
+
+// The value of a field (nullopt when missing). FieldPath::documentId() gives the document
+// path as a string.
+std::optional<Value> fieldValue(const StoredDocument& document, const FieldPath& field);
+std::optional<Value> fieldValue(const Map& fields, const FieldPath& field);
+
+// Whether a document of this path is one of the query's candidates.
+bool inScope(const QuerySpec& query, const ResourcePath& documentPath);
+// Scope, filters, and presence of every explicitly ordered field.
+bool matches(const QuerySpec& query, const StoredDocument& document);
+
+// Compares two documents in the query's order (<0, 0, >0).
+class DocumentOrder {
+public:
+    explicit DocumentOrder(const QuerySpec& query);
+    int compare(const StoredDocument& a, const StoredDocument& b) const;
+    bool operator()(const StoredDocument& a, const StoredDocument& b) const {
+        return compare(a, b) < 0;
+    }
+    // True when the document sorts strictly after the cursor position.
+    bool isAfterCursor(const StoredDocument& document, const Array& cursor) const;
+
+private:
+    QList<OrderBy> m_orders;
+};
+
+// Filters, sorts, applies the cursor and the limit. Candidates may hold anything.
+QList<StoredDocument> applyQuery(const QuerySpec& query, QList<StoredDocument> candidates);
+
+} // namespace velmora::docstore::engine

@@ -1,0 +1,258 @@
+#include "platform/docstore/engine/write_applier.h"
+
+#include "platform/docstore/engine/query_engine.h"
+#include "platform/docstore/store_error.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace velmora::docstore::engine {
+
+namespace {
+
+[[noreturn]] void invalid(const QString& message) {
+    throw StoreError(StoreErrorCode::invalidArgument, message);
+}
+
+enum class DeleteRule { forbidden, allowed };
+
+void checkValue(const Value& v, const QString& where, DeleteRule deletes, bool inArray) {
+    if (const Transform* t = v.transform()) {
+        if (inArray) {
+            invalid(QStringLiteral("Invalid data at \"%1\": %2 cannot be used inside an array.")
+                        .arg(where, v.debugString()));
+        }
+        if (t->kind == TransformKind::deleteField && deletes == DeleteRule::forbidden) {
+            invalid(QStringLiteral("Invalid data at \"%1\": FieldValue.delete() can only be used "
+                                   "in update() or set() with merge, at the top of a field.")
+                        .arg(where));
+        }
+        if (t->kind == TransformKind::increment && !t->operand.isNumber()) {
+            invalid(QStringLiteral("Invalid data at \"%1\": increment needs a number.").arg(where));
+        }
+        for (const Value& e : t->elements) {
+            checkValue(e, where, DeleteRule::forbidden, true);
+        }
+        return;
+    }
+    if (v.isArray()) {
+        const Array a = v.toArray();
+        for (const Value& e : a) {
+            checkValue(e, where, DeleteRule::forbidden, true);
+        }
+    } else if (v.isMap()) {
+        const Map m = v.toMap();
+        for (auto it = m.cbegin(); it != m.cend(); ++it) {
+            if (it.key().isEmpty()) {
+                invalid(QStringLiteral("Invalid data at \"%1\": a field name must not be empty.")
+                            .arg(where));
+            }
+            checkValue(it.value(), where + QLatin1Char('.') + it.key(), deletes, inArray);
+        }
+    }
+}
+
+void checkFields(const Map& data, DeleteRule deletes) {
+    for (auto it = data.cbegin(); it != data.cend(); ++it) {
+        if (it.key().isEmpty()) {
+            invalid(QStringLiteral("Invalid data: a field name must not be empty."));
+        }
+        checkValue(it.value(), it.key(), deletes, false);
+    }
+}
+
+Value applyTransform(const Transform& t, const std::optional<Value>& previous,
+                     Timestamp commitTime) {
+    switch (t.kind) {
+    case TransformKind::serverTimestamp:
+        return commitTime;
+    case TransformKind::increment: {
+        if (!previous || !previous->isNumber()) {
+            return t.operand;
+        }
+        if (previous->isInt() && t.operand.isInt()) {
+            const qint64 a = previous->toInt();
+            const qint64 b = t.operand.toInt();
+            qint64 sum;
+            if (__builtin_add_overflow(a, b, &sum)) {
+                return b > 0 ? std::numeric_limits<qint64>::max()
+                             : std::numeric_limits<qint64>::min();
+            }
+            return sum;
+        }
+        return previous->toDouble() + t.operand.toDouble();
+    }
+    case TransformKind::arrayUnion: {
+        Array result = (previous && previous->isArray()) ? previous->toArray() : Array();
+        for (const Value& e : t.elements) {
+            const bool present = std::any_of(result.cbegin(), result.cend(), [&](const Value& r) {
+                return compareValues(r, e) == 0;
+            });
+            if (!present) {
+                result.append(e);
+            }
+        }
+        return result;
+    }
+    case TransformKind::arrayRemove: {
+        Array result = (previous && previous->isArray()) ? previous->toArray() : Array();
+        result.removeIf([&](const Value& r) {
+            return std::any_of(t.elements.cbegin(), t.elements.cend(),
+                               [&](const Value& e) { return compareValues(r, e) == 0; });
+        });
+        return result;
+    }
+    case TransformKind::deleteField:
+        break;
+    }
+    return {};
+}
+
+// A value with every transform in it resolved against the previous value at that place.
+Value resolve(const Value& v, const std::optional<Value>& previous, Timestamp commitTime) {
+    if (const Transform* t = v.transform()) {
+        return applyTransform(*t, previous, commitTime);
+    }
+    if (v.isMap()) {
+        const Map m = v.toMap();
+        const Map before = (previous && previous->isMap()) ? previous->toMap() : Map();
+        Map out;
+        for (auto it = m.cbegin(); it != m.cend(); ++it) {
+            auto b = before.constFind(it.key());
+            out.insert(it.key(),
+                       resolve(it.value(),
+                               b == before.cend() ? std::nullopt : std::optional<Value>(b.value()),
+                               commitTime));
+        }
+        return out;
+    }
+    return v;
+}
+
+void setAt(Map& fields, const QStringList& path, qsizetype index, const Value& value) {
+    const QString& key = path[index];
+    if (index == path.size() - 1) {
+        fields.insert(key, value);
+        return;
+    }
+    Map child = fields.value(key).toMap(); // a non-map is replaced by a map
+    setAt(child, path, index + 1, value);
+    fields.insert(key, Value(child));
+}
+
+void removeAt(Map& fields, const QStringList& path, qsizetype index) {
+    const QString& key = path[index];
+    if (index == path.size() - 1) {
+        fields.remove(key);
+        return;
+    }
+    auto it = fields.find(key);
+    if (it == fields.end() || !it.value().isMap()) {
+        return;
+    }
+    Map child = it.value().toMap();
+    removeAt(child, path, index + 1);
+    it.value() = Value(child);
+}
+
+// Merge-set: every leaf of data (a non-map value or an empty map) is written at its path.
+void mergeInto(Map& target, const Map& current, const Map& data, QStringList& prefix,
+               Timestamp commitTime) {
+    for (auto it = data.cbegin(); it != data.cend(); ++it) {
+        prefix.append(it.key());
+        const Value& v = it.value();
+        const Transform* t = v.transform();
+        if (t && t->kind == TransformKind::deleteField) {
+            removeAt(target, prefix, 0);
+        } else if (v.isMap() && !v.toMap().isEmpty()) {
+            mergeInto(target, current, v.toMap(), prefix, commitTime);
+        } else {
+            setAt(target, prefix, 0,
+                  resolve(v, fieldValue(current, FieldPath::fromSegments(prefix)), commitTime));
+        }
+        prefix.removeLast();
+    }
+}
+
+} // namespace
+
+void validateWrite(const Write& write) {
+    if (!write.path.isDocument()) {
+        invalid(QStringLiteral("Invalid document path \"%1\": a document path needs an even "
+                               "number of segments.")
+                    .arg(write.path.toString()));
+    }
+    switch (write.kind) {
+    case Write::Kind::set:
+        checkFields(write.data, DeleteRule::forbidden);
+        break;
+    case Write::Kind::merge:
+        checkFields(write.data, DeleteRule::allowed);
+        break;
+    case Write::Kind::update: {
+        for (qsizetype i = 0; i < write.fieldUpdates.size(); ++i) {
+            const auto& [path, value] = write.fieldUpdates[i];
+            if (path.isEmpty() || path.isDocumentId()) {
+                invalid(
+                    QStringLiteral("Invalid field path \"%1\" in update.").arg(path.toString()));
+            }
+            const Transform* t = value.transform();
+            if (t && t->kind == TransformKind::deleteField) {
+                continue;
+            }
+            checkValue(value, path.toString(), DeleteRule::forbidden, false);
+            for (qsizetype j = 0; j < write.fieldUpdates.size(); ++j) {
+                if (i != j && path.isPrefixOf(write.fieldUpdates[j].first)) {
+                    invalid(QStringLiteral("Invalid update: field \"%1\" is given twice (also "
+                                           "as \"%2\").")
+                                .arg(path.toString(), write.fieldUpdates[j].first.toString()));
+                }
+            }
+        }
+        break;
+    }
+    case Write::Kind::remove:
+    case Write::Kind::verify:
+        break;
+    }
+}
+
+std::optional<Map> applyWrite(const std::optional<Map>& current, const Write& write,
+                              Timestamp commitTime) {
+    switch (write.kind) {
+    case Write::Kind::set:
+        return resolve(Value(write.data), std::nullopt, commitTime).toMap();
+    case Write::Kind::merge: {
+        const Map before = current.value_or(Map());
+        Map result = before;
+        QStringList prefix;
+        mergeInto(result, before, write.data, prefix, commitTime);
+        return result;
+    }
+    case Write::Kind::update: {
+        if (!current) {
+            throw StoreError(
+                StoreErrorCode::notFound,
+                QStringLiteral("No document to update: %1").arg(write.path.toString()));
+        }
+        Map result = *current;
+        for (const auto& [path, value] : write.fieldUpdates) {
+            const Transform* t = value.transform();
+            if (t && t->kind == TransformKind::deleteField) {
+                removeAt(result, path.segments(), 0);
+            } else {
+                setAt(result, path.segments(), 0,
+                      resolve(value, fieldValue(*current, path), commitTime));
+            }
+        }
+        return result;
+    }
+    case Write::Kind::remove:
+        return std::nullopt;
+    case Write::Kind::verify:
+        return current;
+    }
+    return current;
+}
+
+} // namespace velmora::docstore::engine

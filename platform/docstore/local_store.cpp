@@ -1,0 +1,878 @@
+#include "platform/docstore/local_store.h"
+
+#include "platform/common/clock.h"
+#include "platform/common/debug_log.h"
+#include "platform/docstore/engine/query_engine.h"
+#include "platform/docstore/engine/value_codec.h"
+#include "platform/docstore/engine/view_differ.h"
+#include "platform/docstore/engine/write_applier.h"
+#include "platform/docstore/sqlite_database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTimer>
+
+#include <map>
+
+namespace velmora::docstore {
+
+namespace {
+
+constexpr qint32 kApplicationId = 0x564C4D44; // "VLMD"
+constexpr int kSchemaVersion = 1;
+constexpr const char* kFormatMarker = "velmora-docstore";
+constexpr int kPollIntervalMs = 5;
+constexpr qint64 kRetainedCommits = 10000;
+constexpr qint64 kPruneEvery = 256;
+// Tables another library may already have put into a file before the store first opened it.
+constexpr const char* kCompanionPrefix = "auth_";
+
+const char* const kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS docstore_meta (key TEXT PRIMARY KEY, value)",
+    "CREATE TABLE IF NOT EXISTS docstore_documents ("
+    " id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, parent TEXT NOT NULL,"
+    " collection_id TEXT NOT NULL, data BLOB NOT NULL, version INTEGER NOT NULL,"
+    " create_seconds INTEGER NOT NULL, create_nanos INTEGER NOT NULL,"
+    " update_seconds INTEGER NOT NULL, update_nanos INTEGER NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS docstore_documents_by_parent ON docstore_documents (parent)",
+    "CREATE INDEX IF NOT EXISTS docstore_documents_by_collection_id"
+    " ON docstore_documents (collection_id)",
+    "CREATE TABLE IF NOT EXISTS docstore_commits ("
+    " seq INTEGER PRIMARY KEY, commit_seconds INTEGER NOT NULL, commit_nanos INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS docstore_changes ("
+    " seq INTEGER NOT NULL, ord INTEGER NOT NULL, path TEXT NOT NULL, data BLOB,"
+    " version INTEGER NOT NULL, create_seconds INTEGER NOT NULL, create_nanos INTEGER NOT NULL,"
+    " update_seconds INTEGER NOT NULL, update_nanos INTEGER NOT NULL, PRIMARY KEY (seq, ord))",
+};
+
+constexpr const char* kSelectDocument =
+    "SELECT path, data, version, create_seconds, create_nanos, update_seconds, update_nanos"
+    " FROM docstore_documents WHERE path = ?1";
+constexpr const char* kSelectByParent =
+    "SELECT path, data, version, create_seconds, create_nanos, update_seconds, update_nanos"
+    " FROM docstore_documents WHERE parent = ?1";
+constexpr const char* kSelectByCollectionId =
+    "SELECT path, data, version, create_seconds, create_nanos, update_seconds, update_nanos"
+    " FROM docstore_documents WHERE collection_id = ?1";
+constexpr const char* kUpsertDocument =
+    "INSERT INTO docstore_documents (path, parent, collection_id, data, version, create_seconds,"
+    " create_nanos, update_seconds, update_nanos) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"
+    " ON CONFLICT (path) DO UPDATE SET data = excluded.data, version = excluded.version,"
+    " update_seconds = excluded.update_seconds, update_nanos = excluded.update_nanos";
+constexpr const char* kDeleteDocument = "DELETE FROM docstore_documents WHERE path = ?1";
+constexpr const char* kInsertChange =
+    "INSERT INTO docstore_changes (seq, ord, path, data, version, create_seconds, create_nanos,"
+    " update_seconds, update_nanos) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
+constexpr const char* kInsertCommit =
+    "INSERT INTO docstore_commits (seq, commit_seconds, commit_nanos) VALUES (?1, ?2, ?3)";
+constexpr const char* kSelectLastSeq = "SELECT value FROM docstore_meta WHERE key = 'last_seq'";
+constexpr const char* kUpdateLastSeq = "UPDATE docstore_meta SET value = ?1 WHERE key = 'last_seq'";
+constexpr const char* kSelectChanges =
+    "SELECT seq, path, data, version, create_seconds, create_nanos, update_seconds, update_nanos"
+    " FROM docstore_changes WHERE seq > ?1 AND seq <= ?2 ORDER BY seq, ord";
+constexpr const char* kHasCommit = "SELECT count(*) FROM docstore_commits WHERE seq = ?1";
+constexpr const char* kPruneChanges = "DELETE FROM docstore_changes WHERE seq <= ?1";
+constexpr const char* kPruneCommits = "DELETE FROM docstore_commits WHERE seq <= ?1";
+
+[[noreturn]] void foreignFile(const QString& path, const QString& why) {
+    throw StoreError(StoreErrorCode::failedPrecondition,
+                     QStringLiteral("The file \"%1\" is not a Velmora document database (%2); it "
+                                    "was left unchanged.")
+                         .arg(path, why));
+}
+
+StoredDocument readDocument(SqliteDatabase::Statement& s) {
+    StoredDocument d;
+    d.path = ResourcePath::parse(s.text(0));
+    d.fields = engine::decodeMap(s.blob(1));
+    d.version = s.integer(2);
+    d.createTime = Timestamp{s.integer(3), static_cast<qint32>(s.integer(4))};
+    d.updateTime = Timestamp{s.integer(5), static_cast<qint32>(s.integer(6))};
+    return d;
+}
+
+struct ChangeRow {
+    qint64 seq = 0;
+    ResourcePath path;
+    std::optional<StoredDocument> document; // nullopt: deleted
+};
+
+} // namespace
+
+// ---- The engine behind LocalStore ----
+
+class LocalStoreEngine {
+public:
+    struct Listener {
+        ListenerId id = 0;
+        ListenTarget target;
+        ViewCallback onSnapshot;
+        ErrorCallback onError;
+        bool initialized = false;
+        qint64 seenSeq = 0;
+        QList<StoredDocument> docs; // sorted by the query's order
+        std::optional<engine::DocumentOrder> order;
+        QString indexKey;
+    };
+
+    explicit LocalStoreEngine(const QString& path);
+    ~LocalStoreEngine();
+
+    std::optional<StoredDocument> getDocument(const ResourcePath& path);
+    QList<StoredDocument> runQuery(const QuerySpec& query);
+    CommitResult commit(const QList<Write>& writes);
+    ListenerId listen(ListenTarget target, ViewCallback onSnapshot, ErrorCallback onError);
+    void unlisten(ListenerId id);
+    void pollChanges();
+    void processChanges();
+
+    SqliteDatabase m_db;
+    qint64 m_lastSeq = 0;
+
+private:
+    struct Delivery {
+        ListenerId id;
+        ViewSnapshot snapshot;
+    };
+
+    void openAndCheck(const QString& path);
+    qint64 readLastSeq();
+    void initializeListener(ListenerId id);
+    QList<StoredDocument> candidates(const QuerySpec& query);
+    void applyCommit(qint64 seq, const QList<ChangeRow>& changes, qint64 headSeq,
+                     QList<Delivery>& out);
+    void reevaluateAll(qint64 headSeq, QList<Delivery>& out);
+    bool refresh(Listener& l, const QList<ChangeRow>* changes, ViewSnapshot& out);
+    void deliver(QList<Delivery>& deliveries);
+    void failAll(const StoreError& error);
+    void removeFromIndex(const Listener& l);
+    void updateTimer();
+    void endCallbacks();
+
+    std::map<ListenerId, std::unique_ptr<Listener>> m_listeners;
+    QHash<QString, QSet<ListenerId>> m_byCollection;
+    QHash<QString, QSet<ListenerId>> m_byGroup;
+    QHash<QString, QSet<ListenerId>> m_byDocument;
+    std::vector<std::unique_ptr<Listener>> m_graveyard;
+    ListenerId m_nextId = 1;
+    int m_callbackDepth = 0;
+    bool m_processing = false;
+    bool m_processAgain = false;
+    qint64 m_dataVersion = -1;
+    std::unique_ptr<QTimer> m_timer;
+};
+
+LocalStoreEngine::LocalStoreEngine(const QString& path)
+    : m_timer(std::make_unique<QTimer>()) {
+    openAndCheck(path);
+    m_lastSeq = readLastSeq();
+    m_timer->setInterval(kPollIntervalMs);
+    QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(), [this] { pollChanges(); });
+}
+
+LocalStoreEngine::~LocalStoreEngine() {
+    m_timer->stop();
+    m_listeners.clear();
+    m_graveyard.clear();
+    m_db.close();
+}
+
+void LocalStoreEngine::openAndCheck(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        foreignFile(path, QStringLiteral("it is not a file"));
+    }
+    if (info.exists() && info.size() > 0) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw StoreError(StoreErrorCode::unavailable,
+                             QStringLiteral("The document database \"%1\" could not be opened: %2")
+                                 .arg(path, file.errorString()));
+        }
+        const QByteArray header = file.read(16);
+        if (header != QByteArray("SQLite format 3\0", 16)) {
+            foreignFile(path, QStringLiteral("not a SQLite database"));
+        }
+    } else if (!info.exists()) {
+        QDir().mkpath(info.absolutePath());
+    }
+    m_db.open(path);
+
+    const qint64 appId = m_db.queryInteger("PRAGMA application_id");
+    const bool hasMeta =
+        m_db.queryInteger("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
+                          "'docstore_meta'") > 0;
+    if (appId != 0 && appId != kApplicationId) {
+        m_db.close();
+        foreignFile(path, QStringLiteral("it belongs to another application"));
+    }
+    if (hasMeta) {
+        SqliteDatabase::Statement s =
+            m_db.prepare("SELECT value FROM docstore_meta WHERE key = 'format'");
+        const QString marker = s.step() ? s.text(0) : QString();
+        if (marker != QLatin1String(kFormatMarker)) {
+            m_db.close();
+            foreignFile(path, QStringLiteral("its document tables were made by something else"));
+        }
+        const qint64 version =
+            m_db.queryInteger("SELECT value FROM docstore_meta WHERE key = 'schema_version'");
+        if (version > kSchemaVersion) {
+            m_db.close();
+            throw StoreError(StoreErrorCode::failedPrecondition,
+                             QStringLiteral("The document database \"%1\" was made by a newer "
+                                            "version of Velmora (schema %2).")
+                                 .arg(path)
+                                 .arg(version));
+        }
+    } else if (appId == 0) {
+        // A file without our tables is taken over only when it holds nothing else than
+        // the tables of the accounts library that shares it.
+        SqliteDatabase::Statement s = m_db.prepare(
+            "SELECT name FROM sqlite_master WHERE type IN ('table', 'view', 'trigger') AND "
+            "name NOT LIKE 'sqlite_%'");
+        while (s.step()) {
+            if (!s.text(0).startsWith(QLatin1String(kCompanionPrefix))) {
+                const QString name = s.text(0);
+                m_db.close();
+                foreignFile(path,
+                            QStringLiteral("it holds other tables, such as \"%1\"").arg(name));
+            }
+        }
+    }
+
+    {
+        SqliteDatabase::Statement s = m_db.prepare("PRAGMA journal_mode = WAL");
+        const QString mode = s.step() ? s.text(0) : QString();
+        if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+            debugLog(QStringLiteral("LocalStore"),
+                     QStringLiteral("Write-ahead log not available for %1 (journal mode %2).")
+                         .arg(path, mode));
+        }
+    }
+    m_db.exec("PRAGMA synchronous = FULL");
+
+    m_db.exec("BEGIN IMMEDIATE");
+    try {
+        for (const char* sql : kSchema) {
+            m_db.exec(sql);
+        }
+        m_db.exec("INSERT OR IGNORE INTO docstore_meta (key, value) VALUES "
+                  "('format', 'velmora-docstore'), ('schema_version', 1), ('last_seq', 0)");
+        if (appId == 0) {
+            m_db.exec("PRAGMA application_id = 1447841092"); // kApplicationId
+        }
+        m_db.exec("COMMIT");
+    } catch (...) {
+        try {
+            m_db.exec("ROLLBACK");
+        } catch (...) {
+        }
+        throw;
+    }
+    static_assert(kApplicationId == 1447841092);
+    static_assert(kSchemaVersion == 1);
+}
+
+qint64 LocalStoreEngine::readLastSeq() {
+    return m_db.queryInteger(kSelectLastSeq);
+}
+
+std::optional<StoredDocument> LocalStoreEngine::getDocument(const ResourcePath& path) {
+    if (!path.isDocument()) {
+        throw StoreError(StoreErrorCode::invalidArgument,
+                         QStringLiteral("Invalid document path \"%1\".").arg(path.toString()));
+    }
+    SqliteDatabase::Statement s = m_db.prepare(kSelectDocument);
+    s.bind(1, path.toString());
+    if (!s.step()) {
+        return std::nullopt;
+    }
+    return readDocument(s);
+}
+
+QList<StoredDocument> LocalStoreEngine::candidates(const QuerySpec& query) {
+    QList<StoredDocument> out;
+    if (query.allDescendants) {
+        SqliteDatabase::Statement s = m_db.prepare(kSelectByCollectionId);
+        s.bind(1, query.collectionId);
+        while (s.step()) {
+            out.append(readDocument(s));
+        }
+    } else {
+        SqliteDatabase::Statement s = m_db.prepare(kSelectByParent);
+        s.bind(1, query.collectionPath().toString());
+        while (s.step()) {
+            out.append(readDocument(s));
+        }
+    }
+    return out;
+}
+
+QList<StoredDocument> LocalStoreEngine::runQuery(const QuerySpec& query) {
+    engine::validateQuery(query);
+    return engine::applyQuery(query, candidates(query));
+}
+
+CommitResult LocalStoreEngine::commit(const QList<Write>& writes) {
+    for (const Write& w : writes) {
+        engine::validateWrite(w);
+    }
+    if (writes.isEmpty()) {
+        return CommitResult{0, Timestamp::fromDateTime(Clock::instance().now())};
+    }
+    m_db.exec("BEGIN IMMEDIATE");
+    CommitResult result;
+    try {
+        const qint64 seq = readLastSeq() + 1;
+        const Timestamp commitTime = Timestamp::fromDateTime(Clock::instance().now());
+        QHash<QString, std::optional<StoredDocument>> working;
+        QList<ResourcePath> touched;
+        for (const Write& w : writes) {
+            const QString key = w.path.toString();
+            if (!working.contains(key)) {
+                working.insert(key, getDocument(w.path));
+            }
+            std::optional<StoredDocument>& current = working[key];
+            if (w.expectedVersion) {
+                const qint64 actual = current ? current->version : 0;
+                if (actual != *w.expectedVersion) {
+                    throw StoreError(StoreErrorCode::aborted,
+                                     QStringLiteral("The document \"%1\" was changed by another "
+                                                    "writer; the transaction was not applied.")
+                                         .arg(key));
+                }
+            }
+            if (w.kind == Write::Kind::verify) {
+                continue;
+            }
+            std::optional<Map> fields = engine::applyWrite(
+                current ? std::optional<Map>(current->fields) : std::nullopt, w, commitTime);
+            if (fields) {
+                StoredDocument d;
+                d.path = w.path;
+                d.fields = std::move(*fields);
+                d.version = seq;
+                d.createTime = current ? current->createTime : commitTime;
+                d.updateTime = commitTime;
+                current = std::move(d);
+            } else {
+                current.reset();
+            }
+            if (!touched.contains(w.path)) {
+                touched.append(w.path);
+            }
+        }
+        qint64 ord = 0;
+        for (const ResourcePath& path : touched) {
+            const std::optional<StoredDocument>& d = working[path.toString()];
+            QByteArray blob;
+            if (d) {
+                blob = engine::encodeMap(d->fields);
+                SqliteDatabase::Statement s = m_db.prepare(kUpsertDocument);
+                s.bind(1, path.toString())
+                    .bind(2, path.parent().toString())
+                    .bind(3, path.parent().lastSegment())
+                    .bindBlob(4, blob)
+                    .bind(5, d->version)
+                    .bind(6, d->createTime.seconds)
+                    .bind(7, static_cast<qint64>(d->createTime.nanos))
+                    .bind(8, d->updateTime.seconds)
+                    .bind(9, static_cast<qint64>(d->updateTime.nanos));
+                s.run();
+            } else {
+                SqliteDatabase::Statement s = m_db.prepare(kDeleteDocument);
+                s.bind(1, path.toString());
+                s.run();
+            }
+            SqliteDatabase::Statement c = m_db.prepare(kInsertChange);
+            c.bind(1, seq).bind(2, ord++).bind(3, path.toString());
+            if (d) {
+                c.bindBlob(4, blob)
+                    .bind(5, d->version)
+                    .bind(6, d->createTime.seconds)
+                    .bind(7, static_cast<qint64>(d->createTime.nanos))
+                    .bind(8, d->updateTime.seconds)
+                    .bind(9, static_cast<qint64>(d->updateTime.nanos));
+            } else {
+                c.bindNull(4).bind(5, seq).bind(6, 0).bind(7, 0).bind(8, 0).bind(9, 0);
+            }
+            c.run();
+        }
+        {
+            SqliteDatabase::Statement s = m_db.prepare(kInsertCommit);
+            s.bind(1, seq)
+                .bind(2, commitTime.seconds)
+                .bind(3, static_cast<qint64>(commitTime.nanos));
+            s.run();
+        }
+        {
+            SqliteDatabase::Statement s = m_db.prepare(kUpdateLastSeq);
+            s.bind(1, seq);
+            s.run();
+        }
+        if (seq % kPruneEvery == 0 && seq > kRetainedCommits) {
+            SqliteDatabase::Statement a = m_db.prepare(kPruneChanges);
+            a.bind(1, seq - kRetainedCommits);
+            a.run();
+            SqliteDatabase::Statement b = m_db.prepare(kPruneCommits);
+            b.bind(1, seq - kRetainedCommits);
+            b.run();
+        }
+        m_db.exec("COMMIT");
+        result = CommitResult{seq, commitTime};
+    } catch (...) {
+        try {
+            m_db.exec("ROLLBACK");
+        } catch (...) {
+        }
+        throw;
+    }
+    processChanges();
+    return result;
+}
+
+// ---- Listeners ----
+
+ListenerId LocalStoreEngine::listen(ListenTarget target, ViewCallback onSnapshot,
+                                    ErrorCallback onError) {
+    if (target.kind == ListenTarget::Kind::query) {
+        engine::validateQuery(target.query);
+    } else if (!target.documentPath.isDocument()) {
+        throw StoreError(
+            StoreErrorCode::invalidArgument,
+            QStringLiteral("Invalid document path \"%1\".").arg(target.documentPath.toString()));
+    }
+    auto l = std::make_unique<Listener>();
+    l->id = m_nextId++;
+    l->onSnapshot = std::move(onSnapshot);
+    l->onError = std::move(onError);
+    if (target.kind == ListenTarget::Kind::document) {
+        l->indexKey = target.documentPath.toString();
+        m_byDocument[l->indexKey].insert(l->id);
+    } else if (target.query.allDescendants) {
+        l->indexKey = target.query.collectionId;
+        m_byGroup[l->indexKey].insert(l->id);
+        l->order.emplace(target.query);
+    } else {
+        l->indexKey = target.query.collectionPath().toString();
+        m_byCollection[l->indexKey].insert(l->id);
+        l->order.emplace(target.query);
+    }
+    l->target = std::move(target);
+    const ListenerId id = l->id;
+    m_listeners.emplace(id, std::move(l));
+    QTimer::singleShot(0, m_timer.get(), [this, id] { initializeListener(id); });
+    updateTimer();
+    return id;
+}
+
+void LocalStoreEngine::removeFromIndex(const Listener& l) {
+    QHash<QString, QSet<ListenerId>>* index = &m_byCollection;
+    if (l.target.kind == ListenTarget::Kind::document) {
+        index = &m_byDocument;
+    } else if (l.target.query.allDescendants) {
+        index = &m_byGroup;
+    }
+    auto it = index->find(l.indexKey);
+    if (it != index->end()) {
+        it->remove(l.id);
+        if (it->isEmpty()) {
+            index->erase(it);
+        }
+    }
+}
+
+void LocalStoreEngine::unlisten(ListenerId id) {
+    auto it = m_listeners.find(id);
+    if (it == m_listeners.end()) {
+        return;
+    }
+    removeFromIndex(*it->second);
+    // A listener may be removed from inside its own callback: keep it alive until the
+    // callbacks have returned.
+    m_graveyard.push_back(std::move(it->second));
+    m_listeners.erase(it);
+    if (m_callbackDepth == 0) {
+        m_graveyard.clear();
+    }
+    updateTimer();
+}
+
+void LocalStoreEngine::updateTimer() {
+    if (m_listeners.empty()) {
+        m_timer->stop();
+    } else if (!m_timer->isActive()) {
+        m_dataVersion = m_db.queryInteger("PRAGMA data_version");
+        m_timer->start();
+    }
+}
+
+void LocalStoreEngine::endCallbacks() {
+    if (--m_callbackDepth == 0) {
+        m_graveyard.clear();
+    }
+}
+
+void LocalStoreEngine::initializeListener(ListenerId id) {
+    auto it = m_listeners.find(id);
+    if (it == m_listeners.end() || it->second->initialized) {
+        return;
+    }
+    Listener& l = *it->second;
+    ViewSnapshot snapshot;
+    try {
+        m_db.exec("BEGIN");
+        try {
+            l.seenSeq = readLastSeq();
+            if (l.target.kind == ListenTarget::Kind::document) {
+                if (auto d = getDocument(l.target.documentPath)) {
+                    l.docs = {*d};
+                }
+            } else {
+                l.docs = runQuery(l.target.query);
+            }
+            m_db.exec("COMMIT");
+        } catch (...) {
+            m_db.exec("ROLLBACK");
+            throw;
+        }
+    } catch (const StoreError& error) {
+        ErrorCallback onError = l.onError;
+        unlisten(id);
+        if (onError) {
+            onError(error);
+        }
+        return;
+    }
+    l.initialized = true;
+    snapshot.documents = l.docs;
+    if (l.target.kind == ListenTarget::Kind::query) {
+        snapshot.changes = engine::initialChanges(l.docs);
+    }
+    QList<Delivery> deliveries{Delivery{id, std::move(snapshot)}};
+    deliver(deliveries);
+}
+
+void LocalStoreEngine::deliver(QList<Delivery>& deliveries) {
+    ++m_callbackDepth;
+    for (Delivery& d : deliveries) {
+        auto it = m_listeners.find(d.id);
+        if (it == m_listeners.end() || !it->second->onSnapshot) {
+            continue;
+        }
+        try {
+            it->second->onSnapshot(d.snapshot);
+        } catch (const std::exception& e) {
+            debugLog(QStringLiteral("LocalStore"),
+                     QStringLiteral("A snapshot listener failed: %1").arg(errorMessage(e)));
+        }
+    }
+    endCallbacks();
+}
+
+void LocalStoreEngine::failAll(const StoreError& error) {
+    QList<ErrorCallback> callbacks;
+    std::vector<ListenerId> ids;
+    for (const auto& [id, l] : m_listeners) {
+        ids.push_back(id);
+        callbacks.append(l->onError);
+    }
+    ++m_callbackDepth;
+    for (ListenerId id : ids) {
+        unlisten(id);
+    }
+    for (const ErrorCallback& cb : callbacks) {
+        if (cb) {
+            cb(error);
+        }
+    }
+    endCallbacks();
+}
+
+void LocalStoreEngine::pollChanges() {
+    if (m_processing) {
+        return;
+    }
+    try {
+        const qint64 version = m_db.queryInteger("PRAGMA data_version");
+        if (version == m_dataVersion) {
+            return;
+        }
+        m_dataVersion = version;
+    } catch (const StoreError& error) {
+        failAll(error);
+        return;
+    }
+    processChanges();
+}
+
+bool LocalStoreEngine::refresh(Listener& l, const QList<ChangeRow>* changes, ViewSnapshot& out) {
+    if (l.target.kind == ListenTarget::Kind::document) {
+        std::optional<StoredDocument> now;
+        if (changes) {
+            for (const ChangeRow& c : *changes) {
+                if (c.path == l.target.documentPath) {
+                    now = c.document;
+                }
+            }
+        } else {
+            now = getDocument(l.target.documentPath);
+        }
+        const bool existed = !l.docs.isEmpty();
+        if (existed == now.has_value() && (!existed || l.docs.first().fields == now->fields)) {
+            if (now) {
+                l.docs = {*now};
+            }
+            return false;
+        }
+        l.docs.clear();
+        if (now) {
+            l.docs.append(*now);
+        }
+        out.documents = l.docs;
+        return true;
+    }
+
+    const QuerySpec& query = l.target.query;
+    QList<StoredDocument> next;
+    bool requery = changes == nullptr;
+    if (!requery && query.limit && l.docs.size() >= *query.limit) {
+        // A full limited view can only be kept up incrementally while its members stay.
+        for (const ChangeRow& c : *changes) {
+            for (const StoredDocument& d : l.docs) {
+                if (d.path == c.path) {
+                    requery = true;
+                    break;
+                }
+            }
+            if (requery) {
+                break;
+            }
+        }
+    }
+    if (requery) {
+        next = engine::applyQuery(query, candidates(query));
+    } else {
+        QHash<QString, StoredDocument> merged;
+        merged.reserve(l.docs.size() + changes->size());
+        for (const StoredDocument& d : l.docs) {
+            merged.insert(d.path.toString(), d);
+        }
+        bool touched = false;
+        for (const ChangeRow& c : *changes) {
+            if (!engine::inScope(query, c.path)) {
+                continue;
+            }
+            touched = true;
+            if (c.document) {
+                merged.insert(c.path.toString(), *c.document);
+            } else {
+                merged.remove(c.path.toString());
+            }
+        }
+        if (!touched) {
+            return false;
+        }
+        next = engine::applyQuery(query, merged.values());
+    }
+    QList<ViewChange> diff = engine::computeChanges(l.docs, next, *l.order);
+    l.docs = std::move(next);
+    if (diff.isEmpty()) {
+        return false;
+    }
+    out.documents = l.docs;
+    out.changes = std::move(diff);
+    return true;
+}
+
+void LocalStoreEngine::applyCommit(qint64 seq, const QList<ChangeRow>& changes, qint64 headSeq,
+                                   QList<Delivery>& out) {
+    QSet<ListenerId> affected;
+    for (const ChangeRow& c : changes) {
+        const QString collection = c.path.parent().toString();
+        if (auto it = m_byCollection.constFind(collection); it != m_byCollection.cend()) {
+            affected.unite(*it);
+        }
+        if (auto it = m_byGroup.constFind(c.path.parent().lastSegment()); it != m_byGroup.cend()) {
+            affected.unite(*it);
+        }
+        if (auto it = m_byDocument.constFind(c.path.toString()); it != m_byDocument.cend()) {
+            affected.unite(*it);
+        }
+    }
+    QList<ListenerId> ids(affected.cbegin(), affected.cend());
+    std::sort(ids.begin(), ids.end());
+    for (ListenerId id : ids) {
+        auto it = m_listeners.find(id);
+        if (it == m_listeners.end()) {
+            continue;
+        }
+        Listener& l = *it->second;
+        if (!l.initialized || l.seenSeq >= seq) {
+            continue;
+        }
+        ViewSnapshot snapshot;
+        const bool limited = l.target.kind == ListenTarget::Kind::query && l.target.query.limit;
+        const bool changed = refresh(l, &changes, snapshot);
+        // A re-run of a limited query already reflects the newest commit.
+        l.seenSeq = (limited && l.docs.size() >= *l.target.query.limit) ? headSeq : seq;
+        if (changed) {
+            out.append(Delivery{id, std::move(snapshot)});
+        }
+    }
+}
+
+void LocalStoreEngine::reevaluateAll(qint64 headSeq, QList<Delivery>& out) {
+    for (auto& [id, l] : m_listeners) {
+        if (!l->initialized) {
+            continue;
+        }
+        ViewSnapshot snapshot;
+        if (refresh(*l, nullptr, snapshot)) {
+            out.append(Delivery{id, std::move(snapshot)});
+        }
+        l->seenSeq = headSeq;
+    }
+}
+
+void LocalStoreEngine::processChanges() {
+    if (m_processing) {
+        m_processAgain = true;
+        return;
+    }
+    m_processing = true;
+    try {
+        do {
+            m_processAgain = false;
+            QList<Delivery> deliveries;
+            m_db.exec("BEGIN");
+            try {
+                const qint64 head = readLastSeq();
+                if (head > m_lastSeq && !m_listeners.empty()) {
+                    SqliteDatabase::Statement has = m_db.prepare(kHasCommit);
+                    has.bind(1, m_lastSeq + 1);
+                    const bool continuous = has.step() && has.integer(0) > 0;
+                    if (!continuous) {
+                        // The change log no longer reaches back to what this process saw.
+                        reevaluateAll(head, deliveries);
+                    } else {
+                        QList<ChangeRow> rows;
+                        {
+                            SqliteDatabase::Statement s = m_db.prepare(kSelectChanges);
+                            s.bind(1, m_lastSeq).bind(2, head);
+                            while (s.step()) {
+                                ChangeRow row;
+                                row.seq = s.integer(0);
+                                row.path = ResourcePath::parse(s.text(1));
+                                if (!s.isNull(2)) {
+                                    StoredDocument d;
+                                    d.path = row.path;
+                                    d.fields = engine::decodeMap(s.blob(2));
+                                    d.version = s.integer(3);
+                                    d.createTime =
+                                        Timestamp{s.integer(4), static_cast<qint32>(s.integer(5))};
+                                    d.updateTime =
+                                        Timestamp{s.integer(6), static_cast<qint32>(s.integer(7))};
+                                    row.document = std::move(d);
+                                }
+                                rows.append(std::move(row));
+                            }
+                        }
+                        qsizetype begin = 0;
+                        while (begin < rows.size()) {
+                            qsizetype end = begin;
+                            while (end < rows.size() && rows[end].seq == rows[begin].seq) {
+                                ++end;
+                            }
+                            applyCommit(rows[begin].seq, rows.mid(begin, end - begin), head,
+                                        deliveries);
+                            begin = end;
+                        }
+                    }
+                }
+                m_lastSeq = std::max(m_lastSeq, head);
+                m_db.exec("COMMIT");
+            } catch (...) {
+                try {
+                    m_db.exec("ROLLBACK");
+                } catch (...) {
+                }
+                throw;
+            }
+            deliver(deliveries);
+        } while (m_processAgain);
+    } catch (const StoreError& error) {
+        m_processing = false;
+        failAll(error);
+        return;
+    }
+    m_processing = false;
+}
+
+// ---- LocalStore ----
+
+std::shared_ptr<LocalStore> LocalStore::open(const QString& path) {
+    auto engine = std::make_unique<LocalStoreEngine>(path);
+    return std::shared_ptr<LocalStore>(new LocalStore(std::move(engine)));
+}
+
+LocalStore::LocalStore(std::unique_ptr<LocalStoreEngine> engine)
+    : m_engine(std::move(engine)) {}
+
+LocalStore::~LocalStore() = default;
+
+QString LocalStore::databasePath() const {
+    return m_engine->m_db.path();
+}
+
+int LocalStore::schemaVersion() {
+    return kSchemaVersion;
+}
+
+qint32 LocalStore::applicationId() {
+    return kApplicationId;
+}
+
+qint64 LocalStore::lastSequence() const {
+    return m_engine->m_lastSeq;
+}
+
+std::optional<StoredDocument> LocalStore::getDocumentNow(const ResourcePath& path) {
+    return m_engine->getDocument(path);
+}
+
+QList<StoredDocument> LocalStore::runQueryNow(const QuerySpec& query) {
+    return m_engine->runQuery(query);
+}
+
+CommitResult LocalStore::commitNow(const QList<Write>& writes) {
+    return m_engine->commit(writes);
+}
+
+QCoro::Task<std::optional<StoredDocument>> LocalStore::getDocument(ResourcePath path, Source) {
+    co_return m_engine->getDocument(path);
+}
+
+QCoro::Task<QList<StoredDocument>> LocalStore::runQuery(QuerySpec query, Source) {
+    co_return m_engine->runQuery(query);
+}
+
+QCoro::Task<CommitResult> LocalStore::commit(QList<Write> writes) {
+    co_return m_engine->commit(writes);
+}
+
+ListenerId LocalStore::listen(ListenTarget target, ViewCallback onSnapshot, ErrorCallback onError) {
+    return m_engine->listen(std::move(target), std::move(onSnapshot), std::move(onError));
+}
+
+void LocalStore::unlisten(ListenerId id) {
+    m_engine->unlisten(id);
+}
+
+void LocalStore::pollChanges() {
+    m_engine->pollChanges();
+}
+
+} // namespace velmora::docstore
