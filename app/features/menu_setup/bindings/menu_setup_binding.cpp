@@ -1,0 +1,71 @@
+#include "app/features/menu_setup/bindings/menu_setup_binding.h"
+
+#include "app/core/services/menu_cache_service.h"
+#include "app/core/services/menu_sync_auto_stock_restock_service.h"
+#include "app/core/services/menu_sync_coordinator.h"
+#include "app/core/services/restaurant_session.h"
+#include "app/features/menu_setup/controllers/menu_setup_controller.h"
+#include "app/features/menu_setup/repositories/menu_setup_repository.h"
+#include "platform/ui/service_registry.h"
+
+#include <memory>
+
+namespace velmora {
+
+namespace {
+
+MenuCacheService* registeredCache() {
+    return ui::Registry::isRegistered<MenuCacheService>()
+               ? ui::Registry::tryFind<MenuCacheService>()
+               : nullptr;
+}
+
+void installSessionHooks() {
+    auto& hooks = RestaurantScopeHooks::instance();
+    hooks.pauseMenuAutoSync = [] {
+        if (auto* cache = registeredCache()) {
+            cache->pauseAutoSync();
+        }
+    };
+    hooks.resumeMenuAutoSync = []() -> QCoro::Task<void> {
+        if (auto* cache = registeredCache()) {
+            co_await cache->resumeAutoSync();
+        }
+    };
+    hooks.rebindMenuCache = []() -> QCoro::Task<void> {
+        if (auto* cache = registeredCache()) {
+            co_await cache->rebindToCurrentRestaurant();
+        }
+    };
+    hooks.onRestaurantChanged = []() -> QCoro::Task<void> {
+        if (auto* coordinator = ui::Registry::tryFind<MenuSyncCoordinator>()) {
+            co_await coordinator->onRestaurantChanged();
+        }
+    };
+    hooks.resetMenuCacheForLogout = [] {
+        if (auto* cache = registeredCache()) {
+            cache->resetForLogout();
+        }
+    };
+}
+
+} // namespace
+
+void MenuSetupBinding::dependencies() {
+    using ui::LazyKind;
+    ui::Registry::lazyPut<MenuCacheService>([] { return std::make_unique<MenuCacheService>(); },
+                                            LazyKind::reCreatable);
+    ui::Registry::lazyPut<AutoStockRestockService>(
+        [] { return std::make_unique<AutoStockRestockService>(); }, LazyKind::reCreatable);
+    ui::Registry::lazyPut<MenuSetupRepository>(
+        [] { return std::make_unique<MenuSetupRepository>(); }, LazyKind::reCreatable);
+    ui::Registry::lazyPut<MenuSetupController>(
+        [] {
+            return std::make_unique<MenuSetupController>(ui::Registry::find<MenuSetupRepository>());
+        },
+        LazyKind::reCreatable);
+    ui::Registry::put<MenuSyncCoordinator>(std::make_unique<MenuSyncCoordinator>());
+    installSessionHooks();
+}
+
+} // namespace velmora
