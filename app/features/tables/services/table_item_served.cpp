@@ -1,0 +1,240 @@
+#include "app/features/tables/services/table_item_served.h"
+
+#include "app/core/firestore/firestore_paths.h"
+#include "app/features/activity_log/services/activity_log_service.h"
+#include "app/features/tables/repositories/tables_repository.h"
+#include "app/features/tables/utils/line_values.h"
+#include "platform/common/clock.h"
+#include "platform/common/debug_log.h"
+
+#include <QHash>
+
+namespace velmora {
+
+using docstore::Array;
+using docstore::CollectionReference;
+using docstore::DocumentReference;
+using docstore::DocumentSnapshot;
+using docstore::FieldValue;
+using docstore::Firestore;
+using docstore::Map;
+using docstore::Timestamp;
+using docstore::Transaction;
+using docstore::Value;
+
+namespace {
+
+const QString kItems = QString::fromUtf8("items");
+const QString kIsServed = QString::fromUtf8("isServed");
+const QString kServedAt = QString::fromUtf8("servedAt");
+
+CollectionReference scopedTables() {
+    return FirestorePaths::scoped(QLatin1String(TablesRepository::kTables));
+}
+
+} // namespace
+
+QCoro::Task<std::optional<qint64>> TableItemServed::commitTableUpdate(BuildUpdate buildUpdate,
+                                                                      DocumentReference docRef) {
+    const Firestore db(docRef.store());
+    co_return co_await db.runTransaction<std::optional<qint64>>(
+        [&buildUpdate, &docRef](Transaction& transaction) -> QCoro::Task<std::optional<qint64>> {
+            const DocumentSnapshot snapshot = co_await transaction.get(docRef);
+            if (!snapshot.exists()) {
+                co_return std::nullopt;
+            }
+            const Map data = snapshot.data();
+            const qint64 newRevision = TablesRepository::orderRevisionFromData(data) + 1;
+            std::optional<Map> update = buildUpdate(data, newRevision);
+            if (!update) {
+                co_return std::nullopt;
+            }
+            transaction.update(docRef, *update);
+            co_return newRevision;
+        });
+}
+
+QList<std::pair<QString, QList<TableItemKey>>>
+TableItemServed::keysByDoc(const QList<TableItemKey>& keys) {
+    QList<std::pair<QString, QList<TableItemKey>>> grouped;
+    QHash<QString, qsizetype> index;
+    for (const TableItemKey& key : keys) {
+        auto it = index.constFind(key.docId());
+        if (it == index.constEnd()) {
+            index.insert(key.docId(), grouped.size());
+            grouped.append({key.docId(), {key}});
+        } else {
+            grouped[*it].second.append(key);
+        }
+    }
+    return grouped;
+}
+
+std::optional<QList<qsizetype>>
+TableItemServed::matchingPositions(const QList<Map>& lines, const QString& docId,
+                                   const QList<TableItemKey>& keys) {
+    QHash<std::pair<int, int>, const TableItemKey*> byPosition;
+    for (const TableItemKey& key : keys) {
+        byPosition.insert({key.groupIndex(), key.itemIndexInGroup()}, &key);
+    }
+    const QList<LinePosition> positions = storedPositions(lines);
+    QList<qsizetype> matches;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const TableItemKey* key =
+            byPosition.value({positions[i].groupIndex, positions[i].itemIndexInGroup}, nullptr);
+        if (!key) {
+            continue;
+        }
+        if (!key->matchesLine(lines[i])) {
+            debugLog(QString::fromUtf8("TableItemServed"),
+                     QString::fromUtf8("Refused a stale edit of %1: the line at round %2, position %3 "
+                                    "is no longer \"%4\".")
+                         .arg(docId)
+                         .arg(key->groupIndex())
+                         .arg(key->itemIndexInGroup())
+                         .arg(key->lineName().value_or(QString())));
+            return std::nullopt;
+        }
+        matches.append(i);
+    }
+    return matches;
+}
+
+QCoro::Task<bool> TableItemServed::editStoredItems(DocumentReference docRef, Edit edit) {
+    auto buildUpdate = [&edit](const Map& data, qint64 newRevision) -> std::optional<Map> {
+        QList<Map> lines = parseItemList(data.value(kItems));
+        if (lines.isEmpty()) {
+            return std::nullopt;
+        }
+        if (!edit(lines, data)) {
+            return std::nullopt;
+        }
+        Array items;
+        items.reserve(lines.size());
+        for (const Map& line : lines) {
+            items.append(Value(line));
+        }
+        return Map{{kItems, Value(items)},
+                   {QString::fromUtf8("updatedAt"), FieldValue::serverTimestamp()},
+                   {QString::fromUtf8("orderRevision"), Value(newRevision)}};
+    };
+    const std::optional<qint64> written = co_await commitTableUpdate(buildUpdate, docRef);
+    co_return written.has_value();
+}
+
+QCoro::Task<bool> TableItemServed::markItemsServed(QList<TableItemKey> keys) {
+    if (keys.isEmpty()) {
+        co_return false;
+    }
+    co_return co_await markItemsServed(std::move(keys), scopedTables());
+}
+
+QCoro::Task<bool> TableItemServed::markItemsUnserved(QList<TableItemKey> keys) {
+    if (keys.isEmpty()) {
+        co_return false;
+    }
+    co_return co_await markItemsUnserved(std::move(keys), scopedTables());
+}
+
+QCoro::Task<bool> TableItemServed::removeItems(QList<TableItemKey> keys) {
+    if (keys.isEmpty()) {
+        co_return false;
+    }
+    co_return co_await removeItems(std::move(keys), scopedTables());
+}
+
+QCoro::Task<bool> TableItemServed::markItemsServed(QList<TableItemKey> keys,
+                                                   CollectionReference tables) {
+    bool anyWritten = false;
+    for (const auto& [docId, docKeys] : keysByDoc(keys)) {
+        const QString id = docId;
+        const QList<TableItemKey> theseKeys = docKeys;
+        const bool written = co_await editStoredItems(
+            tables.doc(id), [&id, &theseKeys](QList<Map>& lines, const Map&) {
+                const auto matches = matchingPositions(lines, id, theseKeys);
+                if (!matches) {
+                    return false;
+                }
+                const Value servedAt(Timestamp::fromDateTime(Clock::instance().now()));
+                bool changed = false;
+                for (qsizetype i : *matches) {
+                    if (!isServed(lines[i])) {
+                        lines[i].insert(kIsServed, Value(true));
+                        lines[i].insert(kServedAt, servedAt);
+                        changed = true;
+                    }
+                }
+                return changed;
+            });
+        anyWritten = anyWritten || written;
+    }
+    co_return anyWritten;
+}
+
+QCoro::Task<bool> TableItemServed::markItemsUnserved(QList<TableItemKey> keys,
+                                                     CollectionReference tables) {
+    bool anyWritten = false;
+    for (const auto& [docId, docKeys] : keysByDoc(keys)) {
+        const QString id = docId;
+        const QList<TableItemKey> theseKeys = docKeys;
+        const bool written = co_await editStoredItems(
+            tables.doc(id), [&id, &theseKeys](QList<Map>& lines, const Map&) {
+                const auto matches = matchingPositions(lines, id, theseKeys);
+                if (!matches) {
+                    return false;
+                }
+                bool changed = false;
+                for (qsizetype i : *matches) {
+                    if (isServed(lines[i])) {
+                        lines[i].insert(kIsServed, Value(false));
+                        lines[i].remove(kServedAt);
+                        changed = true;
+                    }
+                }
+                return changed;
+            });
+        anyWritten = anyWritten || written;
+    }
+    co_return anyWritten;
+}
+
+QCoro::Task<bool> TableItemServed::removeItems(QList<TableItemKey> keys,
+                                               CollectionReference tables) {
+    bool anyWritten = false;
+    for (const auto& [docId, docKeys] : keysByDoc(keys)) {
+        const QString id = docId;
+        const QList<TableItemKey> theseKeys = docKeys;
+        // Filled by the attempt that committed (the edit runs again when the transaction retries).
+        QString tableName;
+        QList<Map> removed;
+        const bool written = co_await editStoredItems(
+            tables.doc(id),
+            [&id, &theseKeys, &tableName, &removed](QList<Map>& lines, const Map& data) {
+                tableName = tables_detail::valueText(data.value(QString::fromUtf8("name")));
+                removed.clear();
+                const auto matches = matchingPositions(lines, id, theseKeys);
+                if (!matches || matches->isEmpty()) {
+                    return false;
+                }
+                QList<Map> kept;
+                qsizetype next = 0;
+                for (qsizetype i = 0; i < lines.size(); ++i) {
+                    if (next < matches->size() && (*matches)[next] == i) {
+                        removed.append(lines[i]);
+                        ++next;
+                    } else {
+                        kept.append(lines[i]);
+                    }
+                }
+                lines = std::move(kept);
+                return true;
+            });
+        if (written) {
+            ActivityLogService::instance().logDeleteItems(removed, id, tableName);
+        }
+        anyWritten = anyWritten || written;
+    }
+    co_return anyWritten;
+}
+
+} // namespace velmora

@@ -1,0 +1,69 @@
+// The synchronous readers of stored order lines; the revisioned edits are in
+// table_item_served.cpp.
+#include "app/features/tables/services/table_item_served.h"
+
+#include "app/features/tables/utils/line_values.h"
+
+namespace velmora {
+
+using docstore::Map;
+using docstore::Value;
+
+std::optional<Map> TableItemServed::asItemMap(const Value& value) {
+    if (value.isMap()) {
+        return value.toMap();
+    }
+    return std::nullopt;
+}
+
+QList<Map> TableItemServed::parseItemList(const Value& value) {
+    QList<Map> lines;
+    if (!value.isArray()) {
+        return lines;
+    }
+    for (const Value& element : value.toArray()) {
+        if (auto line = asItemMap(element)) {
+            lines.append(std::move(*line));
+        }
+    }
+    return lines;
+}
+
+int TableItemServed::parseGroupIndex(const Value& value) {
+    return static_cast<int>(tables_detail::truncatedNumber(value).value_or(0));
+}
+
+bool TableItemServed::isServed(const Value& item) {
+    const auto line = asItemMap(item);
+    return line && isServed(*line);
+}
+
+bool TableItemServed::isServed(const Map& item) {
+    return item.value(QStringLiteral("isServed")) == Value(true);
+}
+
+int TableItemServed::itemIndexInGroupFor(const Map& item, int fallback) {
+    const auto index = tables_detail::truncatedNumber(item.value(QLatin1String(kItemIndexKey)));
+    return index ? static_cast<int>(*index) : fallback;
+}
+
+int TableItemServed::firestoreGroupIndexFor(const Map& item, int fallback) {
+    const auto index =
+        tables_detail::truncatedNumber(item.value(QLatin1String(kFirestoreGroupIndexKey)));
+    return index ? static_cast<int>(*index) : fallback;
+}
+
+QList<TableItemServed::LinePosition> TableItemServed::storedPositions(const QList<Map>& lines) {
+    QList<LinePosition> positions;
+    positions.reserve(lines.size());
+    QHash<int, int> counters;
+    for (const Map& line : lines) {
+        const int group = parseGroupIndex(line.value(QStringLiteral("groupIndex")));
+        int& counter = counters[group];
+        positions.append({group, counter});
+        ++counter;
+    }
+    return positions;
+}
+
+} // namespace velmora
