@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSet>
 
+#include <concepts>
 #include <functional>
 #include <map>
 #include <memory>
@@ -109,7 +110,8 @@ private:
 
 } // namespace detail
 
-// A value whose readers rebuild on change. set() notifies only on a real change (operator==);
+// A value whose readers rebuild on change. set() notifies only on a real change (operator==;
+// a type without one notifies on every set());
 // listeners run synchronously, in subscription order, on the thread that changed the value
 // (the GUI thread). Not copyable: hold it as a member and expose a reference.
 //
@@ -132,7 +134,7 @@ public:
 
     // Stores the value; notifies and returns true when it differs from the current one.
     bool set(T value) {
-        if (value == m_value) {
+        if (sameValue(value, m_value)) {
             return false;
         }
         m_value = std::move(value);
@@ -142,10 +144,14 @@ public:
 
     // Changes the value in place (fn receives T&); notifies when the result differs.
     template <typename Fn> bool modify(Fn&& fn) {
-        T before = m_value;
-        std::forward<Fn>(fn)(m_value);
-        if (before == m_value) {
-            return false;
+        if constexpr (std::equality_comparable<T>) {
+            T before = m_value;
+            std::forward<Fn>(fn)(m_value);
+            if (before == m_value) {
+                return false;
+            }
+        } else {
+            std::forward<Fn>(fn)(m_value);
         }
         notify();
         return true;
@@ -182,6 +188,14 @@ public:
     std::size_t listenerCount() const { return m_listeners->size(); }
 
 private:
+    // Types without operator== count every set() as a change.
+    static bool sameValue(const T& a, const T& b) {
+        if constexpr (std::equality_comparable<T>) {
+            return a == b;
+        } else {
+            return false;
+        }
+    }
     void notify() { m_listeners->notify(m_value); }
 
     T m_value;
