@@ -45,7 +45,8 @@ void TablesBinding::dependencies() {
                                         LazyKind::reCreatable);
     Registry::lazyPut<SharedTablesSnapshotService>(
         [] {
-            return std::make_unique<SharedTablesSnapshotService>(Registry::find<TablesRepository>());
+            return std::make_unique<SharedTablesSnapshotService>(
+                Registry::find<TablesRepository>());
         },
         LazyKind::reCreatable, Lifetime::longLived);
     Registry::lazyPut<ServeNotificationService>(

@@ -99,7 +99,8 @@ QCoro::Task<std::optional<qint64>> TablesRepository::updateTableItems(Groups gro
             update.insert(QString::fromUtf8("remarks"), Value(options.overallRemarks));
         }
         if (options.lastTransactionId && !options.lastTransactionId->isEmpty()) {
-            update.insert(QString::fromUtf8("lastTransactionId"), Value(*options.lastTransactionId));
+            update.insert(QString::fromUtf8("lastTransactionId"),
+                          Value(*options.lastTransactionId));
         }
         const QStringList givenIds = options.addedByUserIds.value_or(QStringList());
         const QStringList givenNames = options.addedByUserNames.value_or(QStringList());

@@ -86,13 +86,14 @@ TableItemServed::matchingPositions(const QList<Map>& lines, const QString& docId
             continue;
         }
         if (!key->matchesLine(lines[i])) {
-            debugLog(QString::fromUtf8("TableItemServed"),
-                     QString::fromUtf8("Refused a stale edit of %1: the line at round %2, position %3 "
-                                    "is no longer \"%4\".")
-                         .arg(docId)
-                         .arg(key->groupIndex())
-                         .arg(key->itemIndexInGroup())
-                         .arg(key->lineName().value_or(QString())));
+            debugLog(
+                QString::fromUtf8("TableItemServed"),
+                QString::fromUtf8("Refused a stale edit of %1: the line at round %2, position %3 "
+                                  "is no longer \"%4\".")
+                    .arg(docId)
+                    .arg(key->groupIndex())
+                    .arg(key->itemIndexInGroup())
+                    .arg(key->lineName().value_or(QString())));
             return std::nullopt;
         }
         matches.append(i);

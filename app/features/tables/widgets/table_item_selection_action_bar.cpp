@@ -79,7 +79,7 @@ QToolButton* makeButton(const QString& objectName, Glyph glyph, const QColor& co
     disabledTint.setAlphaF(0.05);
     button->setStyleSheet(
         QString::fromUtf8("QToolButton { background: %1; border: none; border-radius: 8px; }"
-                       "QToolButton:disabled { background: %2; }")
+                          "QToolButton:disabled { background: %2; }")
             .arg(tint.name(QColor::HexArgb), disabledTint.name(QColor::HexArgb)));
     return button;
 }
