@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -13,6 +15,7 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace velmora {
 
@@ -82,8 +85,14 @@ private:
         void reset() { *this = Picture(); }
     };
 
-    QCoro::Task<void> ensurePictureReady(std::optional<QString> Picture::*unused,
-                                         bool logo);
+    enum class PictureKind { logo, qrCode };
+
+    Picture& pictureOf(PictureKind kind) { return kind == PictureKind::logo ? m_logo : m_qrCode; }
+    const std::optional<QString>& urlOf(PictureKind kind) const {
+        return kind == PictureKind::logo ? m_logoUrl : m_qrCodeUrl;
+    }
+    QCoro::Task<void> ensurePictureReady(PictureKind kind);
+    // The body of a 200 answer that is not empty and within the limits; nothing otherwise.
     QCoro::Task<std::optional<QByteArray>> download(QString address);
 
     QString m_restaurantName;
@@ -99,6 +108,7 @@ private:
     int m_downloadTimeoutMs = kDefaultDownloadTimeoutMs;
     qint64 m_maxImageBytes = kDefaultMaxImageBytes;
     std::unique_ptr<QNetworkAccessManager> m_network;
+    QList<QPointer<QNetworkReply>> m_runningReplies;
     // Shared with running downloads so that they notice when the service is gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

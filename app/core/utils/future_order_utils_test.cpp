@@ -1,27 +1,14 @@
 #include "app/core/utils/future_order_utils.h"
 
-#include "platform/common/clock.h"
+#include "platform/common/testing/manual_clock.h"
 
 #include <gtest/gtest.h>
 
 namespace velmora {
 namespace {
 
-class FixedClock final : public Clock {
-public:
-    explicit FixedClock(QDateTime now)
-        : m_now(std::move(now)) {}
-    QDateTime now() const override { return m_now; }
-    void set(QDateTime now) { m_now = std::move(now); }
-
-private:
-    QDateTime m_now;
-};
-
 class FutureOrderUtilsTest : public ::testing::Test {
 protected:
-    void TearDown() override { Clock::setInstance(nullptr); }
-
     static QDateTime at(int hour, int minute, int second, int ms = 0) {
         return QDateTime(QDate(2024, 3, 5), QTime(hour, minute, second, ms));
     }
@@ -49,17 +36,16 @@ TEST_F(FutureOrderUtilsTest, ScheduledAtIsReadOnlyFromTimestamps) {
 }
 
 TEST_F(FutureOrderUtilsTest, KitchenSeesAScheduledOrderTenMinutesAhead) {
-    FixedClock clock(at(11, 49, 59, 999));
-    Clock::setInstance(&clock);
+    velmora::testing::ManualClock clock(at(11, 49, 59, 999));
     const QDateTime noon = at(12, 0, 0);
 
     EXPECT_FALSE(FutureOrderUtils::isKitchenVisible(true, noon));
-    clock.set(at(11, 50, 0));
+    clock.setNow(at(11, 50, 0));
     EXPECT_TRUE(FutureOrderUtils::isKitchenVisible(true, noon));
-    clock.set(at(13, 0, 0));
+    clock.setNow(at(13, 0, 0));
     EXPECT_TRUE(FutureOrderUtils::isKitchenVisible(true, noon));
 
-    clock.set(at(9, 0, 0));
+    clock.setNow(at(9, 0, 0));
     EXPECT_TRUE(FutureOrderUtils::isKitchenVisible(true, std::nullopt));
     // A flag stored as text does not schedule the order.
     EXPECT_TRUE(FutureOrderUtils::isKitchenVisible(

@@ -1,5 +1,7 @@
 #include "app/core/utils/zomato_order_utils.h"
 
+#include "app/core/utils/stored_text.h"
+
 namespace velmora {
 
 const QStringList& ZomatoOrderUtils::statuses() {
@@ -16,11 +18,10 @@ bool ZomatoOrderUtils::isZomatoSource(const std::optional<QString>& source) {
 }
 
 bool ZomatoOrderUtils::isZomatoDoc(const docstore::Map& data) {
-    if (isZomatoSource(orderFieldText(data.value(QStringLiteral("source"))))) {
+    if (isZomatoSource(storedText(data.value(QStringLiteral("source"))))) {
         return true;
     }
-    return isZomatoOrderName(
-        orderFieldText(data.value(QStringLiteral("name"))).value_or(QString()));
+    return isZomatoOrderName(storedText(data.value(QStringLiteral("name"))).value_or(QString()));
 }
 
 QString ZomatoOrderUtils::normalizeStatus(const std::optional<QString>& status) {
@@ -39,23 +40,6 @@ QString ZomatoOrderUtils::normalizeStatus(const std::optional<QString>& status) 
 
 bool ZomatoOrderUtils::isCompletedStatus(const std::optional<QString>& status) {
     return normalizeStatus(status) == kStatusCompleted;
-}
-
-std::optional<QString> orderFieldText(const docstore::Value& value) {
-    switch (value.type()) {
-    case docstore::ValueType::null:
-        return std::nullopt;
-    case docstore::ValueType::string:
-        return value.toString();
-    case docstore::ValueType::boolean:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case docstore::ValueType::integer:
-        return QString::number(value.toInt());
-    case docstore::ValueType::real:
-        return QString::number(value.toDouble());
-    default:
-        return value.debugString();
-    }
 }
 
 } // namespace velmora

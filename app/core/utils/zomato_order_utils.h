@@ -33,8 +33,4 @@ public:
     static bool isCompletedStatus(const std::optional<QString>& status);
 };
 
-// The text of a stored value as the readers of order documents take it: a string as it is,
-// numbers and booleans written out; absent for null.
-std::optional<QString> orderFieldText(const docstore::Value& value);
-
 } // namespace velmora

@@ -1,0 +1,22 @@
+#include "app/core/utils/stored_text.h"
+
+namespace velmora {
+
+std::optional<QString> storedText(const docstore::Value& value) {
+    switch (value.type()) {
+    case docstore::ValueType::null:
+        return std::nullopt;
+    case docstore::ValueType::string:
+        return value.toString();
+    case docstore::ValueType::boolean:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case docstore::ValueType::integer:
+        return QString::number(value.toInt());
+    case docstore::ValueType::real:
+        return QString::number(value.toDouble());
+    default:
+        return value.debugString();
+    }
+}
+
+} // namespace velmora
