@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+struct sqlite3;
+
+namespace velmora::auth {
+
+// The account tables inside the application's SQLite database file (the document store owns
+// the file; these tables are ours and nothing else reads them). One connection per instance,
+// WAL journal, a busy timeout so that several processes can share the file. Times are
+// milliseconds since the epoch. Failures raise AuthError with the code internal-error.
+class AuthDatabase {
+public:
+    struct Account {
+        QString uid;
+        QString email;
+        QByteArray passwordHash;
+        bool disabled = false;
+        qint64 createdAtMs = 0;
+        qint64 updatedAtMs = 0;
+    };
+
+    struct Session {
+        QByteArray digest;
+        QString uid;
+        qint64 createdAtMs = 0;
+        qint64 lastAuthAtMs = 0;
+    };
+
+    struct Attempts {
+        int failures = 0;
+        qint64 firstFailureAtMs = 0;
+        qint64 lockedUntilMs = 0;
+    };
+
+    struct OutboxMessage {
+        qint64 id = 0;
+        QString kind;
+        QString recipient;
+        QString uid;
+        qint64 createdAtMs = 0;
+        std::optional<qint64> sentAtMs;
+    };
+
+    // Opens (creating when missing) the file and the account tables.
+    explicit AuthDatabase(const QString& path);
+    ~AuthDatabase();
+    AuthDatabase(const AuthDatabase&) = delete;
+    AuthDatabase& operator=(const AuthDatabase&) = delete;
+
+    const QString& path() const { return m_path; }
+
+    // Runs fn inside BEGIN IMMEDIATE ... COMMIT (rolled back when fn throws).
+    void transaction(const std::function<void()>& fn);
+
+    std::optional<Account> accountByEmail(const QString& email);
+    std::optional<Account> accountByUid(const QString& uid);
+    // False when the e-mail (or the uid) is taken.
+    bool insertAccount(const Account& account);
+    void updatePasswordHash(const QString& uid, const QByteArray& hash, qint64 nowMs);
+    void setDisabled(const QString& uid, bool disabled, qint64 nowMs);
+    QList<Account> accounts();
+
+    void insertSession(const Session& session);
+    std::optional<Session> session(const QByteArray& digest);
+    void setSessionAuthTime(const QByteArray& digest, qint64 nowMs);
+    void deleteSession(const QByteArray& digest);
+    // Deletes every session of the account except the one with keepDigest (when not empty).
+    void deleteSessionsOf(const QString& uid, const QByteArray& keepDigest = {});
+
+    Attempts attempts(const QString& email);
+    void saveAttempts(const QString& email, const Attempts& attempts);
+    void clearAttempts(const QString& email);
+
+    void insertOutbox(const QString& kind, const QString& recipient, const QString& uid,
+                      qint64 nowMs);
+    QList<OutboxMessage> outbox();
+
+private:
+    void exec(const char* sql);
+    [[noreturn]] void fail(const QString& what) const;
+
+    QString m_path;
+    sqlite3* m_db = nullptr;
+};
+
+} // namespace velmora::auth

@@ -1,0 +1,93 @@
+#include "platform/auth/auth_service.h"
+
+#include <QDateTime>
+
+#include <mutex>
+#include <utility>
+
+namespace velmora::auth {
+
+AuthStateSubscription::AuthStateSubscription(QMetaObject::Connection connection)
+    : m_connection(std::move(connection)) {}
+
+AuthStateSubscription::AuthStateSubscription(AuthStateSubscription&& other) noexcept
+    : m_connection(std::exchange(other.m_connection, {})) {}
+
+AuthStateSubscription& AuthStateSubscription::operator=(AuthStateSubscription&& other) noexcept {
+    if (this != &other) {
+        cancel();
+        m_connection = std::exchange(other.m_connection, {});
+    }
+    return *this;
+}
+
+AuthStateSubscription::~AuthStateSubscription() {
+    cancel();
+}
+
+void AuthStateSubscription::cancel() {
+    if (m_connection) {
+        QObject::disconnect(m_connection);
+    }
+    m_connection = {};
+}
+
+AuthService::AuthService(QObject* parent)
+    : QObject(parent) {}
+
+AuthService::~AuthService() = default;
+
+AuthStateSubscription
+AuthService::authStateChanges(std::function<void(const std::optional<User>&)> listener) {
+    auto connection = connect(this, &AuthService::authStateChanged, this, listener);
+    AuthStateSubscription subscription(std::move(connection));
+    listener(currentUser());
+    return subscription;
+}
+
+QCoro::Task<QString> AuthService::createAccount(QString email, QString password) {
+    auto secondary = secondaryInstance(
+        QStringLiteral("SecondaryApp_%1").arg(QDateTime::currentMSecsSinceEpoch()));
+    const User user =
+        co_await secondary->createUserWithEmailAndPassword(std::move(email), std::move(password));
+    co_await secondary->signOut();
+    co_return user.uid;
+}
+
+namespace {
+
+std::mutex& instanceMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<AuthService>& instanceSlot() {
+    static std::shared_ptr<AuthService> slot;
+    return slot;
+}
+
+} // namespace
+
+AuthService& Auth::instance() {
+    auto service = sharedInstance();
+    if (!service) {
+        throw AuthError::fromCode(AuthErrorCode::kNotConfigured);
+    }
+    return *service;
+}
+
+std::shared_ptr<AuthService> Auth::sharedInstance() {
+    std::lock_guard lock(instanceMutex());
+    return instanceSlot();
+}
+
+bool Auth::hasInstance() {
+    return sharedInstance() != nullptr;
+}
+
+void Auth::setInstance(std::shared_ptr<AuthService> service) {
+    std::lock_guard lock(instanceMutex());
+    instanceSlot() = std::move(service);
+}
+
+} // namespace velmora::auth
