@@ -144,7 +144,9 @@ private:
     void applyCommit(qint64 seq, const QList<ChangeRow>& changes, qint64 headSeq,
                      QList<Delivery>& out);
     void reevaluateAll(qint64 headSeq, QList<Delivery>& out);
-    bool refresh(Listener& l, const QList<ChangeRow>* changes, ViewSnapshot& out);
+    // Brings a listener's view up to date; returns whether its result changed. requeried
+    // tells that the view was read afresh (so it reflects the newest commit).
+    bool refresh(Listener& l, const QList<ChangeRow>* changes, ViewSnapshot& out, bool& requeried);
     void deliver(QList<Delivery>& deliveries);
     void failAll(const StoreError& error);
     void removeFromIndex(const Listener& l);
@@ -205,7 +207,6 @@ void LocalStoreEngine::openAndCheck(const QString& path) {
         m_db.queryInteger("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
                           "'docstore_meta'") > 0;
     if (appId != 0 && appId != kApplicationId) {
-        m_db.close();
         foreignFile(path, QStringLiteral("it belongs to another application"));
     }
     if (hasMeta) {
@@ -213,13 +214,11 @@ void LocalStoreEngine::openAndCheck(const QString& path) {
             m_db.prepare("SELECT value FROM docstore_meta WHERE key = 'format'");
         const QString marker = s.step() ? s.text(0) : QString();
         if (marker != QLatin1String(kFormatMarker)) {
-            m_db.close();
             foreignFile(path, QStringLiteral("its document tables were made by something else"));
         }
         const qint64 version =
             m_db.queryInteger("SELECT value FROM docstore_meta WHERE key = 'schema_version'");
         if (version > kSchemaVersion) {
-            m_db.close();
             throw StoreError(StoreErrorCode::failedPrecondition,
                              QStringLiteral("The document database \"%1\" was made by a newer "
                                             "version of Velmora (schema %2).")
@@ -235,7 +234,6 @@ void LocalStoreEngine::openAndCheck(const QString& path) {
         while (s.step()) {
             if (!s.text(0).startsWith(QLatin1String(kCompanionPrefix))) {
                 const QString name = s.text(0);
-                m_db.close();
                 foreignFile(path,
                             QStringLiteral("it holds other tables, such as \"%1\"").arg(name));
             }
@@ -608,7 +606,9 @@ void LocalStoreEngine::pollChanges() {
     processChanges();
 }
 
-bool LocalStoreEngine::refresh(Listener& l, const QList<ChangeRow>* changes, ViewSnapshot& out) {
+bool LocalStoreEngine::refresh(Listener& l, const QList<ChangeRow>* changes, ViewSnapshot& out,
+                               bool& requeried) {
+    requeried = changes == nullptr;
     if (l.target.kind == ListenTarget::Kind::document) {
         std::optional<StoredDocument> now;
         if (changes) {
@@ -653,6 +653,7 @@ bool LocalStoreEngine::refresh(Listener& l, const QList<ChangeRow>* changes, Vie
         }
     }
     if (requery) {
+        requeried = true;
         next = engine::applyQuery(query, candidates(query));
     } else {
         QHash<QString, StoredDocument> merged;
@@ -714,10 +715,10 @@ void LocalStoreEngine::applyCommit(qint64 seq, const QList<ChangeRow>& changes, 
             continue;
         }
         ViewSnapshot snapshot;
-        const bool limited = l.target.kind == ListenTarget::Kind::query && l.target.query.limit;
-        const bool changed = refresh(l, &changes, snapshot);
-        // A re-run of a limited query already reflects the newest commit.
-        l.seenSeq = (limited && l.docs.size() >= *l.target.query.limit) ? headSeq : seq;
+        bool requeried = false;
+        const bool changed = refresh(l, &changes, snapshot, requeried);
+        // A view read afresh already reflects the newest commit.
+        l.seenSeq = requeried ? headSeq : seq;
         if (changed) {
             out.append(Delivery{id, std::move(snapshot)});
         }
@@ -730,7 +731,8 @@ void LocalStoreEngine::reevaluateAll(qint64 headSeq, QList<Delivery>& out) {
             continue;
         }
         ViewSnapshot snapshot;
-        if (refresh(*l, nullptr, snapshot)) {
+        bool requeried = false;
+        if (refresh(*l, nullptr, snapshot, requeried)) {
             out.append(Delivery{id, std::move(snapshot)});
         }
         l->seenSeq = headSeq;

@@ -1,0 +1,230 @@
+#include "platform/docstore/local_store.h"
+
+#include "platform/docstore/docstore.h"
+#include "platform/docstore/testing/store_contract.h"
+#include "platform/testing/test_support.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace velmora::docstore {
+namespace {
+
+using velmora::docstore::testing::StoreContractTest;
+using velmora::testing::runTask;
+using velmora::testing::waitUntil;
+
+// A store over a file in its own temporary folder, which lives as long as the store.
+std::shared_ptr<Store> openTemporaryStore() {
+    struct Holder {
+        std::unique_ptr<QTemporaryDir> dir;
+        std::shared_ptr<LocalStore> store;
+    };
+    auto holder = std::make_shared<Holder>();
+    holder->dir = std::make_unique<QTemporaryDir>();
+    holder->store = LocalStore::open(holder->dir->filePath("velmora.db"));
+    return std::shared_ptr<Store>(holder, holder->store.get());
+}
+
+std::shared_ptr<Store> connectSecond(const std::shared_ptr<Store>& first) {
+    auto* local = dynamic_cast<LocalStore*>(first.get());
+    auto second = LocalStore::open(local->databasePath());
+    // The second client keeps the first's folder alive too.
+    return std::shared_ptr<Store>(
+        std::make_shared<std::pair<std::shared_ptr<Store>, std::shared_ptr<LocalStore>>>(first,
+                                                                                         second),
+        second.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalStore, StoreContractTest,
+                         ::testing::Values(testing::StoreContractHost{
+                             "sqlite_file", openTemporaryStore, connectSecond}),
+                         testing::storeContractHostName);
+
+QString peerPath() {
+    return QStringLiteral(VELMORA_BINARY_DIR "/bin/velmora_docstore_peer");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void runSql(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+TEST(LocalStoreFile, RefusesForeignFilesAndLeavesThemUnchanged) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> make;
+    };
+    const QList<Case> cases = {
+        {"text file", [](const QString& p) { writeFile(p, "name,price\nTea,20\n"); }},
+        {"damaged header", [](const QString& p) { writeFile(p, QByteArray(4096, '\x17')); }},
+        {"other application's tables",
+         [](const QString& p) { runSql(p, "CREATE TABLE invoices (id INTEGER, total REAL)"); }},
+        {"other application id", [](const QString& p) { runSql(p, "PRAGMA application_id = 42"); }},
+        {"document tables without marker",
+         [](const QString& p) {
+             runSql(p, "CREATE TABLE docstore_meta (key TEXT PRIMARY KEY, value);"
+                       "INSERT INTO docstore_meta VALUES ('format', 'something-else')");
+         }},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name).replace(' ', '_'));
+        c.make(path);
+        const QByteArray before = readFile(path);
+        try {
+            LocalStore::open(path);
+            ADD_FAILURE() << c.name << ": opened";
+        } catch (const StoreError& e) {
+            EXPECT_EQ(e.code(), StoreErrorCode::failedPrecondition) << c.name;
+            EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+        }
+        EXPECT_EQ(readFile(path), before) << c.name;
+    }
+}
+
+TEST(LocalStoreFile, SharesTheFileWithAccountTablesAndKeepsDataAcrossOpens) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sub/folder/velmora.db");
+    {
+        auto store = LocalStore::open(path);
+        EXPECT_EQ(store->databasePath(), path);
+        Firestore db(store);
+        runTask(db.doc("users/u1")
+                    .set({{"name", "Asha"}, {"createdAt", FieldValue::serverTimestamp()}}));
+        // Another library keeps its own tables in the same file over its own connection.
+        runSql(path, "PRAGMA busy_timeout = 5000; CREATE TABLE auth_accounts (uid TEXT)");
+    }
+    auto reopened = LocalStore::open(path);
+    DocumentSnapshot snap = runTask(Firestore(reopened).doc("users/u1").get());
+    EXPECT_EQ(snap.get("name"), Value("Asha"));
+    EXPECT_TRUE(snap.get("createdAt").isTimestamp());
+    EXPECT_EQ(reopened->lastSequence(), 1);
+
+    // A file that so far only holds the account tables is taken over.
+    const QString authFirst = dir.filePath("auth-first.db");
+    runSql(authFirst, "CREATE TABLE auth_accounts (uid TEXT)");
+    EXPECT_NO_THROW(LocalStore::open(authFirst));
+}
+
+TEST(LocalStoreFile, CommitSequenceIsGapFreeAcrossClients) {
+    QTemporaryDir dir;
+    auto a = LocalStore::open(dir.filePath("db"));
+    auto b = LocalStore::open(dir.filePath("db"));
+    Firestore da(a);
+    Firestore db(b);
+    for (int i = 0; i < 5; ++i) {
+        runTask(da.doc("c/x").set({{"i", i}}));
+        runTask(db.doc("c/y").set({{"i", i}}));
+    }
+    EXPECT_EQ(a->lastSequence(), 9); // a has not seen b's last commit yet
+    a->pollChanges();
+    EXPECT_EQ(a->lastSequence(), 10);
+    EXPECT_EQ(b->lastSequence(), 10);
+}
+
+// Another process commits; this process's live query sees it, and increments made by both
+// processes at the same time all count.
+TEST(LocalStoreProcesses, SecondProcessCommitsArriveLive) {
+    ASSERT_TRUE(QFile::exists(peerPath())) << peerPath().toStdString();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shared.db");
+    auto store = LocalStore::open(path);
+    Firestore db(store);
+
+    QList<QuerySnapshot> seen;
+    ListenerRegistration reg =
+        db.collection("pings").snapshots([&](const QuerySnapshot& s) { seen.append(s); },
+                                         [](const StoreError& e) { ADD_FAILURE() << e.what(); });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+
+    QProcess writer;
+    writer.start(peerPath(), {path, "write", "pings/p1", "3", "20"});
+    ASSERT_TRUE(writer.waitForStarted(5000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !seen.isEmpty() && !seen.last().empty() &&
+                   seen.last().docs().first().get("n") == Value(3);
+        },
+        10000));
+    writer.waitForFinished(5000);
+    EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    // One snapshot per commit: added, then two modifications.
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_EQ(seen[1].docChanges().first().type(), DocumentChange::Type::added);
+    EXPECT_EQ(seen[3].docChanges().first().type(), DocumentChange::Type::modified);
+
+    QProcess incrementer;
+    incrementer.start(peerPath(), {path, "increment", "counters/c", "value", "100"});
+    ASSERT_TRUE(incrementer.waitForStarted(5000));
+    for (int i = 0; i < 100; ++i) {
+        runTask(
+            db.doc("counters/c").set({{"value", FieldValue::increment(1)}}, SetOptions::merge()));
+    }
+    ASSERT_TRUE(incrementer.waitForFinished(30000));
+    EXPECT_EQ(incrementer.exitCode(), 0) << incrementer.readAllStandardError().toStdString();
+    EXPECT_EQ(runTask(db.doc("counters/c").get()).get("value"), Value(200));
+}
+
+TEST(LocalStoreListeners, RemovingAListenerFromItsOwnCallbackIsSafe) {
+    QTemporaryDir dir;
+    auto store = LocalStore::open(dir.filePath("db"));
+    Firestore db(store);
+    int calls = 0;
+    ListenerRegistration reg;
+    reg = db.collection("x").snapshots([&](const QuerySnapshot&) {
+        ++calls;
+        reg.remove();
+    });
+    ASSERT_TRUE(waitUntil([&] { return calls == 1; }));
+    runTask(db.doc("x/1").set({{"a", 1}}));
+    velmora::testing::spinFor(20);
+    EXPECT_EQ(calls, 1);
+
+    // A callback that writes: its own write reaches the listener right after.
+    QList<int> sizes;
+    ListenerRegistration writer = db.collection("y").snapshots([&](const QuerySnapshot& s) {
+        sizes.append(s.size());
+        if (s.size() == 1) {
+            runTask(db.doc("y/2").set({{"a", 2}}));
+        }
+    });
+    ASSERT_TRUE(waitUntil([&] { return sizes.size() == 1; }));
+    runTask(db.doc("y/1").set({{"a", 1}}));
+    EXPECT_EQ(sizes, (QList<int>{0, 1, 2}));
+}
+
+TEST(LocalStoreDefaultInstance, InstanceIsTheStoreThatWasSet) {
+    QTemporaryDir dir;
+    auto store = LocalStore::open(dir.filePath("db"));
+    Firestore::setInstance(store);
+    runTask(Firestore::instance().collection("restaurants").doc("r1").set({{"name", "A"}}));
+    EXPECT_EQ(runTask(Firestore(store).doc("restaurants/r1").get()).get("name"), Value("A"));
+    Firestore::setInstance(nullptr);
+    try {
+        Firestore::instance();
+        ADD_FAILURE() << "no instance expected";
+    } catch (const StoreError& e) {
+        EXPECT_EQ(e.code(), StoreErrorCode::failedPrecondition);
+    }
+}
+
+} // namespace
+} // namespace velmora::docstore
