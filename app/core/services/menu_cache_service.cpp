@@ -88,7 +88,9 @@ void MenuCacheService::ensureRestaurantLoaded() {
 
 QCoro::Task<QList<MenuCacheItem>> MenuCacheService::loadFromCacheOnly() {
     ensureRestaurantLoaded();
-    co_return m_cachedItems;
+    // A copy: QCoro moves from an lvalue handed to co_return.
+    QList<MenuCacheItem> copy = m_cachedItems;
+    co_return copy;
 }
 
 QCoro::Task<QList<MenuCacheItem>> MenuCacheService::ensureLoaded() {
@@ -113,7 +115,8 @@ QCoro::Task<QList<MenuCacheItem>> MenuCacheService::refreshFromNetwork() {
     if (alive.expired()) {
         co_return {};
     }
-    co_return m_cachedItems;
+    QList<MenuCacheItem> copy = m_cachedItems;
+    co_return copy;
 }
 
 QCoro::Task<QList<MenuCacheItem>> MenuCacheService::fetchFromFirestore() {
