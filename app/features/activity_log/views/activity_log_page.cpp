@@ -478,7 +478,6 @@ void ActivityLogPage::rebuild() {
         }
         m_listLayout->addStretch(1);
         m_body->setCurrentIndex(1);
-        m_listContent->adjustSize();
         m_scrollArea->verticalScrollBar()->setValue(scrollValue);
         return;
     }
