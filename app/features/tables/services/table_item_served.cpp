@@ -7,7 +7,11 @@
 #include "platform/common/clock.h"
 #include "platform/common/debug_log.h"
 
+#include <QCoro/QCoroTimer>
 #include <QHash>
+#include <QRandomGenerator>
+
+#include <chrono>
 
 namespace velmora {
 
@@ -28,6 +32,9 @@ const QString kItems = QString::fromUtf8("items");
 const QString kIsServed = QString::fromUtf8("isServed");
 const QString kServedAt = QString::fromUtf8("servedAt");
 
+constexpr int kTransactionAttempts = 5;
+constexpr int kTransactionRounds = 8;
+
 CollectionReference scopedTables() {
     return FirestorePaths::scoped(QLatin1String(TablesRepository::kTables));
 }
@@ -37,21 +44,40 @@ CollectionReference scopedTables() {
 QCoro::Task<std::optional<qint64>> TableItemServed::commitTableUpdate(BuildUpdate buildUpdate,
                                                                       DocumentReference docRef) {
     const Firestore db(docRef.store());
-    co_return co_await db.runTransaction<std::optional<qint64>>(
+    const std::function<QCoro::Task<std::optional<qint64>>(Transaction&)> body =
         [&buildUpdate, &docRef](Transaction& transaction) -> QCoro::Task<std::optional<qint64>> {
-            const DocumentSnapshot snapshot = co_await transaction.get(docRef);
-            if (!snapshot.exists()) {
-                co_return std::nullopt;
+        const DocumentSnapshot snapshot = co_await transaction.get(docRef);
+        if (!snapshot.exists()) {
+            co_return std::nullopt;
+        }
+        const Map data = snapshot.data();
+        const qint64 newRevision = TablesRepository::orderRevisionFromData(data) + 1;
+        std::optional<Map> update = buildUpdate(data, newRevision);
+        if (!update) {
+            co_return std::nullopt;
+        }
+        transaction.update(docRef, *update);
+        co_return newRevision;
+    };
+    // When several devices keep writing the same order, a transaction can lose the race several
+    // times in a row; after a short random pause (so the writers fall out of step) it is run
+    // again from a fresh read. Only when that keeps failing does the conflict reach the caller,
+    // with nothing written.
+    for (int round = 1;; ++round) {
+        bool conflicted = false;
+        try {
+            co_return co_await db.runTransaction<std::optional<qint64>>(body, kTransactionAttempts);
+        } catch (const docstore::StoreError& error) {
+            if (error.code() != docstore::StoreErrorCode::aborted || round >= kTransactionRounds) {
+                throw;
             }
-            const Map data = snapshot.data();
-            const qint64 newRevision = TablesRepository::orderRevisionFromData(data) + 1;
-            std::optional<Map> update = buildUpdate(data, newRevision);
-            if (!update) {
-                co_return std::nullopt;
-            }
-            transaction.update(docRef, *update);
-            co_return newRevision;
-        });
+            conflicted = true;
+        }
+        if (conflicted) {
+            co_await QCoro::sleepFor(
+                std::chrono::milliseconds(QRandomGenerator::global()->bounded(2, 25)));
+        }
+    }
 }
 
 QList<std::pair<QString, QList<TableItemKey>>>
