@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/auth/local_auth.h"
+#include "platform/docstore/docstore.h"
+#include "platform/docstore/local_store.h"
+
+#include <QList>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+namespace velmora::admin {
+
+// One account made by seed-demo, with the password generated for it.
+struct DemoAccount {
+    QString role; // "Admin" or "Staff"
+    QString name;
+    QString email;
+    QString password;
+    QString uid;
+};
+
+struct DemoSeedResult {
+    bool created = false; // false: the demo restaurant was already there and nothing changed
+    QString restaurantId;
+    QString restaurantName;
+    QList<DemoAccount> accounts; // empty when nothing was created
+    int categoryCount = 0;
+    int itemCount = 0;
+};
+
+// The operator's actions on one database file: its documents through the embedded store and
+// its accounts through LocalAuth. Nobody is signed in; nothing is persisted as a session.
+// Failures raise AppError subclasses (AuthError, StoreError) with a readable message.
+class AdminOperations {
+public:
+    // Opens (creating when missing) the file with its document and account tables.
+    explicit AdminOperations(const QString& databasePath);
+    ~AdminOperations();
+
+    // The application's embedded store: <AppDataLocation of organisation "Velmora",
+    // application "Velmora">/velmora.db, e.g. ~/.local/share/Velmora/Velmora/velmora.db.
+    static QString defaultDatabasePath();
+
+    static constexpr auto kDemoRestaurantId = "demo-restaurant";
+
+    const QString& databasePath() const { return m_databasePath; }
+    docstore::Firestore& firestore() { return m_firestore; }
+    auth::LocalAuth& auth() { return *m_auth; }
+
+    // Creates the account and its `users` document with the role "SuperAdmin". Fails with
+    // email-already-in-use when the address has an account.
+    QCoro::Task<QString> createSuperAdmin(QString email, QString password, QString name);
+
+    // Sets a new password; the account's sessions end and a sign-in lock is lifted.
+    QCoro::Task<void> resetPassword(QString email, QString password);
+
+    // A demo restaurant with an admin, a staff member and a small menu. Passwords are
+    // random. When the demo restaurant exists already, nothing changes (created is false).
+    QCoro::Task<DemoSeedResult> seedDemo();
+
+private:
+    QCoro::Task<DemoAccount> ensureDemoAccount(QString role, QString name, QString email);
+
+    QString m_databasePath;
+    std::shared_ptr<docstore::LocalStore> m_store;
+    docstore::Firestore m_firestore;
+    std::unique_ptr<auth::LocalAuth> m_auth;
+};
+
+} // namespace velmora::admin

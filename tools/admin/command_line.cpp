@@ -1,0 +1,232 @@
+#include "tools/admin/command_line.h"
+
+#include "platform/auth/auth_error.h"
+#include "platform/common/app_error.h"
+#include "tools/admin/admin_operations.h"
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <map>
+#include <optional>
+
+namespace velmora::admin {
+
+namespace {
+
+// Runs a task on a nested event loop; its exception reaches the caller.
+template <typename T> T runSync(QCoro::Task<T>&& task) {
+    std::optional<T> result;
+    std::exception_ptr error;
+    auto run = [&]() -> QCoro::Task<void> {
+        try {
+            result.emplace(co_await std::move(task));
+        } catch (...) {
+            error = std::current_exception();
+        }
+    };
+    QCoro::waitFor(run());
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    return std::move(*result);
+}
+
+void runSync(QCoro::Task<void>&& task) {
+    std::exception_ptr error;
+    auto run = [&]() -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    };
+    QCoro::waitFor(run());
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
+
+struct CommandSpec {
+    QStringList required; // options that must be given
+    QStringList optional;
+};
+
+const std::map<QString, CommandSpec>& commands() {
+    static const std::map<QString, CommandSpec> kCommands = {
+        {QStringLiteral("init"), {{}, {QStringLiteral("db")}}},
+        {QStringLiteral("create-superadmin"),
+         {{QStringLiteral("email")}, {QStringLiteral("db"), QStringLiteral("name")}}},
+        {QStringLiteral("reset-password"), {{QStringLiteral("email")}, {QStringLiteral("db")}}},
+        {QStringLiteral("disable-account"), {{QStringLiteral("email")}, {QStringLiteral("db")}}},
+        {QStringLiteral("enable-account"), {{QStringLiteral("email")}, {QStringLiteral("db")}}},
+        {QStringLiteral("seed-demo"), {{}, {QStringLiteral("db")}}},
+    };
+    return kCommands;
+}
+
+class UsageError : public std::exception {
+public:
+    explicit UsageError(QString message)
+        : m_message(std::move(message)) {}
+    const QString& message() const { return m_message; }
+    const char* what() const noexcept override { return "usage"; }
+
+private:
+    QString m_message;
+};
+
+// "--name value" and "--name=value" pairs after the command.
+QMap<QString, QString> parseOptions(const QStringList& arguments, const CommandSpec& spec) {
+    QMap<QString, QString> options;
+    for (int i = 1; i < arguments.size(); ++i) {
+        QString argument = arguments[i];
+        if (!argument.startsWith(QStringLiteral("--"))) {
+            throw UsageError(QStringLiteral("Unexpected argument \"%1\".").arg(argument));
+        }
+        argument.remove(0, 2);
+        QString value;
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        if (equals >= 0) {
+            value = argument.mid(equals + 1);
+            argument.truncate(equals);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            throw UsageError(QStringLiteral("The option --%1 needs a value.").arg(argument));
+        }
+        if (!spec.required.contains(argument) && !spec.optional.contains(argument)) {
+            throw UsageError(QStringLiteral("Unknown option --%1.").arg(argument));
+        }
+        if (options.contains(argument)) {
+            throw UsageError(QStringLiteral("The option --%1 is given twice.").arg(argument));
+        }
+        if (value.trimmed().isEmpty()) {
+            throw UsageError(QStringLiteral("The option --%1 needs a value.").arg(argument));
+        }
+        options.insert(argument, value);
+    }
+    for (const QString& name : spec.required) {
+        if (!options.contains(name)) {
+            throw UsageError(QStringLiteral("The option --%1 is required.").arg(name));
+        }
+    }
+    return options;
+}
+
+void printDemo(const DemoSeedResult& result, const QString& databasePath, QTextStream& out) {
+    if (!result.created) {
+        out << QStringLiteral("The demo restaurant \"%1\" already exists in %2; nothing changed.\n")
+                   .arg(result.restaurantName, databasePath);
+        return;
+    }
+    out << QStringLiteral("Created the demo restaurant \"%1\" (%2 categories, %3 items) in %4.\n")
+               .arg(result.restaurantName)
+               .arg(result.categoryCount)
+               .arg(result.itemCount)
+               .arg(databasePath);
+    out << QStringLiteral("Sign in with (the passwords are shown only now):\n");
+    for (const DemoAccount& account : result.accounts) {
+        out << QStringLiteral("  %1  email: %2  password: %3\n")
+                   .arg(account.role + QLatin1Char(':'), -6)
+                   .arg(account.email, account.password);
+    }
+}
+
+ExitCode run(const QStringList& arguments, CommandContext& context) {
+    const QString command = arguments.front();
+    const auto spec = commands().find(command);
+    if (spec == commands().end()) {
+        throw UsageError(QStringLiteral("Unknown command \"%1\".").arg(command));
+    }
+    const QMap<QString, QString> options = parseOptions(arguments, spec->second);
+    const QString databasePath = options.value(QStringLiteral("db"), context.defaultDatabasePath);
+    const QString email = options.value(QStringLiteral("email")).trimmed();
+    QTextStream& out = context.out;
+
+    AdminOperations operations(databasePath);
+    if (command == QLatin1String("init")) {
+        out << QStringLiteral("The database is ready: %1\n").arg(databasePath);
+    } else if (command == QLatin1String("create-superadmin")) {
+        if (operations.auth().findAccount(email)) {
+            throw auth::AuthError::fromCode(auth::AuthErrorCode::kEmailAlreadyInUse);
+        }
+        const QString password =
+            context.readPassword(QStringLiteral("Password for %1: ").arg(email));
+        const QString name = options.value(QStringLiteral("name"), QStringLiteral("Super Admin"));
+        const QString uid = runSync(operations.createSuperAdmin(email, password, name));
+        out << QStringLiteral("Created the super admin %1 (user id %2).\n").arg(email, uid);
+    } else if (command == QLatin1String("reset-password")) {
+        if (!operations.auth().findAccount(email)) {
+            throw auth::AuthError::fromCode(auth::AuthErrorCode::kUserNotFound);
+        }
+        const QString password =
+            context.readPassword(QStringLiteral("New password for %1: ").arg(email));
+        runSync(operations.resetPassword(email, password));
+        out << QStringLiteral("Changed the password of %1; its sessions have ended.\n").arg(email);
+    } else if (command == QLatin1String("disable-account")) {
+        operations.auth().disableAccount(email);
+        out << QStringLiteral("Disabled the account %1; it can no longer sign in.\n").arg(email);
+    } else if (command == QLatin1String("enable-account")) {
+        operations.auth().enableAccount(email);
+        out << QStringLiteral("Enabled the account %1.\n").arg(email);
+    } else if (command == QLatin1String("seed-demo")) {
+        printDemo(runSync(operations.seedDemo()), databasePath, out);
+    }
+    return ExitCode::ok;
+}
+
+} // namespace
+
+QString usageText(const QString& defaultDatabasePath) {
+    return QStringLiteral(
+               "Usage: velmora-admin <command> [--db PATH] [options]\n"
+               "\n"
+               "Commands:\n"
+               "  init                          create the database (documents and accounts)\n"
+               "  create-superadmin --email E [--name N]\n"
+               "                                create a super admin account\n"
+               "  reset-password --email E      set a new password; ends the account's sessions\n"
+               "  disable-account --email E     stop an account from signing in\n"
+               "  enable-account --email E      let a disabled account sign in again\n"
+               "  seed-demo                     add a demo restaurant with an admin, a staff\n"
+               "                                member and a small menu; prints the passwords\n"
+               "\n"
+               "--db PATH  the database file; default: $VELMORA_DB when set, else the "
+               "application's\n"
+               "           own store: %1\n"
+               "Passwords come from the environment variable VELMORA_ADMIN_PASSWORD, or are typed\n"
+               "at a prompt that does not show them. No password is ever printed.\n"
+               "Exit codes: 0 done, 1 failed, 2 wrong usage.\n")
+        .arg(defaultDatabasePath);
+}
+
+ExitCode runAdminCommand(const QStringList& arguments, CommandContext& context) {
+    if (arguments.isEmpty()) {
+        context.err << usageText(context.defaultDatabasePath);
+        context.err.flush();
+        return ExitCode::usage;
+    }
+    if (arguments.front() == QLatin1String("--help") || arguments.front() == QLatin1String("-h") ||
+        arguments.front() == QLatin1String("help")) {
+        context.out << usageText(context.defaultDatabasePath);
+        context.out.flush();
+        return ExitCode::ok;
+    }
+    ExitCode code = ExitCode::failure;
+    try {
+        code = run(arguments, context);
+    } catch (const UsageError& error) {
+        context.err << QStringLiteral("velmora-admin: %1\n\n").arg(error.message())
+                    << usageText(context.defaultDatabasePath);
+        code = ExitCode::usage;
+    } catch (const std::exception& error) {
+        context.err << QStringLiteral("velmora-admin: %1\n").arg(errorMessage(error));
+        code = ExitCode::failure;
+    }
+    context.out.flush();
+    context.err.flush();
+    return code;
+}
+
+} // namespace velmora::admin
