@@ -26,6 +26,7 @@ constexpr const char* kFormatMarker = "velmora-docstore";
 constexpr int kPollIntervalMs = 5;
 constexpr qint64 kRetainedCommits = 10000;
 constexpr qint64 kPruneEvery = 256;
+constexpr qsizetype kDecodedCacheLimit = 50000;
 // Tables another library may already have put into a file before the store first opened it.
 constexpr const char* kCompanionPrefix = "auth_";
 
@@ -83,7 +84,7 @@ constexpr const char* kPruneCommits = "DELETE FROM docstore_commits WHERE seq <=
                          .arg(path, why));
 }
 
-StoredDocument readDocument(SqliteDatabase::Statement& s) {
+StoredDocument decodeDocument(SqliteDatabase::Statement& s) {
     StoredDocument d;
     d.path = ResourcePath::parse(s.text(0));
     d.fields = engine::decodeMap(s.blob(1));
@@ -138,6 +139,9 @@ private:
     };
 
     void openAndCheck(const QString& path);
+    // The document of the current row (path, data, version, times), decoded once per
+    // version: a document's version names its content.
+    StoredDocument readDocument(SqliteDatabase::Statement& s);
     qint64 readLastSeq();
     void initializeListener(ListenerId id);
     QList<StoredDocument> candidates(const QuerySpec& query);
@@ -164,6 +168,7 @@ private:
     bool m_processAgain = false;
     qint64 m_dataVersion = -1;
     std::unique_ptr<QTimer> m_timer;
+    QHash<QString, StoredDocument> m_decoded;
 };
 
 LocalStoreEngine::LocalStoreEngine(const QString& path)
@@ -271,6 +276,21 @@ void LocalStoreEngine::openAndCheck(const QString& path) {
     }
     static_assert(kApplicationId == 1447841092);
     static_assert(kSchemaVersion == 1);
+}
+
+StoredDocument LocalStoreEngine::readDocument(SqliteDatabase::Statement& s) {
+    const QString path = s.text(0);
+    const qint64 version = s.integer(2);
+    auto it = m_decoded.constFind(path);
+    if (it != m_decoded.cend() && it->version == version) {
+        return *it;
+    }
+    if (m_decoded.size() >= kDecodedCacheLimit) {
+        m_decoded.clear();
+    }
+    StoredDocument d = decodeDocument(s);
+    m_decoded.insert(path, d);
+    return d;
 }
 
 qint64 LocalStoreEngine::readLastSeq() {
@@ -656,27 +676,33 @@ bool LocalStoreEngine::refresh(Listener& l, const QList<ChangeRow>* changes, Vie
         requeried = true;
         next = engine::applyQuery(query, candidates(query));
     } else {
-        QHash<QString, StoredDocument> merged;
-        merged.reserve(l.docs.size() + changes->size());
-        for (const StoredDocument& d : l.docs) {
-            merged.insert(d.path.toString(), d);
-        }
+        // Only the changed documents move: out of the view, and back in where they sort.
+        next = l.docs;
         bool touched = false;
         for (const ChangeRow& c : *changes) {
             if (!engine::inScope(query, c.path)) {
                 continue;
             }
             touched = true;
-            if (c.document) {
-                merged.insert(c.path.toString(), *c.document);
-            } else {
-                merged.remove(c.path.toString());
+            for (qsizetype i = 0; i < next.size(); ++i) {
+                if (next[i].path == c.path) {
+                    next.removeAt(i);
+                    break;
+                }
+            }
+            if (c.document && engine::matches(query, *c.document) &&
+                (!query.startAfter || l.order->isAfterCursor(*c.document, *query.startAfter))) {
+                next.insert(std::lower_bound(next.begin(), next.end(), *c.document, *l.order) -
+                                next.begin(),
+                            *c.document);
             }
         }
         if (!touched) {
             return false;
         }
-        next = engine::applyQuery(query, merged.values());
+        if (query.limit && next.size() > *query.limit) {
+            next.resize(static_cast<qsizetype>(*query.limit));
+        }
     }
     QList<ViewChange> diff = engine::computeChanges(l.docs, next, *l.order);
     l.docs = std::move(next);

@@ -2,8 +2,11 @@
 
 #include "platform/docstore/store_error.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace velmora::docstore::engine {
 
@@ -328,17 +331,20 @@ std::optional<Value> fieldValue(const StoredDocument& document, const FieldPath&
 }
 
 bool inScope(const QuerySpec& query, const ResourcePath& documentPath) {
-    if (!documentPath.isDocument()) {
+    const QStringList& doc = documentPath.segments();
+    const QStringList& parent = query.parent.segments();
+    if (doc.size() < 2 || doc.size() % 2 != 0 || doc[doc.size() - 2] != query.collectionId) {
         return false;
     }
-    const ResourcePath collection = documentPath.parent();
-    if (collection.lastSegment() != query.collectionId) {
+    if (query.allDescendants ? doc.size() < parent.size() + 2 : doc.size() != parent.size() + 2) {
         return false;
     }
-    if (query.allDescendants) {
-        return query.parent.isPrefixOf(collection);
+    for (qsizetype i = 0; i < parent.size(); ++i) {
+        if (doc[i] != parent[i]) {
+            return false;
+        }
     }
-    return collection.parent() == query.parent;
+    return true;
 }
 
 bool matches(const QuerySpec& query, const StoredDocument& document) {
@@ -402,24 +408,60 @@ bool DocumentOrder::isAfterCursor(const StoredDocument& document, const Array& c
 }
 
 QList<StoredDocument> applyQuery(const QuerySpec& query, QList<StoredDocument> candidates) {
-    QList<StoredDocument> out;
-    out.reserve(candidates.size());
-    for (StoredDocument& d : candidates) {
-        if (matches(query, d)) {
-            out.append(std::move(d));
+    // Each document's sort key is read once; the sort then compares keys only.
+    struct Keyed {
+        QVarLengthArray<Value, 4> keys;
+        qsizetype index;
+    };
+    const QList<OrderBy> orders = normalizedOrderBy(query);
+    std::vector<Keyed> keyed;
+    keyed.reserve(static_cast<size_t>(candidates.size()));
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        const StoredDocument& d = candidates[i];
+        if (!matches(query, d)) {
+            continue;
         }
+        Keyed k;
+        k.index = i;
+        for (const OrderBy& o : orders) {
+            if (o.field.isDocumentId()) {
+                k.keys.append(Value());
+            } else {
+                // Missing only for implicit orders, whose filters exclude such documents.
+                k.keys.append(fieldValue(d.fields, o.field).value_or(Value()));
+            }
+        }
+        keyed.push_back(std::move(k));
     }
+    auto compareKeyed = [&](const Keyed& a, const Keyed& b) {
+        for (qsizetype i = 0; i < orders.size(); ++i) {
+            const int c = orders[i].field.isDocumentId()
+                              ? comparePaths(candidates[a.index].path, candidates[b.index].path)
+                              : compareValues(a.keys[i], b.keys[i]);
+            if (c != 0) {
+                return (orders[i].direction == Direction::ascending ? c : -c) < 0;
+            }
+        }
+        return false;
+    };
+    std::sort(keyed.begin(), keyed.end(), compareKeyed);
+
     const DocumentOrder order(query);
-    std::sort(out.begin(), out.end(), order);
+    auto first = keyed.begin();
     if (query.startAfter) {
         const Array& cursor = *query.startAfter;
-        auto first = std::partition_point(out.begin(), out.end(), [&](const StoredDocument& d) {
-            return !order.isAfterCursor(d, cursor);
+        first = std::partition_point(keyed.begin(), keyed.end(), [&](const Keyed& k) {
+            return !order.isAfterCursor(candidates[k.index], cursor);
         });
-        out.erase(out.begin(), first);
     }
-    if (query.limit && out.size() > *query.limit) {
-        out.resize(static_cast<qsizetype>(*query.limit));
+    auto last = keyed.end();
+    if (query.limit && last - first > *query.limit) {
+        last = first + *query.limit;
+    }
+    QList<StoredDocument> out;
+    out.reserve(last - first);
+    for (auto it = first; it != last; ++it) {
+        out.append(std::move(candidates[it->index]));
     }
     return out;
 }

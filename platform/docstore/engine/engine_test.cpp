@@ -1,0 +1,153 @@
+#include "platform/docstore/engine/query_engine.h"
+#include "platform/docstore/engine/value_codec.h"
+#include "platform/docstore/engine/view_differ.h"
+#include "platform/docstore/engine/write_applier.h"
+#include "platform/docstore/store_error.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace velmora::docstore::engine {
+namespace {
+
+TEST(ValueCodec, RoundTripsEveryTypeAndRejectsDamage) {
+    const Map fields = {
+        {"null", Value()},
+        {"bool", true},
+        {"int", std::numeric_limits<qint64>::min()},
+        {"double", -0.0},
+        {"nan", std::numeric_limits<double>::quiet_NaN()},
+        {"time", Timestamp{-62135596800, 999999999}},
+        {"text", QString::fromUtf8("Paneer \xe2\x82\xb9 \xF0\x9F\x98\x80")},
+        {"bytes", Value::fromBytes(QByteArray("\x00\xff", 2))},
+        {"array", Array{1, 2.5, Array{}, Map{}}},
+        {"map", Map{{"a.b", Map{{"", 1}}}}},
+    };
+    const QByteArray bytes = encodeMap(fields);
+    EXPECT_EQ(decodeMap(bytes), fields);
+    EXPECT_TRUE(decodeMap(bytes).value("int").isInt());
+
+    // Every truncation and a trailing byte is an error, never a crash or a guess.
+    for (qsizetype n = 0; n < bytes.size(); ++n) {
+        EXPECT_THROW(decodeMap(bytes.left(n)), StoreError) << n;
+    }
+    EXPECT_THROW(decodeMap(bytes + '\0'), StoreError);
+    QByteArray wrongTag = bytes;
+    wrongTag[wrongTag.size() - 2] = '\x7f';
+    EXPECT_THROW(decodeMap(wrongTag), StoreError);
+}
+
+TEST(ValueOrder, NumbersCompareExactlyAcrossIntAndDouble) {
+    struct Case {
+        Value a;
+        Value b;
+        int expected;
+    };
+    const qint64 big = (qint64(1) << 53) + 1; // not representable as a double
+    const QList<Case> cases = {
+        {1, 1.0, 0},
+        {big, static_cast<double>(big), 1}, // the double rounds down to 2^53
+        {big - 1, static_cast<double>(big), 0},
+        {std::numeric_limits<qint64>::max(), 9.3e18, -1},
+        {std::numeric_limits<qint64>::min(), -9.3e18, 1},
+        {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity(), -1},
+        {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<qint64>::min(), -1},
+        {-0.0, 0, 0},
+        {2, 1.5, 1},
+        {-2, -1.5, -1},
+        {true, 0, -1},
+        {Timestamp{0, 0}, "", -1},
+        {Array{1, 2}, Array{1, 2, 0}, -1},
+        {Map{{"a", 2}}, Map{{"b", 1}}, -1},
+        {Map{{"a", 1}, {"b", 1}}, Map{{"a", 1}}, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(compareValues(c.a, c.b), c.expected)
+            << c.a.debugString().toStdString() << " vs " << c.b.debugString().toStdString();
+        EXPECT_EQ(compareValues(c.b, c.a), -c.expected);
+    }
+    // Exact equality still tells the types apart.
+    EXPECT_FALSE(Value(1) == Value(1.0));
+    EXPECT_TRUE(Value(std::nan("")) == Value(std::nan("")));
+}
+
+TEST(WriteApplier, TransformsAndPathsEdgeCases) {
+    const Timestamp now{1700000000, 0};
+    const Map current = {{"n", std::numeric_limits<qint64>::max()}, {"s", "x"}, {"m", 5}};
+    Write update;
+    update.kind = Write::Kind::update;
+    update.path = ResourcePath::parse("c/d");
+    update.fieldUpdates = {{FieldPath::parse("n"), FieldValue::increment(1)},
+                           {FieldPath::parse("s"), FieldValue::increment(2.5)},
+                           {FieldPath::parse("m.inner.deep"), true},
+                           {FieldPath::parse("gone.x"), FieldValue::deleteField()},
+                           {FieldPath::parse("list"), FieldValue::arrayRemove({1})}};
+    validateWrite(update);
+    const Map result = *applyWrite(current, update, now);
+    EXPECT_EQ(result.value("n"), Value(std::numeric_limits<qint64>::max())); // saturates
+    EXPECT_EQ(result.value("s"), Value(2.5)); // not a number before: takes the operand
+    EXPECT_EQ(result.value("m"), Value(Map{{"inner", Map{{"deep", true}}}}));
+    EXPECT_FALSE(result.contains("gone"));
+    EXPECT_EQ(result.value("list"), Value(Array{}));
+
+    Write merge;
+    merge.kind = Write::Kind::merge;
+    merge.path = update.path;
+    merge.data = {{"m", Map{}}, {"t", Map{{"at", FieldValue::serverTimestamp()}}}};
+    const Map merged = *applyWrite(current, merge, now);
+    EXPECT_EQ(merged.value("m"), Value(Map{})); // an empty map is written as it is
+    EXPECT_EQ(merged.value("t"), Value(Map{{"at", now}}));
+    EXPECT_EQ(merged.value("s"), Value("x"));
+}
+
+// The changes between two random results, applied in order, rebuild the new result.
+TEST(ViewDiffer, ChangesReplayOntoTheOldResult) {
+    QuerySpec spec;
+    spec.collectionId = "c";
+    spec.orderBy = {OrderBy{FieldPath::parse("v"), Direction::descending}};
+    const DocumentOrder order(spec);
+    QRandomGenerator random(42);
+    auto makeDocs = [&](int salt) {
+        QList<StoredDocument> docs;
+        for (int i = 0; i < 12; ++i) {
+            if (random.bounded(3) == 0) {
+                continue;
+            }
+            StoredDocument d;
+            d.path = ResourcePath::parse(QStringLiteral("c/d%1").arg(i));
+            d.fields = {{"v", static_cast<int>(random.bounded(5))}, {"salt", salt % 2}};
+            docs.append(d);
+        }
+        std::sort(docs.begin(), docs.end(), order);
+        return docs;
+    };
+    for (int round = 0; round < 200; ++round) {
+        const QList<StoredDocument> before = makeDocs(round);
+        const QList<StoredDocument> after = makeDocs(round + random.bounded(2));
+        QStringList replay;
+        for (const StoredDocument& d : before) {
+            replay.append(d.path.toString());
+        }
+        for (const ViewChange& c : computeChanges(before, after, order)) {
+            if (c.oldIndex >= 0) {
+                ASSERT_EQ(replay.at(c.oldIndex), c.document.path.toString()) << round;
+                replay.removeAt(c.oldIndex);
+            }
+            if (c.newIndex >= 0) {
+                replay.insert(c.newIndex, c.document.path.toString());
+            }
+        }
+        QStringList expected;
+        for (const StoredDocument& d : after) {
+            expected.append(d.path.toString());
+        }
+        ASSERT_EQ(replay, expected) << round;
+    }
+}
+
+} // namespace
+} // namespace velmora::docstore::engine
