@@ -362,6 +362,9 @@ void ActivityLogPage::setDefaultTodayRange() {
 void ActivityLogPage::updateRangeFields() {
     m_fromField->setText(fieldText(m_start));
     m_toField->setText(fieldText(m_end));
+    // Show the start of the text when the field is narrower than it.
+    m_fromField->setCursorPosition(0);
+    m_toField->setCursorPosition(0);
 }
 
 void ActivityLogPage::applyFilter() {

@@ -1,0 +1,150 @@
+// The activity log page over an embedded store seeded with a day of deletions, and the page
+// showing its load failure.
+
+#include "tools/screenshots/screenshot_registry.h"
+
+#include "app/core/firestore/firestore_paths.h"
+#include "app/core/models/user_profile.h"
+#include "app/core/services/restaurant_session.h"
+#include "app/features/activity_log/views/activity_log_page.h"
+#include "platform/common/clock.h"
+#include "platform/docstore/docstore.h"
+#include "platform/docstore/local_store.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/navigator_host.h"
+#include "platform/ui/service_registry.h"
+
+#include <QDir>
+
+using velmora::screenshots::ScreenshotContext;
+namespace docstore = velmora::docstore;
+
+namespace {
+
+docstore::Map line(const char* name, int qty, int price) {
+    return docstore::Map{{"name", name}, {"qty", qty}, {"price", price}};
+}
+
+// An embedded store in the screen's data folder as the process database, and a session of an
+// admin of restaurant "r1".
+void openRestaurant(ScreenshotContext& ctx, const QString& restaurantId) {
+    auto store = docstore::LocalStore::open(QDir(ctx.dataDir()).filePath("store.sqlite"));
+    docstore::Firestore::setInstance(store);
+    ctx.onFinished([store] { docstore::Firestore::setInstance(nullptr); });
+
+    velmora::ui::Registry::put<velmora::RestaurantSession>(
+        std::make_unique<velmora::RestaurantSession>());
+    auto& session = velmora::ui::Registry::find<velmora::RestaurantSession>();
+    velmora::UserProfile profile;
+    profile.uid = "admin1";
+    profile.name = "Asha Menon";
+    profile.email = "asha@spiceroute.example";
+    profile.role = "Admin";
+    profile.restaurantId = "r1";
+    session.profile.set(profile);
+    session.selectedRestaurantId = restaurantId;
+}
+
+void seedEntries(ScreenshotContext& ctx) {
+    const QDate today = velmora::Clock::instance().now().date();
+    struct Seed {
+        QTime at;
+        const char* action;
+        const char* user;
+        const char* table;
+        const char* details;
+        const char* source;
+        docstore::Array items;
+    };
+    docstore::Array bigOrder;
+    for (const auto& [name, qty] :
+         std::initializer_list<std::pair<const char*, int>>{{"Paneer Tikka", 2},
+                                                            {"Butter Naan", 4},
+                                                            {"Dal Makhani", 1},
+                                                            {"Jeera Rice", 2},
+                                                            {"Masala Papad", 3},
+                                                            {"Sweet Lassi", 2},
+                                                            {"Gulab Jamun", 4},
+                                                            {"Mineral Water", 2},
+                                                            {"Raita", 1}}) {
+        bigOrder.append(line(name, qty, 90));
+    }
+    const Seed seeds[] = {
+        {QTime(21, 42),
+         "Delete Items",
+         "Ravi Kumar",
+         "Table 3",
+         "Paneer Tikka",
+         "order_items",
+         {line("Paneer Tikka", 1, 260)}},
+        {QTime(20, 15), "Delete Menu Items", "Asha Menon", "Table 7", "Table items cleared",
+         "menu_page", bigOrder},
+        {QTime(19, 58),
+         "Delete Items",
+         "Ravi Kumar",
+         "Take Away 12",
+         "3 items deleted",
+         "order_items",
+         {line("Veg Biryani", 1, 220), line("Raita", 1, 60), line("Coke", 2, 40)}},
+        {QTime(18, 30),
+         "Delete Menu Items",
+         "Asha Menon",
+         "Take Away 9",
+         "Take away order deleted",
+         "menu_page",
+         {line("Masala Dosa", 2, 120)}},
+        {QTime(16, 5),
+         "Delete Table",
+         "Asha Menon",
+         "Table 12",
+         "Table deleted",
+         "add_table_page",
+         {}},
+        {QTime(13, 20),
+         "Delete Items",
+         "Meera",
+         "Table 1",
+         "Filter Coffee",
+         "order_items",
+         {line("Filter Coffee", 2, 45)}},
+    };
+    auto logs = velmora::FirestorePaths::scoped("activity_logs");
+    for (const Seed& seed : seeds) {
+        docstore::Map data{
+            {"action", seed.action},
+            {"userName", seed.user},
+            {"tableName", seed.table},
+            {"details", seed.details},
+            {"source", seed.source},
+            {"items", seed.items},
+            {"itemCount", static_cast<qint64>(seed.items.size())},
+            {"createdAt", docstore::Timestamp::fromDateTime(QDateTime(today, seed.at))}};
+        ctx.run(logs.add(data));
+    }
+}
+
+} // namespace
+
+VELMORA_SCREENSHOT("activity_log", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    openRestaurant(ctx, "r1");
+    seedEntries(ctx);
+    auto& host = ctx.navigatorHost();
+    host.navigator().push(velmora::ActivityLogPage::route());
+    return &host;
+});
+
+VELMORA_SCREENSHOT("activity_log_narrow", 420, 860, [](ScreenshotContext& ctx) -> QWidget* {
+    openRestaurant(ctx, "r1");
+    seedEntries(ctx);
+    auto& host = ctx.navigatorHost();
+    host.navigator().push(velmora::ActivityLogPage::route());
+    return &host;
+});
+
+VELMORA_SCREENSHOT("activity_log_load_failure", 800, 600, [](ScreenshotContext& ctx) -> QWidget* {
+    // A restaurant id that cannot form a path makes the first load fail.
+    openRestaurant(ctx, "broken/id");
+    auto& host = ctx.navigatorHost();
+    host.navigator().push(velmora::ActivityLogPage::route());
+    return &host;
+});
