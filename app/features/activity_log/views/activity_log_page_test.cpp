@@ -6,6 +6,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/navigator_host.h"
 
+#include <QCalendarWidget>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimeEdit>
 
 #include <gtest/gtest.h>
 
@@ -257,6 +259,42 @@ TEST_F(ActivityLogPageTest, LoadFailureShowsTheMessageAndWaitsForGo) {
     settle(*page);
     EXPECT_EQ(page->loadedCount(), 15);
     EXPECT_TRUE(page->hasMore());
+    ui::Navigator::root().clear();
+    spinFor(10);
+}
+
+TEST_F(ActivityLogPageTest, TappingAFieldOpensTheDayThenTheTimeDialog) {
+    ui::NavigatorHost host;
+    host.resize(800, 700);
+    host.show();
+    ui::Navigator::root().push(ActivityLogPage::route());
+    auto* page = qobject_cast<ActivityLogPage*>(ui::Navigator::root().currentWidget());
+    ASSERT_NE(page, nullptr);
+    settle(*page);
+
+    QTest::mouseClick(page->findChild<QLineEdit*>("toField"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return ui::Navigator::root().isDialogOpen(); }));
+    auto* calendar =
+        ui::Navigator::root().currentWidget()->findChild<QCalendarWidget*>("dayCalendar");
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->minimumDate(), QDate(2024, 3, 5)); // not before the start's day
+    EXPECT_EQ(calendar->maximumDate(), QDate(2024, 3, 5));
+    QTest::mouseClick(
+        ui::Navigator::root().currentWidget()->findChild<QPushButton*>("confirmButton"),
+        Qt::LeftButton);
+
+    ASSERT_TRUE(waitUntil([] {
+        return ui::Navigator::root().isDialogOpen() &&
+               ui::Navigator::root().currentWidget()->findChild<QTimeEdit*>("timeEdit") != nullptr;
+    }));
+    auto* timeEdit = ui::Navigator::root().currentWidget()->findChild<QTimeEdit*>("timeEdit");
+    EXPECT_EQ(timeEdit->time(), QTime(23, 59));
+    timeEdit->setTime(QTime(20, 15));
+    QTest::mouseClick(
+        ui::Navigator::root().currentWidget()->findChild<QPushButton*>("confirmButton"),
+        Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->rangeEnd()->time() == QTime(20, 15, 59, 999); }));
+    EXPECT_FALSE(ui::Navigator::root().isDialogOpen());
     ui::Navigator::root().clear();
     spinFor(10);
 }
