@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 
 #include <utility>
@@ -15,6 +16,7 @@ EngineHostWindow::EngineHostWindow(const VelmoraEngineApi& api, EngineProject pr
     : m_api(api)
     , m_project(std::move(project)) {
     setAttribute(Qt::WA_NativeWindow);
+    setWindowIcon(QIcon(QStringLiteral(":/velmora/app_icon.png")));
 }
 
 EngineHostWindow::~EngineHostWindow() {

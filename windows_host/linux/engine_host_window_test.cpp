@@ -59,6 +59,7 @@ TEST_F(EngineHostWindowTest, HiddenUntilTheFirstFrameThenShownWithTheViewFilling
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Velmora"));
     EXPECT_EQ(window.pos(), QPoint(10, 10));
     EXPECT_EQ(window.size(), QSize(1366, 768));
+    EXPECT_FALSE(window.windowIcon().isNull());
 
     ASSERT_TRUE(velmora::testing::waitUntil([&] { return window.isVisible(); }));
     EXPECT_GE(watcher.paintsAtFirstShow, 1) << "shown before the application drew a frame";
