@@ -5,11 +5,15 @@
 //
 //   auto db = Firestore::instance();
 //   auto tables = db.collection("restaurants").doc(id).collection("tables");
-//   co_await tables.doc(orderId).set({{"name", "T1"}, {"createdAt",
-//                                      FieldValue::serverTimestamp()}});
+//   const Map order{{"name", "T1"}, {"createdAt", FieldValue::serverTimestamp()}};
+//   co_await tables.doc(orderId).set(order);
 //   QuerySnapshot open = co_await tables.orderBy("createdAt").get(Source::server);
 //   ListenerRegistration live = tables.snapshots([](const QuerySnapshot& s) {...},
 //                                                [](const StoreError& e) {...});
+//
+// Note for coroutines: g++ 12 rejects a braced list inside a co_await expression
+// ("array used as initializer"), so `co_await ref.set({{"a", 1}})` does not compile there.
+// Build the Map in a local variable first, as above. Outside coroutines braces are fine.
 //
 // Threading contract: every handle, task and listener is used from the GUI (event-loop)
 // thread; tasks complete and callbacks run on that thread. Handles are cheap values that

@@ -74,6 +74,8 @@ public:
         : m_data(value) {}
     Value(const char* value)
         : m_data(QString::fromUtf8(value)) {}
+    Value(QLatin1String value)
+        : m_data(QString(value)) {}
     Value(const QStringList& values);
     Value(const QDateTime& dateTime); // an invalid date-time gives null
     Value(Timestamp timestamp)
@@ -141,7 +143,11 @@ struct Transform {
 struct FieldValue {
     static Value serverTimestamp();
     static Value increment(qint64 by);
-    static Value increment(int by) { return increment(static_cast<qint64>(by)); }
+    template <std::integral I>
+        requires(!std::same_as<I, bool> && !std::same_as<I, qint64>)
+    static Value increment(I by) {
+        return increment(static_cast<qint64>(by));
+    }
     static Value increment(double by);
     static Value deleteField();
     static Value arrayUnion(const Array& elements);
