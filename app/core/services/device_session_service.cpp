@@ -21,11 +21,16 @@ namespace {
 
 constexpr auto kTag = "DeviceSessionService";
 
-QCoro::Task<void> writeActiveSessionId(const QString& uid, const QString& id) {
-    co_await FirestorePaths::user(uid).set(
-        {{QStringLiteral("activeSessionId"), id},
-         {QStringLiteral("activeSessionUpdatedAt"), FieldValue::serverTimestamp()}},
-        SetOptions::merge());
+docstore::Map activeSessionFields(const QString& id) {
+    docstore::Map fields;
+    fields.insert(QStringLiteral("activeSessionId"), id);
+    fields.insert(QStringLiteral("activeSessionUpdatedAt"), FieldValue::serverTimestamp());
+    return fields;
+}
+
+QCoro::Task<void> writeActiveSessionId(QString uid, QString id) {
+    const docstore::Map fields = activeSessionFields(id);
+    co_await FirestorePaths::user(uid).set(fields, SetOptions::merge());
 }
 
 // Runs fn on the next event-loop pass, outside the listener callback that asked for it.

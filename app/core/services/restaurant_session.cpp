@@ -293,6 +293,7 @@ QCoro::Task<std::optional<QString>> RestaurantSession::switchRestaurant(QString 
     bool paused = false;
     bool selected = false;
     std::optional<QString> message;
+    std::exception_ptr failure;
     try {
         const auto restaurant = co_await fetchRestaurant(restaurantId);
         if (!restaurant) {
@@ -319,13 +320,20 @@ QCoro::Task<std::optional<QString>> RestaurantSession::switchRestaurant(QString 
             co_await rebindMenuCache();
         }
     } catch (...) {
+        failure = std::current_exception();
         message = withoutExceptionPrefix(currentErrorMessage());
+    }
+    if (failure) {
         if (selected) {
+            std::exception_ptr undoFailure;
             try {
                 co_await restoreSelection(previousRestaurant, previousSelection, previousLegacy);
             } catch (...) {
+                undoFailure = std::current_exception();
+            }
+            if (undoFailure) {
                 isSwitching.set(false);
-                throw;
+                std::rethrow_exception(undoFailure);
             }
         } else if (paused) {
             // Nothing was selected yet: the old restaurant is still in scope, so what was
