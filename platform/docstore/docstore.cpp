@@ -261,7 +261,12 @@ Query Query::where(const FieldPath& field, Op op, const Value& value) const {
             if (s.isEmpty()) {
                 invalid(QStringLiteral("Invalid query: a document id must not be empty."));
             }
-            if (!s.contains(QLatin1Char('/')) && !m_spec.allDescendants) {
+            if (!s.contains(QLatin1Char('/'))) {
+                if (m_spec.allDescendants) {
+                    invalid(QStringLiteral("Invalid query: a collection-group filter on the "
+                                           "document id needs a full document path, not \"%1\".")
+                                .arg(s));
+                }
                 return Value(m_spec.collectionPath().child(s).toString());
             }
             return v;

@@ -140,6 +140,28 @@ TEST(LocalStoreFile, CommitSequenceIsGapFreeAcrossClients) {
     EXPECT_EQ(b->lastSequence(), 10);
 }
 
+// A process that falls behind the retained change log reads its live views afresh.
+TEST(LocalStoreListeners, ViewsRecoverWhenTheChangeLogNoLongerReachesBack) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("db");
+    auto a = LocalStore::open(path);
+    auto b = LocalStore::open(path);
+    QList<QuerySnapshot> seen;
+    ListenerRegistration reg = Firestore(a).collection("tables").orderBy("n").snapshots(
+        [&](const QuerySnapshot& s) { seen.append(s); });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+    a->pollChanges();
+    Firestore other(b);
+    runTask(other.doc("tables/t1").set({{"n", 1}}));
+    runTask(other.doc("tables/t2").set({{"n", 2}}));
+    runSql(path, "PRAGMA busy_timeout = 5000; DELETE FROM docstore_changes; "
+                 "DELETE FROM docstore_commits;");
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen[1].size(), 2);
+    EXPECT_EQ(seen[1].docChanges().size(), 2);
+    EXPECT_EQ(a->lastSequence(), 2);
+}
+
 // Another process commits; this process's live query sees it, and increments made by both
 // processes at the same time all count.
 TEST(LocalStoreProcesses, SecondProcessCommitsArriveLive) {
