@@ -123,7 +123,8 @@ QWidget* buildPortionAwareName(const QString& name, const ui::TextStyle& style, 
     layout->setSpacing(0);
     const qreal iconSize = style.size + 2;
     const QColor iconColor = style.color.value_or(QColor(Qt::black));
-    for (const PortionNamePart& part : parts) {
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const PortionNamePart& part = parts[i];
         if (!part.isPortion) {
             layout->addWidget(textLabel(part.text, style, box));
             continue;
@@ -138,6 +139,9 @@ QWidget* buildPortionAwareName(const QString& name, const ui::TextStyle& style, 
         layout->addSpacing(4);
         layout->addWidget(new PortionPlateIcon(part.portion, iconSize, iconColor, box), 0,
                           Qt::AlignVCenter);
+        if (i + 1 < parts.size()) {
+            layout->addSpacing(3);
+        }
     }
     layout->addStretch(1);
     return box;
