@@ -16,7 +16,17 @@ namespace {
 
 enum class DeleteRule { forbidden, allowed };
 
-void checkValue(const Value& v, const QString& where, DeleteRule deletes, bool inArray) {
+// Maps and arrays nest at most this deep inside a document.
+constexpr int kMaxNesting = 20;
+
+void checkValue(const Value& v, const QString& where, DeleteRule deletes, bool inArray,
+                int depth = 1) {
+    if ((v.isMap() || v.isArray()) && depth > kMaxNesting) {
+        invalid(QStringLiteral("Invalid data at \"%1\": maps and arrays nest at most %2 levels "
+                               "deep.")
+                    .arg(where)
+                    .arg(kMaxNesting));
+    }
     if (const Transform* t = v.transform()) {
         if (inArray) {
             invalid(QStringLiteral("Invalid data at \"%1\": %2 cannot be used inside an array.")
@@ -38,7 +48,7 @@ void checkValue(const Value& v, const QString& where, DeleteRule deletes, bool i
     if (v.isArray()) {
         const Array a = v.toArray();
         for (const Value& e : a) {
-            checkValue(e, where, DeleteRule::forbidden, true);
+            checkValue(e, where, DeleteRule::forbidden, true, depth + 1);
         }
     } else if (v.isMap()) {
         const Map m = v.toMap();
@@ -47,7 +57,8 @@ void checkValue(const Value& v, const QString& where, DeleteRule deletes, bool i
                 invalid(QStringLiteral("Invalid data at \"%1\": a field name must not be empty.")
                             .arg(where));
             }
-            checkValue(it.value(), where + QLatin1Char('.') + it.key(), deletes, inArray);
+            checkValue(it.value(), where + QLatin1Char('.') + it.key(), deletes, inArray,
+                       depth + 1);
         }
     }
 }
