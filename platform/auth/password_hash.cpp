@@ -41,13 +41,6 @@ bool verifyPassword(const QString& password, const QByteArray& encodedHash) {
                                     static_cast<unsigned long long>(utf8.size())) == 0;
 }
 
-bool needsRehash(const QByteArray& encodedHash) {
-    ensureSodium();
-    return crypto_pwhash_str_needs_rehash(encodedHash.constData(),
-                                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0;
-}
-
 const QByteArray& decoyHash() {
     static std::once_flag once;
     static QByteArray hash;

@@ -15,9 +15,6 @@ QByteArray hashPassword(const QString& password);
 // True when the password matches the encoded hash (constant-time comparison inside libsodium).
 bool verifyPassword(const QString& password, const QByteArray& encodedHash);
 
-// True when the hash was made with weaker limits than hashPassword() uses today.
-bool needsRehash(const QByteArray& encodedHash);
-
 // An encoded hash of a random password, for verifying against when an account is missing so
 // that a wrong e-mail costs the same time as a wrong password.
 const QByteArray& decoyHash();
