@@ -44,7 +44,8 @@ QCoro::Task<void> initializeFirebaseApp(FirebaseOptions options) {
 
     auth::LocalAuthOptions authOptions = auth::LocalAuth::defaultOptions(options.databasePath);
     if (!options.sessionFilePath.isEmpty()) {
-        authOptions.sessionStore = std::make_shared<auth::FileSessionStore>(options.sessionFilePath);
+        authOptions.sessionStore =
+            std::make_shared<auth::FileSessionStore>(options.sessionFilePath);
     }
     auth::Auth::setInstance(std::make_shared<auth::LocalAuth>(authOptions));
     debugLog(QStringLiteral("Firebase"),

@@ -11,14 +11,16 @@ using docstore::Firestore;
 
 namespace {
 
-RestaurantSession& session() { return ui::Registry::find<RestaurantSession>(); }
+RestaurantSession& session() {
+    return ui::Registry::find<RestaurantSession>();
+}
 
 // One path segment: an id holding "/" would reach into another document.
 DocumentReference docById(const CollectionReference& collection, const QString& id) {
     if (id.contains(QLatin1Char('/'))) {
-        throw docstore::StoreError(docstore::StoreErrorCode::invalidArgument,
-                                   QStringLiteral("Invalid document id \"%1\" in %2.")
-                                       .arg(id, collection.path()));
+        throw docstore::StoreError(
+            docstore::StoreErrorCode::invalidArgument,
+            QStringLiteral("Invalid document id \"%1\" in %2.").arg(id, collection.path()));
     }
     return collection.doc(id);
 }
@@ -63,6 +65,8 @@ CollectionReference FirestorePaths::users() {
     return Firestore::instance().collection(QLatin1String(kUsers));
 }
 
-DocumentReference FirestorePaths::user(const QString& uid) { return docById(users(), uid); }
+DocumentReference FirestorePaths::user(const QString& uid) {
+    return docById(users(), uid);
+}
 
 } // namespace velmora

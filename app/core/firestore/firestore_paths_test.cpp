@@ -31,8 +31,7 @@ TEST_F(FirestorePathsTest, SelectionWinsOverHomeRestaurant) {
     env.session().selectedRestaurantId = QString();
     EXPECT_EQ(FirestorePaths::scoped("tables").path(), "restaurants/r1/tables");
     env.session().selectedRestaurantId.reset();
-    EXPECT_EQ(FirestorePaths::scopedDoc("stats", "summary").path(),
-              "restaurants/r1/stats/summary");
+    EXPECT_EQ(FirestorePaths::scopedDoc("stats", "summary").path(), "restaurants/r1/stats/summary");
     EXPECT_EQ(FirestorePaths::scopedSubCollection("c7").path(), "restaurants/r1/menus/c7/items");
 }
 

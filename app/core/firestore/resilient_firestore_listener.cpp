@@ -4,8 +4,7 @@ namespace velmora {
 
 namespace {
 
-template <typename Registration>
-ui::Subscription holdRegistration(Registration registration) {
+template <typename Registration> ui::Subscription holdRegistration(Registration registration) {
     auto held = std::make_shared<Registration>(std::move(registration));
     return ui::Subscription([held] { held->remove(); });
 }
@@ -14,8 +13,8 @@ ui::Subscription holdRegistration(Registration registration) {
 
 SnapshotStreamFactory<docstore::QuerySnapshot>
 querySnapshotStream(std::function<docstore::Query()> makeQuery) {
-    return [makeQuery = std::move(makeQuery)](
-               SnapshotStreamCallbacks<docstore::QuerySnapshot> callbacks) {
+    return [makeQuery =
+                std::move(makeQuery)](SnapshotStreamCallbacks<docstore::QuerySnapshot> callbacks) {
         const docstore::Query query = makeQuery();
         return holdRegistration(query.snapshots(
             [onData = callbacks.onData](const docstore::QuerySnapshot& s) { onData(s); },

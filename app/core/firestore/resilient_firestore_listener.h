@@ -16,8 +16,7 @@
 namespace velmora {
 
 // What a live snapshot stream reports to its subscriber: each snapshot, an error, or its end.
-template <typename Snapshot>
-struct SnapshotStreamCallbacks {
+template <typename Snapshot> struct SnapshotStreamCallbacks {
     std::function<void(const Snapshot&)> onData;
     std::function<void(const AppError&)> onError;
     std::function<void()> onDone;
@@ -42,8 +41,7 @@ documentSnapshotStream(std::function<docstore::DocumentReference()> makeDocument
 //
 // The retry delays run on ui::Timer, so tests drive them with a ManualTimerBackend.
 // Threading: GUI thread only.
-template <typename Snapshot>
-class ResilientFirestoreListener {
+template <typename Snapshot> class ResilientFirestoreListener {
 public:
     using DataCallback = std::function<void(const Snapshot&)>;
     using StatusCallback = std::function<void(FirestoreSyncState)>;

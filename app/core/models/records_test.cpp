@@ -117,9 +117,9 @@ TEST(RestaurantTest, NumbersAndDefaults) {
 }
 
 TEST(RestaurantTest, MobileNumbersLine) {
-    EXPECT_EQ(Restaurant::fromFirestore({{"mobile1", " 98"}, {"mobile3", ""}}, "r")
-                  .mobileNumbersLine(),
-              "98");
+    EXPECT_EQ(
+        Restaurant::fromFirestore({{"mobile1", " 98"}, {"mobile3", ""}}, "r").mobileNumbersLine(),
+        "98");
     EXPECT_EQ(Restaurant::fromFirestore({{"mobile1", "1"}, {"mobile2", "2 "}, {"mobile3", 3}}, "r")
                   .mobileNumbersLine(),
               "1, 2, 3");

@@ -10,8 +10,7 @@ UserProfile UserProfile::fromFirestore(const docstore::Map& data, const QString&
     UserProfile profile;
     profile.uid = uid;
     profile.email = record_fields::text(data.value(QStringLiteral("email")));
-    profile.role =
-        record_fields::text(data.value(QStringLiteral("role")), QStringLiteral("Staff"));
+    profile.role = record_fields::text(data.value(QStringLiteral("role")), QStringLiteral("Staff"));
     profile.name = record_fields::optionalText(data.value(QStringLiteral("name")));
     profile.restaurantId = record_fields::optionalText(data.value(QStringLiteral("restaurantId")));
     profile.restaurantRoles = parseRestaurantRoles(data.value(QStringLiteral("restaurantRoles")));
@@ -71,6 +70,8 @@ bool UserProfile::managesRestaurant(const QString& id) const {
     return assignedRestaurantIds().contains(id);
 }
 
-bool UserProfile::hasMultipleRestaurants() const { return assignedRestaurantIds().size() > 1; }
+bool UserProfile::hasMultipleRestaurants() const {
+    return assignedRestaurantIds().size() > 1;
+}
 
 } // namespace velmora

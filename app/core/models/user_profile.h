@@ -20,13 +20,13 @@ using RestaurantRoles = QList<QPair<QString, QString>>;
 // default and nothing is written back.
 struct UserProfile {
     QString uid;
-    QString email;               // "" when missing
-    QString role;                // "Staff" when missing
+    QString email; // "" when missing
+    QString role;  // "Staff" when missing
     std::optional<QString> name;
     std::optional<QString> restaurantId; // present even when stored as ""
     RestaurantRoles restaurantRoles;
-    bool active = true;                // false only for a stored boolean false
-    bool allowMarkAsDelivered = false; // true only for a stored boolean true
+    bool active = true;                 // false only for a stored boolean false
+    bool allowMarkAsDelivered = false;  // true only for a stored boolean true
     std::optional<QDateTime> createdAt; // only a stored timestamp counts
 
     static UserProfile fromFirestore(const docstore::Map& data, const QString& uid);

@@ -76,7 +76,9 @@ QCoro::Task<void> AppHttpOverrides::installIfNeeded(QString assetsBaseDir) {
     debugLog(QStringLiteral("[%1] Installed bundled root certificates.").arg(QLatin1String(kTag)));
 }
 
-bool AppHttpOverrides::isInstalled() { return installed().has_value(); }
+bool AppHttpOverrides::isInstalled() {
+    return installed().has_value();
+}
 
 QSslConfiguration AppHttpOverrides::sharedConfiguration() {
     return installed().value_or(QSslConfiguration::defaultConfiguration());

@@ -74,8 +74,12 @@ QCoro::Task<bool> AuthNavigation::confirmLogout() {
     co_return co_await ui::showConfirmDialog(options);
 }
 
-bool AuthNavigation::isSignInInProgress() { return g_signInInProgress; }
+bool AuthNavigation::isSignInInProgress() {
+    return g_signInInProgress;
+}
 
-void AuthNavigation::setSignInInProgress(bool inProgress) { g_signInInProgress = inProgress; }
+void AuthNavigation::setSignInInProgress(bool inProgress) {
+    g_signInInProgress = inProgress;
+}
 
 } // namespace velmora

@@ -42,9 +42,13 @@ void postToEventLoop(std::function<void()> fn) {
 
 DeviceSessionService::DeviceSessionService() = default;
 
-DeviceSessionService::~DeviceSessionService() { dropListener(); }
+DeviceSessionService::~DeviceSessionService() {
+    dropListener();
+}
 
-void DeviceSessionService::onClose() { dropListener(); }
+void DeviceSessionService::onClose() {
+    dropListener();
+}
 
 QString DeviceSessionService::generateSessionId() {
     quint32 words[4];
@@ -87,7 +91,8 @@ QCoro::Task<void> DeviceSessionService::startWatching(QString uid) {
     }
     std::weak_ptr<int> alive = m_alive;
     m_listener = std::make_unique<ResilientFirestoreListener<docstore::DocumentSnapshot>>(
-        documentSnapshotStream([uid] { return FirestorePaths::user(uid); }),
+        m_watchStreamFactory ? m_watchStreamFactory(uid)
+                             : documentSnapshotStream([uid] { return FirestorePaths::user(uid); }),
         [this, alive](const docstore::DocumentSnapshot& snapshot) {
             if (!alive.expired()) {
                 onUserSnapshot(snapshot);
@@ -124,7 +129,8 @@ void DeviceSessionService::onUserSnapshot(const docstore::DocumentSnapshot& snap
     if (m_watchedUid && *m_watchedUid != snapshot.id()) {
         return;
     }
-    const auto remote = record_fields::optionalText(snapshot.get(QStringLiteral("activeSessionId")));
+    const auto remote =
+        record_fields::optionalText(snapshot.get(QStringLiteral("activeSessionId")));
     const auto local = localSessionId();
     const bool hasRemote = remote && !remote->isEmpty();
     const bool hasLocal = local && !local->isEmpty();
@@ -169,7 +175,8 @@ QCoro::Task<void> DeviceSessionService::forceLogoutDueToOtherDevice() {
         DeviceSessionSettings::clearSessionId();
         m_ownSessionId.clear();
         DeviceSessionSettings::setPendingLoginMessage();
-        debugLog(QLatin1String(kTag), QStringLiteral("Signed out: the account signed in elsewhere."));
+        debugLog(QLatin1String(kTag),
+                 QStringLiteral("Signed out: the account signed in elsewhere."));
         if (ui::Registry::isRegistered<UserRepository>()) {
             co_await ui::Registry::find<UserRepository>().signOut(
                 UserRepository::SignOutReason::otherDeviceLogin);

@@ -46,6 +46,13 @@ public:
 
     void onClose() override;
 
+    // Opens the watch's live stream of users/<uid> (for tests that need a failing stream).
+    using WatchStreamFactory =
+        std::function<SnapshotStreamFactory<docstore::DocumentSnapshot>(const QString& uid)>;
+    void setWatchStreamFactoryForTesting(WatchStreamFactory factory) {
+        m_watchStreamFactory = std::move(factory);
+    }
+
 private:
     void onUserSnapshot(const docstore::DocumentSnapshot& snapshot);
     QCoro::Task<void> reclaim(QString uid, QString localId);
@@ -58,6 +65,7 @@ private:
     // The id this process claimed or took over at the start of its watch. Another process of
     // the same OS user shares the settings file, so the file alone cannot tell them apart.
     QString m_ownSessionId;
+    WatchStreamFactory m_watchStreamFactory;
     bool m_forcingLogout = false;
     bool m_reclaiming = false;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

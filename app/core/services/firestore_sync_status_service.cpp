@@ -10,13 +10,19 @@ int g_buildDepth = 0;
 
 FirestoreSyncStatusService::FirestoreSyncStatusService() = default;
 
-bool FirestoreSyncStatusService::isInBuildPhase() { return g_buildDepth > 0; }
+bool FirestoreSyncStatusService::isInBuildPhase() {
+    return g_buildDepth > 0;
+}
 
-FirestoreSyncStatusService::BuildPhaseScope::BuildPhaseScope() { ++g_buildDepth; }
-FirestoreSyncStatusService::BuildPhaseScope::~BuildPhaseScope() { --g_buildDepth; }
+FirestoreSyncStatusService::BuildPhaseScope::BuildPhaseScope() {
+    ++g_buildDepth;
+}
+FirestoreSyncStatusService::BuildPhaseScope::~BuildPhaseScope() {
+    --g_buildDepth;
+}
 
-ui::Observable<FirestoreSyncState>& FirestoreSyncStatusService::stateOf(
-    FirestoreSyncChannel channel) {
+ui::Observable<FirestoreSyncState>&
+FirestoreSyncStatusService::stateOf(FirestoreSyncChannel channel) {
     return channel == FirestoreSyncChannel::kitchen ? kitchenState : dashboardState;
 }
 

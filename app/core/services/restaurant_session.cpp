@@ -237,14 +237,15 @@ void RestaurantSession::preferAccessibleRestaurant() {
 RestaurantAccessInfo RestaurantSession::evaluateAccess() const {
     const auto& p = profile.value();
     if (!p) {
-        return {false, std::nullopt,
-                QStringLiteral(
-                    "Your account is not set up. Contact Super Admin or Restaurant Admin.")};
+        return {
+            false, std::nullopt,
+            QStringLiteral("Your account is not set up. Contact Super Admin or Restaurant Admin.")};
     }
     // A deactivated account is refused whatever its role, super admins included.
     if (!p->active) {
-        return {false, std::nullopt,
-                QStringLiteral("Your account has been deactivated. Contact your restaurant admin.")};
+        return {
+            false, std::nullopt,
+            QStringLiteral("Your account has been deactivated. Contact your restaurant admin.")};
     }
     if (p->isSuperAdmin()) {
         return {true, std::nullopt, std::nullopt};

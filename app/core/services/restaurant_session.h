@@ -26,15 +26,18 @@ struct RestaurantAccessInfo {
 // configuration. The features that own them fill these in when they register; a part that is
 // not filled in is skipped, like an optional collaborator that is not registered.
 struct RestaurantScopeHooks {
-    std::function<void()> pauseTablesQuery;   // SharedTablesSnapshotService.pauseForRestaurantSwitch
-    std::function<void()> resumeTablesQuery;  // SharedTablesSnapshotService.resumeForCurrentRestaurant
-    std::function<void()> pauseMenuAutoSync;  // MenuCacheService.pauseAutoSync
-    std::function<QCoro::Task<void>()> resumeMenuAutoSync;     // MenuCacheService.resumeAutoSync
-    std::function<QCoro::Task<void>()> rebindMenuCache;        // MenuCacheService.rebindToCurrentRestaurant
-    std::function<QCoro::Task<void>()> onRestaurantChanged;    // MenuSyncCoordinator.onRestaurantChanged
-    std::function<void()> clearStockSelection;                 // StockController's selected keys
-    std::function<void()> clearImageKitCache;                  // ImageKitSettings.clearCache
-    std::function<void()> resetMenuCacheForLogout;             // MenuCacheService.resetForLogout
+    std::function<void()> pauseTablesQuery; // SharedTablesSnapshotService.pauseForRestaurantSwitch
+    std::function<void()>
+        resumeTablesQuery; // SharedTablesSnapshotService.resumeForCurrentRestaurant
+    std::function<void()> pauseMenuAutoSync;               // MenuCacheService.pauseAutoSync
+    std::function<QCoro::Task<void>()> resumeMenuAutoSync; // MenuCacheService.resumeAutoSync
+    std::function<QCoro::Task<void>()>
+        rebindMenuCache; // MenuCacheService.rebindToCurrentRestaurant
+    std::function<QCoro::Task<void>()>
+        onRestaurantChanged;                       // MenuSyncCoordinator.onRestaurantChanged
+    std::function<void()> clearStockSelection;     // StockController's selected keys
+    std::function<void()> clearImageKitCache;      // ImageKitSettings.clearCache
+    std::function<void()> resetMenuCacheForLogout; // MenuCacheService.resetForLogout
 
     // The process-wide hooks.
     static RestaurantScopeHooks& instance();

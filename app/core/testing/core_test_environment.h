@@ -27,7 +27,8 @@ public:
         ui::Navigator::root().clear();
         ui::Registry::resetForTesting();
         RestaurantScopeHooks::instance() = {};
-        settings::SettingsStore::setLocationForTesting(m_dir.filePath(QStringLiteral("settings.ini")));
+        settings::SettingsStore::setLocationForTesting(
+            m_dir.filePath(QStringLiteral("settings.ini")));
         m_store = docstore::LocalStore::open(databasePath());
         docstore::Firestore::setInstance(m_store);
         auth::LocalAuthOptions options;
@@ -61,7 +62,8 @@ public:
     const std::shared_ptr<auth::LocalAuth>& sharedAuth() const { return m_auth; }
 
     // Creates an account (without signing in) and returns its user id.
-    QString createAccount(const QString& email, const QString& password = QStringLiteral("secret1")) {
+    QString createAccount(const QString& email,
+                          const QString& password = QStringLiteral("secret1")) {
         return runTask(m_auth->createAccount(email, password));
     }
     void signIn(const QString& email, const QString& password = QStringLiteral("secret1")) {
@@ -72,9 +74,7 @@ public:
     void setDoc(const QString& path, const docstore::Map& data) {
         runTask(db().doc(path).set(data));
     }
-    docstore::Map getDoc(const QString& path) {
-        return runTask(db().doc(path).get()).data();
-    }
+    docstore::Map getDoc(const QString& path) { return runTask(db().doc(path).get()).data(); }
     bool exists(const QString& path) { return runTask(db().doc(path).get()).exists(); }
 
     // An account with a users document of the given role and fields, signed in or not.

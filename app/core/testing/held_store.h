@@ -19,8 +19,8 @@ public:
     void holdReads(bool hold) { *m_hold = hold; }
     int waitingReads() const { return *m_waiting; }
 
-    QCoro::Task<std::optional<docstore::StoredDocument>> getDocument(docstore::ResourcePath path,
-                                                                     docstore::Source source) override {
+    QCoro::Task<std::optional<docstore::StoredDocument>>
+    getDocument(docstore::ResourcePath path, docstore::Source source) override {
         co_await waitWhileHeld(m_hold, m_waiting);
         co_return co_await m_inner->getDocument(std::move(path), source);
     }
@@ -39,7 +39,8 @@ public:
     void unlisten(docstore::ListenerId id) override { m_inner->unlisten(id); }
 
 private:
-    static QCoro::Task<void> waitWhileHeld(std::shared_ptr<bool> hold, std::shared_ptr<int> waiting) {
+    static QCoro::Task<void> waitWhileHeld(std::shared_ptr<bool> hold,
+                                           std::shared_ptr<int> waiting) {
         if (!*hold) {
             co_return;
         }
