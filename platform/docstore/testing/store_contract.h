@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace velmora::docstore::testing {
@@ -24,6 +25,8 @@ struct StoreContractHost {
     // Another client of the same database (as another device or process would be).
     std::function<std::shared_ptr<Store>(const std::shared_ptr<Store>&)> connectSecond;
 };
+
+inline void PrintTo(const StoreContractHost& host, std::ostream* out) { *out << host.name; }
 
 std::string storeContractHostName(const ::testing::TestParamInfo<StoreContractHost>& info);
 
