@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/docstore/docstore.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class QStackedWidget;
+
+namespace velmora {
+
+class SetupPageLayout;
+
+// The back-office screen on which an admin adds and deletes the menu categories of the
+// restaurant in scope; it leads to the menu items screen and to the preset import.
+class AddCategoryPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit AddCategoryPage(QWidget* parent = nullptr);
+    ~AddCategoryPage() override;
+
+    static void open(); // pushes the screen onto the root navigator
+
+    QLineEdit* nameField() const { return m_nameField; }
+    QLabel* nameError() const { return m_nameError; }
+    QPushButton* addButton() const { return m_addButton; }
+    bool isSaving() const { return m_saving; }
+    // The names of the listed categories, in menu order.
+    QStringList listedCategoryNames() const { return m_listedNames; }
+    bool showsEmptyState() const;
+    SetupPageLayout* layoutFrame() const { return m_layout; }
+
+    QCoro::Task<void> addCategory();
+    QCoro::Task<void> deleteCategory(QString categoryId, QString name);
+
+private:
+    void setSaving(bool saving);
+    void showCategories(const docstore::QuerySnapshot& snapshot);
+    void openItems();
+    QCoro::Task<void> openImport();
+
+    SetupPageLayout* m_layout = nullptr;
+    QLineEdit* m_nameField = nullptr;
+    QLabel* m_nameError = nullptr;
+    QPushButton* m_addButton = nullptr;
+    QWidget* m_savingSpinner = nullptr;
+    QStackedWidget* m_listStack = nullptr;
+    QWidget* m_listBox = nullptr;
+    QVBoxLayout* m_listLayout = nullptr;
+    QWidget* m_emptyState = nullptr;
+    bool m_saving = false;
+    QStringList m_listedNames;
+    std::optional<docstore::ListenerRegistration> m_categories;
+};
+
+} // namespace velmora

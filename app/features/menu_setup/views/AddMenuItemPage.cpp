@@ -1,0 +1,379 @@
+#include "app/features/menu_setup/views/AddMenuItemPage.h"
+
+#include "app/core/firestore/firestore_paths.h"
+#include "app/core/services/menu_cache_item.h"
+#include "app/core/services/menu_cache_menu_store.h"
+#include "app/features/menu_setup/repositories/menu_catalogue_writer.h"
+#include "app/features/menu_setup/widgets/add_menu_item_sheet.h"
+#include "app/features/menu_setup/widgets/setup_page_layout.h"
+#include "app/features/menu_setup/widgets/setup_page_style.h"
+#include "app/styles/my_font.h"
+#include "platform/common/app_error.h"
+#include "platform/common/debug_log.h"
+#include "platform/ui/message_bar.h"
+#include "platform/ui/navigator.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace velmora {
+
+using docstore::Map;
+using docstore::Value;
+
+namespace {
+
+QCoro::Task<void> runLogged(QCoro::Task<void> task, const char* what) {
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& error) {
+        debugLog(QStringLiteral("AddMenuItemPage"),
+                 QStringLiteral("%1 failed: %2").arg(QLatin1String(what), errorMessage(error)));
+    }
+}
+
+QString rupees(const Value& price) {
+    return QStringLiteral("₹") + QString::number(std::llround(price.toDouble(0.0)));
+}
+
+} // namespace
+
+QString menuItemPriceLabel(const Map& item) {
+    const Value variants = item.value(QStringLiteral("variants"));
+    if (variants.isArray() && !variants.toArray().isEmpty()) {
+        QStringList parts;
+        for (const auto& entry : variants.toArray()) {
+            if (!entry.isMap()) {
+                continue;
+            }
+            const QString label = menuValueText(entry[QStringLiteral("label")]).trimmed();
+            const QString price = rupees(entry[QStringLiteral("price")]);
+            parts.append(label.isEmpty() ? price : label + QLatin1Char(' ') + price);
+        }
+        return parts.join(QStringLiteral(" / "));
+    }
+    if (item.value(QStringLiteral("priceType")).toString() == QLatin1String("half_full") ||
+        (item.contains(QStringLiteral("halfPrice")) &&
+         item.contains(QStringLiteral("fullPrice")))) {
+        return rupees(item.value(QStringLiteral("halfPrice"))) + QStringLiteral(" / ") +
+               rupees(item.value(QStringLiteral("fullPrice")));
+    }
+    return rupees(item.value(QStringLiteral("price")));
+}
+
+void AddMenuItemPage::open() {
+    ui::Navigator::root().push(
+        {QStringLiteral("menu_items"), [] { return new AddMenuItemPage(); }});
+}
+
+AddMenuItemPage::AddMenuItemPage(QWidget* parent)
+    : QWidget(parent) {
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    bodyLayout->addWidget(SetupPageStyle::sectionDivider(QStringLiteral("menu by category")));
+    m_stack = new QStackedWidget;
+    auto* loading = new QWidget;
+    (new QVBoxLayout(loading))->addWidget(SetupPageStyle::spinner(36), 0, Qt::AlignCenter);
+    m_stack->addWidget(loading);
+    m_emptyState = SetupPageStyle::emptyState(
+        SetupIcon::menu, QStringLiteral("Create categories before adding items"));
+    m_stack->addWidget(m_emptyState);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* list = new QWidget;
+    list->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_listLayout = new QVBoxLayout(list);
+    m_listLayout->setContentsMargins(2, 0, 2, 88);
+    m_listLayout->setSpacing(10);
+    m_listLayout->addStretch();
+    scroll->setWidget(list);
+    m_stack->addWidget(scroll);
+    bodyLayout->addWidget(m_stack, 1);
+
+    auto* fab =
+        new QPushButton(setupIcon(SetupIcon::plus, Qt::white, 20), QStringLiteral("Add Item"));
+    fab->setObjectName(QStringLiteral("addItemButton"));
+    fab->setCursor(Qt::PointingHandCursor);
+    fab->setMinimumHeight(52);
+    fab->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                       " border-radius: 16px; padding: 0 20px; %2 }")
+            .arg(SetupPageStyle::accent.name(), MyFont::semiBold(Qt::white, 15).styleSheet()));
+    connect(fab, &QPushButton::clicked, this,
+            [this] { runLogged(openAddItemSheet(), "Adding an item"); });
+
+    SetupPageLayout::Options options;
+    options.title = QStringLiteral("Menu Items");
+    options.panelTitle = QStringLiteral("Menu\nItems");
+    options.panelSubtitle =
+        QStringLiteral("Build your restaurant menu with\nitems, prices, and categories.");
+    options.illustration =
+        SetupPageStyle::panelIllustration(SetupIcon::restaurant, SetupIcon::money);
+    options.heading = QStringLiteral("Menu Items");
+    options.subheading = QStringLiteral("Browse and manage dishes by category");
+    options.floatingActionButton = fab;
+    options.body = body;
+    m_layout = new SetupPageLayout(options);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(m_layout);
+
+    try {
+        m_categoriesListener =
+            FirestorePaths::scoped(QString::fromLatin1(MenuRevision::kMenus))
+                .snapshots([this](const docstore::QuerySnapshot& s) { showCategories(s); },
+                           [this](const docstore::StoreError&) { showCategories({}); });
+    } catch (const std::exception& error) {
+        debugLog(QStringLiteral("AddMenuItemPage"), errorMessage(error));
+        showCategories({});
+    }
+}
+
+AddMenuItemPage::~AddMenuItemPage() = default;
+
+bool AddMenuItemPage::showsEmptyState() const {
+    return m_stack->currentWidget() == m_emptyState;
+}
+
+QStringList AddMenuItemPage::listedCategoryNames() const {
+    QStringList names;
+    for (const auto& category : m_categories) {
+        names.append(menuValueText(category.get(QStringLiteral("name"))));
+    }
+    return names;
+}
+
+QStringList AddMenuItemPage::listedItemNames(const QString& categoryId) const {
+    return m_itemNames.value(categoryId);
+}
+
+void AddMenuItemPage::showCategories(const docstore::QuerySnapshot& snapshot) {
+    QList<docstore::DocumentSnapshot> categories;
+    for (const auto& doc : snapshot.docs()) {
+        if (!MenuRevision::isMetaDoc(doc.id())) {
+            categories.append(doc);
+        }
+    }
+    m_categories = sortMenuDocs(categories);
+    if (!m_firstExpanded && !m_categories.isEmpty()) {
+        m_firstExpanded = true;
+        m_expanded.insert(m_categories.first().id());
+    }
+    rebuild();
+}
+
+void AddMenuItemPage::setExpanded(const QString& categoryId, bool expanded) {
+    if (expanded) {
+        m_expanded.insert(categoryId);
+    } else {
+        m_expanded.remove(categoryId);
+    }
+    rebuild();
+}
+
+void AddMenuItemPage::rebuild() {
+    while (m_listLayout->count() > 1) {
+        QLayoutItem* item = m_listLayout->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    m_itemBoxes.clear();
+    QSet<QString> present;
+    for (const auto& category : m_categories) {
+        present.insert(category.id());
+        m_listLayout->insertWidget(m_listLayout->count() - 1, buildCard(category));
+    }
+    // An item query is open only while its card is expanded.
+    for (auto it = m_itemListeners.begin(); it != m_itemListeners.end();) {
+        if (!present.contains(it.key()) || !m_expanded.contains(it.key())) {
+            m_itemNames.remove(it.key());
+            m_itemSnapshots.remove(it.key());
+            it = m_itemListeners.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& category : m_categories) {
+        const QString id = category.id();
+        if (!m_expanded.contains(id) || m_itemListeners.contains(id)) {
+            continue;
+        }
+        try {
+            auto registration = std::make_shared<docstore::ListenerRegistration>(
+                category.reference()
+                    .collection(QStringLiteral("items"))
+                    .snapshots([this, id](const docstore::QuerySnapshot& s) { showItems(id, s); },
+                               [this, id](const docstore::StoreError&) { showItems(id, {}); }));
+            m_itemListeners.insert(id, registration);
+        } catch (const std::exception& error) {
+            debugLog(QStringLiteral("AddMenuItemPage"), errorMessage(error));
+        }
+    }
+    // A rebuilt card shows its item query's last snapshot at once.
+    for (auto it = m_itemSnapshots.constBegin(); it != m_itemSnapshots.constEnd(); ++it) {
+        showItems(it.key(), it.value());
+    }
+    m_stack->setCurrentIndex(m_categories.isEmpty() ? 1 : 2);
+}
+
+QWidget* AddMenuItemPage::buildCard(const docstore::DocumentSnapshot& category) {
+    const QString id = category.id();
+    const QString name = menuValueText(category.get(QStringLiteral("name")));
+    const bool expanded = m_expanded.contains(id);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* header = new QPushButton;
+    header->setObjectName(QStringLiteral("categoryHeader_") + id);
+    header->setFlat(true);
+    header->setCursor(Qt::PointingHandCursor);
+    header->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; }"));
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(14, 12, 14, 12);
+    headerLayout->setSpacing(12);
+    headerLayout->addWidget(SetupPageStyle::leadingIcon(SetupIcon::folder, SetupPageStyle::ink));
+    auto* title = new QLabel(name);
+    title->setStyleSheet(MyFont::semiBold(SetupPageStyle::ink, 15).styleSheet());
+    headerLayout->addWidget(title, 1);
+    auto* chevron = new QLabel(expanded ? QStringLiteral("▴") : QStringLiteral("▾"));
+    chevron->setStyleSheet(MyFont::regular(16, SetupPageStyle::grey500).styleSheet());
+    headerLayout->addWidget(chevron);
+    header->setMinimumHeight(66);
+    connect(header, &QPushButton::clicked, this,
+            [this, id] { setExpanded(id, !m_expanded.contains(id)); });
+    layout->addWidget(header);
+
+    if (expanded) {
+        auto* items = new QWidget;
+        auto* itemsLayout = new QVBoxLayout(items);
+        itemsLayout->setContentsMargins(14, 0, 14, 14);
+        itemsLayout->setSpacing(6);
+        items->setProperty("categoryName", name);
+        m_itemBoxes.insert(id, items);
+        layout->addWidget(items);
+        itemsLayout->addWidget(SetupPageStyle::spinner(20), 0, Qt::AlignHCenter);
+    }
+    return SetupPageStyle::listCard(content);
+}
+
+void AddMenuItemPage::showItems(const QString& categoryId,
+                                const docstore::QuerySnapshot& snapshot) {
+    m_itemSnapshots.insert(categoryId, snapshot);
+    QWidget* box = m_itemBoxes.value(categoryId);
+    if (!box) {
+        return;
+    }
+    const QString categoryName = box->property("categoryName").toString();
+    auto* layout = static_cast<QVBoxLayout*>(box->layout());
+    while (layout->count() > 0) {
+        QLayoutItem* item = layout->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    const auto items = sortMenuDocs(snapshot.docs());
+    QStringList names;
+    if (items.isEmpty()) {
+        auto* none = new QLabel(QStringLiteral("No items in this category"));
+        none->setStyleSheet(MyFont::regular(13, SetupPageStyle::grey500).styleSheet());
+        layout->addWidget(none);
+    }
+    for (const auto& item : items) {
+        const QString itemId = item.id();
+        const Map data = item.data();
+        const QString name = menuValueText(data.value(QStringLiteral("name")));
+        names.append(name);
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("itemRow"));
+        row->setAttribute(Qt::WA_StyledBackground);
+        row->setStyleSheet(
+            QStringLiteral("QWidget#itemRow { background: %1; border-radius: 10px; }")
+                .arg(SetupPageStyle::background.name()));
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(10, 8, 6, 8);
+        rowLayout->setSpacing(10);
+        rowLayout->addWidget(SetupPageStyle::leadingIcon(SetupIcon::restaurant));
+        auto* title = new QLabel(name);
+        title->setStyleSheet(MyFont::semiBold(SetupPageStyle::ink, 14).styleSheet());
+        rowLayout->addWidget(title, 1);
+        const bool bigPrice =
+            !(data.value(QStringLiteral("variants")).isArray() &&
+              !data.value(QStringLiteral("variants")).toArray().isEmpty()) &&
+            data.value(QStringLiteral("priceType")).toString() != QLatin1String("half_full") &&
+            !(data.contains(QStringLiteral("halfPrice")) &&
+              data.contains(QStringLiteral("fullPrice")));
+        auto* price = new QLabel(menuItemPriceLabel(data));
+        price->setObjectName(QStringLiteral("priceLabel"));
+        price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        price->setWordWrap(true);
+        price->setStyleSheet(MyFont::bold(SetupPageStyle::ink, bigPrice ? 15 : 13).styleSheet());
+        rowLayout->addWidget(price);
+        auto* edit = new QToolButton;
+        edit->setToolTip(QStringLiteral("Edit"));
+        edit->setIcon(setupIcon(SetupIcon::pencil, SetupPageStyle::ink, 18));
+        edit->setAutoRaise(true);
+        connect(edit, &QToolButton::clicked, this, [this, categoryId, categoryName, itemId, data] {
+            runLogged(openEditItemSheet(categoryId, categoryName, itemId, data), "Editing an item");
+        });
+        auto* remove = new QToolButton;
+        remove->setToolTip(QStringLiteral("Delete"));
+        remove->setIcon(setupIcon(SetupIcon::bin, SetupPageStyle::red, 18));
+        remove->setAutoRaise(true);
+        connect(remove, &QToolButton::clicked, this, [this, categoryId, itemId, name] {
+            runLogged(deleteMenuItem(categoryId, itemId, name), "Deleting an item");
+        });
+        rowLayout->addWidget(edit);
+        rowLayout->addWidget(remove);
+        layout->addWidget(row);
+    }
+    m_itemNames.insert(categoryId, names);
+}
+
+QCoro::Task<void> AddMenuItemPage::openAddItemSheet() {
+    QPointer<AddMenuItemPage> self(this);
+    AddMenuItemSheet::Arguments arguments;
+    const bool saved = co_await AddMenuItemSheet::show(std::move(arguments));
+    if (saved && self) {
+        ui::MessageBar::showText(QStringLiteral("Menu item added"));
+    }
+}
+
+QCoro::Task<void> AddMenuItemPage::openEditItemSheet(QString categoryId, QString categoryName,
+                                                     QString itemId, Map itemData) {
+    QPointer<AddMenuItemPage> self(this);
+    AddMenuItemSheet::Arguments arguments;
+    arguments.categoryId = categoryId;
+    arguments.categoryName = categoryName;
+    arguments.itemId = itemId;
+    arguments.initialData = itemData;
+    const bool saved = co_await AddMenuItemSheet::show(std::move(arguments));
+    if (saved && self) {
+        ui::MessageBar::showText(QStringLiteral("Menu item updated"));
+    }
+}
+
+QCoro::Task<void> AddMenuItemPage::deleteMenuItem(QString categoryId, QString itemId,
+                                                  QString name) {
+    QPointer<AddMenuItemPage> self(this);
+    QString message = QStringLiteral("Are you sure you want to delete '%1'?").arg(name);
+    QString title = QStringLiteral("Delete Menu Item");
+    const bool confirmed =
+        co_await SetupPageStyle::confirmDelete(std::move(message), std::move(title));
+    if (!confirmed || !self) {
+        co_return;
+    }
+    co_await MenuCatalogueWriter::deleteMenuItem(categoryId, itemId);
+}
+
+} // namespace velmora

@@ -1,0 +1,381 @@
+#include "app/features/menu_setup/views/MenuSeederPage.h"
+
+#include "app/features/menu_setup/services/menu_seeder.h"
+#include "app/features/menu_setup/widgets/setup_icons.h"
+#include "app/features/menu_setup/widgets/setup_page_layout.h"
+#include "app/features/menu_setup/widgets/setup_page_style.h"
+#include "app/styles/my_font.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/navigator.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+const QColor kDarkGreen{0x1B, 0x5E, 0x20};
+const QColor kBlue{0x19, 0x76, 0xD2};
+
+QWidget* counter(const QString& caption, const QColor& color, QLabel** value) {
+    auto* box = new QFrame;
+    box->setObjectName(QStringLiteral("counter"));
+    QColor fill = color;
+    fill.setAlphaF(0.08);
+    box->setStyleSheet(QStringLiteral("QFrame#counter { background: %1; border-radius: 12px; }")
+                           .arg(fill.name(QColor::HexArgb)));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(12, 12, 12, 12);
+    *value = new QLabel(QStringLiteral("0"));
+    (*value)->setAlignment(Qt::AlignCenter);
+    (*value)->setStyleSheet(MyFont::bold(color, 30).styleSheet());
+    auto* label = new QLabel(caption);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(MyFont::semiBold(color, 13).styleSheet());
+    layout->addWidget(*value);
+    layout->addWidget(label);
+    return box;
+}
+
+} // namespace
+
+void MenuSeederPage::open(const QString& presetId) {
+    ui::Navigator::root().push(
+        {QStringLiteral("menu_seeder"), [presetId] { return new MenuSeederPage(presetId); }});
+}
+
+QCoro::Task<std::optional<QString>> MenuSeederPage::showPresetMenuPicker() {
+    std::function<QWidget*()> build = []() -> QWidget* {
+        const ui::RouteId route = ui::Navigator::root().currentRouteId();
+        auto* content = new QWidget;
+        content->setObjectName(QStringLiteral("presetPicker"));
+        auto* layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(10);
+        auto* title = new QLabel(QStringLiteral("Import Menu"));
+        title->setStyleSheet(MyFont::bold(SetupPageStyle::ink, 18).styleSheet());
+        auto* text =
+            new QLabel(QStringLiteral("Choose a preset menu to import into this restaurant."));
+        text->setWordWrap(true);
+        text->setStyleSheet(MyFont::regular(13, SetupPageStyle::grey600).styleSheet());
+        layout->addWidget(title);
+        layout->addWidget(text);
+        for (const auto& preset : presetMenus()) {
+            auto* card = new QPushButton;
+            card->setObjectName(QStringLiteral("preset_") + preset.id);
+            card->setCursor(Qt::PointingHandCursor);
+            card->setMinimumHeight(76);
+            card->setStyleSheet(
+                QStringLiteral("QPushButton { background: white; border: 1px solid %1;"
+                               " border-radius: 12px; text-align: left; }"
+                               "QPushButton:hover { border-color: %2; }")
+                    .arg(SetupPageStyle::grey200.name(), SetupPageStyle::accent.name()));
+            auto* row = new QHBoxLayout(card);
+            row->setContentsMargins(12, 10, 12, 10);
+            row->setSpacing(12);
+            row->addWidget(SetupPageStyle::leadingIcon(SetupIcon::menuBook));
+            auto* lines = new QVBoxLayout;
+            lines->setSpacing(2);
+            auto* name = new QLabel(preset.title);
+            name->setStyleSheet(MyFont::semiBold(SetupPageStyle::ink, 15).styleSheet());
+            auto* subtitle = new QLabel(preset.subtitle);
+            subtitle->setStyleSheet(MyFont::regular(12, SetupPageStyle::grey600).styleSheet());
+            auto* counts = new QLabel(QStringLiteral("%1 categories · %2 items")
+                                          .arg(preset.categories.size())
+                                          .arg(preset.itemCount()));
+            counts->setStyleSheet(MyFont::regular(12, SetupPageStyle::grey500).styleSheet());
+            for (QLabel* label : {name, subtitle, counts}) {
+                label->setAttribute(Qt::WA_TransparentForMouseEvents);
+                lines->addWidget(label);
+            }
+            row->addLayout(lines, 1);
+            const QString id = preset.id;
+            QObject::connect(card, &QPushButton::clicked, card,
+                             [route, id] { ui::Navigator::root().removeRoute(route, id); });
+            layout->addWidget(card);
+        }
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+        cancel->setObjectName(QStringLiteral("cancelButton"));
+        cancel->setFlat(true);
+        cancel->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 8px 14px; %1 }")
+                                  .arg(MyFont::semiBold(SetupPageStyle::accent, 14).styleSheet()));
+        QObject::connect(cancel, &QPushButton::clicked, cancel,
+                         [route] { ui::Navigator::root().removeRoute(route, QVariant()); });
+        buttons->addWidget(cancel);
+        layout->addLayout(buttons);
+        return ui::makeDialogCard(content, 360 + 48);
+    };
+    ui::DialogOptions options{QStringLiteral("preset_picker"), true};
+    const QVariant chosen = co_await ui::showDialog(std::move(build), std::move(options));
+    if (!chosen.isValid() || chosen.toString().isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return chosen.toString();
+}
+
+MenuSeederPage::MenuSeederPage(QString presetId, QWidget* parent)
+    : QWidget(parent)
+    , m_presetId(std::move(presetId)) {
+    m_preset = presetMenuById(m_presetId);
+    setObjectName(QStringLiteral("menuSeederPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#menuSeederPage { background: %1; }")
+                      .arg(SetupPageStyle::background.name()));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto* appBar = new QWidget;
+    appBar->setObjectName(QStringLiteral("appBar"));
+    appBar->setAttribute(Qt::WA_StyledBackground);
+    appBar->setStyleSheet(
+        QStringLiteral("QWidget#appBar { background: %1; }").arg(SetupPageStyle::ink.name()));
+    appBar->setFixedHeight(56);
+    auto* bar = new QHBoxLayout(appBar);
+    bar->setContentsMargins(8, 0, 12, 0);
+    if (ui::Navigator::root().depth() > 1) {
+        auto* back = new QToolButton;
+        back->setText(QStringLiteral("←"));
+        back->setStyleSheet(
+            QStringLiteral("QToolButton { color: white; border: none; font-size: 22px;"
+                           " padding: 4px 10px; }"));
+        connect(back, &QToolButton::clicked, this, [this] {
+            if (!m_running) {
+                ui::Navigator::root().maybeBack();
+            }
+        });
+        bar->addWidget(back);
+    }
+    m_title = new QLabel;
+    m_title->setStyleSheet(MyFont::bold(Qt::white, 16).styleSheet());
+    bar->addSpacing(8);
+    bar->addWidget(m_title);
+    bar->addStretch();
+    m_change = SetupPageLayout::appBarAction(setupIcon(SetupIcon::refresh, Qt::white),
+                                             QStringLiteral("Change"), [this] { changePreset(); });
+    bar->addWidget(m_change);
+    root->addWidget(appBar);
+
+    m_loading = new QWidget;
+    (new QVBoxLayout(m_loading))->addWidget(SetupPageStyle::spinner(36), 0, Qt::AlignCenter);
+    root->addWidget(m_loading, 1);
+
+    m_content = new QWidget;
+    auto* content = new QVBoxLayout(m_content);
+    content->setContentsMargins(24, 20, 24, 20);
+    content->setSpacing(12);
+    m_warning = new QLabel;
+    m_warning->setObjectName(QStringLiteral("seederWarning"));
+    m_warning->setWordWrap(true);
+    m_warning->setTextFormat(Qt::RichText);
+    m_warning->setStyleSheet(
+        QStringLiteral("background: #FFF3E0; border: 1px solid #FFCC80; border-radius: 12px;"
+                       " padding: 14px; color: #5D4037; %1")
+            .arg(MyFont::regular(14).styleSheet()));
+    content->addWidget(m_warning);
+    m_counters = new QWidget;
+    auto* counters = new QHBoxLayout(m_counters);
+    counters->setContentsMargins(0, 0, 0, 0);
+    counters->setSpacing(12);
+    counters->addWidget(counter(QStringLiteral("Categories"), kBlue, &m_categoriesValue), 1);
+    counters->addWidget(counter(QStringLiteral("Items"), SetupPageStyle::green, &m_itemsValue), 1);
+    content->addWidget(m_counters);
+    m_runningRow = new QWidget;
+    auto* running = new QHBoxLayout(m_runningRow);
+    running->setContentsMargins(0, 0, 0, 0);
+    running->addWidget(SetupPageStyle::spinner(18));
+    m_runningStatus = new QLabel;
+    m_runningStatus->setStyleSheet(MyFont::regular(13, SetupPageStyle::grey600).styleSheet());
+    running->addWidget(m_runningStatus, 1);
+    content->addWidget(m_runningRow);
+    m_doneBox = new QLabel;
+    m_doneBox->setObjectName(QStringLiteral("seederDone"));
+    m_doneBox->setWordWrap(true);
+    m_doneBox->setStyleSheet(
+        QStringLiteral("background: #E8F5E9; border-radius: 12px; padding: 14px; %1")
+            .arg(MyFont::bold(kDarkGreen, 14).styleSheet()));
+    content->addWidget(m_doneBox);
+    m_logView = new QPlainTextEdit;
+    m_logView->setObjectName(QStringLiteral("seederLog"));
+    m_logView->setReadOnly(true);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSize(12);
+    m_logView->setFont(mono);
+    m_logView->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: white; border: 1px solid %1;"
+                       " border-radius: 10px; padding: 8px; color: #263238; }")
+            .arg(SetupPageStyle::grey300.name()));
+    content->addWidget(m_logView, 1);
+    m_button = new QPushButton;
+    m_button->setObjectName(QStringLiteral("seedButton"));
+    m_button->setMinimumHeight(50);
+    m_button->setCursor(Qt::PointingHandCursor);
+    connect(m_button, &QPushButton::clicked, this, [this] { seedMenu(); });
+    content->addWidget(m_button);
+    root->addWidget(m_content, 1);
+
+    refresh();
+    if (!m_preset) {
+        QPointer<MenuSeederPage> self(this);
+        QTimer::singleShot(0, this, [this] { pickMenuIfNeeded(); });
+    }
+}
+
+MenuSeederPage::~MenuSeederPage() = default;
+
+QString MenuSeederPage::title() const {
+    return m_preset ? QStringLiteral("Import ") + m_preset->title : QStringLiteral("Menu Seeder");
+}
+
+void MenuSeederPage::choosePreset(const PresetMenu* preset) {
+    m_preset = preset;
+    m_done = false;
+    m_log.clear();
+    m_status = QStringLiteral("Press the button to start.");
+    refresh();
+}
+
+QCoro::Task<void> MenuSeederPage::pickMenuIfNeeded() {
+    if (m_preset || m_running) {
+        co_return;
+    }
+    QPointer<MenuSeederPage> self(this);
+    const auto chosen = co_await showPresetMenuPicker();
+    if (!self) {
+        co_return;
+    }
+    if (!chosen) {
+        ui::Navigator::root().maybeBack();
+        co_return;
+    }
+    m_preset = presetMenuById(*chosen);
+    refresh();
+}
+
+QCoro::Task<void> MenuSeederPage::changePreset() {
+    if (m_running) {
+        co_return;
+    }
+    QPointer<MenuSeederPage> self(this);
+    const auto chosen = co_await showPresetMenuPicker();
+    if (!self || !chosen) {
+        co_return;
+    }
+    if (const PresetMenu* preset = presetMenuById(*chosen)) {
+        choosePreset(preset);
+    }
+}
+
+void MenuSeederPage::writeLog(const QString& line) {
+    m_log.append(line);
+    m_status = line;
+    m_logView->appendPlainText(line);
+    m_runningStatus->setText(line);
+}
+
+void MenuSeederPage::refresh() {
+    m_title->setText(title());
+    m_change->setVisible(!m_running);
+    m_loading->setVisible(!m_preset);
+    m_content->setVisible(m_preset != nullptr);
+    if (!m_preset) {
+        return;
+    }
+    m_warning->setText(
+        QStringLiteral("<b>This will DELETE all existing menu data and import:</b><br>"
+                       "• %1<br>• %2 categories<br>• %3 menu items<br>• %4")
+            .arg(m_preset->title.toHtmlEscaped())
+            .arg(m_preset->categories.size())
+            .arg(m_preset->itemCount())
+            .arg(m_preset->subtitle.toHtmlEscaped()));
+    m_counters->setVisible(m_running || m_done);
+    m_categoriesValue->setText(QString::number(m_categoryCount));
+    m_itemsValue->setText(QString::number(m_itemCount));
+    m_runningRow->setVisible(m_running);
+    m_runningStatus->setText(m_status);
+    m_doneBox->setVisible(m_done);
+    m_doneBox->setText(m_status);
+    if (m_logView->toPlainText() != m_log.join(QLatin1Char('\n'))) {
+        m_logView->setPlainText(m_log.join(QLatin1Char('\n')));
+    }
+    QColor background = SetupPageStyle::accent;
+    QString label;
+    SetupIcon icon = SetupIcon::upload;
+    if (m_done) {
+        icon = SetupIcon::refresh;
+        label = QStringLiteral("Re-Import ") + m_preset->title;
+    } else if (m_running) {
+        label = QStringLiteral("Importing...");
+        background = SetupPageStyle::grey400;
+    } else {
+        label = QStringLiteral("Delete Old Menu & Import ") + m_preset->title;
+        background = kDarkGreen;
+    }
+    m_button->setText(label);
+    m_button->setIcon(m_running ? QIcon() : setupIcon(icon, Qt::white, 18));
+    m_button->setEnabled(!m_running);
+    m_button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                       " border-radius: 12px; %2 }")
+            .arg(background.name(), MyFont::semiBold(Qt::white, 15).styleSheet()));
+}
+
+QCoro::Task<void> MenuSeederPage::seedMenu() {
+    if (!m_preset || m_running) {
+        co_return;
+    }
+    m_running = true;
+    m_done = false;
+    m_categoryCount = 0;
+    m_itemCount = 0;
+    m_log.clear();
+    m_logView->clear();
+    m_status = QStringLiteral("Starting...");
+    refresh();
+    QPointer<MenuSeederPage> self(this);
+    MenuSeeder::Progress progress;
+    progress.log = [self](const QString& line) {
+        if (self) {
+            self->writeLog(line);
+        }
+    };
+    progress.counters = [self](int categories, int items) {
+        if (self) {
+            self->m_categoryCount = categories;
+            self->m_itemCount = items;
+            self->m_categoriesValue->setText(QString::number(categories));
+            self->m_itemsValue->setText(QString::number(items));
+        }
+    };
+    QString failure;
+    bool failed = false;
+    try {
+        co_await MenuSeeder::run(*m_preset, progress);
+    } catch (const std::exception& error) {
+        failed = true;
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failed) {
+        writeLog(QStringLiteral("Error: ") + failure);
+    } else {
+        m_done = true;
+    }
+    m_running = false;
+    refresh();
+}
+
+} // namespace velmora

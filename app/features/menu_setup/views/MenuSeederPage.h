@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/features/menu_setup/models/preset_menu.h"
+
+#include <QCoro/QCoroTask>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace velmora {
+
+// The import screen of a preset menu: it deletes the whole menu of the restaurant in scope and
+// writes the preset in its place, showing counters and a running log.
+class MenuSeederPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MenuSeederPage(QString presetId, QWidget* parent = nullptr);
+    ~MenuSeederPage() override;
+
+    static void open(const QString& presetId);
+    // The preset picker dialog: the chosen preset's id, or none when it was cancelled.
+    static QCoro::Task<std::optional<QString>> showPresetMenuPicker();
+
+    const PresetMenu* chosenPreset() const { return m_preset; }
+    bool isRunning() const { return m_running; }
+    bool isDone() const { return m_done; }
+    QString status() const { return m_status; }
+    QStringList log() const { return m_log; }
+    int categoryCount() const { return m_categoryCount; }
+    int itemCount() const { return m_itemCount; }
+    QPushButton* importButton() const { return m_button; }
+    QString title() const;
+
+    QCoro::Task<void> seedMenu();
+    void choosePreset(const PresetMenu* preset);
+
+private:
+    QCoro::Task<void> pickMenuIfNeeded();
+    QCoro::Task<void> changePreset();
+    void writeLog(const QString& line);
+    void refresh();
+
+    QString m_presetId;
+    const PresetMenu* m_preset = nullptr;
+    bool m_running = false;
+    bool m_done = false;
+    QString m_status = QStringLiteral("Press the button to start.");
+    int m_categoryCount = 0;
+    int m_itemCount = 0;
+    QStringList m_log;
+
+    QLabel* m_title = nullptr;
+    QWidget* m_change = nullptr;
+    QWidget* m_loading = nullptr;
+    QWidget* m_content = nullptr;
+    QLabel* m_warning = nullptr;
+    QWidget* m_counters = nullptr;
+    QLabel* m_categoriesValue = nullptr;
+    QLabel* m_itemsValue = nullptr;
+    QWidget* m_runningRow = nullptr;
+    QLabel* m_runningStatus = nullptr;
+    QLabel* m_doneBox = nullptr;
+    QPlainTextEdit* m_logView = nullptr;
+    QPushButton* m_button = nullptr;
+};
+
+} // namespace velmora

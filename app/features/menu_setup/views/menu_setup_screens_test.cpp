@@ -1,0 +1,302 @@
+#include "app/core/services/menu_cache_menu_store.h"
+#include "app/core/testing/core_test_environment.h"
+#include "app/features/menu_setup/repositories/menu_catalogue_writer.h"
+#include "app/features/menu_setup/views/AddCategoryPage.h"
+#include "app/features/menu_setup/views/AddMenuItemPage.h"
+#include "app/features/menu_setup/views/MenuSeederPage.h"
+#include "app/features/menu_setup/widgets/add_menu_item_sheet.h"
+#include "app/features/menu_setup/widgets/setup_page_layout.h"
+#include "platform/testing/test_support.h"
+#include "platform/ui/message_bar.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/navigator_host.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using docstore::Array;
+using docstore::Map;
+using docstore::Value;
+using velmora::testing::runTask;
+using velmora::testing::spinFor;
+using velmora::testing::waitUntil;
+
+// A window with the root navigator, a restaurant in scope and a real store.
+class MenuScreensTest : public ::testing::Test {
+protected:
+    MenuScreensTest() {
+        env.session().selectedRestaurantId = QStringLiteral("r1");
+        host.resize(1100, 800);
+        host.show();
+        ui::Navigator::root().push({"home", [] { return new QWidget; }});
+    }
+    ~MenuScreensTest() override {
+        ui::Navigator::root().clear();
+        spinFor(5);
+    }
+
+    template <typename Page> Page* push(std::function<Page*()> build) {
+        Page* page = nullptr;
+        ui::Navigator::root().push({"page", [&] { return page = build(); }});
+        return page;
+    }
+    QPushButton* dialogButton(const QString& name) {
+        EXPECT_TRUE(waitUntil([] { return ui::Navigator::root().isDialogOpen(); }));
+        QWidget* dialog = ui::Navigator::root().currentWidget();
+        return dialog ? dialog->findChild<QPushButton*>(name) : nullptr;
+    }
+    qint64 revision() { return runTask(MenuRevision::readRemoteRevision()); }
+    QString menus() { return QStringLiteral("restaurants/r1/menus"); }
+
+    velmora::testing::CoreTestEnvironment env;
+    ui::NavigatorHost host;
+};
+
+TEST_F(MenuScreensTest, CategoryScreenAddsListsAndDeletes) {
+    auto* page = push<AddCategoryPage>([] { return new AddCategoryPage; });
+    ASSERT_TRUE(waitUntil([&] { return page->showsEmptyState(); }));
+
+    page->nameField()->setText("   ");
+    QTest::mouseClick(page->addButton(), Qt::LeftButton);
+    spinFor(20);
+    EXPECT_EQ(page->nameError()->text(), "Enter a category name");
+    EXPECT_EQ(runTask(env.db().collection(menus()).get()).size(), 0);
+
+    page->nameField()->setText("  Starters  ");
+    runTask(page->addCategory());
+    EXPECT_EQ(ui::MessageBar::currentMessage(), "Category \"Starters\" added");
+    EXPECT_TRUE(page->nameField()->text().isEmpty());
+    page->nameField()->setText("Mains");
+    QTest::keyClick(page->nameField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        return page->listedCategoryNames() == QStringList{"Starters", "Mains"};
+    }));
+    EXPECT_EQ(revision(), 2);
+
+    // "Cancel" changes nothing; "Delete" removes the category with its items.
+    const auto docs = sortMenuDocs(runTask(env.db().collection(menus()).get()).docs());
+    QString startersId;
+    for (const auto& doc : docs) {
+        if (doc.get("name") == Value("Starters")) {
+            startersId = doc.id();
+        }
+    }
+    env.setDoc(menus() + "/" + startersId + "/items/x", {{"name", "Soup"}});
+    auto cancelled = page->deleteCategory(startersId, "Starters");
+    QPushButton* cancel = dialogButton("cancelButton");
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    runTask(std::move(cancelled));
+    EXPECT_TRUE(env.exists(menus() + "/" + startersId));
+
+    auto confirmed = page->deleteCategory(startersId, "Starters");
+    QPushButton* remove = dialogButton("confirmButton");
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    runTask(std::move(confirmed));
+    EXPECT_FALSE(env.exists(menus() + "/" + startersId + "/items/x"));
+    EXPECT_EQ(ui::MessageBar::currentMessage(), "Category \"Starters\" deleted");
+    ASSERT_TRUE(waitUntil([&] { return page->listedCategoryNames() == QStringList{"Mains"}; }));
+}
+
+TEST_F(MenuScreensTest, SetupFrameShowsTheSidePanelOnlyAbove700) {
+    auto* page = push<AddCategoryPage>([] { return new AddCategoryPage; });
+    host.resize(700, 700);
+    spinFor(20);
+    EXPECT_FALSE(page->layoutFrame()->isWideLayout());
+    EXPECT_FALSE(page->layoutFrame()->sidePanel()->isVisible());
+    EXPECT_FALSE(page->layoutFrame()->headingBlock()->isVisible());
+    host.resize(701, 700);
+    spinFor(20);
+    EXPECT_TRUE(page->layoutFrame()->isWideLayout());
+    EXPECT_TRUE(page->layoutFrame()->sidePanel()->isVisible());
+    EXPECT_TRUE(page->layoutFrame()->hasPlayedEntrance());
+}
+
+TEST_F(MenuScreensTest, ItemPriceLabels) {
+    struct Case {
+        Map item;
+        const char* label;
+    };
+    const QList<Case> cases{
+        {{{"variants", Array{Map{{"label", " Half "}, {"price", 150.0}}, Map{{"price", 280.0}}}},
+          {"halfPrice", 1.0},
+          {"fullPrice", 2.0}},
+         "Half ₹150 / ₹280"},
+        {{{"halfPrice", 150.0}, {"fullPrice", 250.0}, {"price", 150.0}}, "₹150 / ₹250"},
+        {{{"priceType", "half_full"}, {"fullPrice", 250.0}}, "₹0 / ₹250"},
+        {{{"priceType", "variants"}, {"variants", Array{}}, {"price", 99.0}}, "₹99"},
+        {{{"price", 12.5}}, "₹13"},
+        {{{"price", 250.0}}, "₹250"},
+        {{}, "₹0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(menuItemPriceLabel(c.item), QString::fromUtf8(c.label)) << c.label;
+    }
+}
+
+TEST_F(MenuScreensTest, ItemListFollowsTheMenuLive) {
+    auto* page = push<AddMenuItemPage>([] { return new AddMenuItemPage; });
+    env.setDoc(menus() + "/_meta", {{"menuRevision", 3}});
+    ASSERT_TRUE(waitUntil([&] { return page->showsEmptyState(); }));
+
+    const QString mains = runTask(MenuCatalogueWriter::addCategory("Mains"));
+    const QString drinks = runTask(MenuCatalogueWriter::addCategory("Drinks"));
+    env.setDoc(menus() + "/" + mains + "/items/a", {{"name", "Dal"}, {"sortOrder", 1}});
+    env.setDoc(menus() + "/" + mains + "/items/b", {{"sortOrder", 0}});
+    ASSERT_TRUE(waitUntil([&] { return page->listedItemNames(mains) == QStringList{"", "Dal"}; }));
+    EXPECT_TRUE(page->isExpanded(mains)) << "the first card starts expanded";
+    EXPECT_FALSE(page->isExpanded(drinks));
+    page->setExpanded(drinks, true);
+    ASSERT_TRUE(waitUntil(
+        [&] { return page->listedItemNames(drinks).isEmpty() && page->isExpanded(drinks); }));
+
+    auto deleting = page->deleteMenuItem(mains, "a", "Dal");
+    QPushButton* remove = dialogButton("confirmButton");
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    runTask(std::move(deleting));
+    ASSERT_TRUE(waitUntil([&] { return page->listedItemNames(mains) == QStringList{""}; }));
+    EXPECT_EQ(revision(), 6);
+}
+
+// The editor sheet on its own (what AddMenuItemSheet::show puts on a route).
+class MenuItemSheetTest : public MenuScreensTest {
+protected:
+    AddMenuItemSheet* openSheet(AddMenuItemSheet::Arguments arguments = {}) {
+        return push<AddMenuItemSheet>([arguments] { return new AddMenuItemSheet(arguments); });
+    }
+};
+
+TEST_F(MenuItemSheetTest, AddModeWithoutCategoriesAsksForOne) {
+    auto* sheet = openSheet();
+    ASSERT_TRUE(waitUntil([&] { return sheet->noCategoriesNotice()->isVisible(); }));
+    EXPECT_EQ(sheet->noCategoriesNotice()->text(), "No categories yet. Add categories first.");
+    sheet->nameField()->setText("Dal");
+    sheet->priceField()->setText("90");
+    runTask(sheet->saveMenuItem());
+    EXPECT_EQ(ui::MessageBar::currentMessage(), "Please select a category");
+    EXPECT_EQ(runTask(env.db().collectionGroup("items").get()).size(), 0);
+}
+
+TEST_F(MenuItemSheetTest, ValidatesAndSavesEachPriceForm) {
+    const QString category = runTask(MenuCatalogueWriter::addCategory("Mains"));
+    auto* sheet = openSheet();
+    ASSERT_TRUE(waitUntil([&] { return sheet->categoryChoice()->count() == 1; }));
+
+    runTask(sheet->saveMenuItem());
+    EXPECT_EQ(sheet->shownErrors(),
+              (QStringList{"Select a category", "Enter item name", "Enter price"}));
+    sheet->chooseCategory(category);
+    sheet->nameField()->setText("  Paneer  ");
+    sheet->priceField()->setText("-5");
+    EXPECT_EQ(sheet->shownErrors(), QStringList{"Enter a valid price"});
+
+    // Variants: the first switch shows one empty row; removing every row is refused.
+    QTest::mouseClick(sheet->modeButton(PricingMode::variants), Qt::LeftButton);
+    ASSERT_NE(sheet->variantTitleField(0), nullptr);
+    sheet->removeVariantRow(0);
+    runTask(sheet->saveMenuItem());
+    EXPECT_EQ(ui::MessageBar::currentMessage(), "Add at least one variant");
+    sheet->addVariantRow();
+    sheet->variantTitleField(0)->setText("Half");
+    sheet->variantPriceField(0)->setText("abc");
+    EXPECT_EQ(sheet->shownErrors(), QStringList{"Enter a valid price"});
+
+    QTest::mouseClick(sheet->modeButton(PricingMode::halfFull), Qt::LeftButton);
+    sheet->halfPriceField()->setText("150");
+    sheet->fullPriceField()->setText(" 250 ");
+    EXPECT_TRUE(sheet->shownErrors().isEmpty());
+    QTest::mouseClick(sheet->modeButton(PricingMode::variants), Qt::LeftButton);
+    EXPECT_EQ(sheet->variantTitleField(0)->text(), "Half") << "rows stay across switches";
+    QTest::mouseClick(sheet->modeButton(PricingMode::halfFull), Qt::LeftButton);
+
+    bool closedWith = false;
+    QObject::connect(sheet, &AddMenuItemSheet::closeRequested,
+                     [&](bool saved) { closedWith = saved; });
+    runTask(sheet->saveMenuItem());
+    EXPECT_TRUE(closedWith);
+    const auto items = runTask(env.db().collectionGroup("items").get()).docs();
+    ASSERT_EQ(items.size(), 1);
+    const Map stored = items[0].data();
+    EXPECT_EQ(stored.value("name"), Value("Paneer"));
+    EXPECT_EQ(stored.value("priceType"), Value("half_full"));
+    EXPECT_EQ(stored.value("price"), Value(250.0));
+    EXPECT_FALSE(stored.contains("variants"));
+    EXPECT_EQ(stored.value("inStock"), Value(true));
+}
+
+TEST_F(MenuItemSheetTest, EditModeMovesAnItemAndReportsFailures) {
+    const QString from = runTask(MenuCatalogueWriter::addCategory("Starters"));
+    const QString to = runTask(MenuCatalogueWriter::addCategory("Mains"));
+    env.setDoc(menus() + "/" + from + "/items/momo",
+               {{"name", "Momos"},
+                {"sortOrder", 0},
+                {"inStock", false},
+                {"variants", Array{Map{{"label", "Steamed"}, {"price", 90.0}}}}});
+    AddMenuItemSheet::Arguments arguments;
+    arguments.categoryId = from;
+    arguments.categoryName = "Starters";
+    arguments.itemId = "momo";
+    arguments.initialData = env.getDoc(menus() + "/" + from + "/items/momo");
+    auto* sheet = openSheet(arguments);
+    EXPECT_TRUE(sheet->isEditMode());
+    EXPECT_EQ(sheet->form().mode, PricingMode::variants);
+    EXPECT_EQ(sheet->variantPriceField(0)->text(), "90");
+    ASSERT_TRUE(waitUntil([&] { return sheet->categoryChoice()->count() == 2; }));
+    EXPECT_EQ(sheet->categoryChoice()->currentData().toString(), from);
+
+    sheet->chooseCategory(to);
+    runTask(sheet->saveMenuItem());
+    EXPECT_FALSE(env.exists(menus() + "/" + from + "/items/momo"));
+    const auto moved = runTask(env.db().collection(menus() + "/" + to + "/items").get()).docs();
+    ASSERT_EQ(moved.size(), 1);
+    EXPECT_EQ(moved[0].get("inStock"), Value(false));
+    EXPECT_EQ(moved[0].get("variants").toArray()[0]["name"], Value("Momos (Steamed)"));
+
+    // The item no longer exists where the sheet was opened: the update fails, the sheet stays.
+    auto* stale = openSheet(arguments);
+    ASSERT_TRUE(waitUntil([&] { return stale->categoryChoice()->count() == 2; }));
+    bool closed = false;
+    QObject::connect(stale, &AddMenuItemSheet::closeRequested, [&](bool) { closed = true; });
+    runTask(stale->saveMenuItem());
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(stale->isSaving());
+    EXPECT_TRUE(ui::MessageBar::currentMessage().startsWith("Could not update item: "))
+        << ui::MessageBar::currentMessage().toStdString();
+}
+
+TEST_F(MenuScreensTest, SeederWithAnUnknownPresetOpensThePickerAndCancelCloses) {
+    auto* page = push<MenuSeederPage>([] { return new MenuSeederPage("nope"); });
+    EXPECT_EQ(page->title(), "Menu Seeder");
+    QPushButton* cancel = dialogButton("cancelButton");
+    ASSERT_NE(cancel, nullptr);
+    const int depth = ui::Navigator::root().depth();
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return ui::Navigator::root().depth() == depth - 2; }));
+}
+
+TEST_F(MenuScreensTest, SeederPageImportsTheChosenPreset) {
+    auto* page = push<MenuSeederPage>([] { return new MenuSeederPage("brisoletFernhill"); });
+    EXPECT_EQ(page->title(), "Import Brisolet Restaurant Menu");
+    EXPECT_EQ(page->importButton()->text(), "Delete Old Menu & Import Brisolet Restaurant Menu");
+    runTask(page->seedMenu());
+    EXPECT_TRUE(page->isDone());
+    EXPECT_EQ(page->status(),
+              "Done! 15 categories, 106 items imported from Brisolet Restaurant Menu.");
+    EXPECT_EQ(page->categoryCount(), 15);
+    EXPECT_EQ(page->itemCount(), 106);
+    EXPECT_EQ(page->importButton()->text(), "Re-Import Brisolet Restaurant Menu");
+    EXPECT_EQ(revision(), 1);
+}
+
+} // namespace
+} // namespace velmora

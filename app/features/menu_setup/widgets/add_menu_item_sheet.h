@@ -1,0 +1,120 @@
+#pragma once
+
+#include "app/features/menu_setup/utils/menu_item_form.h"
+#include "platform/docstore/docstore.h"
+#include "platform/ui/service_registry.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QWidget>
+
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace velmora {
+
+// The sheet in which an admin creates a menu item or changes one: its category, its name and its
+// prices in one of three forms. A change of category moves the item (a new document in the other
+// category and the deletion of the old one in one batch). Every write lands together with the
+// raise of the menu revision.
+class AddMenuItemSheet : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Arguments {
+        std::optional<QString> categoryId;
+        std::optional<QString> categoryName;
+        std::optional<QString> itemId;
+        docstore::Map initialData;
+    };
+
+    explicit AddMenuItemSheet(Arguments arguments, QWidget* parent = nullptr);
+    ~AddMenuItemSheet() override;
+
+    // Shows the sheet as a modal route and waits: true after a successful save; false when it
+    // was closed otherwise.
+    static QCoro::Task<bool> show(Arguments arguments);
+
+    bool isEditMode() const { return m_editMode; }
+    const MenuItemForm& form() const { return m_form; }
+    std::optional<QString> selectedCategoryId() const { return m_selectedCategoryId; }
+    bool isSaving() const { return m_saving; }
+
+    QLineEdit* nameField() const { return m_nameField; }
+    QLineEdit* priceField() const { return m_priceField; }
+    QLineEdit* halfPriceField() const { return m_halfField; }
+    QLineEdit* fullPriceField() const { return m_fullField; }
+    QLineEdit* variantTitleField(int row) const;
+    QLineEdit* variantPriceField(int row) const;
+    QPushButton* modeButton(PricingMode mode) const;
+    QPushButton* addVariantButton() const { return m_addVariant; }
+    QPushButton* saveButton() const { return m_saveButton; }
+    QComboBox* categoryChoice() const { return m_categoryChoice; }
+    QLabel* noCategoriesNotice() const { return m_noCategories; }
+    // The field errors shown now (empty texts for fields without one).
+    QStringList shownErrors() const;
+
+    void selectPricingMode(PricingMode mode);
+    void addVariantRow();
+    void removeVariantRow(int row);
+    void chooseCategory(const QString& categoryId);
+    QCoro::Task<void> saveMenuItem();
+
+signals:
+    void closeRequested(bool saved);
+
+private:
+    void showCategories(const docstore::QuerySnapshot& snapshot);
+    void showModeFields();
+    void rebuildVariantRows();
+    void showErrors();
+    void setSaving(bool saving);
+    void updateTargetLine();
+    QCoro::Task<void> createMenuItem(QString name);
+    QCoro::Task<void> updateMenuItem(QString name);
+
+    Arguments m_arguments;
+    bool m_editMode = false;
+    MenuItemForm m_form;
+    std::optional<QString> m_selectedCategoryId;
+    std::optional<QString> m_selectedCategoryName;
+    bool m_saving = false;
+    bool m_attemptedSave = false;
+    QList<docstore::DocumentSnapshot> m_categoryDocs;
+
+    QStackedWidget* m_categoryStack = nullptr;
+    QComboBox* m_categoryChoice = nullptr;
+    QLabel* m_categoryError = nullptr;
+    QLabel* m_noCategories = nullptr;
+    QLabel* m_targetLine = nullptr;
+    QLineEdit* m_nameField = nullptr;
+    QLabel* m_nameError = nullptr;
+    QList<QPushButton*> m_modeButtons;
+    QStackedWidget* m_modeStack = nullptr;
+    QLineEdit* m_priceField = nullptr;
+    QLabel* m_priceError = nullptr;
+    QLineEdit* m_halfField = nullptr;
+    QLabel* m_halfError = nullptr;
+    QLineEdit* m_fullField = nullptr;
+    QLabel* m_fullError = nullptr;
+    QVBoxLayout* m_variantRows = nullptr;
+    struct VariantWidgets {
+        QLineEdit* title;
+        QLabel* titleError;
+        QLineEdit* price;
+        QLabel* priceError;
+    };
+    QList<VariantWidgets> m_variantWidgets;
+    QPushButton* m_addVariant = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QWidget* m_savingSpinner = nullptr;
+    std::optional<docstore::ListenerRegistration> m_categoriesListener;
+};
+
+} // namespace velmora

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/features/menu_setup/widgets/setup_icons.h"
+
+#include <QColor>
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace velmora {
+
+// The look of the back-office setup screens (menu categories, menu items, the item editor and
+// the bill-editing screens). Every operation builds new widgets; none keeps state.
+class SetupPageStyle {
+public:
+    static inline const QColor accent{0xF5, 0x7C, 0x35};
+    static inline const QColor ink{0x1A, 0x3A, 0x5C};
+    static inline const QColor background{0xF5, 0xF6, 0xFA};
+    static inline const QColor panelEnd{0x0D, 0x21, 0x37};
+    static inline const QColor green{0x4C, 0xAF, 0x50};
+    static inline const QColor grey200{0xEE, 0xEE, 0xEE};
+    static inline const QColor grey300{0xE0, 0xE0, 0xE0};
+    static inline const QColor grey400{0xBD, 0xBD, 0xBD};
+    static inline const QColor grey500{0x9E, 0x9E, 0x9E};
+    static inline const QColor grey600{0x75, 0x75, 0x75};
+    static inline const QColor red{0xD3, 0x2F, 0x2F};
+    static inline const QColor red300{0xE5, 0x73, 0x73};
+
+    // A text field's decoration: grey hint, leading grey icon, white fill, rounded grey outline,
+    // accent outline while focused, red outline while it shows an error (setFieldError).
+    static void inputDecoration(QLineEdit* field, const QString& hint,
+                                std::optional<SetupIcon> icon);
+    static void inputDecoration(QComboBox* field, const QString& hint,
+                                std::optional<SetupIcon> icon);
+    // Marks a decorated field as showing an error (or not) and sets the error line under it.
+    static void setFieldError(QWidget* field, QLabel* errorLine, const QString& error);
+    // The red line under a field that shows its error; hidden while empty.
+    static QLabel* errorLine();
+
+    static QLabel* label(const QString& text);
+    // A full-width accent button; without a press action it is disabled at 50 %.
+    static QPushButton* primaryButton(SetupIcon icon, const QString& text,
+                                      std::function<void()> onPressed);
+    static QFrame* listCard(QWidget* child);
+    static QLabel* leadingIcon(SetupIcon icon, const QColor& color = accent);
+    static QWidget* emptyState(SetupIcon icon, const QString& message);
+    static QWidget* sectionDivider(const QString& caption);
+    static QWidget* panelIllustration(SetupIcon first, SetupIcon second);
+    // The delete confirmation: true only when "Delete" was pressed ("Cancel", a tap outside the
+    // dialog or the back key give false).
+    static QCoro::Task<bool> confirmDelete(QString message, QString title);
+    // An indicator dot of the side panel.
+    static QWidget* dot(bool active);
+    // A small accent spinner.
+    static QWidget* spinner(int diameter = 28);
+
+    static QString fieldStyleSheet();
+};
+
+} // namespace velmora
