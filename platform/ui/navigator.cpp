@@ -109,7 +109,10 @@ QCoro::Task<QVariant> Navigator::pushForResult(RouteSpec spec) {
     if (!contains(id)) {
         co_return QVariant();
     }
-    co_return co_await RouteResultAwaiter{state};
+    // A named awaiter: g++ 12 destroys a temporary awaiter with members twice.
+    RouteResultAwaiter awaiter{state};
+    QVariant result = co_await awaiter;
+    co_return result;
 }
 
 bool Navigator::back(const QVariant& result) {
