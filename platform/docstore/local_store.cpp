@@ -61,6 +61,7 @@ constexpr const char* kUpsertDocument =
     "INSERT INTO docstore_documents (path, parent, collection_id, data, version, create_seconds,"
     " create_nanos, update_seconds, update_nanos) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"
     " ON CONFLICT (path) DO UPDATE SET data = excluded.data, version = excluded.version,"
+    " create_seconds = excluded.create_seconds, create_nanos = excluded.create_nanos,"
     " update_seconds = excluded.update_seconds, update_nanos = excluded.update_nanos";
 constexpr const char* kDeleteDocument = "DELETE FROM docstore_documents WHERE path = ?1";
 constexpr const char* kInsertChange =
