@@ -144,8 +144,7 @@ struct FieldValue {
     static Value serverTimestamp();
     static Value increment(qint64 by);
     template <std::integral I>
-        requires(!std::same_as<I, bool> && !std::same_as<I, qint64>)
-    static Value increment(I by) {
+    requires(!std::same_as<I, bool> && !std::same_as<I, qint64>) static Value increment(I by) {
         return increment(static_cast<qint64>(by));
     }
     static Value increment(double by);

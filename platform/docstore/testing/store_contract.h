@@ -26,7 +26,9 @@ struct StoreContractHost {
     std::function<std::shared_ptr<Store>(const std::shared_ptr<Store>&)> connectSecond;
 };
 
-inline void PrintTo(const StoreContractHost& host, std::ostream* out) { *out << host.name; }
+inline void PrintTo(const StoreContractHost& host, std::ostream* out) {
+    *out << host.name;
+}
 
 std::string storeContractHostName(const ::testing::TestParamInfo<StoreContractHost>& info);
 
