@@ -53,7 +53,17 @@ QCoro::Task<void> UserRepository::changePassword(QString currentPassword, QStrin
     co_await service.updatePassword(newPassword);
 }
 
+namespace {
+// Marks the sign-out sequence as running for as long as it lives.
+class SignOutInProgress {
+public:
+    SignOutInProgress() { AuthNavigation::setSignOutInProgress(true); }
+    ~SignOutInProgress() { AuthNavigation::setSignOutInProgress(false); }
+};
+} // namespace
+
 QCoro::Task<void> UserRepository::signOut(SignOutReason reason) {
+    SignOutInProgress inProgress;
     const auto user = currentUser();
     const QString uid = user ? user->uid : QString();
 

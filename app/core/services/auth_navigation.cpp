@@ -22,6 +22,7 @@ AuthNavigation::AuthGateBuilder& gateBuilder() {
 }
 
 bool g_signInInProgress = false;
+bool g_signOutInProgress = false;
 
 } // namespace
 
@@ -81,5 +82,9 @@ bool AuthNavigation::isSignInInProgress() {
 void AuthNavigation::setSignInInProgress(bool inProgress) {
     g_signInInProgress = inProgress;
 }
+
+bool AuthNavigation::isSignOutInProgress() { return g_signOutInProgress; }
+
+void AuthNavigation::setSignOutInProgress(bool inProgress) { g_signOutInProgress = inProgress; }
 
 } // namespace velmora

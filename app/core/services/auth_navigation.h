@@ -38,6 +38,10 @@ public:
     // is claimed).
     static bool isSignInInProgress();
     static void setSignInInProgress(bool inProgress);
+
+    // Set while the sign-out sequence runs: it opens the sign-in screen itself at its end.
+    static bool isSignOutInProgress();
+    static void setSignOutInProgress(bool inProgress);
 };
 
 } // namespace velmora

@@ -1,0 +1,36 @@
+#pragma once
+
+// Fills the service registry before the first screen is built, feature by feature in a fixed
+// order. Header-only: it names every feature's registration, so it is compiled only into the
+// program (and the tests) that link all the features.
+
+#include "app/core/bindings/core_binding.h"
+#include "app/features/authentication/bindings/auth_binding.h"
+#include "app/features/kitchen/bindings/kitchen_binding.h"
+#include "app/features/menu_setup/bindings/menu_setup_binding.h"
+#include "app/features/ordering/bindings/ordering_binding.h"
+#include "app/features/settings/bindings/settings_binding.h"
+#include "app/features/shell/bindings/shell_binding.h"
+#include "app/features/super_admin/bindings/super_admin_binding.h"
+#include "app/features/tables/bindings/tables_binding.h"
+#include "app/features/transactions/bindings/transactions_binding.h"
+
+namespace velmora {
+
+class AppBinding {
+public:
+    static void dependencies() {
+        CoreBinding::dependencies();
+        AuthBinding::dependencies();
+        ShellBinding::dependencies();
+        TablesBinding::dependencies();
+        KitchenBinding::dependencies();
+        MenuSetupBinding::dependencies();
+        TransactionsBinding::dependencies();
+        OrderingBinding::dependencies();
+        SettingsBinding::dependencies();
+        SuperAdminBinding::dependencies();
+    }
+};
+
+} // namespace velmora

@@ -1,0 +1,12 @@
+#include "app/features/authentication/repositories/auth_repository.h"
+
+#include "platform/auth/auth_service.h"
+
+namespace velmora {
+
+QCoro::Task<auth::User> AuthRepository::signInWithEmailAndPassword(QString email,
+                                                                   QString password) {
+    co_return co_await auth::Auth::instance().signInWithEmailAndPassword(email, password);
+}
+
+} // namespace velmora

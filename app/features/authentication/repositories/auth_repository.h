@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/auth/user.h"
+#include "platform/ui/service_registry.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+namespace velmora {
+
+// Sign-in on the default authentication service. The values are used unchanged (the sign-in
+// screen trims them); authentication errors reach the caller unchanged.
+class AuthRepository : public ui::Service {
+public:
+    QCoro::Task<auth::User> signInWithEmailAndPassword(QString email, QString password);
+};
+
+} // namespace velmora

@@ -1,0 +1,121 @@
+#include "app/features/authentication/views/AuthGateView.h"
+
+#include "app/core/services/device_session_service.h"
+#include "app/core/services/restaurant_session.h"
+#include "app/features/authentication/views/BlockedAccessView.h"
+#include "app/features/shell/views/BottomNavigationView.h"
+#include "app/features/super_admin/bindings/super_admin_binding.h"
+#include "app/features/super_admin/views/SuperAdminHomeView.h"
+#include "app/styles/app_colors.h"
+#include "platform/auth/auth_service.h"
+#include "platform/common/app_error.h"
+#include "platform/common/debug_log.h"
+#include "platform/ui/busy_overlay.h"
+#include "platform/ui/service_registry.h"
+
+#include <QPointer>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+constexpr auto kTag = "AuthGateView";
+
+bool isSignedIn(const QString& uid) {
+    if (!auth::Auth::hasInstance()) {
+        return false;
+    }
+    const auto user = auth::Auth::instance().currentUser();
+    return user && user->uid == uid;
+}
+
+QCoro::Task<void> runGateLoad(QPointer<AuthGateView> gate, QString uid,
+                              std::function<void()> done) {
+    try {
+        co_await ui::Registry::find<RestaurantSession>().loadForCurrentUser();
+    } catch (...) {
+        debugLog(QLatin1String(kTag), QStringLiteral("Session load failed: ") + currentErrorMessage());
+    }
+    // A load that outlived its user's sign-in claims nothing and changes nothing.
+    if (!isSignedIn(uid)) {
+        co_return;
+    }
+    if (auto* device = ui::Registry::tryFind<DeviceSessionService>()) {
+        try {
+            co_await device->startWatching(uid);
+        } catch (...) {
+            debugLog(QLatin1String(kTag),
+                     QStringLiteral("Could not watch the device session: ") + currentErrorMessage());
+        }
+    }
+    if (gate && isSignedIn(uid)) {
+        done();
+    }
+}
+
+} // namespace
+
+AuthGateView::AuthGateView(QString uid, QWidget* parent)
+    : QWidget(parent)
+    , m_uid(std::move(uid))
+    , m_layout(new QStackedLayout(this)) {
+    setObjectName(QStringLiteral("AuthGateView"));
+    setProperty("gateUid", m_uid);
+    auto* waiting = new QWidget(this);
+    waiting->setAttribute(Qt::WA_StyledBackground, true);
+    waiting->setStyleSheet(QStringLiteral("background: %1;").arg(AppColors::background.name()));
+    auto* waitingLayout = new QVBoxLayout(waiting);
+    waitingLayout->addWidget(new ui::Spinner(waiting), 0, Qt::AlignCenter);
+    m_layout->addWidget(waiting);
+    loadSession();
+}
+
+void AuthGateView::loadSession() {
+    QPointer<AuthGateView> self(this);
+    [](QCoro::Task<void> task) -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            debugLog(QLatin1String(kTag), currentErrorMessage());
+        }
+    }(runGateLoad(self, m_uid, [self] {
+        if (self) {
+            self->route();
+        }
+    }));
+}
+
+void AuthGateView::route() {
+    m_loading = false;
+    auto& session = ui::Registry::find<RestaurantSession>();
+    QWidget* screen = nullptr;
+    const auto& profile = session.profile.value();
+    if (!profile) {
+        screen = new BlockedAccessView(
+            QStringLiteral("Your account is not set up. Contact Super Admin or Restaurant Admin."),
+            std::nullopt, this);
+    } else if (profile->isSuperAdmin() && profile->active) {
+        SuperAdminBinding::dependencies();
+        screen = new SuperAdminHomeView(this);
+    } else {
+        const RestaurantAccessInfo access = session.evaluateAccess();
+        if (access.allowed) {
+            screen = new BottomNavigationView(this);
+        } else {
+            std::optional<QString> name;
+            if (access.restaurant) {
+                name = access.restaurant->name;
+            }
+            screen = new BlockedAccessView(access.message.value_or(QStringLiteral("Access denied.")),
+                                           name, this);
+        }
+    }
+    m_content = screen;
+    m_layout->addWidget(screen);
+    m_layout->setCurrentWidget(screen);
+    emit routed();
+}
+
+} // namespace velmora

@@ -1,0 +1,106 @@
+#include "app/features/authentication/views/my_app.h"
+
+#include "app/bindings/app_binding.h"
+#include "app/core/services/auth_navigation.h"
+#include "app/core/services/background_task.h"
+#include "app/core/widgets/app_update_gate.h"
+#include "app/core/widgets/pwa_install_host.h"
+#include "app/features/kitchen/services/kitchen_settings.h"
+#include "app/features/tables/services/dashboard_settings.h"
+#include "app/styles/app_colors.h"
+#include "platform/ui/app_lifecycle.h"
+#include "platform/ui/busy_overlay.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/navigator_host.h"
+
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+bool g_registryFilled = false;
+
+QWidget* homeSpinner() {
+    auto* page = new QWidget();
+    page->setObjectName(QStringLiteral("homeWaiting"));
+    page->setAttribute(Qt::WA_StyledBackground, true);
+    page->setStyleSheet(
+        QStringLiteral("#homeWaiting { background: %1; }").arg(AppColors::background.name()));
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(new ui::Spinner(page), 0, Qt::AlignCenter);
+    return page;
+}
+
+} // namespace
+
+MyApp::MyApp(QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("MyApp"));
+    setWindowTitle(QStringLiteral("Velmora"));
+    if (!g_registryFilled) {
+        g_registryFilled = true;
+        AppBinding::dependencies();
+    }
+    m_host = new ui::NavigatorHost(&ui::Navigator::root());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new AppUpdateGate(new PwaInstallHost(m_host)));
+
+    ui::Navigator::root().replaceAll({QStringLiteral("home"), [] { return homeSpinner(); }});
+
+    m_lifecycle = ui::AppLifecycle::instance().addObserver([this](ui::AppLifecycleState state) {
+        if (state == ui::AppLifecycleState::resumed) {
+            runInBackground(syncKitchenMonitoring(false), QStringLiteral("MyApp"));
+        }
+    });
+    ui::runAfterFrame(this, [this] {
+        runInBackground(syncKitchenMonitoring(true), QStringLiteral("MyApp"));
+    });
+
+    if (auth::Auth::hasInstance()) {
+        m_authState = auth::Auth::instance().authStateChanges(
+            [this](const std::optional<auth::User>& user) { onAuthStateChanged(user); });
+    } else {
+        AuthNavigation::openLoginPage();
+    }
+}
+
+MyApp::~MyApp() = default;
+
+void MyApp::onAuthStateChanged(const std::optional<auth::User>& user) {
+    auto& navigator = ui::Navigator::root();
+    if (!user) {
+        // A sign-out through the app opens the sign-in screen itself when it has finished.
+        if (AuthNavigation::isSignOutInProgress()) {
+            return;
+        }
+        if (navigator.depth() == 1 &&
+            navigator.currentRouteName() == QLatin1String(AuthNavigation::kLoginRouteName)) {
+            return;
+        }
+        AuthNavigation::openLoginPage();
+        return;
+    }
+    // The sign-in screen opens the gate itself once the device session is claimed.
+    if (AuthNavigation::isSignInInProgress()) {
+        return;
+    }
+    // Already showing this user's gate (possibly with screens above it): nothing to do.
+    const auto ids = navigator.routeIds();
+    if (!ids.isEmpty()) {
+        if (QWidget* bottom = navigator.widgetOf(ids.first());
+            bottom && bottom->property("gateUid").toString() == user->uid) {
+            return;
+        }
+    }
+    AuthNavigation::openAuthenticatedApp();
+}
+
+QCoro::Task<void> MyApp::syncKitchenMonitoring(bool promptIfNeeded) {
+    const bool enabled = KitchenSettings::backgroundOrderRingtoneEnabled().value() ||
+                         DashboardSettings::orderCompletionNotificationEnabled().value();
+    co_await KitchenBackgroundAlertService::syncMonitoringEnabled(enabled, promptIfNeeded);
+}
+
+} // namespace velmora

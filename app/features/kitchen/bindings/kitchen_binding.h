@@ -1,0 +1,11 @@
+#pragma once
+
+namespace velmora {
+
+// The kitchen display's registrations.
+class KitchenBinding {
+public:
+    static void dependencies();
+};
+
+} // namespace velmora

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace velmora {
+
+// The super-admin console's registrations. Run at start-up and again before the console opens; a type registered twice keeps its first registration.
+class SuperAdminBinding {
+public:
+    static void dependencies();
+};
+
+} // namespace velmora

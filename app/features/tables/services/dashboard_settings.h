@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/ui/setting_value.h"
+
+#include <QCoro/QCoroTask>
+
+namespace velmora {
+
+// The dashboard's two process-wide switches over the local settings store. They live for the
+// process and keep their values across sign-out and restaurant switches.
+class DashboardSettings {
+public:
+    static constexpr auto kServeRingtoneKey = "dashboard_serve_ringtone_enabled";
+    static constexpr auto kOrderCompletionNotificationKey =
+        "dashboard_order_completion_notification_enabled";
+
+    // true until loaded
+    static ui::SettingValue<bool>& serveRingtoneEnabled();
+    // false until loaded
+    static ui::SettingValue<bool>& orderCompletionNotificationEnabled();
+
+    // Reads both keys (a missing key gives its default) into the observables.
+    static QCoro::Task<void> load();
+    // The stored values (not the observables).
+    static QCoro::Task<bool> getServeRingtoneEnabled();
+    static QCoro::Task<bool> getOrderCompletionNotificationEnabled();
+    // Store first, then notify. A failed write throws AppError.
+    static QCoro::Task<void> setServeRingtoneEnabled(bool value);
+    static QCoro::Task<void> setOrderCompletionNotificationEnabled(bool value);
+};
+
+} // namespace velmora
