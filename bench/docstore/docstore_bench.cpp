@@ -99,6 +99,24 @@ void BM_QueryOverDocuments(benchmark::State& state) {
 }
 BENCHMARK(BM_QueryOverDocuments)->Arg(500)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// A narrow range (5 % of the documents), as a report over a few days of bills reads.
+void BM_RangeQueryOverDocuments(benchmark::State& state) {
+    QTemporaryDir dir;
+    auto store = LocalStore::open(dir.filePath("bench.db"));
+    fill(*store, QStringLiteral("restaurants/r1/items"), 10000);
+    Firestore db(store);
+    const Query query = db.collection("restaurants/r1/items")
+                            .where("sortOrder", Op::greaterOrEqual, 5000)
+                            .where("sortOrder", Op::less, 5500)
+                            .orderBy("sortOrder", Direction::descending);
+    qsizetype results = 0;
+    for (auto _ : state) {
+        results = store->runQueryNow(query.spec()).size();
+    }
+    state.counters["results"] = static_cast<double>(results);
+}
+BENCHMARK(BM_RangeQueryOverDocuments)->Unit(benchmark::kMillisecond);
+
 void BM_CommitFannedOutToLiveQueries(benchmark::State& state) {
     QTemporaryDir dir;
     auto store = LocalStore::open(dir.filePath("bench.db"));

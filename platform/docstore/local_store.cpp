@@ -2,6 +2,7 @@
 
 #include "platform/common/clock.h"
 #include "platform/common/debug_log.h"
+#include "platform/docstore/engine/index_key.h"
 #include "platform/docstore/engine/query_engine.h"
 #include "platform/docstore/engine/value_codec.h"
 #include "platform/docstore/engine/view_differ.h"
@@ -21,7 +22,7 @@ namespace velmora::docstore {
 namespace {
 
 constexpr qint32 kApplicationId = 0x564C4D44; // "VLMD"
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 constexpr const char* kFormatMarker = "velmora-docstore";
 constexpr int kPollIntervalMs = 5;
 constexpr qint64 kRetainedCommits = 10000;
@@ -46,6 +47,12 @@ const char* const kSchema[] = {
     " seq INTEGER NOT NULL, ord INTEGER NOT NULL, path TEXT NOT NULL, data BLOB,"
     " version INTEGER NOT NULL, create_seconds INTEGER NOT NULL, create_nanos INTEGER NOT NULL,"
     " update_seconds INTEGER NOT NULL, update_nanos INTEGER NOT NULL, PRIMARY KEY (seq, ord))",
+    // Order-preserving keys of top-level scalar fields; they only narrow candidates.
+    "CREATE TABLE IF NOT EXISTS docstore_field_index ("
+    " parent TEXT NOT NULL, collection_id TEXT NOT NULL, field TEXT NOT NULL, key BLOB NOT NULL,"
+    " path TEXT NOT NULL, PRIMARY KEY (parent, field, key, path)) WITHOUT ROWID",
+    "CREATE INDEX IF NOT EXISTS docstore_field_index_by_collection_id"
+    " ON docstore_field_index (collection_id, field, key)",
 };
 
 constexpr const char* kSelectDocument =
@@ -64,6 +71,21 @@ constexpr const char* kUpsertDocument =
     " create_seconds = excluded.create_seconds, create_nanos = excluded.create_nanos,"
     " update_seconds = excluded.update_seconds, update_nanos = excluded.update_nanos";
 constexpr const char* kDeleteDocument = "DELETE FROM docstore_documents WHERE path = ?1";
+constexpr const char* kSelectByParentIndex =
+    "SELECT d.path, d.data, d.version, d.create_seconds, d.create_nanos, d.update_seconds,"
+    " d.update_nanos FROM docstore_field_index i JOIN docstore_documents d ON d.path = i.path"
+    " WHERE i.parent = ?1 AND i.field = ?2 AND i.key BETWEEN ?3 AND ?4";
+constexpr const char* kSelectByCollectionIdIndex =
+    "SELECT d.path, d.data, d.version, d.create_seconds, d.create_nanos, d.update_seconds,"
+    " d.update_nanos FROM docstore_field_index i JOIN docstore_documents d ON d.path = i.path"
+    " WHERE i.collection_id = ?1 AND i.field = ?2 AND i.key BETWEEN ?3 AND ?4";
+constexpr const char* kInsertIndexEntry =
+    "INSERT OR IGNORE INTO docstore_field_index (parent, collection_id, field, key, path)"
+    " VALUES (?1, ?2, ?3, ?4, ?5)";
+constexpr const char* kDeleteIndexEntry =
+    "DELETE FROM docstore_field_index WHERE parent = ?1 AND field = ?2 AND key = ?3 AND path = ?4";
+constexpr const char* kSelectAllDocuments =
+    "SELECT path, parent, collection_id, data FROM docstore_documents";
 constexpr const char* kInsertChange =
     "INSERT INTO docstore_changes (seq, ord, path, data, version, create_seconds, create_nanos,"
     " update_seconds, update_nanos) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
@@ -140,6 +162,9 @@ private:
     };
 
     void openAndCheck(const QString& path);
+    void rebuildFieldIndex();
+    void updateFieldIndex(const ResourcePath& path, const std::optional<StoredDocument>& before,
+                          const std::optional<StoredDocument>& after);
     // The document of the current row (path, data, version, times), decoded once per
     // version: a document's version names its content.
     StoredDocument readDocument(SqliteDatabase::Statement& s);
@@ -263,7 +288,11 @@ void LocalStoreEngine::openAndCheck(const QString& path) {
             m_db.exec(sql);
         }
         m_db.exec("INSERT OR IGNORE INTO docstore_meta (key, value) VALUES "
-                  "('format', 'velmora-docstore'), ('schema_version', 1), ('last_seq', 0)");
+                  "('format', 'velmora-docstore'), ('schema_version', 2), ('last_seq', 0)");
+        if (m_db.queryInteger("SELECT value FROM docstore_meta WHERE key = 'schema_version'") < 2) {
+            rebuildFieldIndex();
+            m_db.exec("UPDATE docstore_meta SET value = 2 WHERE key = 'schema_version'");
+        }
         if (appId == 0) {
             m_db.exec("PRAGMA application_id = 1447841092"); // kApplicationId
         }
@@ -276,7 +305,65 @@ void LocalStoreEngine::openAndCheck(const QString& path) {
         throw;
     }
     static_assert(kApplicationId == 1447841092);
-    static_assert(kSchemaVersion == 1);
+    static_assert(kSchemaVersion == 2);
+}
+
+void LocalStoreEngine::rebuildFieldIndex() {
+    m_db.exec("DELETE FROM docstore_field_index");
+    struct Row {
+        QString path;
+        QString parent;
+        QString collectionId;
+        Map fields;
+    };
+    QList<Row> rows;
+    {
+        SqliteDatabase::Statement s = m_db.prepare(kSelectAllDocuments);
+        while (s.step()) {
+            rows.append(Row{s.text(0), s.text(1), s.text(2), engine::decodeMap(s.blob(3))});
+        }
+    }
+    for (const Row& row : rows) {
+        for (const auto& [field, key] : engine::indexEntries(row.fields)) {
+            SqliteDatabase::Statement s = m_db.prepare(kInsertIndexEntry);
+            s.bind(1, row.parent)
+                .bind(2, row.collectionId)
+                .bind(3, field)
+                .bindBlob(4, key)
+                .bind(5, row.path);
+            s.run();
+        }
+    }
+}
+
+void LocalStoreEngine::updateFieldIndex(const ResourcePath& path,
+                                        const std::optional<StoredDocument>& before,
+                                        const std::optional<StoredDocument>& after) {
+    using Entries = QList<QPair<QString, QByteArray>>;
+    const Entries old = before ? engine::indexEntries(before->fields) : Entries();
+    const Entries now = after ? engine::indexEntries(after->fields) : Entries();
+    const QString parent = path.parent().toString();
+    for (const auto& entry : old) {
+        if (!now.contains(entry)) {
+            SqliteDatabase::Statement s = m_db.prepare(kDeleteIndexEntry);
+            s.bind(1, parent)
+                .bind(2, entry.first)
+                .bindBlob(3, entry.second)
+                .bind(4, path.toString());
+            s.run();
+        }
+    }
+    for (const auto& entry : now) {
+        if (!old.contains(entry)) {
+            SqliteDatabase::Statement s = m_db.prepare(kInsertIndexEntry);
+            s.bind(1, parent)
+                .bind(2, path.parent().lastSegment())
+                .bind(3, entry.first)
+                .bindBlob(4, entry.second)
+                .bind(5, path.toString());
+            s.run();
+        }
+    }
 }
 
 StoredDocument LocalStoreEngine::readDocument(SqliteDatabase::Statement& s) {
@@ -313,6 +400,18 @@ std::optional<StoredDocument> LocalStoreEngine::getDocument(const ResourcePath& 
 
 QList<StoredDocument> LocalStoreEngine::candidates(const QuerySpec& query) {
     QList<StoredDocument> out;
+    if (const std::optional<engine::IndexRange> range = engine::indexRange(query)) {
+        SqliteDatabase::Statement s =
+            m_db.prepare(query.allDescendants ? kSelectByCollectionIdIndex : kSelectByParentIndex);
+        s.bind(1, query.allDescendants ? query.collectionId : query.collectionPath().toString())
+            .bind(2, range->field)
+            .bindBlob(3, range->low)
+            .bindBlob(4, range->high);
+        while (s.step()) {
+            out.append(readDocument(s));
+        }
+        return out;
+    }
     if (query.allDescendants) {
         SqliteDatabase::Statement s = m_db.prepare(kSelectByCollectionId);
         s.bind(1, query.collectionId);
@@ -346,12 +445,15 @@ CommitResult LocalStoreEngine::commit(const QList<Write>& writes) {
     try {
         const qint64 seq = readLastSeq() + 1;
         const Timestamp commitTime = Timestamp::fromDateTime(Clock::instance().now());
+        QHash<QString, std::optional<StoredDocument>> original;
         QHash<QString, std::optional<StoredDocument>> working;
         QList<ResourcePath> touched;
         for (const Write& w : writes) {
             const QString key = w.path.toString();
             if (!working.contains(key)) {
-                working.insert(key, getDocument(w.path));
+                std::optional<StoredDocument> stored = getDocument(w.path);
+                original.insert(key, stored);
+                working.insert(key, std::move(stored));
             }
             std::optional<StoredDocument>& current = working[key];
             if (w.expectedVersion) {
@@ -405,6 +507,7 @@ CommitResult LocalStoreEngine::commit(const QList<Write>& writes) {
                 s.bind(1, path.toString());
                 s.run();
             }
+            updateFieldIndex(path, original.value(path.toString()), d);
             SqliteDatabase::Statement c = m_db.prepare(kInsertChange);
             c.bind(1, seq).bind(2, ord++).bind(3, path.toString());
             if (d) {

@@ -124,6 +124,25 @@ TEST(LocalStoreFile, SharesTheFileWithAccountTablesAndKeepsDataAcrossOpens) {
     EXPECT_NO_THROW(LocalStore::open(authFirst));
 }
 
+// A file written before the field index existed gets its index built when opened.
+TEST(LocalStoreFile, OlderFilesGetTheirFieldIndexBuilt) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("db");
+    {
+        Firestore db(LocalStore::open(path));
+        runTask(db.doc("menus/m/items/i1").set({{"inStock", true}, {"price", 20}}));
+        runTask(db.doc("menus/m/items/i2").set({{"inStock", false}, {"price", 30}}));
+    }
+    runSql(path, "DELETE FROM docstore_field_index;"
+                 "UPDATE docstore_meta SET value = 1 WHERE key = 'schema_version'");
+    Firestore db(LocalStore::open(path));
+    QuerySnapshot s = runTask(db.collection("menus/m/items").where("price", Op::greater, 25).get());
+    ASSERT_EQ(s.size(), 1);
+    EXPECT_EQ(s.docs().first().id(), "i2");
+    EXPECT_EQ(runTask(db.collectionGroup("items").where("inStock", Op::equal, true).get()).size(),
+              1);
+}
+
 TEST(LocalStoreFile, CommitSequenceIsGapFreeAcrossClients) {
     QTemporaryDir dir;
     auto a = LocalStore::open(dir.filePath("db"));

@@ -195,6 +195,75 @@ TEST_P(StoreContractTest, FilterOperatorsMatchAsDocumented) {
     EXPECT_EQ(ids(s), (QStringList{"o4", "o3", "o1"}));
 }
 
+// Equality and range filters find every match, including values that are hard to key:
+// integers beyond a double's precision, -0.0, long texts sharing a long prefix, times
+// before 1970, in collections and collection groups alike.
+TEST_P(StoreContractTest, EqualityAndRangeFiltersFindEveryMatch) {
+    const qint64 big = (qint64(1) << 53) + 1;
+    const QString longA = QString(300, QLatin1Char('x')) + "a";
+    const QString longB = QString(300, QLatin1Char('x')) + "b";
+    struct Row {
+        const char* id;
+        Value v;
+    };
+    const QList<Row> rows = {
+        {"big", big},
+        {"bigMinus1", big - 1},
+        {"bigMinus2", big - 2},
+        {"negZero", -0.0},
+        {"zero", 0},
+        {"longA", longA},
+        {"longB", longB},
+        {"before1970", Timestamp{-100, 5}},
+        {"epoch", Timestamp{0, 0}},
+        {"list", Array{1}},
+        {"flag", false},
+        {"none", Value()},
+    };
+    for (const char* parent : {"a/x/things", "b/y/things"}) {
+        for (const Row& r : rows) {
+            runTask(m_db->collection(parent).doc(r.id).set({{"v", r.v}}));
+        }
+    }
+    struct Case {
+        Op op;
+        Value value;
+        QStringList expected; // in order by v, then id
+    };
+    const QList<Case> cases = {
+        {Op::equal, big, {"big"}},
+        {Op::equal, big - 1, {"bigMinus1"}},
+        {Op::greater, big - 1, {"big"}},
+        {Op::greaterOrEqual, big - 1, {"bigMinus1", "big"}},
+        {Op::less, big - 1, {"negZero", "zero", "bigMinus2"}},
+        {Op::equal, 0, {"negZero", "zero"}},
+        {Op::equal, -0.0, {"negZero", "zero"}},
+        {Op::less, 0.0, {}},
+        {Op::equal, longA, {"longA"}},
+        {Op::greater, longA, {"longB"}},
+        {Op::lessOrEqual, longB, {"longA", "longB"}},
+        {Op::less, Timestamp{0, 0}, {"before1970"}},
+        {Op::greaterOrEqual, Timestamp{-100, 5}, {"before1970", "epoch"}},
+        {Op::equal, Array{1}, {"list"}},
+        {Op::equal, false, {"flag"}},
+        {Op::equal, Value(), {"none"}},
+    };
+    for (const Case& c : cases) {
+        const std::string what =
+            opName(c.op).toStdString() + " " + c.value.debugString().toStdString();
+        EXPECT_EQ(ids(runTask(m_db->collection("a/x/things").where("v", c.op, c.value).get())),
+                  c.expected)
+            << what;
+        // Both collections match alike (equal values interleave by path).
+        QStringList twice = c.expected + c.expected;
+        QStringList group =
+            ids(runTask(m_db->collectionGroup("things").where("v", c.op, c.value).get()));
+        twice.sort();
+        group.sort();
+        EXPECT_EQ(group, twice) << "group " << what;
+    }
+}
+
 TEST_P(StoreContractTest, SetMergeAndUpdateDiffer) {
     auto ref = m_db->collection("restaurants").doc("r1");
     runTask(ref.set({{"name", "Cafe"}, {"tax", Map{{"cgst", 2.5}, {"sgst", 2.5}}}, {"a", 1}}));
