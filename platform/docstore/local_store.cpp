@@ -27,7 +27,7 @@ constexpr const char* kFormatMarker = "velmora-docstore";
 constexpr int kPollIntervalMs = 5;
 constexpr qint64 kRetainedCommits = 10000;
 constexpr qint64 kPruneEvery = 256;
-constexpr qsizetype kDecodedCacheLimit = 50000;
+constexpr qsizetype kDecodedCacheLimit = 20000;
 // Tables another library may already have put into a file before the store first opened it.
 constexpr const char* kCompanionPrefix = "auth_";
 
