@@ -69,7 +69,8 @@ protected:
     }
     int categoryCount() {
         int count = 0;
-        for (const auto& doc : runTask(env.db().collection("restaurants/r1/menus").get()).docs()) {
+        const auto menus = runTask(env.db().collection("restaurants/r1/menus").get());
+        for (const auto& doc : menus.docs()) {
             count += MenuRevision::isMetaDoc(doc.id()) ? 0 : 1;
         }
         return count;

@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velmora {
 
 using docstore::Map;
@@ -93,7 +95,10 @@ AddMenuItemSheet::AddMenuItemSheet(Arguments arguments, QWidget* parent)
     setFixedWidth(540);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int screenHeight = screen ? screen->availableGeometry().height() : 900;
-    setMaximumHeight(static_cast<int>(screenHeight * 0.88));
+    const int maximumHeight = static_cast<int>(screenHeight * 0.88);
+    setMaximumHeight(maximumHeight);
+    // Tall enough for the whole form where the screen allows; the form scrolls beyond that.
+    setMinimumHeight(std::min(maximumHeight, 640));
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 10, 0, 16);
