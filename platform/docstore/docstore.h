@@ -163,6 +163,15 @@ using QuerySnapshotCallback = std::function<void(const QuerySnapshot&)>;
 using DocumentSnapshotCallback = std::function<void(const DocumentSnapshot&)>;
 using StoreErrorCallback = std::function<void(const StoreError&)>;
 
+// Query rules (the engine in engine/query_engine.h decides them for every host):
+// - Only documents that have a filtered or ordered field take part: no operator, != and
+//   not-in included, matches a missing field; a null value is a value (it matches != 5).
+// - Ranges (<, <=, >, >=) stay within one type: numbers with numbers (ints and doubles
+//   compare by value), strings with strings, timestamps with timestamps.
+// - Order: the orderBy fields, then the fields of inequality filters not ordered yet
+//   (ascending), then the document path in the direction of the last orderBy.
+// - Inequalities on several fields are allowed. Not allowed: two array-contains,
+//   array-contains with array-contains-any, not-in with in / array-contains-any / !=.
 class Query {
 public:
     Query() = default;
