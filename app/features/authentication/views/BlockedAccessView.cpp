@@ -74,7 +74,7 @@ BlockedAccessView::BlockedAccessView(QString message, std::optional<QString> res
     text->setObjectName(QStringLiteral("blockedMessage"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
-    text->setMaximumWidth(460);
+    text->setFixedWidth(460);
     text->setStyleSheet(MyFont::regular(15, QColor(0x55, 0x5F, 0x6D)).styleSheet());
     layout->addWidget(text, 0, Qt::AlignHCenter);
     layout->addSpacing(12);

@@ -1,0 +1,99 @@
+// The sign-in screen (wide and narrow), the blocked screen and the shell in each tab mode, over
+// an embedded store and real accounts in the screen's data folder.
+
+#include "tools/screenshots/screenshot_registry.h"
+
+#include "app/core/bindings/core_binding.h"
+#include "app/features/authentication/bindings/auth_binding.h"
+#include "app/features/authentication/views/AuthGateView.h"
+#include "app/features/authentication/views/LoginPage.h"
+#include "app/features/shell/bindings/shell_binding.h"
+#include "platform/auth/local_auth.h"
+#include "platform/auth/session_store.h"
+#include "platform/docstore/docstore.h"
+#include "platform/docstore/local_store.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/navigator_host.h"
+
+#include <QDir>
+
+using velmora::screenshots::ScreenshotContext;
+namespace docstore = velmora::docstore;
+namespace auth = velmora::auth;
+
+namespace {
+
+// The process database and accounts in the screen's folder, and the core's registrations.
+std::shared_ptr<auth::LocalAuth> openStore(ScreenshotContext& ctx) {
+    const QString path = QDir(ctx.dataDir()).filePath("velmora.db");
+    auto store = docstore::LocalStore::open(path);
+    docstore::Firestore::setInstance(store);
+    auth::LocalAuthOptions options;
+    options.databasePath = path;
+    options.sessionStore = std::make_shared<auth::MemorySessionStore>();
+    auto accounts = std::make_shared<auth::LocalAuth>(options);
+    auth::Auth::setInstance(accounts);
+    ctx.onFinished([] {
+        velmora::ui::Navigator::root().clear();
+        auth::Auth::setInstance(nullptr);
+        docstore::Firestore::setInstance(nullptr);
+    });
+    velmora::CoreBinding::dependencies();
+    velmora::AuthBinding::dependencies();
+    velmora::ShellBinding::dependencies();
+    return accounts;
+}
+
+// A signed-in staff member of "Spice Route" (deactivated or not); returns the user id.
+QString signInStaff(ScreenshotContext& ctx, auth::LocalAuth& accounts, bool deactivated) {
+    auto db = docstore::Firestore::instance();
+    ctx.run(db.doc("restaurants/r1")
+                .set({{"name", "Spice Route"},
+                      {"status", deactivated ? "deactivated" : "active"},
+                      {"mobile1", "9876543210"}}));
+    const QString uid = ctx.run(accounts.createAccount("ravi@spiceroute.example", "secret12"));
+    ctx.run(db.doc("users/" + uid)
+                .set({{"name", "Ravi Kumar"},
+                      {"email", "ravi@spiceroute.example"},
+                      {"role", "Staff"},
+                      {"restaurantId", "r1"},
+                      {"active", true}}));
+    ctx.run(accounts.signInWithEmailAndPassword("ravi@spiceroute.example", "secret12"));
+    return uid;
+}
+
+QWidget* loginScreen(ScreenshotContext& ctx) {
+    openStore(ctx);
+    ctx.seedSetting("login_remember_me", true);
+    ctx.seedSetting("login_saved_email", "manager@spiceroute.example");
+    ctx.setSettleMs(1200); // the entry animation
+    auto& host = ctx.navigatorHost();
+    host.navigator().replaceAll({"login", [] { return new velmora::LoginPage(); }});
+    return &host;
+}
+
+QWidget* gateScreen(ScreenshotContext& ctx, bool deactivated, const char* tabMode) {
+    auto accounts = openStore(ctx);
+    if (tabMode) {
+        ctx.seedSetting("app_tab_mode", tabMode);
+    }
+    const QString uid = signInStaff(ctx, *accounts, deactivated);
+    ctx.setSettleMs(800);
+    auto& host = ctx.navigatorHost();
+    host.navigator().replaceAll({"gate:" + uid, [uid] { return new velmora::AuthGateView(uid); }});
+    return &host;
+}
+
+} // namespace
+
+VELMORA_SCREENSHOT("sign_in_wide", 1366, 768, loginScreen);
+VELMORA_SCREENSHOT("sign_in_narrow", 420, 860, loginScreen);
+VELMORA_SCREENSHOT("blocked_access", 1024, 700,
+                   [](ScreenshotContext& ctx) { return gateScreen(ctx, true, nullptr); });
+VELMORA_SCREENSHOT("shell_dashboard_and_kitchen", 1100, 700, [](ScreenshotContext& ctx) {
+    return gateScreen(ctx, false, "dashboardAndKitchen");
+});
+VELMORA_SCREENSHOT("shell_dashboard_only", 1100, 700,
+                   [](ScreenshotContext& ctx) { return gateScreen(ctx, false, "dashboardOnly"); });
+VELMORA_SCREENSHOT("shell_kitchen_only", 1100, 700,
+                   [](ScreenshotContext& ctx) { return gateScreen(ctx, false, "kitchenOnly"); });
