@@ -169,7 +169,7 @@ void BM_CrossProcessNotification(benchmark::State& state) {
         }
     });
     spinUntil([] { return false; }, 20);
-    const QString peer = QStringLiteral(VELMORA_BINARY_DIR "/bin/velmora_docstore_peer");
+    const QString peer = QStringLiteral(VELMORA_BINARY_DIR "/tests/velmora_docstore_peer");
     for (auto _ : state) {
         latenciesMs.clear();
         lastN = 0;

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(LocalStore, StoreContractTest,
                          testing::storeContractHostName);
 
 QString peerPath() {
-    return QStringLiteral(VELMORA_BINARY_DIR "/bin/velmora_docstore_peer");
+    return QStringLiteral(VELMORA_BINARY_DIR "/tests/velmora_docstore_peer");
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
