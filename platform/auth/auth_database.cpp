@@ -1,5 +1,7 @@
 #include "platform/auth/auth_database.h"
 
+#include "platform/common/private_file.h"
+
 #include "platform/auth/auth_error.h"
 
 #include <QFile>
@@ -145,6 +147,7 @@ AuthDatabase::Account readAccount(const Statement& row) {
 
 AuthDatabase::AuthDatabase(const QString& path)
     : m_path(path) {
+    ensurePrivateFile(path); // password hashes and session hashes live here
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {

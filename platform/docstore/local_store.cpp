@@ -1,5 +1,7 @@
 #include "platform/docstore/local_store.h"
 
+#include "platform/common/private_file.h"
+
 #include "platform/common/clock.h"
 #include "platform/common/debug_log.h"
 #include "platform/docstore/engine/index_key.h"
@@ -229,7 +231,8 @@ void LocalStoreEngine::openAndCheck(const QString& path) {
             foreignFile(path, QStringLiteral("not a SQLite database"));
         }
     } else if (!info.exists()) {
-        QDir().mkpath(info.absolutePath());
+        // The file may come to hold account tables too: keep it private to its owner.
+        ensurePrivateFile(path);
     }
     m_db.open(path);
 
