@@ -81,6 +81,9 @@ QStringList describe(const QuerySnapshot& s) {
 
 } // namespace
 
+// Test programs that link the contract without running it against a host of their own.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(StoreContractTest);
+
 // Values of every type sort in the store's order; ints and doubles compare by value, the
 // document id breaks ties, and a document without the field is left out.
 TEST_P(StoreContractTest, OrdersValuesAcrossTypes) {
