@@ -19,8 +19,6 @@ namespace velmora {
 
 namespace {
 
-bool g_registryFilled = false;
-
 QWidget* homeSpinner() {
     auto* page = new QWidget();
     page->setObjectName(QStringLiteral("homeWaiting"));
@@ -38,10 +36,8 @@ MyApp::MyApp(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("MyApp"));
     setWindowTitle(QStringLiteral("Velmora"));
-    if (!g_registryFilled) {
-        g_registryFilled = true;
-        AppBinding::dependencies();
-    }
+    // Registering a type twice keeps the first registration, so this is safe to repeat.
+    AppBinding::dependencies();
     m_host = new ui::NavigatorHost(&ui::Navigator::root());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
