@@ -1,0 +1,213 @@
+// velmora-server as its own process with devices on 127.0.0.1: live updates across devices,
+// the access rules seen from a device, and a crash in the middle of commits.
+
+#include "platform/docstore/docstore.h"
+#include "platform/testing/test_support.h"
+#include "server/testing/server_fixture.h"
+#include "server/testing/server_process.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace velmora::server {
+namespace {
+
+using docstore::Map;
+using docstore::QuerySnapshot;
+using docstore::StoreError;
+using docstore::StoreErrorCode;
+using testing::connectClient;
+using testing::PeerProcess;
+using testing::SeededDeployment;
+using testing::ServerProcess;
+using velmora::testing::runTask;
+using velmora::testing::waitUntil;
+
+const QString kPassword = QString::fromLatin1(SeededDeployment::kPassword);
+
+class ServerProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_deployment = SeededDeployment::seed(databasePath());
+        m_server = std::make_unique<ServerProcess>(databasePath(), m_dir.filePath("server.log"));
+        ASSERT_TRUE(m_server->start()) << "velmora-server did not start";
+    }
+
+    QString databasePath() const { return m_dir.filePath("server.db"); }
+
+    StoreErrorCode codeOf(const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const StoreError& e) {
+            return e.code();
+        }
+        ADD_FAILURE() << "expected a StoreError";
+        return StoreErrorCode::internal;
+    }
+
+    QTemporaryDir m_dir;
+    SeededDeployment m_deployment;
+    std::unique_ptr<ServerProcess> m_server;
+};
+
+struct Recorder {
+    QList<QuerySnapshot> snapshots;
+    QList<StoreError> errors;
+    docstore::ListenerRegistration registration;
+
+    QStringList lastIds() const {
+        QStringList ids;
+        if (!snapshots.isEmpty()) {
+            for (const auto& d : snapshots.last().docs()) {
+                ids.append(d.id());
+            }
+        }
+        return ids;
+    }
+};
+
+void listen(Recorder& recorder, const docstore::Query& query) {
+    recorder.registration =
+        query.snapshots([&](const QuerySnapshot& s) { recorder.snapshots.append(s); },
+                        [&](const StoreError& e) { recorder.errors.append(e); });
+}
+
+TEST_F(ServerProcessTest, CommitOnOneDeviceReachesAnothersLiveQuery) {
+    auto staff = connectClient(m_server->url(), SeededDeployment::kStaffA, kPassword);
+    Recorder tables;
+    listen(tables, staff.db().collection("restaurants/A/tables"));
+    ASSERT_TRUE(waitUntil([&] { return tables.snapshots.size() == 1; }, 10000));
+    EXPECT_TRUE(tables.snapshots[0].empty());
+
+    PeerProcess admin(m_server->url(), SeededDeployment::kAdminA, kPassword,
+                      {"write", "restaurants/A/tables/t9"});
+    ASSERT_TRUE(admin.waitForLine([](const QString& l) { return l == "acked"; }, 20000))
+        << admin.lines().join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return tables.lastIds() == QStringList{"t9"}; }, 10000));
+    const auto& last = tables.snapshots.last();
+    EXPECT_EQ(last.docs().first().get("writer"), docstore::Value("peer"));
+    EXPECT_FALSE(last.metadata().hasPendingWrites);
+    EXPECT_TRUE(tables.errors.isEmpty());
+}
+
+TEST_F(ServerProcessTest, StaffOfOneRestaurantIsKeptOutOfAnother) {
+    auto staff = connectClient(m_server->url(), SeededDeployment::kStaffA, kPassword);
+    auto db = staff.db();
+    const Map order{{"name", "Table 2"}};
+    EXPECT_EQ(codeOf([&] { runTask(db.doc("restaurants/B/tables/t1").get()); }),
+              StoreErrorCode::permissionDenied);
+    EXPECT_EQ(codeOf([&] { runTask(db.doc("restaurants/B/tables/t2").set(order)); }),
+              StoreErrorCode::permissionDenied);
+    EXPECT_EQ(codeOf([&] { runTask(db.collection("restaurants/B/tables").get()); }),
+              StoreErrorCode::permissionDenied);
+    const Map promotion{{"role", "Admin"}};
+    EXPECT_EQ(codeOf([&] { runTask(db.doc("users/" + m_deployment.staffA).update(promotion)); }),
+              StoreErrorCode::permissionDenied);
+    const Map tax{{"cgstPercentage", 9}};
+    EXPECT_EQ(codeOf([&] { runTask(db.doc("restaurants/A").update(tax)); }),
+              StoreErrorCode::permissionDenied);
+
+    Recorder other;
+    listen(other, db.collection("restaurants/B/tables"));
+    ASSERT_TRUE(waitUntil([&] { return !other.errors.isEmpty(); }, 10000));
+    EXPECT_EQ(other.errors.first().code(), StoreErrorCode::permissionDenied);
+    EXPECT_TRUE(other.snapshots.isEmpty());
+
+    // The staff member's own restaurant and device session are fine; nothing of B changed.
+    runTask(db.doc("restaurants/A/tables/t1").set(order));
+    const Map session{{"activeSessionId", "abc"}};
+    runTask(db.doc("users/" + m_deployment.staffA).set(session, docstore::SetOptions::merge()));
+    auto root = connectClient(m_server->url(), SeededDeployment::kRoot, kPassword);
+    EXPECT_EQ(runTask(root.db().doc("users/" + m_deployment.staffA).get()).get("role"),
+              docstore::Value("Staff"));
+    auto staffB = connectClient(m_server->url(), SeededDeployment::kStaffB, kPassword);
+    EXPECT_EQ(runTask(staffB.db().collection("restaurants/B/tables").get()).size(), 1);
+}
+
+TEST_F(ServerProcessTest, DeactivatedUserLosesTheirListenerAtOnce) {
+    auto staff = connectClient(m_server->url(), SeededDeployment::kStaffA, kPassword);
+    Recorder tables;
+    listen(tables, staff.db().collection("restaurants/A/tables"));
+    ASSERT_TRUE(waitUntil([&] { return tables.snapshots.size() == 1; }, 10000));
+
+    auto admin = connectClient(m_server->url(), SeededDeployment::kAdminA, kPassword);
+    const Map deactivate{{"active", false}};
+    runTask(admin.db().doc("users/" + m_deployment.staffA).update(deactivate));
+    ASSERT_TRUE(waitUntil([&] { return !tables.errors.isEmpty(); }, 10000));
+    EXPECT_EQ(tables.errors.first().code(), StoreErrorCode::permissionDenied);
+    EXPECT_EQ(tables.errors.first().message(),
+              "Your account has been deactivated. Contact your restaurant admin.");
+    EXPECT_EQ(codeOf([&] { runTask(staff.db().collection("restaurants/A/tables").get()); }),
+              StoreErrorCode::permissionDenied);
+    // The account still reads its own profile, so the application can say why.
+    EXPECT_TRUE(runTask(staff.db().doc("users/" + m_deployment.staffA).get()).exists());
+
+    // A deactivated restaurant closes its admin's listeners too.
+    Recorder adminTables;
+    listen(adminTables, admin.db().collection("restaurants/A/tables"));
+    ASSERT_TRUE(waitUntil([&] { return adminTables.snapshots.size() == 1; }, 10000));
+    auto root = connectClient(m_server->url(), SeededDeployment::kRoot, kPassword);
+    const Map status{{"status", "deactivated"}};
+    runTask(root.db().doc("restaurants/A").update(status));
+    ASSERT_TRUE(waitUntil([&] { return !adminTables.errors.isEmpty(); }, 10000));
+    EXPECT_EQ(adminTables.errors.first().message(),
+              "This restaurant has been deactivated. Please contact Super Admin.");
+}
+
+TEST_F(ServerProcessTest, StopsCleanlyOnSigterm) {
+    auto staff = connectClient(m_server->url(), SeededDeployment::kStaffA, kPassword);
+    EXPECT_TRUE(m_server->terminate());
+}
+
+// The server dies (SIGKILL) while a device commits batches and another listens; once it is
+// back on the same port every acknowledged batch is there whole, and the listener carries on
+// by itself.
+TEST_F(ServerProcessTest, KilledServerKeepsEveryAcknowledgedCommitAndListenersResume) {
+    constexpr int kBatches = 40;
+    auto staff = connectClient(m_server->url(), SeededDeployment::kStaffA, kPassword);
+    Recorder tables;
+    listen(tables, staff.db().collection("restaurants/A/tables"));
+    ASSERT_TRUE(waitUntil([&] { return tables.snapshots.size() == 1; }, 10000));
+
+    PeerProcess writer(m_server->url(), SeededDeployment::kAdminA, kPassword,
+                       {"batches", "restaurants/A/tables", QString::number(kBatches)});
+    ASSERT_TRUE(writer.waitForLine([](const QString& l) { return l == "acked 10"; }, 30000))
+        << writer.lines().join('\n').toStdString();
+    const quint16 port = m_server->port();
+    m_server->kill();
+    const QStringList ackedBeforeCrash = writer.lines();
+    ASSERT_TRUE(m_server->start(port)) << "velmora-server did not come back on port " << port;
+
+    ASSERT_TRUE(writer.waitForLine([](const QString& l) { return l == "done"; }, 60000))
+        << writer.lines().join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return tables.lastIds().size() == 2 * kBatches; }, 20000))
+        << tables.lastIds().size();
+    EXPECT_TRUE(tables.errors.isEmpty());
+
+    // Every batch acknowledged before the crash is stored whole, and no batch is half there.
+    const QuerySnapshot stored = runTask(staff.db().collection("restaurants/A/tables").get());
+    QSet<QString> ids;
+    for (const auto& d : stored.docs()) {
+        ids.insert(d.id());
+    }
+    static const QRegularExpression acked(QStringLiteral("^acked (\\d+)$"));
+    for (const QString& line : ackedBeforeCrash) {
+        const auto m = acked.match(line);
+        if (m.hasMatch()) {
+            EXPECT_TRUE(ids.contains("b" + m.captured(1) + "x")) << line.toStdString();
+        }
+    }
+    for (int i = 0; i < kBatches; ++i) {
+        EXPECT_EQ(ids.contains(QStringLiteral("b%1x").arg(i)),
+                  ids.contains(QStringLiteral("b%1y").arg(i)))
+            << i;
+    }
+    EXPECT_EQ(ids.size(), 2 * kBatches);
+}
+
+} // namespace
+} // namespace velmora::server
