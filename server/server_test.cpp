@@ -1,0 +1,270 @@
+// The endpoint against bad input, and its start-up checks.
+
+#include "server/server.h"
+
+#include "platform/common/app_error.h"
+#include "platform/remote/wire_codec.h"
+#include "platform/testing/test_support.h"
+#include "server/testing/server_fixture.h"
+
+#include <QCborArray>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+
+namespace velmora::server {
+namespace {
+
+namespace wire = remote::wire;
+using testing::InProcessServer;
+using velmora::testing::runTask;
+using velmora::testing::waitUntil;
+
+// A bare WebSocket client that sends whatever it is told and keeps every answer.
+class RawClient {
+public:
+    explicit RawClient(const QUrl& url) {
+        QObject::connect(&m_socket, &QWebSocket::binaryMessageReceived, &m_socket,
+                         [this](const QByteArray& bytes) {
+                             if (auto frame = wire::decodeFrame(bytes, nullptr)) {
+                                 m_frames.append(*frame);
+                             }
+                         });
+        QObject::connect(&m_socket, &QWebSocket::disconnected, &m_socket,
+                         [this] { m_closed = true; });
+        m_socket.open(url);
+        waitUntil([&] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+    }
+
+    bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+    bool closed() const { return m_closed; }
+    QWebSocketProtocol::CloseCode closeCode() const { return m_socket.closeCode(); }
+
+    void sendBytes(const QByteArray& bytes) { m_socket.sendBinaryMessage(bytes); }
+    void sendText(const QString& text) { m_socket.sendTextMessage(text); }
+    void send(const QCborMap& frame) { sendBytes(wire::encodeFrame(frame)); }
+
+    // The answer to request `id` (or, for -1, the next answer without an id).
+    std::optional<QCborMap> answer(qint64 id, int timeoutMs = 5000) {
+        std::optional<QCborMap> found;
+        waitUntil(
+            [&] {
+                for (qsizetype i = 0; i < m_frames.size(); ++i) {
+                    if (m_frames[i].value(QStringLiteral("re")).toInteger() == id) {
+                        found = m_frames.takeAt(i);
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        return found;
+    }
+
+    static QString codeOf(const std::optional<QCborMap>& answer) {
+        return answer ? answer->value(QStringLiteral("error"))
+                            .toMap()
+                            .value(QStringLiteral("code"))
+                            .toString()
+                      : QStringLiteral("<no answer>");
+    }
+
+    QList<QCborMap>& frames() { return m_frames; }
+
+private:
+    QWebSocket m_socket;
+    QList<QCborMap> m_frames;
+    bool m_closed = false;
+};
+
+QCborMap request(const char* op, qint64 id) {
+    QCborMap frame;
+    frame.insert(QStringLiteral("op"), QString::fromLatin1(op));
+    frame.insert(QStringLiteral("id"), id);
+    return frame;
+}
+
+TEST(ServerBadInput, EveryBadFrameGetsAClearRefusalAndOthersAreStillServed) {
+    ServerOptions options;
+    options.maxFrameBytes = 64 * 1024;
+    InProcessServer server(options);
+    const QString uid = server.createAccount("ana@example.com", "Ana-Pass-1");
+    server.seed("users/" + uid, docstore::Map{{"role", "Staff"}, {"restaurantId", "A"}});
+    server.seed("users/x", docstore::Map{{"role", "Staff"}});
+    auto good = testing::connectClient(server.url(), "ana@example.com", "Ana-Pass-1");
+
+    RawClient raw(server.url());
+    ASSERT_TRUE(raw.isConnected());
+    raw.sendBytes("definitely not CBOR \xff\xff");
+    EXPECT_EQ(RawClient::codeOf(raw.answer(-1)), "invalid-argument");
+    raw.sendBytes(QCborValue(QCborArray{1, 2}).toCbor());
+    EXPECT_EQ(RawClient::codeOf(raw.answer(-1)), "invalid-argument");
+    raw.sendText("{\"op\":\"get\"}");
+    EXPECT_EQ(RawClient::codeOf(raw.answer(-1)), "invalid-argument");
+    QCborMap noId;
+    noId.insert(QStringLiteral("op"), QStringLiteral("get"));
+    raw.send(noId);
+    EXPECT_EQ(RawClient::codeOf(raw.answer(-1)), "invalid-argument");
+
+    struct Case {
+        const char* name;
+        QCborMap frame;
+        const char* code;
+    };
+    QCborMap unknown = request("explode", 1);
+    QCborMap unsigned_ = request("get", 2);
+    unsigned_.insert(QStringLiteral("path"), QStringLiteral("users/x"));
+    QCborMap badToken = request("resume", 3);
+    badToken.insert(QStringLiteral("token"), QStringLiteral("not-a-session"));
+    QCborMap wrongTypes = request("signIn", 4);
+    wrongTypes.insert(QStringLiteral("email"), 42);
+    QCborMap anonymousAccount = request("secondaryCreate", 5);
+    anonymousAccount.insert(QStringLiteral("email"), QStringLiteral("mallory@example.com"));
+    anonymousAccount.insert(QStringLiteral("password"), QStringLiteral("Mallory-1"));
+    const Case cases[] = {
+        {"unknown operation", unknown, "invalid-argument"},
+        {"a read before signing in", unsigned_, "permission-denied"},
+        {"a made-up session token", badToken, "user-token-expired"},
+        {"an e-mail that is not text", wrongTypes, "invalid-email"},
+        {"an account made by nobody", anonymousAccount, "internal-error"},
+    };
+    for (const Case& c : cases) {
+        raw.send(c.frame);
+        const auto answer = raw.answer(c.frame.value(QStringLiteral("id")).toInteger());
+        EXPECT_EQ(RawClient::codeOf(answer), c.code) << c.name;
+        ASSERT_TRUE(answer) << c.name;
+        EXPECT_FALSE(answer->value(QStringLiteral("error"))
+                         .toMap()
+                         .value(QStringLiteral("message"))
+                         .toString()
+                         .isEmpty())
+            << c.name;
+    }
+
+    // Damaged documents and queries from a signed-in client.
+    QCborMap signIn = request("signIn", 10);
+    signIn.insert(QStringLiteral("email"), QStringLiteral("ana@example.com"));
+    signIn.insert(QStringLiteral("password"), QStringLiteral("Ana-Pass-1"));
+    raw.send(signIn);
+    ASSERT_TRUE(raw.answer(10, 10000));
+    QCborValue deep = QCborValue(1);
+    for (int i = 0; i < 200; ++i) {
+        deep = QCborArray{deep};
+    }
+    QCborMap deepWrite;
+    deepWrite.insert(QStringLiteral("k"), 0);
+    deepWrite.insert(QStringLiteral("p"), QStringLiteral("things/a"));
+    deepWrite.insert(QStringLiteral("data"), QCborMap{{QStringLiteral("v"), deep}});
+    QCborMap commit = request("commit", 11);
+    commit.insert(QStringLiteral("writes"), QCborArray{deepWrite});
+    QCborMap badPath = request("get", 12);
+    badPath.insert(QStringLiteral("path"), QStringLiteral("users//x"));
+    QCborMap badQuery = request("query", 13);
+    badQuery.insert(QStringLiteral("query"), QCborMap{{QStringLiteral("cid"), 7}});
+    QCborMap badListen = request("listen", 14);
+    badListen.insert(QStringLiteral("lid"), 1);
+    badListen.insert(QStringLiteral("target"), QStringLiteral("everything"));
+    for (const QCborMap& frame : {commit, badPath, badQuery, badListen}) {
+        raw.send(frame);
+        EXPECT_EQ(RawClient::codeOf(raw.answer(frame.value(QStringLiteral("id")).toInteger())),
+                  "invalid-argument")
+            << frame.value(QStringLiteral("op")).toString().toStdString();
+    }
+
+    // An oversized frame ends that connection only.
+    RawClient big(server.url());
+    big.sendBytes(QByteArray(200 * 1024, 'x'));
+    EXPECT_TRUE(waitUntil([&] { return big.closed(); }, 5000));
+    EXPECT_EQ(big.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+
+    // A flood of sign-ins is cut short without a password check for each.
+    RawClient flood(server.url());
+    constexpr int kAttempts = 80;
+    for (int i = 0; i < kAttempts; ++i) {
+        QCborMap attempt = request("signIn", 100 + i);
+        attempt.insert(QStringLiteral("email"), QStringLiteral("victim%1@example.com").arg(i));
+        attempt.insert(QStringLiteral("password"), QStringLiteral("guess-%1").arg(i));
+        flood.send(attempt);
+    }
+    int throttled = 0;
+    for (int i = 0; i < kAttempts; ++i) {
+        const auto answer = flood.answer(100 + i, 20000);
+        ASSERT_TRUE(answer) << i;
+        throttled += RawClient::codeOf(answer) == "too-many-requests";
+    }
+    EXPECT_GE(throttled, kAttempts / 2);
+
+    // Everyone else is still served.
+    EXPECT_TRUE(raw.isConnected());
+    EXPECT_TRUE(runTask(good.db().doc("users/" + uid).get(docstore::Source::server)).exists());
+}
+
+TEST(ServerStart, RefusesPlainConnectionsOffLoopbackAndBadTlsFiles) {
+    QTemporaryDir dir;
+    ServerOptions open;
+    open.databasePath = dir.filePath("a.db");
+    open.address = QHostAddress(QHostAddress::AnyIPv4);
+    Server plain(open);
+    EXPECT_THROW(plain.start(), AppError);
+
+    ServerOptions halfTls = open;
+    halfTls.address = QHostAddress(QHostAddress::LocalHost);
+    halfTls.certificatePath = dir.filePath("missing.pem");
+    Server half(halfTls);
+    EXPECT_THROW(half.start(), AppError);
+
+    ServerOptions noDatabase;
+    Server none(noDatabase);
+    EXPECT_THROW(none.start(), AppError);
+
+    ServerOptions trusted = open;
+    trusted.allowInsecure = true;
+    Server insecure(trusted);
+    EXPECT_NO_THROW(insecure.start());
+    EXPECT_NE(insecure.port(), 0);
+}
+
+TEST(ServerTls, ServesWssWithTheGivenCertificate) {
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty()) {
+        GTEST_SKIP() << "openssl is not installed";
+    }
+    QTemporaryDir dir;
+    const QString cert = dir.filePath("cert.pem");
+    const QString key = dir.filePath("key.pem");
+    QProcess make;
+    make.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                         "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key,
+                         "-out", cert});
+    ASSERT_TRUE(make.waitForFinished(30000) && make.exitCode() == 0);
+
+    ServerOptions options;
+    options.certificatePath = cert;
+    options.keyPath = key;
+    InProcessServer server(options);
+    EXPECT_EQ(server.url().scheme(), "wss");
+    const QString uid = server.createAccount("ana@example.com", "Ana-Pass-1");
+    server.seed("users/" + uid, docstore::Map{{"role", "Staff"}, {"restaurantId", "A"}});
+
+    remote::RemoteConnectionOptions clientOptions;
+    clientOptions.url = server.url();
+    clientOptions.caCertificatesPath = cert;
+    auto connection = std::make_shared<remote::RemoteConnection>(clientOptions);
+    remote::RemoteAuth auth(connection, nullptr);
+    auto store = std::make_shared<remote::RemoteStore>(connection);
+    runTask(auth.signInWithEmailAndPassword("ana@example.com", "Ana-Pass-1"));
+    EXPECT_TRUE(runTask(docstore::Firestore(store).doc("users/" + uid).get()).exists());
+
+    // A client that does not trust the certificate never gets through.
+    remote::RemoteConnectionOptions untrusting;
+    untrusting.url = server.url();
+    auto stranger = std::make_shared<remote::RemoteConnection>(untrusting);
+    remote::RemoteAuth strangerAuth(stranger, nullptr);
+    EXPECT_THROW(runTask(strangerAuth.signInWithEmailAndPassword("ana@example.com", "Ana-Pass-1")),
+                 auth::AuthError);
+}
+
+} // namespace
+} // namespace velmora::server
