@@ -83,8 +83,12 @@ void AuthNavigation::setSignInInProgress(bool inProgress) {
     g_signInInProgress = inProgress;
 }
 
-bool AuthNavigation::isSignOutInProgress() { return g_signOutInProgress; }
+bool AuthNavigation::isSignOutInProgress() {
+    return g_signOutInProgress;
+}
 
-void AuthNavigation::setSignOutInProgress(bool inProgress) { g_signOutInProgress = inProgress; }
+void AuthNavigation::setSignOutInProgress(bool inProgress) {
+    g_signOutInProgress = inProgress;
+}
 
 } // namespace velmora

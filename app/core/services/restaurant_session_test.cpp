@@ -5,6 +5,9 @@
 #include "app/core/testing/core_test_environment.h"
 #include "app/core/testing/held_store.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
+
 #include <gtest/gtest.h>
 
 namespace velmora {
@@ -336,6 +339,62 @@ TEST_F(RestaurantSessionTest, ClearKeepsScopeRevision) {
     EXPECT_TRUE(session().assignedRestaurants.value().isEmpty());
     EXPECT_EQ(session().scopeRevision.value(), 1);
     EXPECT_EQ(ui::Registry::find<RestaurantPrintProfileService>().restaurantName(), "");
+}
+
+} // namespace
+} // namespace velmora
+
+namespace velmora {
+namespace {
+
+// An image host that accepts connections and never answers.
+class SilentHost {
+public:
+    SilentHost() {
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (auto* socket = m_server.nextPendingConnection()) {
+                m_sockets.append(socket);
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+    QString url(const QString& file) const {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(file);
+    }
+    int connections() const { return static_cast<int>(m_sockets.size()); }
+
+private:
+    QTcpServer m_server;
+    QList<QTcpSocket*> m_sockets;
+};
+
+TEST_F(RestaurantSessionTest, SlowLogoDownloadNeverHoldsUpLoadOrSwitch) {
+    SilentHost host;
+    env.setDoc("restaurants/r1", {{"name", "Home"}, {"logoUrl", host.url("home.png")}});
+    env.setDoc("restaurants/r2", {{"name", "Second"}, {"logoUrl", host.url("second.png")}});
+    admin("r1", {"r2"});
+    // Downloads that would take minutes: the session must not wait for them.
+    ui::Registry::find<RestaurantPrintProfileService>().setDownloadLimits(10 * 60 * 1000,
+                                                                          1024 * 1024);
+    bool loaded = false;
+    auto loading = [](RestaurantSession& s, bool& done) -> QCoro::Task<void> {
+        co_await s.loadForCurrentUser();
+        done = true;
+    }(session(), loaded);
+    ASSERT_TRUE(testing::waitUntil([&] { return loaded; }, 5000));
+    EXPECT_EQ(ui::Registry::find<RestaurantPrintProfileService>().restaurantName(), "Home");
+    EXPECT_TRUE(testing::waitUntil([&] { return host.connections() >= 1; }));
+    EXPECT_FALSE(ui::Registry::find<RestaurantPrintProfileService>().logoImage());
+
+    std::optional<std::optional<QString>> switched;
+    auto switching = [](RestaurantSession& s,
+                        std::optional<std::optional<QString>>& result) -> QCoro::Task<void> {
+        result = co_await s.switchRestaurant("r2");
+    }(session(), switched);
+    ASSERT_TRUE(testing::waitUntil([&] { return switched.has_value(); }, 5000));
+    EXPECT_EQ(*switched, std::nullopt);
+    EXPECT_FALSE(session().isSwitching.value());
+    EXPECT_EQ(ui::Registry::find<RestaurantPrintProfileService>().restaurantName(), "Second");
 }
 
 } // namespace

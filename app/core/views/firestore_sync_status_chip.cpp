@@ -30,7 +30,9 @@ FirestoreSyncStatusChip::FirestoreSyncStatusChip(FirestoreSyncChannel channel, Q
         ui::Observable<FirestoreSyncState>::Initial::callNow);
 }
 
-QString FirestoreSyncStatusChip::text() const { return isHidden() ? QString() : m_label->text(); }
+QString FirestoreSyncStatusChip::text() const {
+    return isHidden() ? QString() : m_label->text();
+}
 
 void FirestoreSyncStatusChip::render(FirestoreSyncState state) {
     if (state == FirestoreSyncState::live) {

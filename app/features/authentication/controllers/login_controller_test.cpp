@@ -17,7 +17,9 @@ protected:
     testing::AuthTestEnvironment env;
     QString uid;
 
-    void SetUp() override { uid = env.addUser("staff@example.com", "Staff", {{"restaurantId", "r1"}}); }
+    void SetUp() override {
+        uid = env.addUser("staff@example.com", "Staff", {{"restaurantId", "r1"}});
+    }
     LoginController& controller() { return ui::Registry::find<LoginController>(); }
     std::optional<QString> login(const QString& email, const QString& password) {
         controller().emailController().setText(email);

@@ -2,5 +2,7 @@
 
 // The environment is header-only; this unit gives the test library something to build.
 namespace velmora::testing {
-int authTestEnvironmentAnchor() { return 0; }
+int authTestEnvironmentAnchor() {
+    return 0;
+}
 } // namespace velmora::testing

@@ -36,7 +36,8 @@ QCoro::Task<void> runGateLoad(QPointer<AuthGateView> gate, QString uid,
     try {
         co_await ui::Registry::find<RestaurantSession>().loadForCurrentUser();
     } catch (...) {
-        debugLog(QLatin1String(kTag), QStringLiteral("Session load failed: ") + currentErrorMessage());
+        debugLog(QLatin1String(kTag),
+                 QStringLiteral("Session load failed: ") + currentErrorMessage());
     }
     // A load that outlived its user's sign-in claims nothing and changes nothing.
     if (!isSignedIn(uid)) {
@@ -46,8 +47,8 @@ QCoro::Task<void> runGateLoad(QPointer<AuthGateView> gate, QString uid,
         try {
             co_await device->startWatching(uid);
         } catch (...) {
-            debugLog(QLatin1String(kTag),
-                     QStringLiteral("Could not watch the device session: ") + currentErrorMessage());
+            debugLog(QLatin1String(kTag), QStringLiteral("Could not watch the device session: ") +
+                                              currentErrorMessage());
         }
     }
     if (gate && isSignedIn(uid)) {
@@ -108,8 +109,8 @@ void AuthGateView::route() {
             if (access.restaurant) {
                 name = access.restaurant->name;
             }
-            screen = new BlockedAccessView(access.message.value_or(QStringLiteral("Access denied.")),
-                                           name, this);
+            screen = new BlockedAccessView(
+                access.message.value_or(QStringLiteral("Access denied.")), name, this);
         }
     }
     m_content = screen;

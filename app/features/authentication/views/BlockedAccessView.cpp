@@ -52,8 +52,8 @@ BlockedAccessView::BlockedAccessView(QString message, std::optional<QString> res
     , m_signOut(new QPushButton(QStringLiteral("Sign Out"), this)) {
     setObjectName(QStringLiteral("BlockedAccessView"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#BlockedAccessView { background: %1; }")
-                      .arg(AppColors::background.name()));
+    setStyleSheet(
+        QStringLiteral("#BlockedAccessView { background: %1; }").arg(AppColors::background.name()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 32, 32, 32);
     layout->setSpacing(12);
@@ -82,10 +82,10 @@ BlockedAccessView::BlockedAccessView(QString message, std::optional<QString> res
     m_signOut->setCursor(Qt::PointingHandCursor);
     m_signOut->setText(QStringLiteral("\u21AA  Sign Out"));
     m_signOut->setMinimumWidth(180);
-    m_signOut->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: "
-                                            "none; border-radius: 10px; padding: 12px 24px; %2 }")
-                                 .arg(AppColors::accent.name(),
-                                      MyFont::semiBold(Qt::white, 15).styleSheet()));
+    m_signOut->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: "
+                       "none; border-radius: 10px; padding: 12px 24px; %2 }")
+            .arg(AppColors::accent.name(), MyFont::semiBold(Qt::white, 15).styleSheet()));
     layout->addWidget(m_signOut, 0, Qt::AlignHCenter);
     layout->addStretch();
     connect(m_signOut, &QPushButton::clicked, this, [] {

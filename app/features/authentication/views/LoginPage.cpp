@@ -140,7 +140,8 @@ QString fieldStyle() {
 // A leading glyph drawn inside a field.
 void addLeadingGlyph(QLineEdit* field, const QString& glyph) {
     auto* icon = new QLabel(glyph, field);
-    icon->setStyleSheet(QStringLiteral("color: #808996; font-size: 15px; background: transparent;"));
+    icon->setStyleSheet(
+        QStringLiteral("color: #808996; font-size: 15px; background: transparent;"));
     icon->setGeometry(12, 0, 20, 42);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -181,8 +182,8 @@ LoginPage::LoginPage(QWidget* parent)
 
     applyLayout(width() > 700 || width() == 0 ? true : false);
 
-    m_controller.isLoading.bind(this, [this](bool busy) { renderBusy(busy); },
-                                ui::Observable<bool>::Initial::callNow);
+    m_controller.isLoading.bind(
+        this, [this](bool busy) { renderBusy(busy); }, ui::Observable<bool>::Initial::callNow);
 
     loadRememberedCredentials();
     showPendingSessionMessage();
@@ -199,13 +200,14 @@ void LoginPage::buildForm(QWidget* panel) {
     auto* form = new QVBoxLayout(panel);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(6);
-    form->addWidget(label(QStringLiteral("Welcome Back \U0001F44B"), MyFont::bold(AppColors::navy, 24),
-                          panel));
     form->addWidget(
-        label(QStringLiteral("Sign in to your restaurant dashboard"), MyFont::regular(13, kGrey), panel));
+        label(QStringLiteral("Welcome Back \U0001F44B"), MyFont::bold(AppColors::navy, 24), panel));
+    form->addWidget(label(QStringLiteral("Sign in to your restaurant dashboard"),
+                          MyFont::regular(13, kGrey), panel));
     form->addSpacing(22);
 
-    form->addWidget(label(QStringLiteral("Email Address"), MyFont::semiBold(AppColors::navy, 13), panel));
+    form->addWidget(
+        label(QStringLiteral("Email Address"), MyFont::semiBold(AppColors::navy, 13), panel));
     m_email = new QLineEdit(panel);
     m_email->setObjectName(QStringLiteral("emailField"));
     m_email->setPlaceholderText(QStringLiteral("manager@restaurant.com"));
@@ -219,10 +221,12 @@ void LoginPage::buildForm(QWidget* panel) {
     form->addWidget(m_email);
     form->addSpacing(12);
 
-    form->addWidget(label(QStringLiteral("Password"), MyFont::semiBold(AppColors::navy, 13), panel));
+    form->addWidget(
+        label(QStringLiteral("Password"), MyFont::semiBold(AppColors::navy, 13), panel));
     m_password = new QLineEdit(panel);
     m_password->setObjectName(QStringLiteral("passwordField"));
-    m_password->setPlaceholderText(QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022"));
+    m_password->setPlaceholderText(
+        QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022"));
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setStyleSheet(fieldStyle());
     m_password->setMinimumHeight(42);
@@ -256,8 +260,9 @@ void LoginPage::buildForm(QWidget* panel) {
     m_forgot->setObjectName(QStringLiteral("forgotPassword"));
     m_forgot->setText(QStringLiteral("Forgot Password?"));
     m_forgot->setCursor(Qt::PointingHandCursor);
-    m_forgot->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; %1 }")
-                                .arg(MyFont::semiBold(AppColors::accent, 13).styleSheet()));
+    m_forgot->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; background: transparent; %1 }")
+            .arg(MyFont::semiBold(AppColors::accent, 13).styleSheet()));
     connect(m_forgot, &QToolButton::clicked, this, &LoginPage::forgotPassword);
     row->addWidget(m_forgot);
     form->addLayout(row);
@@ -267,11 +272,11 @@ void LoginPage::buildForm(QWidget* panel) {
     m_signIn->setObjectName(QStringLiteral("signInButton"));
     m_signIn->setCursor(Qt::PointingHandCursor);
     m_signIn->setMinimumHeight(48);
-    m_signIn->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                                           "border-radius: 12px; %2 } QPushButton:hover { background: "
-                                           "#E86E28; }")
-                                .arg(AppColors::accent.name(),
-                                     MyFont::bold(Qt::white, 16).styleSheet()));
+    m_signIn->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                       "border-radius: 12px; %2 } QPushButton:hover { background: "
+                       "#E86E28; }")
+            .arg(AppColors::accent.name(), MyFont::bold(Qt::white, 16).styleSheet()));
     connect(m_signIn, &QPushButton::clicked, this, &LoginPage::signIn);
     form->addWidget(m_signIn);
     m_spinner = new ui::Spinner(panel, AppColors::accent, 32);
@@ -279,9 +284,10 @@ void LoginPage::buildForm(QWidget* panel) {
     form->addWidget(m_spinner, 0, Qt::AlignHCenter);
     form->addSpacing(18);
 
-    auto* note = label(
-        QStringLiteral("Restaurant staff and admins are created by Super Admin or Restaurant Admin."),
-        MyFont::regular(12, kGrey), panel);
+    auto* note =
+        label(QStringLiteral(
+                  "Restaurant staff and admins are created by Super Admin or Restaurant Admin."),
+              MyFont::regular(12, kGrey), panel);
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignCenter);
     form->addWidget(note);
@@ -351,8 +357,9 @@ void LoginPage::setRememberMe(bool on) {
     m_rememberBox->setIcon(QIcon(box));
     m_rememberBox->setIconSize(QSize(20, 20));
     m_rememberBox->setText(QStringLiteral("Remember me"));
-    m_rememberBox->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; %1 }")
-                                     .arg(MyFont::regular(13, AppColors::navy).styleSheet()));
+    m_rememberBox->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; background: transparent; %1 }")
+            .arg(MyFont::regular(13, AppColors::navy).styleSheet()));
 }
 
 void LoginPage::togglePasswordHidden() {
@@ -439,7 +446,8 @@ void LoginPage::signIn() {
             const std::optional<QString> failure = co_await controller->login();
             if (!failure) {
                 if (page) {
-                    co_await LoginRememberMeSettings::save(page->m_email->text(), page->m_rememberMe);
+                    co_await LoginRememberMeSettings::save(page->m_email->text(),
+                                                           page->m_rememberMe);
                 }
                 AuthNavigation::openAuthenticatedApp();
             } else {

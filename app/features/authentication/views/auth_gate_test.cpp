@@ -7,6 +7,9 @@
 #include "app/features/shell/views/BottomNavigationView.h"
 #include "app/features/super_admin/views/SuperAdminHomeView.h"
 
+#include <QLabel>
+#include <QPushButton>
+
 #include <gtest/gtest.h>
 
 namespace velmora {
@@ -19,8 +22,7 @@ protected:
     testing::AuthTestEnvironment env;
 
     AuthGateView* openGate(const QString& uid) {
-        ui::Navigator::root().replaceAll(
-            {"gate:" + uid, [uid] { return new AuthGateView(uid); }});
+        ui::Navigator::root().replaceAll({"gate:" + uid, [uid] { return new AuthGateView(uid); }});
         auto* gate = qobject_cast<AuthGateView*>(ui::Navigator::root().currentWidget());
         EXPECT_TRUE(gate);
         EXPECT_TRUE(waitUntil([gate] { return !gate->isLoading(); }));
@@ -51,8 +53,7 @@ TEST_F(AuthGateTest, SuperAdminsOpenTheConsoleUnlessDeactivated) {
     EXPECT_TRUE(qobject_cast<SuperAdminHomeView*>(openGate(root)->content()));
 
     env.signOut();
-    const QString retired =
-        signIn("retired@example.com", "SuperAdmin", {{"active", false}});
+    const QString retired = signIn("retired@example.com", "SuperAdmin", {{"active", false}});
     auto* blocked = qobject_cast<BlockedAccessView*>(openGate(retired)->content());
     ASSERT_TRUE(blocked);
     EXPECT_EQ(blocked->message(),
@@ -65,7 +66,8 @@ TEST_F(AuthGateTest, StaffOfDeactivatedRestaurantSeesItsName) {
     auto* blocked = qobject_cast<BlockedAccessView*>(openGate(uid)->content());
     ASSERT_TRUE(blocked);
     EXPECT_EQ(blocked->restaurantName(), "Spice Route");
-    EXPECT_EQ(blocked->message(), "This restaurant has been deactivated. Please contact Super Admin.");
+    EXPECT_EQ(blocked->message(),
+              "This restaurant has been deactivated. Please contact Super Admin.");
 }
 
 TEST_F(AuthGateTest, AllowedStaffGetTheShellAndTheirDeviceClaimed) {
@@ -85,7 +87,8 @@ TEST_F(AuthGateTest, LoadEndingAfterSignOutClaimsNothing) {
     docstore::Firestore::setInstance(held);
     held->holdReads(true);
     ui::Navigator::root().replaceAll({"gate:" + uid, [uid] { return new AuthGateView(uid); }});
-    QPointer<AuthGateView> gate = qobject_cast<AuthGateView*>(ui::Navigator::root().currentWidget());
+    QPointer<AuthGateView> gate =
+        qobject_cast<AuthGateView*>(ui::Navigator::root().currentWidget());
     ASSERT_TRUE(waitUntil([&] { return held->waitingReads() > 0; }));
     env.signOut();
     held->holdReads(false);
@@ -96,6 +99,41 @@ TEST_F(AuthGateTest, LoadEndingAfterSignOutClaimsNothing) {
     EXPECT_FALSE(env.session().profile.value());
     ASSERT_TRUE(gate);
     EXPECT_TRUE(gate->isLoading());
+}
+
+} // namespace
+} // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST_F(AuthGateTest, BlockedSignOutAsksFirstAndCancelKeepsTheUser) {
+    env.addRestaurant("r1", "Spice Route", /*deactivated=*/true);
+    const QString uid = signIn("staff@example.com", "Staff", {{"restaurantId", "r1"}});
+    auto* blocked = qobject_cast<BlockedAccessView*>(openGate(uid)->content());
+    ASSERT_TRUE(blocked);
+    auto dialogButton = [](const char* name) -> QPushButton* {
+        QWidget* dialog = ui::Navigator::root().currentWidget();
+        return dialog ? dialog->findChild<QPushButton*>(name) : nullptr;
+    };
+
+    blocked->signOutButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return ui::Navigator::root().isDialogOpen(); }));
+    QWidget* dialog = ui::Navigator::root().currentWidget();
+    EXPECT_TRUE(dialog->findChild<QLabel*>() != nullptr);
+    ASSERT_TRUE(dialogButton("cancelButton"));
+    dialogButton("cancelButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return !ui::Navigator::root().isDialogOpen(); }));
+    testing::spinFor(50);
+    EXPECT_TRUE(env.auth().currentUser());
+
+    blocked->signOutButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return ui::Navigator::root().isDialogOpen(); }));
+    ASSERT_TRUE(dialogButton("confirmButton"));
+    EXPECT_EQ(dialogButton("confirmButton")->text(), "Logout");
+    dialogButton("confirmButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return !env.auth().currentUser().has_value(); }));
+    ASSERT_TRUE(waitUntil([] { return ui::Navigator::root().currentRouteName() == "login"; }));
 }
 
 } // namespace

@@ -50,9 +50,8 @@ MyApp::MyApp(QWidget* parent)
             runInBackground(syncKitchenMonitoring(false), QStringLiteral("MyApp"));
         }
     });
-    ui::runAfterFrame(this, [this] {
-        runInBackground(syncKitchenMonitoring(true), QStringLiteral("MyApp"));
-    });
+    ui::runAfterFrame(
+        this, [this] { runInBackground(syncKitchenMonitoring(true), QStringLiteral("MyApp")); });
 
     if (auth::Auth::hasInstance()) {
         m_authState = auth::Auth::instance().authStateChanges(

@@ -76,7 +76,8 @@ TEST(TwoDeviceTest, SecondSignInForcesTheFirstOutOnceWithTheMessage) {
     page->emailField()->setText(kEmail);
     page->passwordField()->setText(kPassword);
     page->signInButton()->click();
-    ASSERT_TRUE(waitUntil([] { return ui::Navigator::root().currentRouteName().startsWith("gate:"); }));
+    ASSERT_TRUE(
+        waitUntil([] { return ui::Navigator::root().currentRouteName().startsWith("gate:"); }));
     auto* gate = qobject_cast<AuthGateView*>(ui::Navigator::root().currentWidget());
     ASSERT_TRUE(gate);
     ASSERT_TRUE(waitUntil([gate] { return !gate->isLoading(); }));
@@ -106,7 +107,8 @@ TEST(TwoDeviceTest, SecondSignInForcesTheFirstOutOnceWithTheMessage) {
     ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
 
-    ASSERT_TRUE(waitUntil([] { return ui::Navigator::root().currentRouteName() == "login"; }, 10000));
+    ASSERT_TRUE(
+        waitUntil([] { return ui::Navigator::root().currentRouteName() == "login"; }, 10000));
     ASSERT_TRUE(waitUntil([] {
         return ui::MessageBar::currentMessage() ==
                "This account has been logged in from another device. Please sign in again.";

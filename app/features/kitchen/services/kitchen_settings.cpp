@@ -21,7 +21,9 @@ QStringList sortedList(const QSet<QString>& values) {
     return list;
 }
 
-QSet<QString> toSet(const QStringList& list) { return QSet<QString>(list.begin(), list.end()); }
+QSet<QString> toSet(const QStringList& list) {
+    return QSet<QString>(list.begin(), list.end());
+}
 
 void check(bool written, const QString& key) {
     if (!written) {
@@ -39,7 +41,9 @@ QCoro::Task<bool> readSwitch(KitchenSettings::Switch& setting) {
     co_return SettingsStore::instance().getBool(setting.key(), setting.defaultValue());
 }
 
-int validIndex(qint64 index) { return (index < 0 || index > 3) ? 0 : static_cast<int>(index); }
+int validIndex(qint64 index) {
+    return (index < 0 || index > 3) ? 0 : static_cast<int>(index);
+}
 
 } // namespace
 
@@ -143,8 +147,12 @@ QCoro::Task<void> KitchenSettings::saveShowZomatoOrdersInAll(bool value) {
     co_return;
 }
 
-QCoro::Task<void> KitchenBackgroundAlertService::initialize() { co_return; }
+QCoro::Task<void> KitchenBackgroundAlertService::initialize() {
+    co_return;
+}
 
-QCoro::Task<void> KitchenBackgroundAlertService::syncMonitoringEnabled(bool, bool) { co_return; }
+QCoro::Task<void> KitchenBackgroundAlertService::syncMonitoringEnabled(bool, bool) {
+    co_return;
+}
 
 } // namespace velmora

@@ -22,7 +22,8 @@ std::optional<QString> storedText(const char* key) {
 
 void check(bool written, const char* key) {
     if (!written) {
-        throw AppError(QStringLiteral("Could not save the print setting %1.").arg(QLatin1String(key)));
+        throw AppError(
+            QStringLiteral("Could not save the print setting %1.").arg(QLatin1String(key)));
     }
 }
 
@@ -246,8 +247,9 @@ QList<InstalledPrinter> PrintSettings::physicalPrinters(const QList<InstalledPri
     return result;
 }
 
-QList<InstalledPrinter> PrintSettings::receiptPrinterCandidates(
-    const QList<InstalledPrinter>& printers, PosPrinterType type) {
+QList<InstalledPrinter>
+PrintSettings::receiptPrinterCandidates(const QList<InstalledPrinter>& printers,
+                                        PosPrinterType type) {
     const QList<InstalledPrinter> physical = physicalPrinters(printers);
     QList<InstalledPrinter> result;
     if (physical.isEmpty()) {

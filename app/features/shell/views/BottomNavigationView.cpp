@@ -87,7 +87,8 @@ BottomNavigationView::BottomNavigationView(QWidget* parent)
 
     m_bar->setObjectName(QStringLiteral("shellBar"));
     m_bar->setAttribute(Qt::WA_StyledBackground, true);
-    m_bar->setStyleSheet(QStringLiteral("#shellBar { background: %1; }").arg(AppColors::navy.name()));
+    m_bar->setStyleSheet(
+        QStringLiteral("#shellBar { background: %1; }").arg(AppColors::navy.name()));
     m_bar->setFixedHeight(64);
     m_barLayout->setContentsMargins(0, 4, 0, 4);
     m_barLayout->setSpacing(0);
@@ -109,7 +110,9 @@ BottomNavigationView::BottomNavigationView(QWidget* parent)
     ShellPages::runOpenHooks();
 }
 
-QWidget* BottomNavigationView::currentPage() const { return m_stack->currentWidget(); }
+QWidget* BottomNavigationView::currentPage() const {
+    return m_stack->currentWidget();
+}
 
 void BottomNavigationView::rebuildBar() {
     for (auto* button : m_buttons) {
@@ -135,8 +138,8 @@ void BottomNavigationView::rebuildBar() {
 
 void BottomNavigationView::render() {
     const auto tabs = m_controller.visibleTabs();
-    const int selected = std::clamp(m_controller.currentIndex.value(), 0,
-                                    static_cast<int>(tabs.size()) - 1);
+    const int selected =
+        std::clamp(m_controller.currentIndex.value(), 0, static_cast<int>(tabs.size()) - 1);
     for (int i = 0; i < m_buttons.size() && i < tabs.size(); ++i) {
         const bool on = i == selected;
         auto* button = m_buttons[i];

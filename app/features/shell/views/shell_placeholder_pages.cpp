@@ -103,10 +103,10 @@ QWidget* makePlaceholderPage(ShellTab tab) {
         signOut->setObjectName(QStringLiteral("signOutButton"));
         signOut->setCursor(Qt::PointingHandCursor);
         signOut->setFixedWidth(160);
-        signOut->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: "
-                                              "none; border-radius: 8px; padding: 10px; %2 }")
-                                   .arg(AppColors::error.name(),
-                                        MyFont::semiBold(Qt::white, 14).styleSheet()));
+        signOut->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: white; border: "
+                           "none; border-radius: 8px; padding: 10px; %2 }")
+                .arg(AppColors::error.name(), MyFont::semiBold(Qt::white, 14).styleSheet()));
         QObject::connect(signOut, &QPushButton::clicked, page, [] {
             runInBackground(
                 []() -> QCoro::Task<void> {

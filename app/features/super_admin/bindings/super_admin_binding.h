@@ -2,7 +2,8 @@
 
 namespace velmora {
 
-// The super-admin console's registrations. Run at start-up and again before the console opens; a type registered twice keeps its first registration.
+// The super-admin console's registrations. Run at start-up and again before the console opens; a
+// type registered twice keeps its first registration.
 class SuperAdminBinding {
 public:
     static void dependencies();

@@ -11,7 +11,8 @@ namespace {
 
 QCoro::Task<void> store(ui::SettingValue<bool>& setting, bool value) {
     if (!SettingsStore::instance().setBool(setting.key(), value)) {
-        throw AppError(QStringLiteral("Could not save the dashboard setting %1.").arg(setting.key()));
+        throw AppError(
+            QStringLiteral("Could not save the dashboard setting %1.").arg(setting.key()));
     }
     setting.observable().set(value);
     co_return;
