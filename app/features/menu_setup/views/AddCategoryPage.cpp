@@ -4,6 +4,7 @@
 #include "app/core/services/menu_cache_item.h"
 #include "app/core/services/menu_cache_menu_store.h"
 #include "app/features/menu_setup/repositories/menu_catalogue_writer.h"
+#include "app/features/menu_setup/utils/logged_task.h"
 #include "app/features/menu_setup/views/AddMenuItemPage.h"
 #include "app/features/menu_setup/views/MenuSeederPage.h"
 #include "app/features/menu_setup/widgets/setup_page_layout.h"
@@ -11,6 +12,7 @@
 #include "app/styles/my_font.h"
 #include "platform/common/app_error.h"
 #include "platform/common/debug_log.h"
+#include "platform/ui/layout_items.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
 
@@ -28,14 +30,7 @@ namespace velmora {
 
 namespace {
 
-QCoro::Task<void> runLogged(QCoro::Task<void> task, const char* what) {
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& error) {
-        debugLog(QStringLiteral("AddCategoryPage"),
-                 QStringLiteral("%1 failed: %2").arg(QLatin1String(what), errorMessage(error)));
-    }
-}
+const QString kLogTag = QStringLiteral("AddCategoryPage");
 
 } // namespace
 
@@ -61,15 +56,16 @@ AddCategoryPage::AddCategoryPage(QWidget* parent)
     bodyLayout->addWidget(m_nameError);
     bodyLayout->addSpacing(14);
     m_addButton =
-        SetupPageStyle::primaryButton(SetupIcon::plus, QStringLiteral("Add Category"),
-                                      [this] { runLogged(addCategory(), "Adding a category"); });
+        SetupPageStyle::primaryButton(SetupIcon::plus, QStringLiteral("Add Category"), [this] {
+            runLogged(addCategory(), kLogTag, "Adding a category");
+        });
     m_addButton->setObjectName(QStringLiteral("addCategoryButton"));
     bodyLayout->addWidget(m_addButton);
     m_savingSpinner = SetupPageStyle::spinner(32);
     m_savingSpinner->setVisible(false);
     bodyLayout->addWidget(m_savingSpinner, 0, Qt::AlignHCenter);
     connect(m_nameField, &QLineEdit::returnPressed, this,
-            [this] { runLogged(addCategory(), "Adding a category"); });
+            [this] { runLogged(addCategory(), kLogTag, "Adding a category"); });
     bodyLayout->addWidget(SetupPageStyle::sectionDivider(QStringLiteral("your categories")));
 
     m_listStack = new QStackedWidget;
@@ -104,9 +100,9 @@ AddCategoryPage::AddCategoryPage(QWidget* parent)
     options.heading = QStringLiteral("Menu Categories");
     options.subheading = QStringLiteral("Create categories to organize your menu items");
     options.actions = {
-        SetupPageLayout::appBarAction(setupIcon(SetupIcon::cloudUpload, Qt::white),
-                                      QStringLiteral("Import"),
-                                      [this] { runLogged(openImport(), "Opening the import"); }),
+        SetupPageLayout::appBarAction(
+            setupIcon(SetupIcon::cloudUpload, Qt::white), QStringLiteral("Import"),
+            [this] { runLogged(openImport(), kLogTag, "Opening the import"); }),
         SetupPageLayout::appBarAction(setupIcon(SetupIcon::menu, Qt::white),
                                       QStringLiteral("Items"), [this] { openItems(); }),
     };
@@ -122,7 +118,7 @@ AddCategoryPage::AddCategoryPage(QWidget* parent)
             [this](const docstore::QuerySnapshot& snapshot) { showCategories(snapshot); },
             [this](const docstore::StoreError&) { showCategories({}); });
     } catch (const std::exception& error) {
-        debugLog(QStringLiteral("AddCategoryPage"), errorMessage(error));
+        debugLog(kLogTag, errorMessage(error));
         showCategories({});
     }
 }
@@ -147,11 +143,7 @@ void AddCategoryPage::showCategories(const docstore::QuerySnapshot& snapshot) {
         }
     }
     categories = sortMenuDocs(categories);
-    while (m_listLayout->count() > 1) {
-        QLayoutItem* item = m_listLayout->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    ui::deleteLayoutItems(m_listLayout, 1);
     m_listedNames.clear();
     if (categories.isEmpty()) {
         m_listStack->setCurrentWidget(m_emptyState);
@@ -182,8 +174,9 @@ void AddCategoryPage::showCategories(const docstore::QuerySnapshot& snapshot) {
         remove->setIconSize(QSize(20, 20));
         remove->setAutoRaise(true);
         remove->setCursor(Qt::PointingHandCursor);
-        connect(remove, &QToolButton::clicked, this,
-                [this, id, name] { runLogged(deleteCategory(id, name), "Deleting a category"); });
+        connect(remove, &QToolButton::clicked, this, [this, id, name] {
+            runLogged(deleteCategory(id, name), kLogTag, "Deleting a category");
+        });
         rowLayout->addWidget(remove);
         m_listLayout->insertWidget(m_listLayout->count() - 1, SetupPageStyle::listCard(row));
     }

@@ -4,12 +4,14 @@
 #include "app/core/services/menu_cache_item.h"
 #include "app/core/services/menu_cache_menu_store.h"
 #include "app/features/menu_setup/repositories/menu_catalogue_writer.h"
+#include "app/features/menu_setup/utils/logged_task.h"
 #include "app/features/menu_setup/widgets/add_menu_item_sheet.h"
 #include "app/features/menu_setup/widgets/setup_page_layout.h"
 #include "app/features/menu_setup/widgets/setup_page_style.h"
 #include "app/styles/my_font.h"
 #include "platform/common/app_error.h"
 #include "platform/common/debug_log.h"
+#include "platform/ui/layout_items.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
 
@@ -31,14 +33,7 @@ using docstore::Value;
 
 namespace {
 
-QCoro::Task<void> runLogged(QCoro::Task<void> task, const char* what) {
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& error) {
-        debugLog(QStringLiteral("AddMenuItemPage"),
-                 QStringLiteral("%1 failed: %2").arg(QLatin1String(what), errorMessage(error)));
-    }
-}
+const QString kLogTag = QStringLiteral("AddMenuItemPage");
 
 QString rupees(const Value& price) {
     return QStringLiteral("₹") + QString::number(std::llround(price.toDouble(0.0)));
@@ -111,7 +106,7 @@ AddMenuItemPage::AddMenuItemPage(QWidget* parent)
                        " border-radius: 16px; padding: 0 20px; %2 }")
             .arg(SetupPageStyle::accent.name(), MyFont::semiBold(Qt::white, 15).styleSheet()));
     connect(fab, &QPushButton::clicked, this,
-            [this] { runLogged(openAddItemSheet(), "Adding an item"); });
+            [this] { runLogged(openAddItemSheet(), kLogTag, "Adding an item"); });
 
     SetupPageLayout::Options options;
     options.title = QStringLiteral("Menu Items");
@@ -135,7 +130,7 @@ AddMenuItemPage::AddMenuItemPage(QWidget* parent)
                 .snapshots([this](const docstore::QuerySnapshot& s) { showCategories(s); },
                            [this](const docstore::StoreError&) { showCategories({}); });
     } catch (const std::exception& error) {
-        debugLog(QStringLiteral("AddMenuItemPage"), errorMessage(error));
+        debugLog(kLogTag, errorMessage(error));
         showCategories({});
     }
 }
@@ -183,11 +178,7 @@ void AddMenuItemPage::setExpanded(const QString& categoryId, bool expanded) {
 }
 
 void AddMenuItemPage::rebuild() {
-    while (m_listLayout->count() > 1) {
-        QLayoutItem* item = m_listLayout->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    ui::deleteLayoutItems(m_listLayout, 1);
     m_itemBoxes.clear();
     QSet<QString> present;
     for (const auto& category : m_categories) {
@@ -217,7 +208,7 @@ void AddMenuItemPage::rebuild() {
                                [this, id](const docstore::StoreError&) { showItems(id, {}); }));
             m_itemListeners.insert(id, registration);
         } catch (const std::exception& error) {
-            debugLog(QStringLiteral("AddMenuItemPage"), errorMessage(error));
+            debugLog(kLogTag, errorMessage(error));
         }
     }
     // A rebuilt card shows its item query's last snapshot at once.
@@ -277,11 +268,7 @@ void AddMenuItemPage::showItems(const QString& categoryId,
     }
     const QString categoryName = box->property("categoryName").toString();
     auto* layout = static_cast<QVBoxLayout*>(box->layout());
-    while (layout->count() > 0) {
-        QLayoutItem* item = layout->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    ui::deleteLayoutItems(layout);
     const auto items = sortMenuDocs(snapshot.docs());
     QStringList names;
     if (items.isEmpty()) {
@@ -324,14 +311,15 @@ void AddMenuItemPage::showItems(const QString& categoryId,
         edit->setIcon(setupIcon(SetupIcon::pencil, SetupPageStyle::ink, 18));
         edit->setAutoRaise(true);
         connect(edit, &QToolButton::clicked, this, [this, categoryId, categoryName, itemId, data] {
-            runLogged(openEditItemSheet(categoryId, categoryName, itemId, data), "Editing an item");
+            runLogged(openEditItemSheet(categoryId, categoryName, itemId, data), kLogTag,
+                      "Editing an item");
         });
         auto* remove = new QToolButton;
         remove->setToolTip(QStringLiteral("Delete"));
         remove->setIcon(setupIcon(SetupIcon::bin, SetupPageStyle::red, 18));
         remove->setAutoRaise(true);
         connect(remove, &QToolButton::clicked, this, [this, categoryId, itemId, name] {
-            runLogged(deleteMenuItem(categoryId, itemId, name), "Deleting an item");
+            runLogged(deleteMenuItem(categoryId, itemId, name), kLogTag, "Deleting an item");
         });
         rowLayout->addWidget(edit);
         rowLayout->addWidget(remove);

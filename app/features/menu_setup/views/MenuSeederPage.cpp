@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -136,35 +135,16 @@ MenuSeederPage::MenuSeederPage(QString presetId, QWidget* parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    auto* appBar = new QWidget;
-    appBar->setObjectName(QStringLiteral("appBar"));
-    appBar->setAttribute(Qt::WA_StyledBackground);
-    appBar->setStyleSheet(
-        QStringLiteral("QWidget#appBar { background: %1; }").arg(SetupPageStyle::ink.name()));
-    appBar->setFixedHeight(56);
-    auto* bar = new QHBoxLayout(appBar);
-    bar->setContentsMargins(8, 0, 12, 0);
-    if (ui::Navigator::root().depth() > 1) {
-        auto* back = new QToolButton;
-        back->setText(QStringLiteral("←"));
-        back->setStyleSheet(
-            QStringLiteral("QToolButton { color: white; border: none; font-size: 22px;"
-                           " padding: 4px 10px; }"));
-        connect(back, &QToolButton::clicked, this, [this] {
-            if (!m_running) {
-                ui::Navigator::root().maybeBack();
-            }
-        });
-        bar->addWidget(back);
-    }
     m_title = new QLabel;
-    m_title->setStyleSheet(MyFont::bold(Qt::white, 16).styleSheet());
-    bar->addSpacing(8);
-    bar->addWidget(m_title);
-    bar->addStretch();
     m_change = SetupPageLayout::appBarAction(setupIcon(SetupIcon::refresh, Qt::white),
                                              QStringLiteral("Change"), [this] { changePreset(); });
-    bar->addWidget(m_change);
+    auto* appBar = SetupPageLayout::appBar(m_title,
+                                           [this] {
+                                               if (!m_running) {
+                                                   ui::Navigator::root().maybeBack();
+                                               }
+                                           },
+                                           {m_change});
     root->addWidget(appBar);
 
     m_loading = new QWidget;

@@ -415,11 +415,7 @@ void AddMenuItemSheet::removeVariantRow(int row) {
 }
 
 void AddMenuItemSheet::rebuildVariantRows() {
-    while (m_variantRows->count() > 0) {
-        QLayoutItem* item = m_variantRows->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    ui::deleteLayoutItems(m_variantRows);
     m_variantWidgets.clear();
     for (int i = 0; i < m_form.variants.size(); ++i) {
         auto* row = new QWidget;

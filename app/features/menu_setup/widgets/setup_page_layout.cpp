@@ -95,16 +95,8 @@ QWidget* SetupPageLayout::appBarAction(const QIcon& icon, const QString& text,
     return button;
 }
 
-SetupPageLayout::SetupPageLayout(Options options, QWidget* parent)
-    : QWidget(parent) {
-    setObjectName(QStringLiteral("setupPage"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#setupPage { background: %1; }")
-                      .arg(SetupPageStyle::background.name()));
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
+QWidget* SetupPageLayout::appBar(QLabel* title, std::function<void()> onBack,
+                                 const QList<QWidget*>& actions) {
     auto* appBar = new QWidget;
     appBar->setObjectName(QStringLiteral("appBar"));
     appBar->setAttribute(Qt::WA_StyledBackground);
@@ -121,18 +113,37 @@ SetupPageLayout::SetupPageLayout(Options options, QWidget* parent)
             QStringLiteral("QToolButton { color: white; border: none; font-size: 22px;"
                            " padding: 4px 10px; }"));
         back->setCursor(Qt::PointingHandCursor);
-        connect(back, &QToolButton::clicked, this, [] { ui::Navigator::root().maybeBack(); });
+        QObject::connect(back, &QToolButton::clicked, back, [fn = std::move(onBack)] {
+            if (fn) {
+                fn();
+            }
+        });
         barLayout->addWidget(back);
     }
-    m_title = new QLabel(options.title);
-    m_title->setObjectName(QStringLiteral("appBarTitle"));
-    m_title->setStyleSheet(MyFont::bold(Qt::white, 16).styleSheet());
+    title->setStyleSheet(MyFont::bold(Qt::white, 16).styleSheet());
     barLayout->addSpacing(8);
-    barLayout->addWidget(m_title);
+    barLayout->addWidget(title);
     barLayout->addStretch();
-    for (QWidget* action : options.actions) {
+    for (QWidget* action : actions) {
         barLayout->addWidget(action);
     }
+    return appBar;
+}
+
+SetupPageLayout::SetupPageLayout(Options options, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("setupPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#setupPage { background: %1; }")
+                      .arg(SetupPageStyle::background.name()));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    m_title = new QLabel(options.title);
+    m_title->setObjectName(QStringLiteral("appBarTitle"));
+    auto* appBar = SetupPageLayout::appBar(
+        m_title, [] { ui::Navigator::root().maybeBack(); }, options.actions);
     root->addWidget(appBar);
 
     auto* main = new QHBoxLayout;

@@ -46,6 +46,10 @@ public:
     // An app-bar action: a white icon with a label.
     static QWidget* appBarAction(const QIcon& icon, const QString& text,
                                  std::function<void()> onPressed);
+    // The ink app bar: the back arrow (only when there is a screen to go back to; pressing it
+    // calls onBack), the title label styled white and bold, then the actions at the right.
+    static QWidget* appBar(QLabel* title, std::function<void()> onBack,
+                           const QList<QWidget*>& actions);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
