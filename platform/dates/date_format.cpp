@@ -1,5 +1,7 @@
 #include "platform/dates/date_format.h"
 
+#include "platform/dates/icu_text.h"
+
 #include <QTimeZone>
 
 #include <unicode/locid.h>
@@ -12,15 +14,6 @@
 namespace velmora::dates {
 
 namespace {
-
-icu::UnicodeString toIcu(const QString& text) {
-    return icu::UnicodeString(reinterpret_cast<const char16_t*>(text.utf16()),
-                              static_cast<int32_t>(text.size()));
-}
-
-QString fromIcu(const icu::UnicodeString& text) {
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
-}
 
 // A formatter for the pattern with en_US symbols in the device's local time zone, or null when
 // ICU refuses the pattern.

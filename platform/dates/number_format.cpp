@@ -1,5 +1,7 @@
 #include "platform/dates/number_format.h"
 
+#include "platform/dates/icu_text.h"
+
 #include <unicode/dcfmtsym.h>
 #include <unicode/decimfmt.h>
 #include <unicode/locid.h>
@@ -11,15 +13,6 @@
 namespace velmora::dates {
 
 namespace {
-
-icu::UnicodeString toIcu(const QString& text) {
-    return icu::UnicodeString(reinterpret_cast<const char16_t*>(text.utf16()),
-                              static_cast<int32_t>(text.size()));
-}
-
-QString fromIcu(const icu::UnicodeString& text) {
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
-}
 
 icu::Locale toLocale(const QString& name) {
     return icu::Locale::createCanonical(name.toUtf8().constData());
