@@ -1,15 +1,233 @@
-#include "platform/common/app_error.h"
+#include "platform/auth/auth_error.h"
+#include "platform/auth/local_auth.h"
+#include "platform/common/clock.h"
+#include "platform/docstore/engine/value_codec.h"
+#include "platform/docstore/engine/write_applier.h"
+#include "platform/docstore/store_error.h"
 #include "server/account_backend.h"
+#include "server/pg_connection.h"
+#include "server/postgres_accounts.h"
 #include "server/server_storage.h"
+
+#include <QHash>
 
 namespace velmora::server {
 
-std::unique_ptr<ServerStorage> openPostgresStorage(const QString&) {
-    throw AppError(QStringLiteral("PostgreSQL storage is not available in this build."));
+using docstore::ResourcePath;
+using docstore::StoredDocument;
+using docstore::StoreError;
+using docstore::StoreErrorCode;
+using docstore::Write;
+using P = PgConnection;
+
+namespace {
+
+// Documents as the embedded store keeps them: the engine's binary encoding of the fields,
+// looked up by path, parent collection or collection id. PostgreSQL never orders or compares
+// field values; the engine does.
+constexpr const char* kDocumentSchema = R"sql(
+CREATE TABLE IF NOT EXISTS velmora_documents (
+    path TEXT PRIMARY KEY,
+    parent TEXT NOT NULL,
+    collection_id TEXT NOT NULL,
+    data BYTEA NOT NULL,
+    version BIGINT NOT NULL,
+    create_seconds BIGINT NOT NULL,
+    create_nanos BIGINT NOT NULL,
+    update_seconds BIGINT NOT NULL,
+    update_nanos BIGINT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS velmora_documents_parent ON velmora_documents (parent);
+CREATE INDEX IF NOT EXISTS velmora_documents_collection_id ON velmora_documents (collection_id);
+CREATE TABLE IF NOT EXISTS velmora_meta (key TEXT PRIMARY KEY, value BIGINT NOT NULL);
+INSERT INTO velmora_meta (key, value) VALUES ('last_seq', 0) ON CONFLICT (key) DO NOTHING;
+CREATE TABLE IF NOT EXISTS velmora_commits (
+    seq BIGINT PRIMARY KEY,
+    commit_seconds BIGINT NOT NULL,
+    commit_nanos BIGINT NOT NULL
+);
+)sql";
+
+constexpr const char* kColumns =
+    "path, data, version, create_seconds, create_nanos, update_seconds, update_nanos";
+
+StoredDocument readDocument(const P::Result& r, int row) {
+    StoredDocument d;
+    d.path = ResourcePath::parse(r.text(row, 0));
+    d.fields = docstore::engine::decodeMap(r.bytes(row, 1));
+    d.version = r.integer(row, 2);
+    d.createTime = docstore::Timestamp{r.integer(row, 3), static_cast<qint32>(r.integer(row, 4))};
+    d.updateTime = docstore::Timestamp{r.integer(row, 5), static_cast<qint32>(r.integer(row, 6))};
+    return d;
 }
 
-AccountFactory postgresAccounts(const QString&) {
-    throw AppError(QStringLiteral("PostgreSQL accounts are not available in this build."));
+QList<StoredDocument> readDocuments(const P::Result& r) {
+    QList<StoredDocument> out;
+    out.reserve(r.rows());
+    for (int i = 0; i < r.rows(); ++i) {
+        out.append(readDocument(r, i));
+    }
+    return out;
+}
+
+PgConnection::ErrorHandler storeErrors() {
+    return [](const QString& message, const QString& sqlState) {
+        // Class 08: the connection is gone; everything else is a database failure.
+        throw StoreError(sqlState.startsWith(QLatin1String("08")) || sqlState.isEmpty()
+                             ? StoreErrorCode::unavailable
+                             : StoreErrorCode::internal,
+                         QStringLiteral("The PostgreSQL database failed: %1").arg(message));
+    };
+}
+
+class PostgresStorage final : public ServerStorage {
+public:
+    explicit PostgresStorage(const QString& connectionString)
+        : m_db(connectionString, storeErrors()) {
+        m_db.execScript(kDocumentSchema);
+    }
+
+    QString description() const override { return QStringLiteral("PostgreSQL"); }
+
+    std::optional<StoredDocument> getDocument(const ResourcePath& path) override {
+        const P::Result r =
+            m_db.exec((QByteArray("SELECT ") + kColumns + " FROM velmora_documents WHERE path = $1")
+                          .constData(),
+                      {P::text(path.toString())});
+        if (r.rows() == 0) {
+            return std::nullopt;
+        }
+        return readDocument(r, 0);
+    }
+
+    QList<StoredDocument> candidates(const docstore::QuerySpec& query) override {
+        if (query.allDescendants) {
+            if (query.parent.isRoot()) {
+                return readDocuments(m_db.exec((QByteArray("SELECT ") + kColumns +
+                                                " FROM velmora_documents WHERE collection_id = $1")
+                                                   .constData(),
+                                               {P::text(query.collectionId)}));
+            }
+            return readDocuments(m_db.exec(
+                (QByteArray("SELECT ") + kColumns +
+                 " FROM velmora_documents WHERE collection_id = $1 AND starts_with(path, $2)")
+                    .constData(),
+                {P::text(query.collectionId),
+                 P::text(query.parent.toString() + QLatin1Char('/'))}));
+        }
+        return readDocuments(m_db.exec(
+            (QByteArray("SELECT ") + kColumns + " FROM velmora_documents WHERE parent = $1")
+                .constData(),
+            {P::text(query.collectionPath().toString())}));
+    }
+
+    docstore::CommitResult commit(const QList<Write>& writes) override {
+        for (const Write& w : writes) {
+            docstore::engine::validateWrite(w);
+        }
+        const docstore::Timestamp commitTime =
+            docstore::Timestamp::fromDateTime(Clock::instance().now());
+        if (writes.isEmpty()) {
+            return {0, commitTime};
+        }
+        docstore::CommitResult result;
+        m_db.transaction([&] {
+            // The row lock makes sequence numbers gap-free and in commit order.
+            const P::Result head =
+                m_db.exec("SELECT value FROM velmora_meta WHERE key = 'last_seq' FOR UPDATE");
+            const qint64 seq = (head.rows() ? head.integer(0, 0) : 0) + 1;
+            QHash<QString, std::optional<StoredDocument>> working;
+            QList<ResourcePath> touched;
+            for (const Write& w : writes) {
+                const QString key = w.path.toString();
+                if (!working.contains(key)) {
+                    const P::Result r =
+                        m_db.exec((QByteArray("SELECT ") + kColumns +
+                                   " FROM velmora_documents WHERE path = $1 FOR UPDATE")
+                                      .constData(),
+                                  {P::text(key)});
+                    working.insert(key,
+                                   r.rows() ? std::optional(readDocument(r, 0)) : std::nullopt);
+                }
+                std::optional<StoredDocument>& current = working[key];
+                if (w.expectedVersion && (current ? current->version : 0) != *w.expectedVersion) {
+                    throw StoreError(StoreErrorCode::aborted,
+                                     QStringLiteral("The document \"%1\" was changed by another "
+                                                    "writer; the transaction was not applied.")
+                                         .arg(key));
+                }
+                if (w.kind == Write::Kind::verify) {
+                    continue;
+                }
+                std::optional<docstore::Map> fields = docstore::engine::applyWrite(
+                    current ? std::optional(current->fields) : std::nullopt, w, commitTime);
+                if (fields) {
+                    StoredDocument d;
+                    d.path = w.path;
+                    d.fields = std::move(*fields);
+                    d.version = seq;
+                    d.createTime = current ? current->createTime : commitTime;
+                    d.updateTime = commitTime;
+                    current = std::move(d);
+                } else {
+                    current.reset();
+                }
+                if (!touched.contains(w.path)) {
+                    touched.append(w.path);
+                }
+            }
+            for (const ResourcePath& path : touched) {
+                const std::optional<StoredDocument>& d = working[path.toString()];
+                if (!d) {
+                    m_db.exec("DELETE FROM velmora_documents WHERE path = $1",
+                              {P::text(path.toString())});
+                    continue;
+                }
+                m_db.exec(
+                    "INSERT INTO velmora_documents (path, parent, collection_id, data, version, "
+                    "create_seconds, create_nanos, update_seconds, update_nanos) VALUES ($1, "
+                    "$2, $3, $4, $5, $6, $7, $8, $9) ON CONFLICT (path) DO UPDATE SET data = "
+                    "excluded.data, version = excluded.version, update_seconds = "
+                    "excluded.update_seconds, update_nanos = excluded.update_nanos",
+                    {P::text(path.toString()), P::text(path.parent().toString()),
+                     P::text(path.parent().lastSegment()),
+                     P::bytes(docstore::engine::encodeMap(d->fields)), P::integer(d->version),
+                     P::integer(d->createTime.seconds), P::integer(d->createTime.nanos),
+                     P::integer(d->updateTime.seconds), P::integer(d->updateTime.nanos)});
+            }
+            m_db.exec(
+                "INSERT INTO velmora_commits (seq, commit_seconds, commit_nanos) VALUES ($1, "
+                "$2, $3)",
+                {P::integer(seq), P::integer(commitTime.seconds), P::integer(commitTime.nanos)});
+            m_db.exec("UPDATE velmora_meta SET value = $1 WHERE key = 'last_seq'",
+                      {P::integer(seq)});
+            result = docstore::CommitResult{seq, commitTime};
+        });
+        return result;
+    }
+
+    qint64 lastSequence() override {
+        const P::Result r = m_db.exec("SELECT value FROM velmora_meta WHERE key = 'last_seq'");
+        return r.rows() ? r.integer(0, 0) : 0;
+    }
+
+private:
+    PgConnection m_db;
+};
+
+} // namespace
+
+std::unique_ptr<ServerStorage> openPostgresStorage(const QString& connectionString) {
+    return std::make_unique<PostgresStorage>(connectionString);
+}
+
+AccountFactory postgresAccounts(const QString& connectionString) {
+    const auth::LocalAuthOptions base = postgresAuthOptions(connectionString);
+    return [base](std::shared_ptr<auth::SessionStore> session) {
+        auth::LocalAuthOptions options = base;
+        options.sessionStore = std::move(session);
+        return std::make_unique<auth::LocalAuth>(std::move(options));
+    };
 }
 
 } // namespace velmora::server

@@ -50,37 +50,43 @@ public:
 
     // Opens (creating when missing) the file and the account tables.
     explicit AuthDatabase(const QString& path);
-    ~AuthDatabase();
+    virtual ~AuthDatabase();
     AuthDatabase(const AuthDatabase&) = delete;
     AuthDatabase& operator=(const AuthDatabase&) = delete;
 
     const QString& path() const { return m_path; }
 
     // Runs fn inside BEGIN IMMEDIATE ... COMMIT (rolled back when fn throws).
-    void transaction(const std::function<void()>& fn);
+    virtual void transaction(const std::function<void()>& fn);
 
-    std::optional<Account> accountByEmail(const QString& email);
-    std::optional<Account> accountByUid(const QString& uid);
+    virtual std::optional<Account> accountByEmail(const QString& email);
+    virtual std::optional<Account> accountByUid(const QString& uid);
     // False when the e-mail (or the uid) is taken.
-    bool insertAccount(const Account& account);
-    void updatePasswordHash(const QString& uid, const QByteArray& hash, qint64 nowMs);
-    void setDisabled(const QString& uid, bool disabled, qint64 nowMs);
-    QList<Account> accounts();
+    virtual bool insertAccount(const Account& account);
+    virtual void updatePasswordHash(const QString& uid, const QByteArray& hash, qint64 nowMs);
+    virtual void setDisabled(const QString& uid, bool disabled, qint64 nowMs);
+    virtual QList<Account> accounts();
 
-    void insertSession(const Session& session);
-    std::optional<Session> session(const QByteArray& digest);
-    void setSessionAuthTime(const QByteArray& digest, qint64 nowMs);
-    void deleteSession(const QByteArray& digest);
+    virtual void insertSession(const Session& session);
+    virtual std::optional<Session> session(const QByteArray& digest);
+    virtual void setSessionAuthTime(const QByteArray& digest, qint64 nowMs);
+    virtual void deleteSession(const QByteArray& digest);
     // Deletes every session of the account except the one with keepDigest (when not empty).
-    void deleteSessionsOf(const QString& uid, const QByteArray& keepDigest = {});
+    virtual void deleteSessionsOf(const QString& uid, const QByteArray& keepDigest = {});
 
-    Attempts attempts(const QString& email);
-    void saveAttempts(const QString& email, const Attempts& attempts);
-    void clearAttempts(const QString& email);
+    virtual Attempts attempts(const QString& email);
+    virtual void saveAttempts(const QString& email, const Attempts& attempts);
+    virtual void clearAttempts(const QString& email);
 
-    void insertOutbox(const QString& kind, const QString& recipient, const QString& uid,
-                      qint64 nowMs);
-    QList<OutboxMessage> outbox();
+    virtual void insertOutbox(const QString& kind, const QString& recipient, const QString& uid,
+                              qint64 nowMs);
+    virtual QList<OutboxMessage> outbox();
+
+protected:
+    // For account tables kept elsewhere (another database): a subclass overrides every
+    // operation above.
+    explicit AuthDatabase(QString description, std::nullptr_t)
+        : m_path(std::move(description)) {}
 
 private:
     void exec(const char* sql);

@@ -52,7 +52,8 @@ AccountInfo toInfo(const AuthDatabase::Account& account) {
 LocalAuth::LocalAuth(LocalAuthOptions options, QObject* parent)
     : AuthService(parent)
     , m_options(std::move(options))
-    , m_db(std::make_unique<AuthDatabase>(m_options.databasePath)) {
+    , m_db(m_options.openDatabase ? m_options.openDatabase()
+                                  : std::make_unique<AuthDatabase>(m_options.databasePath)) {
     if (!m_options.sessionStore) {
         return;
     }

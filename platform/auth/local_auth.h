@@ -8,6 +8,7 @@
 #include <QList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace velmora::auth {
@@ -29,6 +30,9 @@ struct LocalAuthOptions {
     ThrottlePolicy throttle;
     // How long after a sign-in or reauthenticate() a password may be changed.
     std::chrono::milliseconds recentLoginWindow = std::chrono::minutes(5);
+    // Where the account tables are when not in databasePath (e.g. a server's PostgreSQL);
+    // called once per instance.
+    std::function<std::unique_ptr<AuthDatabase>()> openDatabase;
 };
 
 struct AccountInfo {
