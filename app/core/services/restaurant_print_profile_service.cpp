@@ -1,5 +1,7 @@
 #include "app/core/services/restaurant_print_profile_service.h"
 
+#include "app/core/utils/stored_text.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -11,17 +13,6 @@
 namespace velmora {
 
 namespace {
-
-std::optional<QString> trimmedOrAbsent(const std::optional<QString>& text) {
-    if (!text.has_value()) {
-        return std::nullopt;
-    }
-    QString trimmed = text->trimmed();
-    if (trimmed.isEmpty()) {
-        return std::nullopt;
-    }
-    return trimmed;
-}
 
 // The display form of a phone number, as the WhatsApp share dialog shows numbers: digits only,
 // leading zeros dropped while more than one digit remains, ten digits prefixed with 91, then
@@ -46,7 +37,7 @@ QString phoneDisplayForm(const QString& phone) {
 }
 
 std::optional<QString> displayMobile(const std::optional<QString>& mobile) {
-    const std::optional<QString> trimmed = trimmedOrAbsent(mobile);
+    const std::optional<QString> trimmed = trimmedNonBlank(mobile);
     if (!trimmed.has_value()) {
         return std::nullopt;
     }
@@ -115,7 +106,7 @@ QCoro::Task<void> RestaurantPrintProfileService::ensureQrCodeReady() {
 }
 
 QCoro::Task<void> RestaurantPrintProfileService::ensurePictureReady(PictureKind kind) {
-    const std::optional<QString> address = trimmedOrAbsent(urlOf(kind));
+    const std::optional<QString> address = trimmedNonBlank(urlOf(kind));
     if (!address.has_value()) {
         co_return;
     }
@@ -129,7 +120,7 @@ QCoro::Task<void> RestaurantPrintProfileService::ensurePictureReady(PictureKind 
         co_return;
     }
     // The restaurant (or its picture) changed while this ran: its answer is no longer wanted.
-    if (trimmedOrAbsent(urlOf(kind)) != address) {
+    if (trimmedNonBlank(urlOf(kind)) != address) {
         co_return;
     }
     QImage image = QImage::fromData(*body);

@@ -19,4 +19,15 @@ std::optional<QString> storedText(const docstore::Value& value) {
     }
 }
 
+std::optional<QString> trimmedNonBlank(const std::optional<QString>& text) {
+    if (!text.has_value()) {
+        return std::nullopt;
+    }
+    QString trimmed = text->trimmed();
+    if (trimmed.isEmpty()) {
+        return std::nullopt;
+    }
+    return trimmed;
+}
+
 } // namespace velmora

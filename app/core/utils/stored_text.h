@@ -13,4 +13,7 @@ namespace velmora {
 // field).
 std::optional<QString> storedText(const docstore::Value& value);
 
+// The text trimmed, or absent when it is absent or blank.
+std::optional<QString> trimmedNonBlank(const std::optional<QString>& text);
+
 } // namespace velmora

@@ -10,18 +10,6 @@ namespace velmora {
 
 namespace {
 
-// Trimmed, or absent when blank.
-std::optional<QString> nonBlank(const std::optional<QString>& text) {
-    if (!text.has_value()) {
-        return std::nullopt;
-    }
-    QString trimmed = text->trimmed();
-    if (trimmed.isEmpty()) {
-        return std::nullopt;
-    }
-    return trimmed;
-}
-
 qint64 quantityOf(const docstore::Value& qty) {
     if (qty.isInt()) {
         return qty.toInt();
@@ -70,9 +58,10 @@ QCoro::Task<void> ActivityLogRepository::createLog(QString action, std::optional
 
     docstore::Map data;
     data.insert(QStringLiteral("action"), action);
-    data.insert(QStringLiteral("userName"), nonBlank(userName).value_or(QStringLiteral("Unknown")));
+    data.insert(QStringLiteral("userName"),
+                trimmedNonBlank(userName).value_or(QStringLiteral("Unknown")));
     const auto putIfPresent = [&data](const char* key, const std::optional<QString>& text) {
-        if (const std::optional<QString> value = nonBlank(text)) {
+        if (const std::optional<QString> value = trimmedNonBlank(text)) {
             data.insert(QString::fromLatin1(key), *value);
         }
     };
