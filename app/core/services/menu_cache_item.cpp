@@ -1,6 +1,7 @@
 #include "app/core/services/menu_cache_item.h"
 
 #include "app/core/services/menu_cache_menu_store.h"
+#include "app/core/utils/stored_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -100,20 +101,15 @@ Value fromJson(const QJsonValue& json) {
 } // namespace
 
 QString menuValueText(const Value& value) {
+    // As the lenient reader, but a pending write transform reads as "" and a real keeps every
+    // significant digit (a price read back as text must not round).
     switch (value.type()) {
-    case docstore::ValueType::null:
     case docstore::ValueType::transform:
         return {};
-    case docstore::ValueType::string:
-        return value.toString();
-    case docstore::ValueType::boolean:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case docstore::ValueType::integer:
-        return QString::number(value.toInt());
     case docstore::ValueType::real:
         return QString::number(value.toDouble(), 'g', 15);
     default:
-        return value.debugString();
+        return storedText(value).value_or(QString());
     }
 }
 
