@@ -172,12 +172,22 @@ QCoro::Task<bool> TableItemServed::removeItems(QList<TableItemKey> keys) {
 
 QCoro::Task<bool> TableItemServed::markItemsServed(QList<TableItemKey> keys,
                                                    CollectionReference tables) {
+    return setItemsServed(std::move(keys), std::move(tables), true);
+}
+
+QCoro::Task<bool> TableItemServed::markItemsUnserved(QList<TableItemKey> keys,
+                                                     CollectionReference tables) {
+    return setItemsServed(std::move(keys), std::move(tables), false);
+}
+
+QCoro::Task<bool> TableItemServed::setItemsServed(QList<TableItemKey> keys,
+                                                  CollectionReference tables, bool served) {
     bool anyWritten = false;
     for (const auto& [docId, docKeys] : keysByDoc(keys)) {
         const QString id = docId;
         const QList<TableItemKey> theseKeys = docKeys;
         const bool written = co_await editStoredItems(
-            tables.doc(id), [&id, &theseKeys](QList<Map>& lines, const Map&) {
+            tables.doc(id), [&id, &theseKeys, served](QList<Map>& lines, const Map&) {
                 const auto matches = matchingPositions(lines, id, theseKeys);
                 if (!matches) {
                     return false;
@@ -185,38 +195,16 @@ QCoro::Task<bool> TableItemServed::markItemsServed(QList<TableItemKey> keys,
                 const Value servedAt(Timestamp::fromDateTime(Clock::instance().now()));
                 bool changed = false;
                 for (qsizetype i : *matches) {
-                    if (!isServed(lines[i])) {
-                        lines[i].insert(kIsServed, Value(true));
+                    if (isServed(lines[i]) == served) {
+                        continue;
+                    }
+                    lines[i].insert(kIsServed, Value(served));
+                    if (served) {
                         lines[i].insert(kServedAt, servedAt);
-                        changed = true;
-                    }
-                }
-                return changed;
-            });
-        anyWritten = anyWritten || written;
-    }
-    co_return anyWritten;
-}
-
-QCoro::Task<bool> TableItemServed::markItemsUnserved(QList<TableItemKey> keys,
-                                                     CollectionReference tables) {
-    bool anyWritten = false;
-    for (const auto& [docId, docKeys] : keysByDoc(keys)) {
-        const QString id = docId;
-        const QList<TableItemKey> theseKeys = docKeys;
-        const bool written = co_await editStoredItems(
-            tables.doc(id), [&id, &theseKeys](QList<Map>& lines, const Map&) {
-                const auto matches = matchingPositions(lines, id, theseKeys);
-                if (!matches) {
-                    return false;
-                }
-                bool changed = false;
-                for (qsizetype i : *matches) {
-                    if (isServed(lines[i])) {
-                        lines[i].insert(kIsServed, Value(false));
+                    } else {
                         lines[i].remove(kServedAt);
-                        changed = true;
                     }
+                    changed = true;
                 }
                 return changed;
             });

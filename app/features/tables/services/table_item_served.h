@@ -92,6 +92,9 @@ private:
     static QList<std::pair<QString, QList<TableItemKey>>>
     keysByDoc(const QList<TableItemKey>& keys);
     static QCoro::Task<bool> editStoredItems(docstore::DocumentReference docRef, Edit edit);
+    // Marks the named lines served (stamped now) or not served; lines already so stay as they are.
+    static QCoro::Task<bool> setItemsServed(QList<TableItemKey> keys,
+                                            docstore::CollectionReference tables, bool served);
     // The positions (into lines) of the lines the keys name; nothing when a key's position holds
     // another line than the one the key was made from.
     static std::optional<QList<qsizetype>> matchingPositions(const QList<docstore::Map>& lines,
