@@ -47,14 +47,13 @@ QWidget* startupFailure(const QString& message) {
 } // namespace
 
 QWidget* startApplication(const QStringList& entrypointArguments) {
-    Q_UNUSED(entrypointArguments);
     try {
         // The UI layer's binding to the platform: lifecycle events and the bundled fonts.
         ui::AppLifecycle::instance().attachToApplication();
         registerBundledFonts(bundledAssetsDir());
 
         runStep(AppHttpOverrides::installIfNeeded());
-        runStep(initializeFirebaseApp(FirebaseOptions::currentPlatform()));
+        runStep(initializeFirebaseApp(FirebaseOptions::currentPlatform(entrypointArguments)));
         runStep(configureFirestoreForPlatform());
         runStep(KitchenSettings::load());
         runStep(DashboardSettings::load());
