@@ -37,6 +37,40 @@ QPushButton* makeButton(const QString& text, const QString& objectName, bool fil
     return button;
 }
 
+// The dialog's bold title; nothing for an empty title.
+void addTitle(QVBoxLayout* layout, const QString& text, bool wordWrap, QWidget* parent) {
+    if (text.isEmpty()) {
+        return;
+    }
+    auto* title = new QLabel(text, parent);
+    title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setWordWrap(wordWrap);
+    title->setStyleSheet(
+        QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(kText));
+    layout->addWidget(title);
+}
+
+struct ButtonRow {
+    QPushButton* cancel = nullptr;
+    QPushButton* confirm = nullptr;
+};
+
+// The right-aligned "cancel" text button and the filled "confirm" button under the content.
+ButtonRow addButtonRow(QVBoxLayout* layout, const QString& cancelLabel, const QString& confirmLabel,
+                       const QString& confirmColour, QWidget* parent) {
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    ButtonRow row;
+    row.cancel = makeButton(cancelLabel, QStringLiteral("cancelButton"), false,
+                            QStringLiteral("#555555"), parent);
+    row.confirm =
+        makeButton(confirmLabel, QStringLiteral("confirmButton"), true, confirmColour, parent);
+    buttons->addWidget(row.cancel);
+    buttons->addWidget(row.confirm);
+    layout->addLayout(buttons);
+    return row;
+}
+
 // Closes the dialog route that was in front when the dialog was built.
 void closeRoute(RouteId route, const QVariant& result) {
     Navigator::root().removeRoute(route, result);
@@ -73,14 +107,7 @@ QCoro::Task<bool> showConfirmDialog(ConfirmDialogOptions options) {
             auto* layout = new QVBoxLayout(content);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(12);
-            if (!options.title.isEmpty()) {
-                auto* title = new QLabel(options.title, content);
-                title->setObjectName(QStringLiteral("dialogTitle"));
-                title->setWordWrap(true);
-                title->setStyleSheet(
-                    QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(kText));
-                layout->addWidget(title);
-            }
+            addTitle(layout, options.title, true, content);
             if (!options.message.isEmpty()) {
                 auto* message = new QLabel(options.message, content);
                 message->setObjectName(QStringLiteral("dialogMessage"));
@@ -88,17 +115,13 @@ QCoro::Task<bool> showConfirmDialog(ConfirmDialogOptions options) {
                 message->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(kText));
                 layout->addWidget(message);
             }
-            auto* buttons = new QHBoxLayout;
-            buttons->addStretch(1);
-            auto* cancel = makeButton(options.cancelLabel, QStringLiteral("cancelButton"), false,
-                                      QStringLiteral("#555555"), content);
-            auto* confirm = makeButton(options.confirmLabel, QStringLiteral("confirmButton"), true,
-                                       options.destructive ? kDanger : kAccent, content);
-            QObject::connect(cancel, &QPushButton::clicked, [route] { closeRoute(route, false); });
-            QObject::connect(confirm, &QPushButton::clicked, [route] { closeRoute(route, true); });
-            buttons->addWidget(cancel);
-            buttons->addWidget(confirm);
-            layout->addLayout(buttons);
+            const ButtonRow buttons =
+                addButtonRow(layout, options.cancelLabel, options.confirmLabel,
+                             options.destructive ? kDanger : kAccent, content);
+            QObject::connect(buttons.cancel, &QPushButton::clicked,
+                             [route] { closeRoute(route, false); });
+            QObject::connect(buttons.confirm, &QPushButton::clicked,
+                             [route] { closeRoute(route, true); });
             return makeDialogCard(content);
         },
         DialogOptions{QStringLiteral("confirm"), options.barrierDismissible});
@@ -113,13 +136,7 @@ QCoro::Task<std::optional<QString>> showTextInputDialog(TextInputDialogOptions o
             auto* layout = new QVBoxLayout(content);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(10);
-            if (!options.title.isEmpty()) {
-                auto* title = new QLabel(options.title, content);
-                title->setObjectName(QStringLiteral("dialogTitle"));
-                title->setStyleSheet(
-                    QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(kText));
-                layout->addWidget(title);
-            }
+            addTitle(layout, options.title, false, content);
             if (!options.label.isEmpty()) {
                 auto* label = new QLabel(options.label, content);
                 label->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(kText));
@@ -144,15 +161,8 @@ QCoro::Task<std::optional<QString>> showTextInputDialog(TextInputDialogOptions o
             error->setWordWrap(true);
             error->hide();
             layout->addWidget(error);
-            auto* buttons = new QHBoxLayout;
-            buttons->addStretch(1);
-            auto* cancel = makeButton(options.cancelLabel, QStringLiteral("cancelButton"), false,
-                                      QStringLiteral("#555555"), content);
-            auto* confirm = makeButton(options.confirmLabel, QStringLiteral("confirmButton"), true,
-                                       kAccent, content);
-            buttons->addWidget(cancel);
-            buttons->addWidget(confirm);
-            layout->addLayout(buttons);
+            const ButtonRow buttons =
+                addButtonRow(layout, options.cancelLabel, options.confirmLabel, kAccent, content);
             QPointer<QLineEdit> fieldRef = field;
             QPointer<QLabel> errorRef = error;
             auto submit = [route, fieldRef, errorRef, validator = options.validator] {
@@ -170,8 +180,9 @@ QCoro::Task<std::optional<QString>> showTextInputDialog(TextInputDialogOptions o
                 }
                 closeRoute(route, text);
             };
-            QObject::connect(cancel, &QPushButton::clicked, [route] { closeRoute(route, {}); });
-            QObject::connect(confirm, &QPushButton::clicked, submit);
+            QObject::connect(buttons.cancel, &QPushButton::clicked,
+                             [route] { closeRoute(route, {}); });
+            QObject::connect(buttons.confirm, &QPushButton::clicked, submit);
             QObject::connect(field, &QLineEdit::returnPressed, submit);
             field->setFocus();
             return makeDialogCard(content);
