@@ -131,34 +131,39 @@ QString fieldText(const std::optional<QDateTime>& value) {
                : QString();
 }
 
+// A dialog card with the picker above "Cancel" and "OK"; "OK" closes the dialog with the
+// picked value, "Cancel" without a value.
+QWidget* pickerDialogCard(QWidget* picker, int width, std::function<QVariant()> picked) {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->addWidget(picker);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), content);
+    auto* ok = new QPushButton(QStringLiteral("OK"), content);
+    ok->setObjectName(QStringLiteral("confirmButton"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, content, [] { ui::Navigator::root().back(); });
+    QObject::connect(ok, &QPushButton::clicked, content,
+                     [picked = std::move(picked)] { ui::Navigator::root().back(picked()); });
+    return ui::makeDialogCard(content, width);
+}
+
 // The dialog that asks for a day.
 QCoro::Task<std::optional<QDate>> showDayDialog(QDate initialDay, QDate firstDay, QDate lastDay) {
     const QVariant result = co_await ui::showDialog(
         [=]() -> QWidget* {
-            auto* content = new QWidget;
-            auto* layout = new QVBoxLayout(content);
-            auto* calendar = new QCalendarWidget(content);
+            auto* calendar = new QCalendarWidget;
             calendar->setObjectName(QStringLiteral("dayCalendar"));
             calendar->setMinimumDate(firstDay);
             calendar->setMaximumDate(lastDay);
             calendar->setSelectedDate(initialDay);
             calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-            layout->addWidget(calendar);
-            auto* buttons = new QHBoxLayout;
-            buttons->addStretch(1);
-            auto* cancel = new QPushButton(QStringLiteral("Cancel"), content);
-            auto* ok = new QPushButton(QStringLiteral("OK"), content);
-            ok->setObjectName(QStringLiteral("confirmButton"));
-            cancel->setObjectName(QStringLiteral("cancelButton"));
-            buttons->addWidget(cancel);
-            buttons->addWidget(ok);
-            layout->addLayout(buttons);
-            QObject::connect(cancel, &QPushButton::clicked, content,
-                             [] { ui::Navigator::root().back(); });
-            QObject::connect(ok, &QPushButton::clicked, content, [calendar] {
-                ui::Navigator::root().back(QVariant(calendar->selectedDate()));
-            });
-            return ui::makeDialogCard(content, 360);
+            return pickerDialogCard(calendar, 360,
+                                    [calendar] { return QVariant(calendar->selectedDate()); });
         },
         {QStringLiteral("activity_log_day"), true});
     if (!result.isValid() || !result.canConvert<QDate>()) {
@@ -171,26 +176,10 @@ QCoro::Task<std::optional<QDate>> showDayDialog(QDate initialDay, QDate firstDay
 QCoro::Task<std::optional<QTime>> showTimeDialog(QTime initialTime) {
     const QVariant result = co_await ui::showDialog(
         [=]() -> QWidget* {
-            auto* content = new QWidget;
-            auto* layout = new QVBoxLayout(content);
-            auto* edit = new QTimeEdit(initialTime, content);
+            auto* edit = new QTimeEdit(initialTime);
             edit->setObjectName(QStringLiteral("timeEdit"));
             edit->setDisplayFormat(QStringLiteral("hh:mm AP"));
-            layout->addWidget(edit);
-            auto* buttons = new QHBoxLayout;
-            buttons->addStretch(1);
-            auto* cancel = new QPushButton(QStringLiteral("Cancel"), content);
-            auto* ok = new QPushButton(QStringLiteral("OK"), content);
-            ok->setObjectName(QStringLiteral("confirmButton"));
-            cancel->setObjectName(QStringLiteral("cancelButton"));
-            buttons->addWidget(cancel);
-            buttons->addWidget(ok);
-            layout->addLayout(buttons);
-            QObject::connect(cancel, &QPushButton::clicked, content,
-                             [] { ui::Navigator::root().back(); });
-            QObject::connect(ok, &QPushButton::clicked, content,
-                             [edit] { ui::Navigator::root().back(QVariant(edit->time())); });
-            return ui::makeDialogCard(content, 280);
+            return pickerDialogCard(edit, 280, [edit] { return QVariant(edit->time()); });
         },
         {QStringLiteral("activity_log_time"), true});
     if (!result.isValid() || !result.canConvert<QTime>()) {
