@@ -14,6 +14,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QLabel>
+#include <QLocale>
 
 #include <exception>
 
@@ -49,6 +50,7 @@ QWidget* startupFailure(const QString& message) {
 QWidget* startApplication(const QStringList& entrypointArguments) {
     try {
         // The UI layer's binding to the platform: lifecycle events and the bundled fonts.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         ui::AppLifecycle::instance().attachToApplication();
         registerBundledFonts(bundledAssetsDir());
 

@@ -1,6 +1,7 @@
 #include "app/features/authentication/views/my_app.h"
 
 #include "app/bindings/app_binding.h"
+#include "app/core/repositories/user_repository.h"
 #include "app/core/services/auth_navigation.h"
 #include "app/core/services/background_task.h"
 #include "app/core/widgets/app_update_gate.h"
@@ -74,7 +75,16 @@ void MyApp::onAuthStateChanged(const std::optional<auth::User>& user) {
             navigator.currentRouteName() == QLatin1String(AuthNavigation::kLoginRouteName)) {
             return;
         }
-        AuthNavigation::openLoginPage();
+        // The authentication service ended the session by itself (e.g. the password was
+        // changed elsewhere): end it on this device as well, without touching the remote
+        // device session, which this device can no longer tell is its own.
+        if (ui::Registry::isRegistered<UserRepository>()) {
+            runInBackground(ui::Registry::find<UserRepository>().signOut(
+                                UserRepository::SignOutReason::otherDeviceLogin),
+                            QStringLiteral("MyApp"));
+        } else {
+            AuthNavigation::openLoginPage();
+        }
         return;
     }
     // The sign-in screen opens the gate itself once the device session is claimed.
