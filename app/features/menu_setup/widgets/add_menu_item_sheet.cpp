@@ -8,6 +8,7 @@
 #include "app/styles/my_font.h"
 #include "platform/common/debug_log.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/layout_items.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
 
