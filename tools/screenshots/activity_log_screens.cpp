@@ -1,20 +1,15 @@
 // The activity log page over an embedded store seeded with a day of deletions, and the page
 // showing its load failure.
 
+#include "tools/screenshots/admin_session.h"
 #include "tools/screenshots/screenshot_registry.h"
 
 #include "app/core/firestore/firestore_paths.h"
-#include "app/core/models/user_profile.h"
-#include "app/core/services/restaurant_session.h"
 #include "app/features/activity_log/views/activity_log_page.h"
 #include "platform/common/clock.h"
 #include "platform/docstore/docstore.h"
-#include "platform/docstore/local_store.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/navigator_host.h"
-#include "platform/ui/service_registry.h"
-
-#include <QDir>
 
 using velmora::screenshots::ScreenshotContext;
 namespace docstore = velmora::docstore;
@@ -23,26 +18,6 @@ namespace {
 
 docstore::Map line(const char* name, int qty, int price) {
     return docstore::Map{{"name", name}, {"qty", qty}, {"price", price}};
-}
-
-// An embedded store in the screen's data folder as the process database, and a session of an
-// admin of restaurant "r1".
-void openRestaurant(ScreenshotContext& ctx, const QString& restaurantId) {
-    auto store = docstore::LocalStore::open(QDir(ctx.dataDir()).filePath("store.sqlite"));
-    docstore::Firestore::setInstance(store);
-    ctx.onFinished([store] { docstore::Firestore::setInstance(nullptr); });
-
-    velmora::ui::Registry::put<velmora::RestaurantSession>(
-        std::make_unique<velmora::RestaurantSession>());
-    auto& session = velmora::ui::Registry::find<velmora::RestaurantSession>();
-    velmora::UserProfile profile;
-    profile.uid = "admin1";
-    profile.name = "Asha Menon";
-    profile.email = "asha@spiceroute.example";
-    profile.role = "Admin";
-    profile.restaurantId = "r1";
-    session.profile.set(profile);
-    session.selectedRestaurantId = restaurantId;
 }
 
 void seedEntries(ScreenshotContext& ctx) {
@@ -126,7 +101,7 @@ void seedEntries(ScreenshotContext& ctx) {
 } // namespace
 
 VELMORA_SCREENSHOT("activity_log", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
-    openRestaurant(ctx, "r1");
+    velmora::screenshots::openAdminSession(ctx, "r1");
     seedEntries(ctx);
     auto& host = ctx.navigatorHost();
     host.navigator().push(velmora::ActivityLogPage::route());
@@ -134,7 +109,7 @@ VELMORA_SCREENSHOT("activity_log", 1366, 768, [](ScreenshotContext& ctx) -> QWid
 });
 
 VELMORA_SCREENSHOT("activity_log_narrow", 420, 860, [](ScreenshotContext& ctx) -> QWidget* {
-    openRestaurant(ctx, "r1");
+    velmora::screenshots::openAdminSession(ctx, "r1");
     seedEntries(ctx);
     auto& host = ctx.navigatorHost();
     host.navigator().push(velmora::ActivityLogPage::route());
@@ -143,7 +118,7 @@ VELMORA_SCREENSHOT("activity_log_narrow", 420, 860, [](ScreenshotContext& ctx) -
 
 VELMORA_SCREENSHOT("activity_log_load_failure", 800, 600, [](ScreenshotContext& ctx) -> QWidget* {
     // A restaurant id that cannot form a path makes the first load fail.
-    openRestaurant(ctx, "broken/id");
+    velmora::screenshots::openAdminSession(ctx, "broken/id");
     auto& host = ctx.navigatorHost();
     host.navigator().push(velmora::ActivityLogPage::route());
     return &host;

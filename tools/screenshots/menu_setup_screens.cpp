@@ -1,22 +1,17 @@
 // The menu catalogue's setup screens over an embedded store seeded with a preset menu: the
 // category screen, the menu item list and the item editor in each of its three price forms.
 
+#include "tools/screenshots/admin_session.h"
 #include "tools/screenshots/screenshot_registry.h"
 
-#include "app/core/models/user_profile.h"
-#include "app/core/services/restaurant_session.h"
 #include "app/features/menu_setup/models/preset_menu.h"
 #include "app/features/menu_setup/services/menu_seeder.h"
 #include "app/features/menu_setup/views/AddCategoryPage.h"
 #include "app/features/menu_setup/views/AddMenuItemPage.h"
 #include "app/features/menu_setup/widgets/add_menu_item_sheet.h"
 #include "platform/docstore/docstore.h"
-#include "platform/docstore/local_store.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/navigator_host.h"
-#include "platform/ui/service_registry.h"
-
-#include <QDir>
 
 using velmora::screenshots::ScreenshotContext;
 namespace docstore = velmora::docstore;
@@ -27,19 +22,7 @@ constexpr int kSettleMs = 1200; // the pages' entrance animation takes 800 ms
 
 // An admin's session of restaurant "r1" over an embedded store holding the Tavorine preset.
 void openSeededRestaurant(ScreenshotContext& ctx) {
-    auto store = docstore::LocalStore::open(QDir(ctx.dataDir()).filePath("store.sqlite"));
-    docstore::Firestore::setInstance(store);
-    ctx.onFinished([store] { docstore::Firestore::setInstance(nullptr); });
-    velmora::ui::Registry::put<velmora::RestaurantSession>(
-        std::make_unique<velmora::RestaurantSession>());
-    auto& session = velmora::ui::Registry::find<velmora::RestaurantSession>();
-    velmora::UserProfile profile;
-    profile.uid = "admin1";
-    profile.name = "Asha Menon";
-    profile.role = "Admin";
-    profile.restaurantId = "r1";
-    session.profile.set(profile);
-    session.selectedRestaurantId = QStringLiteral("r1");
+    velmora::screenshots::openAdminSession(ctx, QStringLiteral("r1"));
     ctx.run(velmora::MenuSeeder::run(*velmora::presetMenuById("tavorine"), {}));
     ctx.setSettleMs(kSettleMs);
 }
