@@ -77,6 +77,17 @@ docstore::DocumentReference MenuRevision::metaRef() {
     return FirestorePaths::scopedDoc(QString::fromLatin1(kMenus), QString::fromLatin1(kMetaId));
 }
 
+QList<DocumentSnapshot> sortedCategoryDocs(const docstore::QuerySnapshot& menus) {
+    QList<DocumentSnapshot> categories;
+    categories.reserve(menus.size());
+    for (const auto& doc : menus.docs()) {
+        if (!MenuRevision::isMetaDoc(doc.id())) {
+            categories.append(doc);
+        }
+    }
+    return sortMenuDocs(categories);
+}
+
 bool MenuRevision::isMetaDoc(const QString& documentId) {
     return documentId == QLatin1String(kMetaId);
 }

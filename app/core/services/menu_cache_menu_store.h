@@ -19,6 +19,9 @@ namespace velmora {
 // The argument is not changed. Used for `menus` and for `items` collections alike.
 QList<docstore::DocumentSnapshot> sortMenuDocs(const QList<docstore::DocumentSnapshot>& docs);
 
+// The category documents of a `menus` snapshot in menu order, the revision document left out.
+QList<docstore::DocumentSnapshot> sortedCategoryDocs(const docstore::QuerySnapshot& menus);
+
 // The comparison behind sortMenuDocs: negative when a comes first.
 int compareMenuDocs(const docstore::DocumentSnapshot& a, const docstore::DocumentSnapshot& b);
 

@@ -82,6 +82,15 @@ TEST(MenuOrderTest, NextSortOrderOverDocuments) {
     EXPECT_EQ(nextSortOrderOf({doc("a", {{"sortOrder", 4.8}}), doc("b", {{"sortOrder", "9"}})}), 5);
 }
 
+TEST(MenuOrderTest, CategoryDocsLeaveOutTheRevisionDocument) {
+    velmora::testing::CoreTestEnvironment env;
+    env.setDoc("restaurants/r1/menus/soups", {{"name", "Soups"}, {"sortOrder", 2}});
+    env.setDoc("restaurants/r1/menus/_meta", {{"menuRevision", 3}});
+    env.setDoc("restaurants/r1/menus/starters", {{"name", "Starters"}, {"sortOrder", 1}});
+    const auto menus = runTask(env.db().collection("restaurants/r1/menus").get());
+    EXPECT_EQ(ids(sortedCategoryDocs(menus)), QStringList({"starters", "soups"}));
+}
+
 TEST(MenuRevisionTest, StoredRevisionAndRaises) {
     velmora::testing::CoreTestEnvironment env;
     env.session().selectedRestaurantId = QStringLiteral("r1");

@@ -122,14 +122,7 @@ QCoro::Task<QList<MenuCacheItem>> MenuCacheService::refreshFromNetwork() {
 QCoro::Task<QList<MenuCacheItem>> MenuCacheService::fetchFromFirestore() {
     const auto menus = FirestorePaths::scoped(QString::fromLatin1(MenuRevision::kMenus));
     const auto categoriesSnapshot = co_await menus.get(Source::server);
-    QList<DocumentSnapshot> categories;
-    categories.reserve(categoriesSnapshot.size());
-    for (const auto& doc : categoriesSnapshot.docs()) {
-        if (!MenuRevision::isMetaDoc(doc.id())) {
-            categories.append(doc);
-        }
-    }
-    categories = sortMenuDocs(categories);
+    const QList<DocumentSnapshot> categories = sortedCategoryDocs(categoriesSnapshot);
 
     QList<MenuCacheItem> items;
     for (const auto& category : categories) {

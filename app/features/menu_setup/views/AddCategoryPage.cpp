@@ -136,13 +136,7 @@ void AddCategoryPage::setSaving(bool saving) {
 }
 
 void AddCategoryPage::showCategories(const docstore::QuerySnapshot& snapshot) {
-    QList<docstore::DocumentSnapshot> categories;
-    for (const auto& doc : snapshot.docs()) {
-        if (!MenuRevision::isMetaDoc(doc.id())) {
-            categories.append(doc);
-        }
-    }
-    categories = sortMenuDocs(categories);
+    const QList<docstore::DocumentSnapshot> categories = sortedCategoryDocs(snapshot);
     ui::deleteLayoutItems(m_listLayout, 1);
     m_listedNames.clear();
     if (categories.isEmpty()) {

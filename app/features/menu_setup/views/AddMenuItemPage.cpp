@@ -154,13 +154,7 @@ QStringList AddMenuItemPage::listedItemNames(const QString& categoryId) const {
 }
 
 void AddMenuItemPage::showCategories(const docstore::QuerySnapshot& snapshot) {
-    QList<docstore::DocumentSnapshot> categories;
-    for (const auto& doc : snapshot.docs()) {
-        if (!MenuRevision::isMetaDoc(doc.id())) {
-            categories.append(doc);
-        }
-    }
-    m_categories = sortMenuDocs(categories);
+    m_categories = sortedCategoryDocs(snapshot);
     if (!m_firstExpanded && !m_categories.isEmpty()) {
         m_firstExpanded = true;
         m_expanded.insert(m_categories.first().id());

@@ -330,13 +330,7 @@ QPushButton* AddMenuItemSheet::modeButton(PricingMode mode) const {
 }
 
 void AddMenuItemSheet::showCategories(const docstore::QuerySnapshot& snapshot) {
-    QList<docstore::DocumentSnapshot> categories;
-    for (const auto& doc : snapshot.docs()) {
-        if (!MenuRevision::isMetaDoc(doc.id())) {
-            categories.append(doc);
-        }
-    }
-    m_categoryDocs = sortMenuDocs(categories);
+    m_categoryDocs = sortedCategoryDocs(snapshot);
     if (m_categoryDocs.isEmpty()) {
         m_categoryStack->setCurrentIndex(1);
         return;
