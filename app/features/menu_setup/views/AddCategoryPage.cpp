@@ -68,26 +68,13 @@ AddCategoryPage::AddCategoryPage(QWidget* parent)
             [this] { runLogged(addCategory(), kLogTag, "Adding a category"); });
     bodyLayout->addWidget(SetupPageStyle::sectionDivider(QStringLiteral("your categories")));
 
-    m_listStack = new QStackedWidget;
-    auto* loading = new QWidget;
-    auto* loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addWidget(SetupPageStyle::spinner(36), 0, Qt::AlignCenter);
-    m_listStack->addWidget(loading);
-    m_emptyState = SetupPageStyle::emptyState(SetupIcon::category,
-                                              QStringLiteral("Add your first category above"));
-    m_listStack->addWidget(m_emptyState);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_listBox = new QWidget;
-    m_listBox->setStyleSheet(QStringLiteral("background: transparent;"));
-    m_listLayout = new QVBoxLayout(m_listBox);
-    m_listLayout->setContentsMargins(2, 0, 2, 16);
-    m_listLayout->setSpacing(10);
-    m_listLayout->addStretch();
-    scroll->setWidget(m_listBox);
-    m_listStack->addWidget(scroll);
+    const auto list = SetupPageStyle::listArea(SetupIcon::category,
+                                               QStringLiteral("Add your first category above"), 16);
+    list.scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_listStack = list.stack;
+    m_emptyState = list.emptyState;
+    m_listBox = list.listBox;
+    m_listLayout = list.listLayout;
     bodyLayout->addWidget(m_listStack, 1);
 
     SetupPageLayout::Options options;

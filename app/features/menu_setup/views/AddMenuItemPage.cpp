@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -76,24 +75,11 @@ AddMenuItemPage::AddMenuItemPage(QWidget* parent)
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->setSpacing(0);
     bodyLayout->addWidget(SetupPageStyle::sectionDivider(QStringLiteral("menu by category")));
-    m_stack = new QStackedWidget;
-    auto* loading = new QWidget;
-    (new QVBoxLayout(loading))->addWidget(SetupPageStyle::spinner(36), 0, Qt::AlignCenter);
-    m_stack->addWidget(loading);
-    m_emptyState = SetupPageStyle::emptyState(
-        SetupIcon::menu, QStringLiteral("Create categories before adding items"));
-    m_stack->addWidget(m_emptyState);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* list = new QWidget;
-    list->setStyleSheet(QStringLiteral("background: transparent;"));
-    m_listLayout = new QVBoxLayout(list);
-    m_listLayout->setContentsMargins(2, 0, 2, 88);
-    m_listLayout->setSpacing(10);
-    m_listLayout->addStretch();
-    scroll->setWidget(list);
-    m_stack->addWidget(scroll);
+    const auto list = SetupPageStyle::listArea(
+        SetupIcon::menu, QStringLiteral("Create categories before adding items"), 88);
+    m_stack = list.stack;
+    m_emptyState = list.emptyState;
+    m_listLayout = list.listLayout;
     bodyLayout->addWidget(m_stack, 1);
 
     auto* fab =

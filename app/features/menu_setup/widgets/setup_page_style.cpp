@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -233,6 +235,29 @@ QWidget* SetupPageStyle::dot(bool active) {
         QStringLiteral("background: %1; border-radius: 4px;")
             .arg(active ? rgb(accent) : QStringLiteral("rgba(255,255,255,97)")));
     return indicator;
+}
+
+SetupPageStyle::ListArea SetupPageStyle::listArea(SetupIcon emptyIcon, const QString& emptyMessage,
+                                                  int bottomMargin) {
+    ListArea area;
+    area.stack = new QStackedWidget;
+    auto* loading = new QWidget;
+    (new QVBoxLayout(loading))->addWidget(spinner(36), 0, Qt::AlignCenter);
+    area.stack->addWidget(loading);
+    area.emptyState = emptyState(emptyIcon, emptyMessage);
+    area.stack->addWidget(area.emptyState);
+    area.scroll = new QScrollArea;
+    area.scroll->setWidgetResizable(true);
+    area.scroll->setFrameShape(QFrame::NoFrame);
+    area.listBox = new QWidget;
+    area.listBox->setStyleSheet(QStringLiteral("background: transparent;"));
+    area.listLayout = new QVBoxLayout(area.listBox);
+    area.listLayout->setContentsMargins(2, 0, 2, bottomMargin);
+    area.listLayout->setSpacing(10);
+    area.listLayout->addStretch();
+    area.scroll->setWidget(area.listBox);
+    area.stack->addWidget(area.scroll);
+    return area;
 }
 
 QWidget* SetupPageStyle::spinner(int diameter) {

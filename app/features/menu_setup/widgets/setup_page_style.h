@@ -13,6 +13,9 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
 class QWidget;
 
 namespace velmora {
@@ -21,6 +24,16 @@ namespace velmora {
 // the bill-editing screens). Every operation builds new widgets; none keeps state.
 class SetupPageStyle {
 public:
+    // The list area of a setup screen: a spinner while loading (page 0), the empty state
+    // (page 1) and the scrolling list of cards (page 2), whose layout ends in a stretch.
+    struct ListArea {
+        QStackedWidget* stack = nullptr;
+        QWidget* emptyState = nullptr;
+        QScrollArea* scroll = nullptr;
+        QWidget* listBox = nullptr;
+        QVBoxLayout* listLayout = nullptr;
+    };
+
     static inline const QColor accent{0xF5, 0x7C, 0x35};
     static inline const QColor ink{0x1A, 0x3A, 0x5C};
     static inline const QColor background{0xF5, 0xF6, 0xFA};
@@ -59,6 +72,8 @@ public:
     static QCoro::Task<bool> confirmDelete(QString message, QString title);
     // An indicator dot of the side panel.
     static QWidget* dot(bool active);
+    // The list ends in room for bottomMargin pixels below its last card.
+    static ListArea listArea(SetupIcon emptyIcon, const QString& emptyMessage, int bottomMargin);
     // A small accent spinner.
     static QWidget* spinner(int diameter = 28);
 
