@@ -75,7 +75,10 @@ BlockedAccessView::BlockedAccessView(QString message, std::optional<QString> res
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
     text->setFixedWidth(460);
-    text->setStyleSheet(MyFont::regular(15, QColor(0x55, 0x5F, 0x6D)).styleSheet());
+    MyFont::regular(15, QColor(0x55, 0x5F, 0x6D)).applyTo(text);
+    // An aligned layout item gets its size hint, not its height for the width: give the
+    // wrapped lines their room.
+    text->setMinimumHeight(text->heightForWidth(460));
     layout->addWidget(text, 0, Qt::AlignHCenter);
     layout->addSpacing(12);
     m_signOut->setObjectName(QStringLiteral("signOutButton"));

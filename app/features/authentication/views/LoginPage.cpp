@@ -210,7 +210,7 @@ void LoginPage::buildForm(QWidget* panel) {
         label(QStringLiteral("Email Address"), MyFont::semiBold(AppColors::navy, 13), panel));
     m_email = new QLineEdit(panel);
     m_email->setObjectName(QStringLiteral("emailField"));
-    m_email->setPlaceholderText(QStringLiteral("manager@restaurant.com"));
+    m_email->setPlaceholderText(QStringLiteral("you@restaurant.example"));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     m_email->setStyleSheet(fieldStyle());
     m_email->setMinimumHeight(42);
