@@ -1,17 +1,15 @@
 #include "app/features/menu_setup/views/AddCategoryPage.h"
 
-#include "app/core/firestore/firestore_paths.h"
 #include "app/core/services/menu_cache_item.h"
 #include "app/core/services/menu_cache_menu_store.h"
 #include "app/features/menu_setup/repositories/menu_catalogue_writer.h"
+#include "app/features/menu_setup/repositories/menu_category_watch.h"
 #include "app/features/menu_setup/utils/logged_task.h"
 #include "app/features/menu_setup/views/AddMenuItemPage.h"
 #include "app/features/menu_setup/views/MenuSeederPage.h"
 #include "app/features/menu_setup/widgets/setup_page_layout.h"
 #include "app/features/menu_setup/widgets/setup_page_style.h"
 #include "app/styles/my_font.h"
-#include "platform/common/app_error.h"
-#include "platform/common/debug_log.h"
 #include "platform/ui/layout_items.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
@@ -99,15 +97,8 @@ AddCategoryPage::AddCategoryPage(QWidget* parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_layout);
 
-    try {
-        const auto menus = FirestorePaths::scoped(QString::fromLatin1(MenuRevision::kMenus));
-        m_categories = menus.snapshots(
-            [this](const docstore::QuerySnapshot& snapshot) { showCategories(snapshot); },
-            [this](const docstore::StoreError&) { showCategories({}); });
-    } catch (const std::exception& error) {
-        debugLog(kLogTag, errorMessage(error));
-        showCategories({});
-    }
+    m_categories = watchMenuCategories(
+        [this](const docstore::QuerySnapshot& snapshot) { showCategories(snapshot); }, kLogTag);
 }
 
 AddCategoryPage::~AddCategoryPage() = default;

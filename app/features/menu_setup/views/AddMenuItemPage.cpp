@@ -1,9 +1,9 @@
 #include "app/features/menu_setup/views/AddMenuItemPage.h"
 
-#include "app/core/firestore/firestore_paths.h"
 #include "app/core/services/menu_cache_item.h"
 #include "app/core/services/menu_cache_menu_store.h"
 #include "app/features/menu_setup/repositories/menu_catalogue_writer.h"
+#include "app/features/menu_setup/repositories/menu_category_watch.h"
 #include "app/features/menu_setup/utils/logged_task.h"
 #include "app/features/menu_setup/widgets/add_menu_item_sheet.h"
 #include "app/features/menu_setup/widgets/setup_page_layout.h"
@@ -110,15 +110,8 @@ AddMenuItemPage::AddMenuItemPage(QWidget* parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_layout);
 
-    try {
-        m_categoriesListener =
-            FirestorePaths::scoped(QString::fromLatin1(MenuRevision::kMenus))
-                .snapshots([this](const docstore::QuerySnapshot& s) { showCategories(s); },
-                           [this](const docstore::StoreError&) { showCategories({}); });
-    } catch (const std::exception& error) {
-        debugLog(kLogTag, errorMessage(error));
-        showCategories({});
-    }
+    m_categoriesListener = watchMenuCategories(
+        [this](const docstore::QuerySnapshot& snapshot) { showCategories(snapshot); }, kLogTag);
 }
 
 AddMenuItemPage::~AddMenuItemPage() = default;
