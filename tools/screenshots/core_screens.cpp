@@ -8,6 +8,7 @@
 #include "app/features/authentication/views/AuthGateView.h"
 #include "app/features/authentication/views/LoginPage.h"
 #include "app/features/shell/bindings/shell_binding.h"
+#include "app/features/shell/controllers/shell_controller.h"
 #include "platform/auth/local_auth.h"
 #include "platform/auth/session_store.h"
 #include "platform/docstore/docstore.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/navigator_host.h"
 
 #include <QDir>
+#include <QTimer>
 
 using velmora::screenshots::ScreenshotContext;
 namespace docstore = velmora::docstore;
@@ -95,5 +97,15 @@ VELMORA_SCREENSHOT("shell_dashboard_and_kitchen", 1100, 700, [](ScreenshotContex
 });
 VELMORA_SCREENSHOT("shell_dashboard_only", 1100, 700,
                    [](ScreenshotContext& ctx) { return gateScreen(ctx, false, "dashboardOnly"); });
+// The settings tab, where the device's tab mode is chosen (selected once the gate has routed).
+VELMORA_SCREENSHOT("shell_settings_tab", 1100, 700, [](ScreenshotContext& ctx) {
+    QWidget* host = gateScreen(ctx, false, "dashboardAndKitchen");
+    QTimer::singleShot(500, host, [] {
+        if (velmora::ui::Registry::isCreated<velmora::ShellController>()) {
+            velmora::ui::Registry::find<velmora::ShellController>().changeTab(2);
+        }
+    });
+    return host;
+});
 VELMORA_SCREENSHOT("shell_kitchen_only", 1100, 700,
                    [](ScreenshotContext& ctx) { return gateScreen(ctx, false, "kitchenOnly"); });

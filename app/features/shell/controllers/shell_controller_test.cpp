@@ -8,6 +8,7 @@
 #include "platform/ui/busy_overlay.h"
 #include "platform/ui/navigator.h"
 
+#include <QRadioButton>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -121,6 +122,28 @@ TEST_F(ShellViewTest, ControllerStartsAfreshForTheNextShell) {
     EXPECT_FALSE(ui::Registry::isCreated<ShellController>());
     open();
     EXPECT_EQ(ui::Registry::find<ShellController>().currentIndex.value(), 0);
+}
+
+} // namespace
+} // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST_F(ShellViewTest, SettingsTabModeChoiceStoresAndReAlignsTheShell) {
+    auto* view = open();
+    ASSERT_TRUE(view);
+    view->barButtons()[2]->click(); // Settings
+    auto* kitchenOnly =
+        view->page(ShellTab::settings)->findChild<QRadioButton*>("tabMode_kitchenOnly");
+    ASSERT_TRUE(kitchenOnly);
+    kitchenOnly->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return view->barButtons().size() == 2; }));
+    EXPECT_EQ(settings::SettingsStore::instance().getString("app_tab_mode"), "kitchenOnly");
+    EXPECT_EQ(AppTabSettings::mode().value(), AppTabMode::kitchenOnly);
+    EXPECT_EQ(ui::Registry::find<ShellController>().currentIndex.value(), 1);
+    EXPECT_EQ(view->currentPage(), view->page(ShellTab::settings));
+    runTask(AppTabSettings::setMode(AppTabMode::dashboardAndKitchen));
 }
 
 } // namespace
