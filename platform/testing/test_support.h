@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
 
+#include "platform/common/wait_for_task.h"
+
 #include <QCoro/QCoroTask>
 
 #include <exception>
@@ -13,39 +15,13 @@
 namespace velmora::testing {
 
 // Runs a task to completion on the current (GUI) thread's event loop and returns its value.
-// Exceptions thrown inside the task reach the caller. (QCoro::waitFor alone would keep the
-// exception inside its helper coroutine and never leave its event loop.)
-template <typename T>
-T runTask(QCoro::Task<T>&& task) {
-    std::optional<T> result;
-    std::exception_ptr error;
-    auto run = [&]() -> QCoro::Task<void> {
-        try {
-            result.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-    };
-    QCoro::waitFor(run());
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    return std::move(*result);
+// Exceptions thrown inside the task reach the caller.
+template <typename T> T runTask(QCoro::Task<T>&& task) {
+    return waitForTask(std::move(task));
 }
 
 inline void runTask(QCoro::Task<void>&& task) {
-    std::exception_ptr error;
-    auto run = [&]() -> QCoro::Task<void> {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-    };
-    QCoro::waitFor(run());
-    if (error) {
-        std::rethrow_exception(error);
-    }
+    waitForTask(std::move(task));
 }
 
 // Processes events until the predicate holds or the time limit passes. Returns the predicate.

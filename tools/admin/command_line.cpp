@@ -2,6 +2,7 @@
 
 #include "platform/auth/auth_error.h"
 #include "platform/common/app_error.h"
+#include "platform/common/wait_for_task.h"
 #include "tools/admin/admin_operations.h"
 
 #include <QCoro/QCoroTask>
@@ -14,38 +15,9 @@ namespace velmora::admin {
 
 namespace {
 
-// Runs a task on a nested event loop; its exception reaches the caller.
-template <typename T> T runSync(QCoro::Task<T>&& task) {
-    std::optional<T> result;
-    std::exception_ptr error;
-    auto run = [&]() -> QCoro::Task<void> {
-        try {
-            result.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-    };
-    QCoro::waitFor(run());
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    return std::move(*result);
-}
+template <typename T> T runSync(QCoro::Task<T>&& task) { return waitForTask(std::move(task)); }
 
-void runSync(QCoro::Task<void>&& task) {
-    std::exception_ptr error;
-    auto run = [&]() -> QCoro::Task<void> {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-    };
-    QCoro::waitFor(run());
-    if (error) {
-        std::rethrow_exception(error);
-    }
-}
+void runSync(QCoro::Task<void>&& task) { waitForTask(std::move(task)); }
 
 struct CommandSpec {
     QStringList required; // options that must be given
