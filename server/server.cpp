@@ -12,6 +12,7 @@
 #include "server/access_rules.h"
 #include "server/account_backend.h"
 
+#include <QAbstractSocket>
 #include <QCborArray>
 #include <QFile>
 #include <QPointer>
@@ -236,6 +237,10 @@ struct Server::Private {
             c->id = nextConnectionId++;
             c->socket = socket;
             c->peer = socket->peerAddress().toString();
+            // Live updates are small frames: send each at once (no Nagle delay).
+            for (QAbstractSocket* tcp : socket->findChildren<QAbstractSocket*>()) {
+                tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            }
             socket->setMaxAllowedIncomingFrameSize(static_cast<quint64>(options.maxFrameBytes));
             socket->setMaxAllowedIncomingMessageSize(static_cast<quint64>(options.maxFrameBytes));
             const quint64 id = c->id;

@@ -4,6 +4,7 @@
 #include "platform/docstore/store_error.h"
 #include "platform/remote/wire_codec.h"
 
+#include <QAbstractSocket>
 #include <QFile>
 #include <QSslCertificate>
 #include <QWebSocket>
@@ -135,6 +136,10 @@ void RemoteConnection::connectNow() {
 
 void RemoteConnection::onConnected() {
     m_delay = m_options.reconnectMin;
+    // Requests and live updates are small frames: send each at once (no Nagle delay).
+    for (QAbstractSocket* tcp : m_socket->findChildren<QAbstractSocket*>()) {
+        tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    }
     if (m_token.isEmpty()) {
         setState(State::ready);
         return;
