@@ -8,6 +8,7 @@
 #include "platform/ui/busy_overlay.h"
 #include "platform/ui/navigator.h"
 
+#include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 
@@ -124,12 +125,6 @@ TEST_F(ShellViewTest, ControllerStartsAfreshForTheNextShell) {
     EXPECT_EQ(ui::Registry::find<ShellController>().currentIndex.value(), 0);
 }
 
-} // namespace
-} // namespace velmora
-
-namespace velmora {
-namespace {
-
 TEST_F(ShellViewTest, SettingsTabModeChoiceStoresAndReAlignsTheShell) {
     auto* view = open();
     ASSERT_TRUE(view);
@@ -144,6 +139,28 @@ TEST_F(ShellViewTest, SettingsTabModeChoiceStoresAndReAlignsTheShell) {
     EXPECT_EQ(ui::Registry::find<ShellController>().currentIndex.value(), 1);
     EXPECT_EQ(view->currentPage(), view->page(ShellTab::settings));
     runTask(AppTabSettings::setMode(AppTabMode::dashboardAndKitchen));
+}
+
+TEST_F(ShellViewTest, SettingsOffersTheMenuAndActivityLogToAdminsOnly) {
+    struct Case {
+        QString role;
+        bool rowsShown;
+    };
+    for (const Case& c : {Case{"Admin", true}, Case{"Staff", false}}) {
+        env.session().profile.set(
+            UserProfile::fromFirestore({{"role", c.role}, {"restaurantId", "r1"}}, "u1"));
+        auto* view = open();
+        ASSERT_TRUE(view);
+        auto* menuRow = view->page(ShellTab::settings)->findChild<QPushButton*>("menuRow");
+        auto* logRow = view->page(ShellTab::settings)->findChild<QPushButton*>("activityLogRow");
+        EXPECT_EQ(menuRow != nullptr, c.rowsShown) << c.role.toStdString();
+        EXPECT_EQ(logRow != nullptr, c.rowsShown) << c.role.toStdString();
+        if (logRow) {
+            const auto before = ui::Navigator::root().currentRouteId();
+            logRow->click();
+            EXPECT_NE(ui::Navigator::root().currentRouteId(), before);
+        }
+    }
 }
 
 } // namespace

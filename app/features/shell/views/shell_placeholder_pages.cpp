@@ -5,10 +5,13 @@
 #include "app/core/services/auth_navigation.h"
 #include "app/core/services/background_task.h"
 #include "app/core/services/restaurant_session.h"
+#include "app/features/activity_log/views/activity_log_page.h"
+#include "app/features/menu_setup/views/AddCategoryPage.h"
 #include "app/features/shell/controllers/shell_controller.h"
 #include "app/features/shell/views/BottomNavigationView.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/my_font.h"
+#include "platform/ui/navigator.h"
 #include "platform/ui/service_registry.h"
 
 #include <QButtonGroup>
@@ -21,6 +24,34 @@
 namespace velmora {
 
 namespace {
+
+// The rows of the settings hub that open screens already built: "Menu" and the activity log,
+// both for admins.
+void addAdminRows(QVBoxLayout* layout, QWidget* page) {
+    const auto* session = ui::Registry::tryFind<RestaurantSession>();
+    if (!session || !session->profile.value() || !session->profile.value()->isAdmin()) {
+        return;
+    }
+    const auto addRow = [&](const QString& objectName, const QString& title,
+                            const QString& subtitle, std::function<void()> open) {
+        auto* row = new QPushButton(QStringLiteral("%1\n%2").arg(title, subtitle), page);
+        row->setObjectName(objectName);
+        row->setCursor(Qt::PointingHandCursor);
+        row->setFixedWidth(320);
+        row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; background: white; "
+                                          "border: 1px solid #E2E6EC; border-radius: 8px; "
+                                          "padding: 10px 14px; %1 }")
+                               .arg(MyFont::semiBold(AppColors::navy, 14).styleSheet()));
+        QObject::connect(row, &QPushButton::clicked, page, std::move(open));
+        layout->addWidget(row);
+    };
+    addRow(QStringLiteral("menuRow"), QStringLiteral("Menu"),
+           QStringLiteral("Categories and menu items"), [] { AddCategoryPage::open(); });
+    addRow(QStringLiteral("activityLogRow"), QStringLiteral("Activity Log"),
+           QStringLiteral("Audit trail of deletes and key actions"),
+           [] { ui::Navigator::root().push(ActivityLogPage::route()); });
+    layout->addSpacing(16);
+}
 
 QWidget* titleBar(const QString& title, QWidget* parent) {
     auto* bar = new QWidget(parent);
@@ -97,6 +128,7 @@ QWidget* makePlaceholderPage(ShellTab tab) {
     outer->addWidget(body, 1);
 
     if (tab == ShellTab::settings) {
+        addAdminRows(layout, page);
         addTabModeChoice(layout, page);
         layout->addSpacing(16);
         auto* signOut = new QPushButton(QStringLiteral("Sign Out"), page);
