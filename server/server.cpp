@@ -637,9 +637,10 @@ bool Server::Private::handleAccountOperation(Connection& c, qint64 requestId, co
     if (!kAccountOps.contains(op)) {
         return false;
     }
+    // Operations that check a password (or send mail). Resuming a session is not among them:
+    // it costs a lookup, tokens cannot be guessed, and every device resumes after a restart.
     static const QStringList kCredentialOps = {
         QString::fromLatin1(wire::op::kSignIn),
-        QString::fromLatin1(wire::op::kResume),
         QString::fromLatin1(wire::op::kReauthenticate),
         QString::fromLatin1(wire::op::kSecondarySignIn),
         QString::fromLatin1(wire::op::kSecondaryCreate),
