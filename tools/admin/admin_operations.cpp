@@ -2,11 +2,11 @@
 
 #include "platform/auth/credential_rules.h"
 #include "platform/auth/password_hash.h"
+#include "platform/common/data_location.h"
 #include "platform/common/debug_log.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QStandardPaths>
 
 #include <utility>
 
@@ -111,14 +111,7 @@ AdminOperations::AdminOperations(const QString& databasePath)
 AdminOperations::~AdminOperations() = default;
 
 QString AdminOperations::defaultDatabasePath() {
-    const QString organization = QCoreApplication::organizationName();
-    const QString application = QCoreApplication::applicationName();
-    QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
-    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QCoreApplication::setOrganizationName(organization);
-    QCoreApplication::setApplicationName(application);
-    return QDir(dir).filePath(QStringLiteral("velmora.db"));
+    return applicationDataFile(QStringLiteral("velmora.db"));
 }
 
 QCoro::Task<QString> AdminOperations::createSuperAdmin(QString email, QString password,

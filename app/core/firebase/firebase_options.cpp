@@ -2,6 +2,7 @@
 
 #include "platform/auth/local_auth.h"
 #include "platform/auth/session_store.h"
+#include "platform/common/data_location.h"
 #include "platform/common/debug_log.h"
 #include "platform/docstore/docstore.h"
 #include "platform/docstore/local_store.h"
@@ -16,20 +17,12 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QUrl>
 
 namespace velmora {
 
 QString FirebaseOptions::defaultDatabasePath() {
-    const QString organization = QCoreApplication::organizationName();
-    const QString application = QCoreApplication::applicationName();
-    QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
-    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QCoreApplication::setOrganizationName(organization);
-    QCoreApplication::setApplicationName(application);
-    return QDir(dir).filePath(QStringLiteral("velmora.db"));
+    return applicationDataFile(QStringLiteral("velmora.db"));
 }
 
 FirebaseOptions FirebaseOptions::currentPlatform(const QStringList& arguments) {
