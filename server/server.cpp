@@ -212,6 +212,9 @@ struct Server::Private {
     }
 
     bool takeCredentialToken(const Connection& c) {
+        if (buckets.size() > 10000) {
+            buckets.clear(); // many addresses: start their budgets afresh rather than grow
+        }
         Bucket& b = buckets[c.peer];
         const qint64 now = Clock::instance().nowMs();
         if (b.lastMs == 0) {
@@ -259,7 +262,10 @@ struct Server::Private {
                                        QStringLiteral("Frames are binary CBOR maps.")));
                     }
                 });
-            QObject::connect(socket, &QWebSocket::disconnected, q, [this, id] { drop(id); });
+            // Queued: a connection may end while the server is going through the connections.
+            QObject::connect(
+                socket, &QWebSocket::disconnected, q, [this, id] { drop(id); },
+                Qt::QueuedConnection);
             log(QStringLiteral("#%1 connected from %2:%3")
                     .arg(id)
                     .arg(c->peer)
