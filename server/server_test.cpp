@@ -6,6 +6,9 @@
 #include "platform/remote/wire_codec.h"
 #include "platform/testing/test_support.h"
 #include "server/testing/server_fixture.h"
+#include "server/testing/server_process.h"
+
+#include <csignal>
 
 #include <QCborArray>
 #include <QProcess>
@@ -264,6 +267,39 @@ TEST(ServerTls, ServesWssWithTheGivenCertificate) {
     remote::RemoteAuth strangerAuth(stranger, nullptr);
     EXPECT_THROW(runTask(strangerAuth.signInWithEmailAndPassword("ana@example.com", "Ana-Pass-1")),
                  auth::AuthError);
+}
+
+// A device that stops reading (here: a stopped process) is dropped once the frames waiting
+// for it pass the limit, rather than held in the server's memory; the writer never waits for
+// it, and once it runs again it reconnects and catches up.
+TEST(ServerSlowClient, ADeviceThatCannotKeepUpIsResetAndCatchesUpLater) {
+    ServerOptions options;
+    options.maxQueuedBytes = 256 * 1024;
+    InProcessServer server(options);
+    const QString uid = server.createAccount("ana@example.com", "Ana-Pass-1");
+    server.seed("users/" + uid, docstore::Map{{"role", "Staff"}, {"restaurantId", "A"}});
+    auto writer = testing::connectClient(server.url(), "ana@example.com", "Ana-Pass-1");
+
+    testing::PeerProcess reader(server.url(), "ana@example.com", "Ana-Pass-1",
+                                {"listen", "restaurants/A/tables"});
+    ASSERT_TRUE(reader.waitForLine([](const QString& l) { return l == "snapshot 0"; }, 20000));
+    const qint64 pid = reader.processId();
+    ASSERT_GT(pid, 0);
+    ::kill(static_cast<pid_t>(pid), SIGSTOP);
+
+    constexpr int kOrders = 300;
+    const QString bulk(40 * 1024, QLatin1Char('x'));
+    const int before = server.server().connectionCount();
+    for (int i = 0; i < kOrders; ++i) {
+        const docstore::Map order{{"name", QStringLiteral("Table %1").arg(i)}, {"notes", bulk}};
+        runTask(writer.db().doc(QStringLiteral("restaurants/A/tables/t%1").arg(i)).set(order));
+    }
+    EXPECT_TRUE(waitUntil([&] { return server.server().connectionCount() < before; }, 10000));
+
+    ::kill(static_cast<pid_t>(pid), SIGCONT);
+    EXPECT_TRUE(reader.waitForLine(
+        [](const QString& l) { return l == QStringLiteral("snapshot %1").arg(kOrders); }, 30000))
+        << reader.lines().join('\n').toStdString();
 }
 
 } // namespace

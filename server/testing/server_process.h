@@ -46,6 +46,7 @@ public:
     // Waits (bounded) for an output line that satisfies the predicate.
     bool waitForLine(const std::function<bool(const QString&)>& predicate, int timeoutMs);
     const QStringList& lines() const { return m_lines; }
+    qint64 processId() const { return m_process->processId(); }
 
 private:
     void readLines();
