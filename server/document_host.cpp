@@ -75,29 +75,14 @@ WritePreview DocumentHost::preview(const QList<Write>& writes) {
         if (out.failure) {
             continue;
         }
-        if (w.expectedVersion && (current ? current->version : 0) != *w.expectedVersion) {
-            out.failure = StoreError(StoreErrorCode::aborted,
-                                     QStringLiteral("The document \"%1\" was changed by another "
-                                                    "writer; the transaction was not applied.")
-                                         .arg(key));
-            continue;
-        }
-        if (w.kind == Write::Kind::verify) {
-            continue;
-        }
         try {
-            std::optional<docstore::Map> fields = docstore::engine::applyWrite(
-                current ? std::optional(current->fields) : std::nullopt, w, now);
-            if (fields) {
-                StoredDocument d;
-                d.path = w.path;
-                d.fields = *fields;
-                d.version = current ? current->version : 0;
-                current = std::move(d);
-            } else {
-                current.reset();
+            docstore::engine::checkExpectedVersion(w, current);
+            if (w.kind == Write::Kind::verify) {
+                continue;
             }
-            effect.after = std::move(fields);
+            current = docstore::engine::applyWriteToDocument(
+                current, w, current ? current->version : 0, now);
+            effect.after = current ? std::optional(current->fields) : std::nullopt;
         } catch (const StoreError& error) {
             out.failure = error;
         }

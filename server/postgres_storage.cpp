@@ -150,28 +150,11 @@ public:
                                    r.rows() ? std::optional(readDocument(r, 0)) : std::nullopt);
                 }
                 std::optional<StoredDocument>& current = working[key];
-                if (w.expectedVersion && (current ? current->version : 0) != *w.expectedVersion) {
-                    throw StoreError(StoreErrorCode::aborted,
-                                     QStringLiteral("The document \"%1\" was changed by another "
-                                                    "writer; the transaction was not applied.")
-                                         .arg(key));
-                }
+                docstore::engine::checkExpectedVersion(w, current);
                 if (w.kind == Write::Kind::verify) {
                     continue;
                 }
-                std::optional<docstore::Map> fields = docstore::engine::applyWrite(
-                    current ? std::optional(current->fields) : std::nullopt, w, commitTime);
-                if (fields) {
-                    StoredDocument d;
-                    d.path = w.path;
-                    d.fields = std::move(*fields);
-                    d.version = seq;
-                    d.createTime = current ? current->createTime : commitTime;
-                    d.updateTime = commitTime;
-                    current = std::move(d);
-                } else {
-                    current.reset();
-                }
+                current = docstore::engine::applyWriteToDocument(current, w, seq, commitTime);
                 if (!touched.contains(w.path)) {
                     touched.append(w.path);
                 }

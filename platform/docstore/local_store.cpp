@@ -459,31 +459,11 @@ CommitResult LocalStoreEngine::commit(const QList<Write>& writes) {
                 working.insert(key, std::move(stored));
             }
             std::optional<StoredDocument>& current = working[key];
-            if (w.expectedVersion) {
-                const qint64 actual = current ? current->version : 0;
-                if (actual != *w.expectedVersion) {
-                    throw StoreError(StoreErrorCode::aborted,
-                                     QStringLiteral("The document \"%1\" was changed by another "
-                                                    "writer; the transaction was not applied.")
-                                         .arg(key));
-                }
-            }
+            engine::checkExpectedVersion(w, current);
             if (w.kind == Write::Kind::verify) {
                 continue;
             }
-            std::optional<Map> fields = engine::applyWrite(
-                current ? std::optional<Map>(current->fields) : std::nullopt, w, commitTime);
-            if (fields) {
-                StoredDocument d;
-                d.path = w.path;
-                d.fields = std::move(*fields);
-                d.version = seq;
-                d.createTime = current ? current->createTime : commitTime;
-                d.updateTime = commitTime;
-                current = std::move(d);
-            } else {
-                current.reset();
-            }
+            current = engine::applyWriteToDocument(current, w, seq, commitTime);
             if (!touched.contains(w.path)) {
                 touched.append(w.path);
             }

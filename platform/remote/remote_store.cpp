@@ -430,19 +430,8 @@ std::optional<StoredDocument> RemoteStore::withPendingWrites(const ResourcePath&
             }
             *touched = true;
             try {
-                std::optional<docstore::Map> fields = docstore::engine::applyWrite(
-                    state ? std::optional(state->fields) : std::nullopt, w, batch->localTime);
-                if (!fields) {
-                    state.reset();
-                    continue;
-                }
-                StoredDocument d;
-                d.path = path;
-                d.fields = std::move(*fields);
-                d.version = state ? state->version : 0;
-                d.createTime = state ? state->createTime : batch->localTime;
-                d.updateTime = batch->localTime;
-                state = std::move(d);
+                state = docstore::engine::applyWriteToDocument(
+                    state, w, state ? state->version : 0, batch->localTime);
             } catch (const StoreError&) {
                 // The server will refuse this write; show the document as it is.
             }

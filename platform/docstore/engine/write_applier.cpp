@@ -266,4 +266,30 @@ std::optional<Map> applyWrite(const std::optional<Map>& current, const Write& wr
     return current;
 }
 
+void checkExpectedVersion(const Write& write, const std::optional<StoredDocument>& current) {
+    if (write.expectedVersion && (current ? current->version : 0) != *write.expectedVersion) {
+        throw StoreError(StoreErrorCode::aborted,
+                         QStringLiteral("The document \"%1\" was changed by another writer; the "
+                                        "transaction was not applied.")
+                             .arg(write.path.toString()));
+    }
+}
+
+std::optional<StoredDocument> applyWriteToDocument(const std::optional<StoredDocument>& current,
+                                                   const Write& write, qint64 version,
+                                                   Timestamp writeTime) {
+    std::optional<Map> fields =
+        applyWrite(current ? std::optional<Map>(current->fields) : std::nullopt, write, writeTime);
+    if (!fields) {
+        return std::nullopt;
+    }
+    StoredDocument d;
+    d.path = write.path;
+    d.fields = std::move(*fields);
+    d.version = version;
+    d.createTime = current ? current->createTime : writeTime;
+    d.updateTime = writeTime;
+    return d;
+}
+
 } // namespace velmora::docstore::engine

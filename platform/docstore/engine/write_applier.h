@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/docstore/engine/document.h"
 #include "platform/docstore/engine/write.h"
 
 #include <optional>
@@ -17,5 +18,16 @@ void validateWrite(const Write& write);
 // update of a missing document. `verify` writes return the current document.
 std::optional<Map> applyWrite(const std::optional<Map>& current, const Write& write,
                               Timestamp commitTime);
+
+// Throws StoreError(aborted) when the write has an expected version and the document's
+// version (0: missing) differs: another writer changed it since it was read.
+void checkExpectedVersion(const Write& write, const std::optional<StoredDocument>& current);
+
+// The stored document after the write (nullopt: deleted), as applyWrite() gives its fields:
+// it carries `version`, keeps the current creation time (a new or recreated document is
+// created at writeTime) and is updated at writeTime.
+std::optional<StoredDocument> applyWriteToDocument(const std::optional<StoredDocument>& current,
+                                                   const Write& write, qint64 version,
+                                                   Timestamp writeTime);
 
 } // namespace velmora::docstore::engine
