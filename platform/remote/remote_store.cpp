@@ -430,8 +430,8 @@ std::optional<StoredDocument> RemoteStore::withPendingWrites(const ResourcePath&
             }
             *touched = true;
             try {
-                state = docstore::engine::applyWriteToDocument(
-                    state, w, state ? state->version : 0, batch->localTime);
+                state = docstore::engine::applyWriteToDocument(state, w, state ? state->version : 0,
+                                                               batch->localTime);
             } catch (const StoreError&) {
                 // The server will refuse this write; show the document as it is.
             }
@@ -633,42 +633,49 @@ void RemoteStore::fail(ListenerId id, const StoreError& error) {
 
 // ---- Store ----
 
+QCoro::Task<std::optional<QCborMap>> RemoteStore::serverRead(QCborMap frame,
+                                                             docstore::Source source) {
+    std::shared_ptr<RemoteConnection> connection = m_connection;
+    bool useServer = source != docstore::Source::cache;
+    if (source == docstore::Source::defaultSource) {
+        useServer = co_await connection->waitUntilReady(kConnectWait);
+    }
+    if (!useServer) {
+        co_return std::nullopt;
+    }
+    std::optional<QCborMap> answer;
+    try {
+        answer = co_await connection->request(frame, true);
+    } catch (const StoreError& error) {
+        if (source != docstore::Source::defaultSource ||
+            error.code() != StoreErrorCode::unavailable) {
+            throw;
+        }
+    }
+    if (answer && answer->contains(key("error"))) {
+        throw errorFrom(answer->value(key("error")).toMap());
+    }
+    co_return answer;
+}
+
 QCoro::Task<std::optional<StoredDocument>> RemoteStore::getDocument(ResourcePath path,
                                                                     docstore::Source source) {
     if (!path.isDocument()) {
         throw StoreError(StoreErrorCode::invalidArgument,
                          QStringLiteral("Invalid document path \"%1\".").arg(path.toString()));
     }
-    std::shared_ptr<RemoteConnection> connection = m_connection;
-    bool useServer = source != docstore::Source::cache;
-    if (source == docstore::Source::defaultSource) {
-        useServer = co_await connection->waitUntilReady(kConnectWait);
-    }
-    if (useServer) {
-        QCborMap frame;
-        frame.insert(key("op"), QString::fromLatin1(wire::op::kGet));
-        frame.insert(key("path"), path.toString());
-        std::optional<QCborMap> answer;
-        try {
-            answer = co_await connection->request(frame, true);
-        } catch (const StoreError& error) {
-            if (source != docstore::Source::defaultSource ||
-                error.code() != StoreErrorCode::unavailable) {
-                throw;
-            }
+    QCborMap frame;
+    frame.insert(key("op"), QString::fromLatin1(wire::op::kGet));
+    frame.insert(key("path"), path.toString());
+    const std::optional<QCborMap> answer = co_await serverRead(std::move(frame), source);
+    if (answer) {
+        if (answer->contains(key("doc"))) {
+            StoredDocument doc = wire::decodeDocument(answer->value(key("doc")));
+            remember(doc);
+            co_return doc;
         }
-        if (answer) {
-            if (answer->contains(key("error"))) {
-                throw errorFrom(answer->value(key("error")).toMap());
-            }
-            if (answer->contains(key("doc"))) {
-                StoredDocument doc = wire::decodeDocument(answer->value(key("doc")));
-                remember(doc);
-                co_return doc;
-            }
-            rememberMissing(path);
-            co_return std::nullopt;
-        }
+        rememberMissing(path);
+        co_return std::nullopt;
     }
     if (!isKnown(path.toString())) {
         throw unreachable();
@@ -708,34 +715,16 @@ QList<StoredDocument> RemoteStore::cachedQuery(const docstore::QuerySpec& query)
 QCoro::Task<QList<StoredDocument>> RemoteStore::runQuery(docstore::QuerySpec query,
                                                          docstore::Source source) {
     docstore::engine::validateQuery(query);
-    std::shared_ptr<RemoteConnection> connection = m_connection;
-    bool useServer = source != docstore::Source::cache;
-    if (source == docstore::Source::defaultSource) {
-        useServer = co_await connection->waitUntilReady(kConnectWait);
-    }
-    if (useServer) {
-        QCborMap frame;
-        frame.insert(key("op"), QString::fromLatin1(wire::op::kQuery));
-        frame.insert(key("query"), wire::encodeQuery(query));
-        std::optional<QCborMap> answer;
-        try {
-            answer = co_await connection->request(frame, true);
-        } catch (const StoreError& error) {
-            if (source != docstore::Source::defaultSource ||
-                error.code() != StoreErrorCode::unavailable) {
-                throw;
-            }
+    QCborMap frame;
+    frame.insert(key("op"), QString::fromLatin1(wire::op::kQuery));
+    frame.insert(key("query"), wire::encodeQuery(query));
+    const std::optional<QCborMap> answer = co_await serverRead(std::move(frame), source);
+    if (answer) {
+        QList<StoredDocument> docs = wire::decodeDocuments(answer->value(key("docs")));
+        for (const StoredDocument& d : docs) {
+            remember(d);
         }
-        if (answer) {
-            if (answer->contains(key("error"))) {
-                throw errorFrom(answer->value(key("error")).toMap());
-            }
-            QList<StoredDocument> docs = wire::decodeDocuments(answer->value(key("docs")));
-            for (const StoredDocument& d : docs) {
-                remember(d);
-            }
-            co_return docs;
-        }
+        co_return docs;
     }
     co_return cachedQuery(query);
 }

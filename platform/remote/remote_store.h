@@ -63,6 +63,9 @@ private:
     struct Listener;
     struct PendingBatch;
 
+    // Sends a read to the server. None when the cache is to answer: a cache read, or a
+    // default-source read while the server cannot be reached. Error answers are thrown.
+    QCoro::Task<std::optional<QCborMap>> serverRead(QCborMap frame, docstore::Source source);
     void onReady();
     void onLost();
     void onFrame(const QCborMap& frame);
