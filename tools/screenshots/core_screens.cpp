@@ -5,8 +5,8 @@
 
 #include "app/core/bindings/core_binding.h"
 #include "app/features/authentication/bindings/auth_binding.h"
-#include "app/features/authentication/views/AuthGateView.h"
-#include "app/features/authentication/views/LoginPage.h"
+#include "app/features/authentication/views/auth_gate_view.h"
+#include "app/features/authentication/views/login_page.h"
 #include "app/features/shell/bindings/shell_binding.h"
 #include "app/features/shell/controllers/shell_controller.h"
 #include "platform/auth/local_auth.h"

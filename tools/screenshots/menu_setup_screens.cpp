@@ -6,8 +6,8 @@
 
 #include "app/features/menu_setup/models/preset_menu.h"
 #include "app/features/menu_setup/services/menu_seeder.h"
-#include "app/features/menu_setup/views/AddCategoryPage.h"
-#include "app/features/menu_setup/views/AddMenuItemPage.h"
+#include "app/features/menu_setup/views/add_category_page.h"
+#include "app/features/menu_setup/views/add_menu_item_page.h"
 #include "app/features/menu_setup/widgets/add_menu_item_sheet.h"
 #include "platform/docstore/docstore.h"
 #include "platform/ui/navigator.h"

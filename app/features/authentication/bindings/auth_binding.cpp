@@ -3,8 +3,8 @@
 #include "app/core/services/auth_navigation.h"
 #include "app/features/authentication/controllers/login_controller.h"
 #include "app/features/authentication/repositories/auth_repository.h"
-#include "app/features/authentication/views/AuthGateView.h"
-#include "app/features/authentication/views/LoginPage.h"
+#include "app/features/authentication/views/auth_gate_view.h"
+#include "app/features/authentication/views/login_page.h"
 #include "platform/ui/service_registry.h"
 
 #include <memory>

@@ -6,8 +6,8 @@
 #include "app/core/services/menu_sync_coordinator.h"
 #include "app/core/testing/core_test_environment.h"
 #include "app/features/authentication/controllers/login_controller.h"
-#include "app/features/authentication/views/AuthGateView.h"
-#include "app/features/authentication/views/LoginPage.h"
+#include "app/features/authentication/views/auth_gate_view.h"
+#include "app/features/authentication/views/login_page.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
 

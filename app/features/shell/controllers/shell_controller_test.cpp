@@ -3,7 +3,7 @@
 #include "app/core/services/restaurant_session.h"
 #include "app/core/testing/core_test_environment.h"
 #include "app/features/shell/bindings/shell_binding.h"
-#include "app/features/shell/views/BottomNavigationView.h"
+#include "app/features/shell/views/bottom_navigation_view.h"
 #include "platform/settings/settings_store.h"
 #include "platform/ui/busy_overlay.h"
 #include "platform/ui/navigator.h"

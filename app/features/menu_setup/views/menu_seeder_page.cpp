@@ -1,4 +1,4 @@
-#include "app/features/menu_setup/views/MenuSeederPage.h"
+#include "app/features/menu_setup/views/menu_seeder_page.h"
 
 #include "app/features/menu_setup/services/menu_seeder.h"
 #include "app/features/menu_setup/widgets/setup_icons.h"

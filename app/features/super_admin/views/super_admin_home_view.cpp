@@ -1,4 +1,4 @@
-#include "app/features/super_admin/views/SuperAdminHomeView.h"
+#include "app/features/super_admin/views/super_admin_home_view.h"
 
 #include "app/core/repositories/user_repository.h"
 #include "app/core/services/auth_navigation.h"

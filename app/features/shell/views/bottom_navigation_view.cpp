@@ -1,4 +1,4 @@
-#include "app/features/shell/views/BottomNavigationView.h"
+#include "app/features/shell/views/bottom_navigation_view.h"
 
 #include "app/core/services/background_task.h"
 #include "app/core/services/menu_sync_coordinator.h"

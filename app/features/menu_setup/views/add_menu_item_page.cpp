@@ -1,4 +1,4 @@
-#include "app/features/menu_setup/views/AddMenuItemPage.h"
+#include "app/features/menu_setup/views/add_menu_item_page.h"
 
 #include "app/core/services/menu_cache_item.h"
 #include "app/core/services/menu_cache_menu_store.h"

@@ -1,4 +1,4 @@
-#include "app/features/authentication/views/LoginPage.h"
+#include "app/features/authentication/views/login_page.h"
 
 #include "app/core/services/auth_navigation.h"
 #include "app/core/services/background_task.h"

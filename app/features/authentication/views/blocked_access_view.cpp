@@ -1,4 +1,4 @@
-#include "app/features/authentication/views/BlockedAccessView.h"
+#include "app/features/authentication/views/blocked_access_view.h"
 
 #include "app/core/repositories/user_repository.h"
 #include "app/core/services/auth_navigation.h"

@@ -1,11 +1,11 @@
-#include "app/features/authentication/views/AuthGateView.h"
+#include "app/features/authentication/views/auth_gate_view.h"
 
 #include "app/core/services/device_session_service.h"
 #include "app/core/services/device_session_settings.h"
 #include "app/features/authentication/testing/auth_test_environment.h"
-#include "app/features/authentication/views/BlockedAccessView.h"
-#include "app/features/shell/views/BottomNavigationView.h"
-#include "app/features/super_admin/views/SuperAdminHomeView.h"
+#include "app/features/authentication/views/blocked_access_view.h"
+#include "app/features/shell/views/bottom_navigation_view.h"
+#include "app/features/super_admin/views/super_admin_home_view.h"
 
 #include <QLabel>
 #include <QPushButton>
