@@ -61,9 +61,8 @@ QWidget* card(const CardSpec& spec, TableItemSelectionController* controller, QW
     layout->addWidget(title);
     for (int i = 0; i < spec.lines.size(); ++i) {
         OrderItemRow::Options options;
-        options.item = spec.lines[i];
+        options.item = velmora::OrderLine(spec.lines[i], 0, i);
         options.docId = spec.docId;
-        options.itemIndexInGroup = i;
         options.selectionController = controller;
         options.selectionActive = controller->isSelectionModeFor(spec.docId);
         options.lineSelected = controller->isSelected(TableItemKey(spec.docId, 0, i));

@@ -1,7 +1,6 @@
 #include "app/features/tables/bindings/tables_binding.h"
 
 #include "app/core/services/restaurant_session.h"
-#include "app/features/tables/controllers/tables_controller.h"
 #include "app/features/tables/repositories/tables_repository.h"
 #include "app/features/tables/services/order_completion_alert_service.h"
 #include "app/features/tables/services/serve_notification_service.h"
@@ -58,12 +57,6 @@ void TablesBinding::dependencies() {
                                                                  ui::AppLifecycleState::resumed);
         },
         LazyKind::reCreatable, Lifetime::longLived);
-    Registry::lazyPut<TablesController>(
-        [] {
-            Registry::find<TablesRepository>();
-            return std::make_unique<TablesController>();
-        },
-        LazyKind::reCreatable);
     installSessionHooks();
 }
 

@@ -3,7 +3,7 @@
 namespace velmora {
 
 // The tables feature's registrations: the open-order repository, the shared open-order query, the
-// serve bell, the order-completion alert and the (empty) controller. Also hands the restaurant
+// serve bell and the order-completion alert. Also hands the restaurant
 // session the shared query's pause and resume steps for a restaurant switch.
 class TablesBinding {
 public:

@@ -1,7 +1,6 @@
 #include "app/features/tables/bindings/tables_binding.h"
 
 #include "app/core/services/restaurant_session.h"
-#include "app/features/tables/controllers/tables_controller.h"
 #include "app/features/tables/repositories/tables_repository.h"
 #include "app/features/tables/services/dashboard_table_filter_settings.h"
 #include "app/features/tables/services/order_completion_alert_service.h"
@@ -26,7 +25,6 @@ protected:
 TEST_F(TablesBindingTest, RegistersTheLongLivedServicesAndTheSwitchHooks) {
     TablesBinding::dependencies();
     EXPECT_TRUE(ui::Registry::isRegistered<TablesRepository>());
-    EXPECT_TRUE(ui::Registry::isRegistered<TablesController>());
     EXPECT_FALSE(ui::Registry::isCreated<SharedTablesSnapshotService>());
 
     auto& serve = ui::Registry::find<ServeNotificationService>();

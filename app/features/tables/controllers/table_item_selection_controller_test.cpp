@@ -35,9 +35,8 @@ protected:
     }
     OrderItemRow* row(const QString& doc, int position, const Map& item, bool allowServed = false) {
         OrderItemRow::Options options;
-        options.item = item;
+        options.item = OrderLine(item, 0, position);
         options.docId = doc;
-        options.itemIndexInGroup = position;
         options.selectionController = &m_controller;
         options.selectionActive = m_controller.isSelectionModeFor(doc);
         options.lineSelected = m_controller.isSelected(TableItemKey(doc, 0, position));
@@ -121,11 +120,10 @@ TEST_F(SelectionTest, RowQuantityAndKitchenBadge) {
         if (!c.qty.isNull()) {
             item.insert("qty", c.qty);
         }
-        EXPECT_EQ(OrderItemRow::displayQuantity(item), c.shown)
-            << c.qty.debugString().toStdString();
+        EXPECT_EQ(OrderLine(item).quantity(), c.shown) << c.qty.debugString().toStdString();
     }
     OrderItemRow::Options options;
-    options.item = line("Dal", 0);
+    options.item = OrderLine(line("Dal", 0));
     options.rowStyle = OrderItemRowStyle::kitchen;
     options.crossTablePendingCount = 2;
     options.onCrossTablePendingTap = [] {};
@@ -133,7 +131,7 @@ TEST_F(SelectionTest, RowQuantityAndKitchenBadge) {
     options.rowStyle = OrderItemRowStyle::dashboard;
     EXPECT_FALSE(OrderItemRow(options).showsPendingBadge());
     options.rowStyle = OrderItemRowStyle::kitchen;
-    options.item = line("Dal", 0, true);
+    options.item = OrderLine(line("Dal", 0, true));
     EXPECT_FALSE(OrderItemRow(options).showsPendingBadge());
 }
 

@@ -1,8 +1,5 @@
 #include "app/features/tables/models/table_item_key.h"
 
-#include "app/features/tables/services/table_item_served.h"
-#include "app/features/tables/utils/line_values.h"
-
 namespace velmora {
 
 TableItemKey::TableItemKey(QString docId, int groupIndex, int itemIndexInGroup)
@@ -18,12 +15,8 @@ TableItemKey::TableItemKey(QString docId, int groupIndex, int itemIndexInGroup, 
     , m_lineName(std::move(lineName))
     , m_lineItemId(std::move(lineItemId)) {}
 
-TableItemKey TableItemKey::forLine(const QString& docId, const docstore::Map& line,
-                                   int fallbackGroupIndex, int fallbackItemIndex) {
-    return TableItemKey(docId, TableItemServed::firestoreGroupIndexFor(line, fallbackGroupIndex),
-                        TableItemServed::itemIndexInGroupFor(line, fallbackItemIndex),
-                        tables_detail::valueText(line.value(QStringLiteral("name"))),
-                        tables_detail::valueText(line.value(QStringLiteral("itemId"))));
+TableItemKey TableItemKey::forLine(const QString& docId, const OrderLine& line) {
+    return TableItemKey(docId, line.round(), line.position(), line.name(), line.itemId());
 }
 
 QString TableItemKey::id() const {
@@ -31,13 +24,11 @@ QString TableItemKey::id() const {
            QString::number(m_itemIndexInGroup);
 }
 
-bool TableItemKey::matchesLine(const docstore::Map& line) const {
+bool TableItemKey::matchesLine(const OrderLine& line) const {
     if (!m_lineName) {
         return true;
     }
-    return tables_detail::valueText(line.value(QStringLiteral("name"))) == *m_lineName &&
-           tables_detail::valueText(line.value(QStringLiteral("itemId"))) ==
-               m_lineItemId.value_or(QString());
+    return line.name() == *m_lineName && line.itemId() == m_lineItemId.value_or(QString());
 }
 
 } // namespace velmora

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/docstore/value.h"
+#include "app/core/models/table_order.h"
 
 #include <QHash>
 #include <QString>
@@ -27,10 +27,9 @@ public:
     TableItemKey(QString docId, int groupIndex, int itemIndexInGroup, QString lineName,
                  QString lineItemId);
 
-    // The key of an in-memory line copy: its __firestoreGroupIndex and __itemIndex (or the given
-    // fallbacks), remembering its name and itemId.
-    static TableItemKey forLine(const QString& docId, const docstore::Map& line,
-                                int fallbackGroupIndex, int fallbackItemIndex);
+    // The key of a line of the order docId: its round and position, remembering its name and
+    // itemId.
+    static TableItemKey forLine(const QString& docId, const OrderLine& line);
 
     const QString& docId() const { return m_docId; }
     int groupIndex() const { return m_groupIndex; }
@@ -43,7 +42,7 @@ public:
     const std::optional<QString>& lineName() const { return m_lineName; }
     const std::optional<QString>& lineItemId() const { return m_lineItemId; }
     // True when the key carries no identity, or the line's name and itemId equal it.
-    bool matchesLine(const docstore::Map& line) const;
+    bool matchesLine(const OrderLine& line) const;
 
     friend bool operator==(const TableItemKey& a, const TableItemKey& b) {
         return a.m_docId == b.m_docId && a.m_groupIndex == b.m_groupIndex &&

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/docstore/value.h"
+#include "app/core/models/table_order.h"
 
 #include <QList>
 #include <QStringList>
@@ -12,7 +12,7 @@ namespace velmora {
 // An order's billable lines (merged across rounds) and the names of the users who added them, read
 // just before billing.
 struct TableOrderSnapshot {
-    QList<docstore::Map> items;
+    QList<OrderLine> items;
     QStringList addedByUserNames;
 
     // The names trimmed, empty ones dropped, joined with ", "; nothing when none remain.
@@ -29,14 +29,6 @@ struct TableOrderSnapshot {
         }
         return names.join(QStringLiteral(", "));
     }
-};
-
-// The users who added rounds to an order, parallel lists.
-struct AddedByUsers {
-    QStringList ids;
-    QStringList names;
-
-    friend bool operator==(const AddedByUsers&, const AddedByUsers&) = default;
 };
 
 } // namespace velmora

@@ -40,7 +40,7 @@ struct TableItemsUpdateOptions {
 // Threading: GUI thread only (the store's rule).
 class TablesRepository {
 public:
-    using Groups = QList<QList<docstore::Map>>;
+    using Groups = QList<OrderRound>;
     using TablesCollection = std::function<docstore::CollectionReference()>;
 
     static constexpr auto kTables = "tables";
@@ -84,8 +84,9 @@ public:
     // is not a number throws AppError.
     static qint64 orderRevisionFromData(const docstore::Map& data);
 
-    // All lines of all rounds as one flat list of new line maps: groupIndex = the round's
-    // position, addedAt = the line's own time, else the first time found in its round, else now.
+    // All lines of all rounds as the stored flat list (encodeOrderRounds at the clock's now):
+    // groupIndex = the round's place in the list, addedAt = the line's own time, else the first
+    // time found in its round, else now.
     static QList<docstore::Map> flattenGroupsPreservingAddedAt(const Groups& groups);
 
     // Adds a user to the parallel id and name lists (once per id); blank id or name: unchanged.
@@ -98,11 +99,12 @@ public:
     static QStringList parseAddedByList(const docstore::Value& value,
                                         const docstore::Value& legacyValue);
 
-    // One line per name and category across all rounds, quantities added, earliest addedAt.
-    static QList<docstore::Map> mergeTableItemsForBilling(const docstore::Value& rawItems);
+    // One line per name and category across all rounds of the stored `items`, quantities added,
+    // earliest addedAt; without groupIndex and isServed.
+    static QList<OrderLine> mergeTableItemsForBilling(const docstore::Value& rawItems);
 
     // Sum of qty x price. A qty or price that is not a number throws AppError.
-    static double orderItemsSubtotal(const QList<docstore::Map>& lines);
+    static double orderItemsSubtotal(const QList<OrderLine>& lines);
 
 private:
     TablesCollection m_tables;

@@ -2,13 +2,11 @@
 // merge and subtotal. The database operations are in tables_repository.cpp.
 #include "app/features/tables/repositories/tables_repository.h"
 
-#include "app/features/tables/services/table_item_served.h"
-#include "app/features/tables/utils/line_values.h"
+#include "app/core/utils/line_values.h"
 #include "platform/common/app_error.h"
 #include "platform/common/clock.h"
 
 #include <QHash>
-#include <QSet>
 
 namespace velmora {
 
@@ -30,7 +28,7 @@ qint64 integerOf(const Value& value, const QString& field) {
     if (isMissing(value)) {
         return 0;
     }
-    const auto number = tables_detail::truncatedNumber(value);
+    const auto number = line_values::truncatedNumber(value);
     if (!number) {
         throw AppError(QStringLiteral("The order field %1 is not a number: %2")
                            .arg(field, value.debugString()));
@@ -45,32 +43,7 @@ qint64 TablesRepository::orderRevisionFromData(const Map& data) {
 }
 
 QList<Map> TablesRepository::flattenGroupsPreservingAddedAt(const Groups& groups) {
-    QList<Map> items;
-    for (qsizetype i = 0; i < groups.size(); ++i) {
-        const QList<Map>& round = groups[i];
-        std::optional<Timestamp> roundTime;
-        for (const Map& line : round) {
-            const Value addedAt = line.value(kAddedAt);
-            if (addedAt.isTimestamp()) {
-                roundTime = addedAt.toTimestamp();
-                break;
-            }
-        }
-        if (!roundTime && !round.isEmpty()) {
-            roundTime = Timestamp::fromDateTime(Clock::instance().now());
-        }
-        for (const Map& line : round) {
-            Map copy = line;
-            // The readers' in-memory position keys are never stored.
-            copy.remove(QLatin1String(TableItemServed::kFirestoreGroupIndexKey));
-            copy.remove(QLatin1String(TableItemServed::kItemIndexKey));
-            copy.insert(QStringLiteral("groupIndex"), Value(static_cast<qint64>(i)));
-            const Value own = line.value(kAddedAt);
-            copy.insert(kAddedAt, own.isTimestamp() ? own : Value(*roundTime));
-            items.append(std::move(copy));
-        }
-    }
-    return items;
+    return encodeOrderRounds(groups, Timestamp::fromDateTime(Clock::instance().now()));
 }
 
 std::pair<QStringList, QStringList> TablesRepository::appendAddedByUser(const QStringList& ids,
@@ -98,80 +71,52 @@ std::pair<QStringList, QStringList> TablesRepository::appendAddedByUser(const QS
 }
 
 QStringList TablesRepository::parseAddedByList(const Value& value, const Value& legacyValue) {
-    QStringList result;
-    if (value.isArray()) {
-        QSet<QString> seen;
-        for (const Value& element : value.toArray()) {
-            const QString text = tables_detail::valueText(element).trimmed();
-            if (!text.isEmpty() && !seen.contains(text)) {
-                seen.insert(text);
-                result.append(text);
-            }
-        }
-    } else if (value.isString()) {
-        const QString text = value.toString().trimmed();
-        if (!text.isEmpty()) {
-            result.append(text);
-        }
-    }
-    if (!result.isEmpty()) {
-        return result;
-    }
-    const QString legacy = tables_detail::valueText(legacyValue).trimmed();
-    if (!legacy.isEmpty()) {
-        return {legacy};
-    }
-    return {};
+    return decodeAddedByList(value, legacyValue);
 }
 
 AddedByUsers TablesRepository::parseAddedByFromData(const Map& data) {
-    return {parseAddedByList(data.value(QStringLiteral("addedByUserIds")),
-                             data.value(QStringLiteral("addedByUserId"))),
-            parseAddedByList(data.value(QStringLiteral("addedByUserNames")),
-                             data.value(QStringLiteral("addedByUserName")))};
+    return decodeAddedBy(data);
 }
 
-QList<Map> TablesRepository::mergeTableItemsForBilling(const Value& rawItems) {
-    QList<Map> merged;
+QList<OrderLine> TablesRepository::mergeTableItemsForBilling(const Value& rawItems) {
+    QList<OrderLine> merged;
     QHash<QString, qsizetype> indexByKey;
-    for (const Map& line : TableItemServed::parseItemList(rawItems)) {
-        Map copy = line;
+    for (const OrderLine& line : decodeStoredLines(rawItems)) {
+        Map copy = line.fields();
         if (!copy.value(kAddedAt).isTimestamp()) {
             copy.remove(kAddedAt);
         }
         copy.remove(QStringLiteral("groupIndex"));
         copy.remove(QStringLiteral("isServed"));
-        copy.remove(QLatin1String(TableItemServed::kItemIndexKey));
 
         const Value name = copy.value(QStringLiteral("name"));
         const QString key =
-            (name.isNull() ? QStringLiteral("null") : tables_detail::valueText(name)) + u'_' +
-            tables_detail::valueText(copy.value(QStringLiteral("categoryId")));
+            (name.isNull() ? QStringLiteral("null") : line_values::valueText(name)) + u'_' +
+            line_values::valueText(copy.value(QStringLiteral("categoryId")));
         const auto found = indexByKey.constFind(key);
         if (found == indexByKey.constEnd()) {
             indexByKey.insert(key, merged.size());
-            merged.append(std::move(copy));
+            merged.append(OrderLine(std::move(copy), 0, static_cast<int>(merged.size())));
             continue;
         }
-        Map& first = merged[*found];
-        first.insert(kQty,
-                     Value(integerOf(first.value(kQty), kQty) + integerOf(copy.value(kQty), kQty)));
+        OrderLine& first = merged[*found];
+        first.setQuantity(integerOf(first.field(kQty), kQty) + integerOf(copy.value(kQty), kQty));
         const Value time = copy.value(kAddedAt);
         if (time.isTimestamp()) {
-            const Value firstTime = first.value(kAddedAt);
-            if (!firstTime.isTimestamp() || firstTime.toTimestamp() > time.toTimestamp()) {
-                first.insert(kAddedAt, time);
+            const auto firstTime = first.addedAt();
+            if (!firstTime || *firstTime > time.toTimestamp()) {
+                first.setAddedAt(time.toTimestamp());
             }
         }
     }
     return merged;
 }
 
-double TablesRepository::orderItemsSubtotal(const QList<Map>& lines) {
+double TablesRepository::orderItemsSubtotal(const QList<OrderLine>& lines) {
     double total = 0.0;
-    for (const Map& line : lines) {
-        const qint64 qty = integerOf(line.value(kQty), kQty);
-        const Value priceValue = line.value(kPrice);
+    for (const OrderLine& line : lines) {
+        const qint64 qty = integerOf(line.field(kQty), kQty);
+        const Value priceValue = line.field(kPrice);
         double price = 0.0;
         if (!isMissing(priceValue)) {
             if (!priceValue.isNumber()) {

@@ -22,6 +22,14 @@ Map line(const QString& name, std::optional<Timestamp> addedAt = std::nullopt) {
     return m;
 }
 
+TablesRepository::Groups rounds(const QList<QList<Map>>& groups) {
+    TablesRepository::Groups result;
+    for (const QList<Map>& round : groups) {
+        result.append(OrderRound::ofMaps(static_cast<int>(result.size()), round));
+    }
+    return result;
+}
+
 TEST(TablesRepositoryRulesTest, OrderRevisionReadsNumbersAndRefusesText) {
     EXPECT_EQ(TablesRepository::orderRevisionFromData({}), 0);
     EXPECT_EQ(TablesRepository::orderRevisionFromData({{"orderRevision", 7}}), 7);
@@ -34,7 +42,7 @@ TEST(TablesRepositoryRulesTest, FlattenKeepsEmptyRoundsAsPositionsAndSharesRound
     const Timestamp t1{1'700'000'000, 5};
     // Round 0: only the second line has a time; round 1 empty; round 2 has none.
     const auto items = TablesRepository::flattenGroupsPreservingAddedAt(
-        {{line("A"), line("A2", t1)}, {}, {line("B")}});
+        rounds({{line("A"), line("A2", t1)}, {}, {line("B")}}));
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0]["groupIndex"], Value(0));
     EXPECT_EQ(items[0]["addedAt"], Value(t1));
@@ -44,13 +52,14 @@ TEST(TablesRepositoryRulesTest, FlattenKeepsEmptyRoundsAsPositionsAndSharesRound
     EXPECT_EQ(items[2]["addedAt"], Value(Timestamp::fromDateTime(clock.now())));
 }
 
-TEST(TablesRepositoryRulesTest, FlattenDropsTheReadersPositionKeys) {
-    Map copy = line("A");
-    copy.insert("__firestoreGroupIndex", 4);
-    copy.insert("__itemIndex", 2);
-    const auto items = TablesRepository::flattenGroupsPreservingAddedAt({{copy}});
-    EXPECT_FALSE(items[0].contains("__firestoreGroupIndex"));
-    EXPECT_FALSE(items[0].contains("__itemIndex"));
+TEST(TablesRepositoryRulesTest, FlattenStoresOnlyTheLinesOwnFieldsWithTheirNewRound) {
+    // A line read at round 4, position 2 keeps only its fields; its place is not stored.
+    const Timestamp t{50, 0};
+    const OrderLine read(line("A", t), 4, 2);
+    const auto items = TablesRepository::flattenGroupsPreservingAddedAt({OrderRound(0, {read})});
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].keys(),
+              (QStringList{"addedAt", "categoryId", "groupIndex", "name", "price", "qty"}));
     EXPECT_EQ(items[0]["groupIndex"], Value(0));
 }
 
@@ -103,7 +112,6 @@ TEST(TablesRepositoryRulesTest, MergeForBillingAddsQuantitiesAndKeepsEarliestTim
     a.insert("qty", 2);
     a.insert("groupIndex", 0);
     a.insert("isServed", true);
-    a.insert("__itemIndex", 0);
     Map b = line("Dal", early);
     b.insert("qty", 3.0);
     b.insert("groupIndex", 1);
@@ -114,21 +122,23 @@ TEST(TablesRepositoryRulesTest, MergeForBillingAddsQuantitiesAndKeepsEarliestTim
     const auto merged = TablesRepository::mergeTableItemsForBilling(
         Value(Array{Value(a), Value("junk"), Value(b), Value(other), Value(noName)}));
     ASSERT_EQ(merged.size(), 3);
-    EXPECT_EQ(merged[0]["qty"], Value(5));
-    EXPECT_EQ(merged[0]["addedAt"], Value(early));
-    EXPECT_FALSE(merged[0].contains("groupIndex"));
-    EXPECT_FALSE(merged[0].contains("isServed"));
-    EXPECT_FALSE(merged[0].contains("__itemIndex"));
-    EXPECT_EQ(merged[1]["categoryId"], Value("c2"));
-    EXPECT_FALSE(merged[2].contains("addedAt"));
+    EXPECT_EQ(merged[0].field("qty"), Value(5));
+    EXPECT_EQ(merged[0].field("addedAt"), Value(early));
+    EXPECT_FALSE(merged[0].fields().contains("groupIndex"));
+    EXPECT_FALSE(merged[0].fields().contains("isServed"));
+    EXPECT_EQ(merged[1].field("categoryId"), Value("c2"));
+    EXPECT_FALSE(merged[2].fields().contains("addedAt"));
 }
 
 TEST(TablesRepositoryRulesTest, SubtotalTruncatesQuantitiesAndRefusesText) {
-    EXPECT_DOUBLE_EQ(TablesRepository::orderItemsSubtotal(
-                         {{{"qty", 2.7}, {"price", 10.5}}, {{"price", 99}}, {{"qty", 3}}}),
-                     21.0);
-    EXPECT_THROW(TablesRepository::orderItemsSubtotal({{{"qty", "2"}, {"price", 1}}}), AppError);
-    EXPECT_THROW(TablesRepository::orderItemsSubtotal({{{"qty", 2}, {"price", "1"}}}), AppError);
+    EXPECT_DOUBLE_EQ(
+        TablesRepository::orderItemsSubtotal({OrderLine({{"qty", 2.7}, {"price", 10.5}}),
+                                              OrderLine({{"price", 99}}), OrderLine({{"qty", 3}})}),
+        21.0);
+    EXPECT_THROW(TablesRepository::orderItemsSubtotal({OrderLine({{"qty", "2"}, {"price", 1}})}),
+                 AppError);
+    EXPECT_THROW(TablesRepository::orderItemsSubtotal({OrderLine({{"qty", 2}, {"price", "1"}})}),
+                 AppError);
 }
 
 TEST(TablesRepositoryRulesTest, SnapshotJoinsTheAddedByNames) {
@@ -147,17 +157,18 @@ TEST(TableItemServedParsingTest, LinesAndPositions) {
     EXPECT_EQ(TableItemServed::parseItemList(Value(Array{Value(Map{{"a", 1}}), Value(3)})).size(),
               1);
     EXPECT_TRUE(TableItemServed::parseItemList(Value("x")).isEmpty());
-    EXPECT_EQ(TableItemServed::itemIndexInGroupFor({{"__itemIndex", 3.5}}, 9), 3);
-    EXPECT_EQ(TableItemServed::firestoreGroupIndexFor({{"__firestoreGroupIndex", "1"}}, 9), 9);
-
-    // groupIndex 0, 1, 0, 1 and a line without one (round 0).
-    const auto positions = TableItemServed::storedPositions(
-        {{{"groupIndex", 0}}, {{"groupIndex", 1}}, {{"groupIndex", 0}}, {{"groupIndex", 1}}, {}});
-    ASSERT_EQ(positions.size(), 5);
-    EXPECT_EQ(positions[3].groupIndex, 1);
-    EXPECT_EQ(positions[3].itemIndexInGroup, 1);
-    EXPECT_EQ(positions[4].groupIndex, 0);
-    EXPECT_EQ(positions[4].itemIndexInGroup, 2);
+    // groupIndex 0, 1, 0, 1 (a decimal truncated), a line without one (round 0), and one with a
+    // groupIndex that is not a number (round 0).
+    const auto positions = decodeStoredLines(Value(Array{
+        Value(Map{{"groupIndex", 0}}), Value(Map{{"groupIndex", 1}}), Value(Map{{"groupIndex", 0}}),
+        Value(Map{{"groupIndex", 1.5}}), Value(Map{}), Value(Map{{"groupIndex", "1"}})}));
+    ASSERT_EQ(positions.size(), 6);
+    EXPECT_EQ(positions[3].round(), 1);
+    EXPECT_EQ(positions[3].position(), 1);
+    EXPECT_EQ(positions[4].round(), 0);
+    EXPECT_EQ(positions[4].position(), 2);
+    EXPECT_EQ(positions[5].round(), 0);
+    EXPECT_EQ(positions[5].position(), 3);
 }
 
 TEST(TableItemKeyTest, IdentityIsPositional) {
@@ -167,14 +178,13 @@ TEST(TableItemKeyTest, IdentityIsPositional) {
     EXPECT_EQ(a, b);
     EXPECT_EQ(qHash(a), qHash(b));
     EXPECT_NE(a, TableItemKey("D", 0, 1));
-    EXPECT_TRUE(a.matchesLine({{"name", "Dal"}, {"itemId", "i1"}}));
-    EXPECT_FALSE(a.matchesLine({{"name", "Dal"}, {"itemId", "i2"}}));
-    EXPECT_TRUE(b.matchesLine({{"name", "Anything"}}));
+    EXPECT_TRUE(a.matchesLine(OrderLine({{"name", "Dal"}, {"itemId", "i1"}})));
+    EXPECT_FALSE(a.matchesLine(OrderLine({{"name", "Dal"}, {"itemId", "i2"}})));
+    EXPECT_TRUE(b.matchesLine(OrderLine({{"name", "Anything"}})));
 
-    const TableItemKey made = TableItemKey::forLine(
-        "D", {{"name", "Roti"}, {"__firestoreGroupIndex", 2}, {"__itemIndex", 1}}, 0, 0);
+    const TableItemKey made = TableItemKey::forLine("D", OrderLine({{"name", "Roti"}}, 2, 1));
     EXPECT_EQ(made.id(), "D|2|1");
-    EXPECT_TRUE(made.matchesLine({{"name", "Roti"}}));
+    EXPECT_TRUE(made.matchesLine(OrderLine({{"name", "Roti"}})));
 }
 
 } // namespace

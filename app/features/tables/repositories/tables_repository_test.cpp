@@ -15,9 +15,13 @@ using testing::runTask;
 
 class TablesRepositoryTest : public testing::TablesTestFixture {
 protected:
-    std::optional<qint64> write(TablesRepository::Groups groups, bool isPaid,
+    std::optional<qint64> write(const QList<QList<Map>>& groups, bool isPaid,
                                 TablesRepository::UpdateOptions options) {
-        return runTask(m_repository.updateTableItems(std::move(groups), isPaid,
+        TablesRepository::Groups rounds;
+        for (const QList<Map>& round : groups) {
+            rounds.append(OrderRound::ofMaps(static_cast<int>(rounds.size()), round));
+        }
+        return runTask(m_repository.updateTableItems(std::move(rounds), isPaid,
                                                      QStringLiteral("Table 1"), options));
     }
     static TablesRepository::UpdateOptions byId(const QString& id) {
@@ -147,7 +151,8 @@ TEST_F(TablesRepositoryTest, OrdersAreFoundByNameWhenNoIdIsGiven) {
     putOrder("t1", {{"name", "Table 1"}});
     EXPECT_EQ(write({{cartLine("Dal")}}, false, {}), 1);
     EXPECT_EQ(lines("t1").size(), 1);
-    EXPECT_EQ(runTask(m_repository.updateTableItems({{cartLine("Dal")}}, false, "Table 404")),
+    EXPECT_EQ(runTask(m_repository.updateTableItems({OrderRound::ofMaps(0, {cartLine("Dal")})},
+                                                    false, "Table 404")),
               std::nullopt);
     EXPECT_EQ(write({{cartLine("Dal")}}, false, byId("missing")), std::nullopt);
     EXPECT_FALSE(m_env.exists(tablePath("missing")));
@@ -166,8 +171,8 @@ TEST_F(TablesRepositoryTest, FreshOrderIsMergedForBilling) {
     const auto snapshot = runTask(m_repository.fetchTableOrderFresh("  Table 9 "));
     ASSERT_TRUE(snapshot);
     ASSERT_EQ(snapshot->items.size(), 2);
-    EXPECT_EQ(snapshot->items[0]["qty"], Value(5));
-    EXPECT_FALSE(snapshot->items[0].contains("isServed"));
+    EXPECT_EQ(snapshot->items[0].field("qty"), Value(5));
+    EXPECT_FALSE(snapshot->items[0].fields().contains("isServed"));
     EXPECT_EQ(snapshot->addedByUserName(), std::optional<QString>("Asha, Ravi"));
 }
 

@@ -1,9 +1,9 @@
 #include "app/features/tables/services/table_item_served.h"
 
 #include "app/core/firestore/firestore_paths.h"
+#include "app/core/utils/line_values.h"
 #include "app/features/activity_log/services/activity_log_service.h"
 #include "app/features/tables/repositories/tables_repository.h"
-#include "app/features/tables/utils/line_values.h"
 #include "platform/common/clock.h"
 #include "platform/common/debug_log.h"
 
@@ -15,7 +15,6 @@
 
 namespace velmora {
 
-using docstore::Array;
 using docstore::CollectionReference;
 using docstore::DocumentReference;
 using docstore::DocumentSnapshot;
@@ -29,8 +28,6 @@ using docstore::Value;
 namespace {
 
 const QString kItems = QString::fromUtf8("items");
-const QString kIsServed = QString::fromUtf8("isServed");
-const QString kServedAt = QString::fromUtf8("servedAt");
 
 constexpr int kTransactionAttempts = 5;
 constexpr int kTransactionRounds = 8;
@@ -97,17 +94,16 @@ TableItemServed::keysByDoc(const QList<TableItemKey>& keys) {
 }
 
 std::optional<QList<qsizetype>>
-TableItemServed::matchingPositions(const QList<Map>& lines, const QString& docId,
+TableItemServed::matchingPositions(const QList<OrderLine>& lines, const QString& docId,
                                    const QList<TableItemKey>& keys) {
     QHash<std::pair<int, int>, const TableItemKey*> byPosition;
     for (const TableItemKey& key : keys) {
         byPosition.insert({key.groupIndex(), key.itemIndexInGroup()}, &key);
     }
-    const QList<LinePosition> positions = storedPositions(lines);
     QList<qsizetype> matches;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const TableItemKey* key =
-            byPosition.value({positions[i].groupIndex, positions[i].itemIndexInGroup}, nullptr);
+            byPosition.value({lines[i].round(), lines[i].position()}, nullptr);
         if (!key) {
             continue;
         }
@@ -129,19 +125,14 @@ TableItemServed::matchingPositions(const QList<Map>& lines, const QString& docId
 
 QCoro::Task<bool> TableItemServed::editStoredItems(DocumentReference docRef, Edit edit) {
     auto buildUpdate = [&edit](const Map& data, qint64 newRevision) -> std::optional<Map> {
-        QList<Map> lines = parseItemList(data.value(kItems));
+        QList<OrderLine> lines = decodeStoredLines(data.value(kItems));
         if (lines.isEmpty()) {
             return std::nullopt;
         }
         if (!edit(lines, data)) {
             return std::nullopt;
         }
-        Array items;
-        items.reserve(lines.size());
-        for (const Map& line : lines) {
-            items.append(Value(line));
-        }
-        return Map{{kItems, Value(items)},
+        return Map{{kItems, Value(encodeStoredLines(lines))},
                    {QString::fromUtf8("updatedAt"), FieldValue::serverTimestamp()},
                    {QString::fromUtf8("orderRevision"), Value(newRevision)}};
     };
@@ -187,22 +178,21 @@ QCoro::Task<bool> TableItemServed::setItemsServed(QList<TableItemKey> keys,
         const QString id = docId;
         const QList<TableItemKey> theseKeys = docKeys;
         const bool written = co_await editStoredItems(
-            tables.doc(id), [&id, &theseKeys, served](QList<Map>& lines, const Map&) {
+            tables.doc(id), [&id, &theseKeys, served](QList<OrderLine>& lines, const Map&) {
                 const auto matches = matchingPositions(lines, id, theseKeys);
                 if (!matches) {
                     return false;
                 }
-                const Value servedAt(Timestamp::fromDateTime(Clock::instance().now()));
+                const Timestamp servedAt = Timestamp::fromDateTime(Clock::instance().now());
                 bool changed = false;
                 for (qsizetype i : *matches) {
-                    if (isServed(lines[i]) == served) {
+                    if (lines[i].isServed() == served) {
                         continue;
                     }
-                    lines[i].insert(kIsServed, Value(served));
                     if (served) {
-                        lines[i].insert(kServedAt, servedAt);
+                        lines[i].markServed(servedAt);
                     } else {
-                        lines[i].remove(kServedAt);
+                        lines[i].markNotServed();
                     }
                     changed = true;
                 }
@@ -224,18 +214,18 @@ QCoro::Task<bool> TableItemServed::removeItems(QList<TableItemKey> keys,
         QList<Map> removed;
         const bool written = co_await editStoredItems(
             tables.doc(id),
-            [&id, &theseKeys, &tableName, &removed](QList<Map>& lines, const Map& data) {
-                tableName = tables_detail::valueText(data.value(QString::fromUtf8("name")));
+            [&id, &theseKeys, &tableName, &removed](QList<OrderLine>& lines, const Map& data) {
+                tableName = line_values::valueText(data.value(QString::fromUtf8("name")));
                 removed.clear();
                 const auto matches = matchingPositions(lines, id, theseKeys);
                 if (!matches || matches->isEmpty()) {
                     return false;
                 }
-                QList<Map> kept;
+                QList<OrderLine> kept;
                 qsizetype next = 0;
                 for (qsizetype i = 0; i < lines.size(); ++i) {
                     if (next < matches->size() && (*matches)[next] == i) {
-                        removed.append(lines[i]);
+                        removed.append(lines[i].fields());
                         ++next;
                     } else {
                         kept.append(lines[i]);

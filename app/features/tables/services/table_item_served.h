@@ -10,11 +10,7 @@
 #include <functional>
 #include <optional>
 
-class QWidget;
-
 namespace velmora {
-
-enum class OrderItemRowStyle;
 
 // Stored order lines: reading them, the three edits of their served state (mark served, mark not
 // served, remove) and the revisioned commit that every write of an order's lines goes through.
@@ -28,10 +24,6 @@ enum class OrderItemRowStyle;
 // Threading: GUI thread only.
 class TableItemServed {
 public:
-    // In-memory keys the snapshot readers add to their copies of lines; never stored.
-    static constexpr const char* kFirestoreGroupIndexKey = "__firestoreGroupIndex";
-    static constexpr const char* kItemIndexKey = "__itemIndex";
-
     // A map value as a line map; nothing for any other value.
     static std::optional<docstore::Map> asItemMap(const docstore::Value& value);
     // The map elements of a list, in order; an empty list for anything else.
@@ -42,17 +34,6 @@ public:
     // The line's isServed is exactly true.
     static bool isServed(const docstore::Value& item);
     static bool isServed(const docstore::Map& item);
-    // The line's __itemIndex / __firestoreGroupIndex when a number (truncated), else fallback.
-    static int itemIndexInGroupFor(const docstore::Map& item, int fallback);
-    static int firestoreGroupIndexFor(const docstore::Map& item, int fallback);
-
-    // Round and position of each stored line: the round is its groupIndex, the position the
-    // number of earlier lines of the same round.
-    struct LinePosition {
-        int groupIndex = 0;
-        int itemIndexInGroup = 0;
-    };
-    static QList<LinePosition> storedPositions(const QList<docstore::Map>& lines);
 
     // Gives the update map for the stored data and the revision to store, or nothing to abort.
     // May run more than once (the transaction is retried when another device wrote the order
@@ -81,13 +62,10 @@ public:
     static QCoro::Task<bool> removeItems(QList<TableItemKey> keys,
                                          docstore::CollectionReference tables);
 
-    // The line's layout inside OrderItemRow: leading mark, quantity badge, name and remarks.
-    static QWidget* buildItemLine(const docstore::Map& item, OrderItemRowStyle style,
-                                  bool showCheckbox, bool lineSelected, QWidget* parent = nullptr);
-
 private:
-    // Changes the given copies of the stored lines in place; answers whether anything changed.
-    using Edit = std::function<bool(QList<docstore::Map>& lines, const docstore::Map& data)>;
+    // Changes the given copies of the stored lines (decodeStoredLines, each placed in its round)
+    // in place; answers whether anything changed.
+    using Edit = std::function<bool(QList<OrderLine>& lines, const docstore::Map& data)>;
 
     static QList<std::pair<QString, QList<TableItemKey>>>
     keysByDoc(const QList<TableItemKey>& keys);
@@ -97,7 +75,7 @@ private:
                                             docstore::CollectionReference tables, bool served);
     // The positions (into lines) of the lines the keys name; nothing when a key's position holds
     // another line than the one the key was made from.
-    static std::optional<QList<qsizetype>> matchingPositions(const QList<docstore::Map>& lines,
+    static std::optional<QList<qsizetype>> matchingPositions(const QList<OrderLine>& lines,
                                                              const QString& docId,
                                                              const QList<TableItemKey>& keys);
 };

@@ -2,7 +2,7 @@
 // table_item_served.cpp.
 #include "app/features/tables/services/table_item_served.h"
 
-#include "app/features/tables/utils/line_values.h"
+#include "app/core/utils/line_values.h"
 
 namespace velmora {
 
@@ -30,7 +30,7 @@ QList<Map> TableItemServed::parseItemList(const Value& value) {
 }
 
 int TableItemServed::parseGroupIndex(const Value& value) {
-    return static_cast<int>(tables_detail::truncatedNumber(value).value_or(0));
+    return static_cast<int>(line_values::truncatedNumber(value).value_or(0));
 }
 
 bool TableItemServed::isServed(const Value& item) {
@@ -40,30 +40,6 @@ bool TableItemServed::isServed(const Value& item) {
 
 bool TableItemServed::isServed(const Map& item) {
     return item.value(QStringLiteral("isServed")) == Value(true);
-}
-
-int TableItemServed::itemIndexInGroupFor(const Map& item, int fallback) {
-    const auto index = tables_detail::truncatedNumber(item.value(QLatin1String(kItemIndexKey)));
-    return index ? static_cast<int>(*index) : fallback;
-}
-
-int TableItemServed::firestoreGroupIndexFor(const Map& item, int fallback) {
-    const auto index =
-        tables_detail::truncatedNumber(item.value(QLatin1String(kFirestoreGroupIndexKey)));
-    return index ? static_cast<int>(*index) : fallback;
-}
-
-QList<TableItemServed::LinePosition> TableItemServed::storedPositions(const QList<Map>& lines) {
-    QList<LinePosition> positions;
-    positions.reserve(lines.size());
-    QHash<int, int> counters;
-    for (const Map& line : lines) {
-        const int group = parseGroupIndex(line.value(QStringLiteral("groupIndex")));
-        int& counter = counters[group];
-        positions.append({group, counter});
-        ++counter;
-    }
-    return positions;
 }
 
 } // namespace velmora

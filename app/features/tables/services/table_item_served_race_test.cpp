@@ -27,15 +27,7 @@ const QString kOrderPath = QStringLiteral("restaurants/r1/tables/t1");
 
 // The order's rounds rebuilt from a read, as the dashboard rebuilds them from a snapshot.
 TablesRepository::Groups roundsOf(const Map& data) {
-    TablesRepository::Groups groups;
-    for (const Map& line : TableItemServed::parseItemList(data.value("items"))) {
-        const int round = TableItemServed::parseGroupIndex(line.value("groupIndex"));
-        while (groups.size() <= round) {
-            groups.append(QList<Map>{});
-        }
-        groups[round].append(line);
-    }
-    return groups;
+    return decodeOrderRounds(data.value("items"));
 }
 
 class Client : public QThread {
@@ -70,10 +62,11 @@ private:
                 const auto snapshot = co_await db.doc(kOrderPath).get(docstore::Source::server);
                 const Map data = snapshot.data();
                 TablesRepository::Groups groups = roundsOf(data);
-                groups.append({Map{{"name", lineName},
-                                   {"qty", 1},
-                                   {"price", 10},
-                                   {"itemId", "item-" + lineName}}});
+                groups.append(OrderRound::ofMaps(static_cast<int>(groups.size()),
+                                                 {Map{{"name", lineName},
+                                                      {"qty", 1},
+                                                      {"price", 10},
+                                                      {"itemId", "item-" + lineName}}}));
                 TableItemsUpdateOptions options;
                 options.docId = QStringLiteral("t1");
                 options.expectedOrderRevision = TablesRepository::orderRevisionFromData(data);
@@ -87,14 +80,11 @@ private:
             }
             // Serve that line by its key, made from a fresh read.
             const auto snapshot = co_await db.doc(kOrderPath).get(docstore::Source::server);
-            const QList<Map> lines = TableItemServed::parseItemList(snapshot.data().value("items"));
-            const auto positions = TableItemServed::storedPositions(lines);
             QList<TableItemKey> keys;
-            for (qsizetype p = 0; p < lines.size(); ++p) {
-                if (lines[p].value("name").toString() == lineName) {
-                    keys.append(TableItemKey(QStringLiteral("t1"), positions[p].groupIndex,
-                                             positions[p].itemIndexInGroup, lineName,
-                                             "item-" + lineName));
+            for (const OrderLine& line : decodeStoredLines(snapshot.data().value("items"))) {
+                if (line.name() == lineName) {
+                    keys.append(TableItemKey(QStringLiteral("t1"), line.round(), line.position(),
+                                             lineName, "item-" + lineName));
                 }
             }
             if (co_await TableItemServed::markItemsServed(keys,
@@ -150,7 +140,7 @@ TEST(TableItemServedRaceTest, ConcurrentRoundsAndServesOnOneOrderLoseNothing) {
     const auto rounds = roundsOf(data);
     ASSERT_EQ(rounds.size(), 2 * kRoundsPerClient);
     for (const auto& round : rounds) {
-        EXPECT_EQ(round.size(), 1);
+        EXPECT_EQ(round.lines.size(), 1);
     }
 }
 

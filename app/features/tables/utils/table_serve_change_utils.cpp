@@ -1,7 +1,6 @@
 #include "app/features/tables/utils/table_serve_change_utils.h"
 
-#include "app/features/tables/services/table_item_served.h"
-#include "app/features/tables/utils/line_values.h"
+#include "app/core/utils/line_values.h"
 
 #include <QHash>
 
@@ -9,45 +8,26 @@
 
 namespace velmora {
 
-using docstore::Map;
 using docstore::Value;
 
 namespace {
 
-int roundOf(const Map& line) {
-    if (const auto round = tables_detail::truncatedNumber(
-            line.value(QLatin1String(TableItemServed::kFirestoreGroupIndexKey)))) {
-        return static_cast<int>(*round);
-    }
-    return TableItemServed::parseGroupIndex(line.value(QStringLiteral("groupIndex")));
-}
-
-int positionOf(const Map& line) {
-    return static_cast<int>(
-        tables_detail::truncatedNumber(line.value(QLatin1String(TableItemServed::kItemIndexKey)))
-            .value_or(0));
-}
-
 // The served state per content key; a later line with the same key replaces the earlier one.
 QHash<QString, bool> stateHash(const TableServeChangeUtils::Lines& lines) {
     QHash<QString, bool> states;
-    for (const Value& element : lines) {
-        if (const auto line = TableItemServed::asItemMap(element)) {
-            states.insert(TableServeChangeUtils::itemContentKey(*line),
-                          TableItemServed::isServed(*line));
-        }
+    for (const OrderLine& line : lines) {
+        states.insert(TableServeChangeUtils::itemContentKey(line), line.isServed());
     }
     return states;
 }
 
 } // namespace
 
-QString TableServeChangeUtils::itemContentKey(const Map& line) {
-    const Value qty = line.value(QStringLiteral("qty"));
-    return QStringList{QString::number(roundOf(line)), QString::number(positionOf(line)),
-                       tables_detail::valueText(line.value(QStringLiteral("name"))),
-                       qty.isNull() ? QStringLiteral("1") : tables_detail::valueText(qty),
-                       tables_detail::valueText(line.value(QStringLiteral("remarks")))}
+QString TableServeChangeUtils::itemContentKey(const OrderLine& line) {
+    const Value qty = line.field(QStringLiteral("qty"));
+    return QStringList{QString::number(line.round()), QString::number(line.position()), line.name(),
+                       qty.isNull() ? QStringLiteral("1") : line_values::valueText(qty),
+                       line.remarks()}
         .join(u'~');
 }
 
@@ -55,12 +35,11 @@ QStringList TableServeChangeUtils::newlyServedItemKeys(const Lines& oldLines,
                                                        const Lines& newLines) {
     const QHash<QString, bool> oldStates = stateHash(oldLines);
     QStringList keys;
-    for (const Value& element : newLines) {
-        const auto line = TableItemServed::asItemMap(element);
-        if (!line || !TableItemServed::isServed(*line)) {
+    for (const OrderLine& line : newLines) {
+        if (!line.isServed()) {
             continue;
         }
-        const QString key = itemContentKey(*line);
+        const QString key = itemContentKey(line);
         if (!oldStates.value(key, false)) {
             keys.append(key);
         }
@@ -74,10 +53,8 @@ qsizetype TableServeChangeUtils::newlyServedCount(const Lines& oldLines, const L
 
 QString TableServeChangeUtils::contentSignature(const Lines& lines) {
     QStringList keys;
-    for (const Value& element : lines) {
-        if (const auto line = TableItemServed::asItemMap(element)) {
-            keys.append(itemContentKey(*line));
-        }
+    for (const OrderLine& line : lines) {
+        keys.append(itemContentKey(line));
     }
     std::sort(keys.begin(), keys.end());
     return keys.join(u'|');
@@ -85,31 +62,10 @@ QString TableServeChangeUtils::contentSignature(const Lines& lines) {
 
 TableServeChangeUtils::Lines TableServeChangeUtils::flattenTableGroups(const Rounds& rounds) {
     Lines flat;
-    for (qsizetype round = 0; round < rounds.size(); ++round) {
-        const QList<Map>& lines = rounds[round];
-        for (qsizetype position = 0; position < lines.size(); ++position) {
-            Map copy = lines[position];
-            const QString groupKey = QLatin1String(TableItemServed::kFirestoreGroupIndexKey);
-            const QString indexKey = QLatin1String(TableItemServed::kItemIndexKey);
-            if (!copy.contains(groupKey)) {
-                copy.insert(groupKey, Value(static_cast<qint64>(round)));
-            }
-            if (!copy.contains(indexKey)) {
-                copy.insert(indexKey, Value(static_cast<qint64>(position)));
-            }
-            flat.append(Value(copy));
-        }
+    for (const OrderRound& round : rounds) {
+        flat.append(round.lines);
     }
     return flat;
-}
-
-TableServeChangeUtils::Lines TableServeChangeUtils::toLines(const QList<Map>& lines) {
-    Lines values;
-    values.reserve(lines.size());
-    for (const Map& line : lines) {
-        values.append(Value(line));
-    }
-    return values;
 }
 
 bool TableServeChangeUtils::isServeOnlyItemsChange(const Lines& oldLines, const Lines& newLines) {
@@ -132,16 +88,12 @@ QSet<QString> TableServeChangeUtils::newlyServedTableItemKeyIds(const QString& d
                                                                 const Lines& newLines) {
     const QHash<QString, bool> oldStates = stateHash(oldLines);
     QSet<QString> ids;
-    for (const Value& element : newLines) {
-        const auto line = TableItemServed::asItemMap(element);
-        if (!line || !TableItemServed::isServed(*line)) {
+    for (const OrderLine& line : newLines) {
+        if (!line.isServed() || oldStates.value(itemContentKey(line), false)) {
             continue;
         }
-        if (oldStates.value(itemContentKey(*line), false)) {
-            continue;
-        }
-        ids.insert(docId + u'|' + QString::number(roundOf(*line)) + u'|' +
-                   QString::number(positionOf(*line)));
+        ids.insert(docId + u'|' + QString::number(line.round()) + u'|' +
+                   QString::number(line.position()));
     }
     return ids;
 }

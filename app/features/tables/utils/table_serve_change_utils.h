@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/docstore/value.h"
+#include "app/core/models/table_order.h"
 
 #include <QList>
 #include <QSet>
@@ -13,8 +13,8 @@ namespace velmora {
 // the order. Lines are compared by their content key: round, position, name, quantity, remarks.
 class TableServeChangeUtils {
 public:
-    using Lines = QList<docstore::Value>;
-    using Rounds = QList<QList<docstore::Map>>;
+    using Lines = QList<OrderLine>;
+    using Rounds = QList<OrderRound>;
 
     // Content keys served in newLines that were missing or not served in oldLines, in the order
     // of newLines.
@@ -33,10 +33,11 @@ public:
     static bool isServeOnlyPrepTokenChange(const QSet<QString>& oldTokens,
                                            const QSet<QString>& newTokens);
 
-    // Helpers, public for the callers that build lists from rounds and for tests.
-    static QString itemContentKey(const docstore::Map& line);
+    // round~position~name~quantity~remarks; the quantity as stored ("1" when missing, "2.0" for
+    // a decimal).
+    static QString itemContentKey(const OrderLine& line);
+    // The lines of all rounds in order, each in its place.
     static Lines flattenTableGroups(const Rounds& rounds);
-    static Lines toLines(const QList<docstore::Map>& lines);
 
 private:
     static qsizetype newlyServedCount(const Lines& oldLines, const Lines& newLines);

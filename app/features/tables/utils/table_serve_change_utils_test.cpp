@@ -9,19 +9,19 @@ using docstore::Map;
 using docstore::Value;
 using Lines = TableServeChangeUtils::Lines;
 
-Value at(int round, int position, const QString& name, bool served, Value qty = Value(1)) {
-    return Value(Map{{"__firestoreGroupIndex", round},
-                     {"__itemIndex", position},
-                     {"name", name},
-                     {"qty", qty},
-                     {"isServed", served}});
+OrderLine at(int round, int position, const QString& name, bool served, Value qty = Value(1)) {
+    return OrderLine(Map{{"name", name}, {"qty", qty}, {"isServed", served}}, round, position);
+}
+
+OrderLine stored(const Map& line) {
+    return decodeStoredLines(Value(docstore::Array{Value(line)})).first();
 }
 
 TEST(TableServeChangeUtilsTest, ContentKeyFormat) {
     EXPECT_EQ(TableServeChangeUtils::itemContentKey(
-                  {{"groupIndex", 2.0}, {"name", "Dal"}, {"remarks", "spicy"}}),
+                  stored({{"groupIndex", 2.0}, {"name", "Dal"}, {"remarks", "spicy"}})),
               "2~0~Dal~1~spicy");
-    EXPECT_EQ(TableServeChangeUtils::itemContentKey(at(1, 3, "Roti", false, Value(2.0)).toMap()),
+    EXPECT_EQ(TableServeChangeUtils::itemContentKey(at(1, 3, "Roti", false, Value(2.0))),
               "1~3~Roti~2.0~");
 }
 
@@ -65,9 +65,9 @@ TEST(TableServeChangeUtilsTest, NewlyServedIdsNameTheStoredLine) {
     const Lines newLines{at(1, 0, "A", false), at(1, 1, "B", true)};
     EXPECT_EQ(TableServeChangeUtils::newlyServedTableItemKeyIds("D", oldLines, newLines),
               QSet<QString>{"D|1|1"});
-    // Without the in-memory keys the stored groupIndex counts and the position is 0.
-    const Lines stored{Value(Map{{"groupIndex", 3}, {"name", "C"}, {"isServed", true}})};
-    EXPECT_EQ(TableServeChangeUtils::newlyServedTableItemKeyIds("D", {}, stored),
+    // A stored line names its stored groupIndex and its position in that round.
+    const Lines read{stored({{"groupIndex", 3}, {"name", "C"}, {"isServed", true}})};
+    EXPECT_EQ(TableServeChangeUtils::newlyServedTableItemKeyIds("D", {}, read),
               QSet<QString>{"D|3|0"});
 }
 
@@ -76,12 +76,21 @@ TEST(TableServeChangeUtilsTest, TableChangeFlattensRoundsWithPositions) {
     Map servedA = a;
     servedA.insert("isServed", true);
     const Map b{{"name", "B"}, {"qty", 1}};
-    EXPECT_TRUE(TableServeChangeUtils::isServeOnlyTableChange({{a}, {b}}, {{servedA}, {b}}));
+    auto rounds = [](const QList<QList<Map>>& groups) {
+        TableServeChangeUtils::Rounds result;
+        for (const QList<Map>& round : groups) {
+            result.append(OrderRound::ofMaps(static_cast<int>(result.size()), round));
+        }
+        return result;
+    };
+    EXPECT_TRUE(TableServeChangeUtils::isServeOnlyTableChange(rounds({{a}, {b}}),
+                                                              rounds({{servedA}, {b}})));
     // A served line that moved to another round is an edit, not a serve.
-    EXPECT_FALSE(TableServeChangeUtils::isServeOnlyTableChange({{a}, {b}}, {{b}, {servedA}}));
-    const auto flat = TableServeChangeUtils::flattenTableGroups({{a}, {b, a}});
-    EXPECT_EQ(flat[2].toMap()["__firestoreGroupIndex"], Value(1));
-    EXPECT_EQ(flat[2].toMap()["__itemIndex"], Value(1));
+    EXPECT_FALSE(TableServeChangeUtils::isServeOnlyTableChange(rounds({{a}, {b}}),
+                                                               rounds({{b}, {servedA}})));
+    const auto flat = TableServeChangeUtils::flattenTableGroups(rounds({{a}, {b, a}}));
+    EXPECT_EQ(flat[2].round(), 1);
+    EXPECT_EQ(flat[2].position(), 1);
 }
 
 TEST(TableServeChangeUtilsTest, PrepTokens) {

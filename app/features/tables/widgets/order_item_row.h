@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/features/tables/models/table_item_key.h"
-#include "platform/docstore/value.h"
+#include "app/features/tables/widgets/order_item_line.h"
 
 #include <QFrame>
 #include <QString>
@@ -13,9 +13,6 @@ namespace velmora {
 
 class TableItemSelectionController;
 
-// The two looks of an order line: the dashboard's cards and the kitchen's cards.
-enum class OrderItemRowStyle { dashboard, kitchen };
-
 // One order line as the dashboard and the kitchen show it: a leading mark (check box while its
 // card selects, a tick for a served line), the quantity badge, the portion-aware name and the
 // remarks. A tap starts a selection with this line or toggles it.
@@ -24,10 +21,9 @@ class OrderItemRow : public QFrame {
 
 public:
     struct Options {
-        docstore::Map item;
+        // The line, placed in its round (its key is made from the round and position).
+        OrderLine item;
         QString docId;
-        int groupIndex = 0;
-        int itemIndexInGroup = 0;
         TableItemSelectionController* selectionController = nullptr;
         bool selectionActive = false;
         bool lineSelected = false;
@@ -45,10 +41,6 @@ public:
     bool isServed() const { return m_served; }
     bool showsCheckbox() const { return m_showCheckbox; }
     bool showsPendingBadge() const { return m_pendingBadge != nullptr; }
-
-    // The quantity shown: 1 when missing; an integer unchanged; otherwise its text read as an
-    // integer, 1 when that fails (so a decimal 2.0 shows 1).
-    static qint64 displayQuantity(const docstore::Map& item);
 
     // The kitchen's pending badge (count, tap action). The kitchen installs its own; without one a
     // plain count pill is shown.

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace velmora::tables_detail {
+namespace velmora::line_values {
 
 // A stored value as text, the way the order screens print it: a string unchanged, an integer in
 // decimal, a decimal number in its shortest form with at least one fractional digit ("2.0",
@@ -16,4 +16,4 @@ QString valueText(const docstore::Value& value);
 // The value as an integer when it is a number (a decimal truncated towards zero).
 std::optional<qint64> truncatedNumber(const docstore::Value& value);
 
-} // namespace velmora::tables_detail
+} // namespace velmora::line_values

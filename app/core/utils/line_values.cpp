@@ -1,10 +1,10 @@
-#include "app/features/tables/utils/line_values.h"
+#include "app/core/utils/line_values.h"
 
 #include <QLocale>
 
 #include <cmath>
 
-namespace velmora::tables_detail {
+namespace velmora::line_values {
 
 QString valueText(const docstore::Value& value) {
     switch (value.type()) {
@@ -47,4 +47,4 @@ std::optional<qint64> truncatedNumber(const docstore::Value& value) {
     return std::nullopt;
 }
 
-} // namespace velmora::tables_detail
+} // namespace velmora::line_values

@@ -1,0 +1,356 @@
+#include "app/core/models/table_order.h"
+
+#include "app/core/utils/future_order_utils.h"
+#include "app/core/utils/line_values.h"
+#include "app/core/utils/zomato_order_utils.h"
+
+#include <QHash>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace velmora {
+
+using docstore::Array;
+using docstore::Map;
+using docstore::Timestamp;
+using docstore::Value;
+
+namespace {
+
+const QString kName = QStringLiteral("name");
+const QString kQty = QStringLiteral("qty");
+const QString kPrice = QStringLiteral("price");
+const QString kRemarks = QStringLiteral("remarks");
+const QString kIsServed = QStringLiteral("isServed");
+const QString kServedAt = QStringLiteral("servedAt");
+const QString kAddedAt = QStringLiteral("addedAt");
+const QString kGroupIndex = QStringLiteral("groupIndex");
+
+// Keys that older screens added to their in-memory copies of lines and that some stored copies
+// still carry. A line's place comes from the stored order alone, so they are dropped on reading.
+const QString kLegacyGroupKey = QStringLiteral("__firestoreGroupIndex");
+const QString kLegacyIndexKey = QStringLiteral("__itemIndex");
+
+Map storedFields(Map fields) {
+    fields.remove(kLegacyGroupKey);
+    fields.remove(kLegacyIndexKey);
+    return fields;
+}
+
+int groupIndexOf(const Map& fields) {
+    return static_cast<int>(line_values::truncatedNumber(fields.value(kGroupIndex)).value_or(0));
+}
+
+QString textOf(const Value& value) {
+    return line_values::valueText(value);
+}
+
+std::optional<Timestamp> timestampOf(const Value& value) {
+    if (value.isTimestamp()) {
+        return value.toTimestamp();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+OrderLine::OrderLine(Map fields, int round, int position)
+    : m_fields(storedFields(std::move(fields)))
+    , m_round(round)
+    , m_position(position) {}
+
+void OrderLine::setPlace(int round, int position) {
+    m_round = round;
+    m_position = position;
+}
+
+QString OrderLine::name() const {
+    return textOf(m_fields.value(kName));
+}
+
+std::optional<QString> OrderLine::variant() const {
+    static const QRegularExpression trailing(QStringLiteral("\\(([^()]*)\\)\\s*$"));
+    const QRegularExpressionMatch match = trailing.match(name());
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    const QString label = match.captured(1).trimmed();
+    if (label.isEmpty()) {
+        return std::nullopt;
+    }
+    return label;
+}
+
+qint64 OrderLine::quantity() const {
+    const Value qty = m_fields.value(kQty);
+    if (qty.isNull()) {
+        return 1;
+    }
+    if (qty.isInt()) {
+        return qty.toInt();
+    }
+    bool ok = false;
+    const qint64 parsed = textOf(qty).trimmed().toLongLong(&ok);
+    return ok ? parsed : 1;
+}
+
+void OrderLine::setQuantity(qint64 quantity) {
+    m_fields.insert(kQty, Value(quantity));
+}
+
+double OrderLine::price() const {
+    const Value price = m_fields.value(kPrice);
+    return price.isNumber() ? price.toDouble() : 0.0;
+}
+
+QString OrderLine::remarks() const {
+    return textOf(m_fields.value(kRemarks));
+}
+
+void OrderLine::setRemarks(const QString& remarks) {
+    if (remarks.isEmpty()) {
+        m_fields.remove(kRemarks);
+    } else {
+        m_fields.insert(kRemarks, Value(remarks));
+    }
+}
+
+QString OrderLine::category() const {
+    return textOf(m_fields.value(QStringLiteral("category")));
+}
+
+QString OrderLine::categoryId() const {
+    return textOf(m_fields.value(QStringLiteral("categoryId")));
+}
+
+QString OrderLine::itemId() const {
+    return textOf(m_fields.value(QStringLiteral("itemId")));
+}
+
+bool OrderLine::isServed() const {
+    return m_fields.value(kIsServed) == Value(true);
+}
+
+void OrderLine::markServed(const Timestamp& at) {
+    m_fields.insert(kIsServed, Value(true));
+    m_fields.insert(kServedAt, Value(at));
+}
+
+void OrderLine::markNotServed() {
+    m_fields.insert(kIsServed, Value(false));
+    m_fields.remove(kServedAt);
+}
+
+std::optional<Timestamp> OrderLine::addedAt() const {
+    return timestampOf(m_fields.value(kAddedAt));
+}
+
+void OrderLine::setAddedAt(const Timestamp& at) {
+    m_fields.insert(kAddedAt, Value(at));
+}
+
+void OrderLine::setField(const QString& key, const Value& value) {
+    if (key == kLegacyGroupKey || key == kLegacyIndexKey) {
+        return;
+    }
+    m_fields.insert(key, value);
+}
+
+void OrderLine::removeField(const QString& key) {
+    m_fields.remove(key);
+}
+
+OrderRound::OrderRound(int groupIndexValue, QList<OrderLine> roundLines)
+    : groupIndex(groupIndexValue)
+    , lines(std::move(roundLines)) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        lines[i].setPlace(groupIndex, static_cast<int>(i));
+    }
+}
+
+OrderRound OrderRound::ofMaps(int groupIndexValue, const QList<Map>& maps) {
+    QList<OrderLine> roundLines;
+    roundLines.reserve(maps.size());
+    for (const Map& map : maps) {
+        roundLines.append(OrderLine(map));
+    }
+    return OrderRound(groupIndexValue, std::move(roundLines));
+}
+
+std::optional<Timestamp> OrderRound::addedAt() const {
+    for (const OrderLine& line : lines) {
+        if (auto at = line.addedAt()) {
+            return at;
+        }
+    }
+    return std::nullopt;
+}
+
+QList<OrderLine> decodeStoredLines(const Value& items) {
+    QList<OrderLine> lines;
+    if (!items.isArray()) {
+        return lines;
+    }
+    QHash<int, int> counters;
+    for (const Value& element : items.toArray()) {
+        if (!element.isMap()) {
+            continue;
+        }
+        Map fields = element.toMap();
+        const int round = groupIndexOf(fields);
+        int& counter = counters[round];
+        lines.append(OrderLine(std::move(fields), round, counter));
+        ++counter;
+    }
+    return lines;
+}
+
+QList<OrderRound> decodeOrderRounds(const Value& items, StoredItemsShape* shape) {
+    if (shape) {
+        *shape = StoredItemsShape::flat;
+    }
+    QList<OrderRound> rounds;
+    const Array elements = items.toArray();
+    if (elements.isEmpty()) {
+        return rounds;
+    }
+    if (elements.first().isArray()) {
+        if (shape) {
+            *shape = StoredItemsShape::listOfLists;
+        }
+        for (const Value& element : elements) {
+            if (!element.isArray()) {
+                continue;
+            }
+            QList<Map> maps;
+            for (const Value& line : element.toArray()) {
+                if (line.isMap()) {
+                    maps.append(line.toMap());
+                }
+            }
+            rounds.append(OrderRound::ofMaps(static_cast<int>(rounds.size()), maps));
+        }
+        return rounds;
+    }
+    QMap<int, OrderRound> byGroup;
+    for (OrderLine& line : decodeStoredLines(items)) {
+        OrderRound& round = byGroup[line.round()];
+        round.groupIndex = line.round();
+        round.lines.append(std::move(line));
+    }
+    for (OrderRound& round : byGroup) {
+        rounds.append(std::move(round));
+    }
+    return rounds;
+}
+
+QList<Map> encodeOrderRounds(const QList<OrderRound>& rounds, const Timestamp& now) {
+    QList<Map> items;
+    for (qsizetype i = 0; i < rounds.size(); ++i) {
+        const OrderRound& round = rounds[i];
+        const Timestamp roundTime = round.addedAt().value_or(now);
+        for (const OrderLine& line : round.lines) {
+            Map fields = line.fields();
+            fields.insert(kGroupIndex, Value(static_cast<qint64>(i)));
+            fields.insert(kAddedAt, Value(line.addedAt().value_or(roundTime)));
+            items.append(std::move(fields));
+        }
+    }
+    return items;
+}
+
+Array encodeStoredLines(const QList<OrderLine>& lines) {
+    Array items;
+    items.reserve(lines.size());
+    for (const OrderLine& line : lines) {
+        items.append(line.toValue());
+    }
+    return items;
+}
+
+QStringList decodeAddedByList(const Value& value, const Value& legacyValue) {
+    QStringList result;
+    if (value.isArray()) {
+        QSet<QString> seen;
+        for (const Value& element : value.toArray()) {
+            const QString text = textOf(element).trimmed();
+            if (!text.isEmpty() && !seen.contains(text)) {
+                seen.insert(text);
+                result.append(text);
+            }
+        }
+    } else if (value.isString()) {
+        const QString text = value.toString().trimmed();
+        if (!text.isEmpty()) {
+            result.append(text);
+        }
+    }
+    if (!result.isEmpty()) {
+        return result;
+    }
+    const QString legacy = textOf(legacyValue).trimmed();
+    if (!legacy.isEmpty()) {
+        return {legacy};
+    }
+    return {};
+}
+
+AddedByUsers decodeAddedBy(const Map& data) {
+    return {decodeAddedByList(data.value(QStringLiteral("addedByUserIds")),
+                              data.value(QStringLiteral("addedByUserId"))),
+            decodeAddedByList(data.value(QStringLiteral("addedByUserNames")),
+                              data.value(QStringLiteral("addedByUserName")))};
+}
+
+TableOrder TableOrder::decode(const QString& id, const Map& data) {
+    TableOrder order;
+    order.id = id;
+    order.name = textOf(data.value(kName));
+    order.rounds = decodeOrderRounds(data.value(QStringLiteral("items")), &order.itemsShape);
+    order.revision =
+        line_values::truncatedNumber(data.value(QStringLiteral("orderRevision"))).value_or(0);
+    order.isPaid = data.value(QStringLiteral("isPaid")) == Value(true);
+    order.createdAt = timestampOf(data.value(QStringLiteral("createdAt")));
+    order.remarks = textOf(data.value(kRemarks));
+    order.lastTransactionId = textOf(data.value(QStringLiteral("lastTransactionId")));
+    order.addedBy = decodeAddedBy(data);
+    const Value notifiedAt = data.value(QStringLiteral("orderCompletionNotifiedAt"));
+    if (notifiedAt.isTimestamp()) {
+        order.completionNotifiedAtMs = notifiedAt.toTimestamp().toMSecsSinceEpoch();
+    } else if (notifiedAt.isInt()) {
+        order.completionNotifiedAtMs = notifiedAt.toInt();
+    }
+    order.completionNotifiedBy =
+        textOf(data.value(QStringLiteral("orderCompletionNotifiedBy"))).trimmed();
+    order.isFutureOrder =
+        FutureOrderUtils::isFutureOrderFlag(data.value(QStringLiteral("isFutureOrder")));
+    order.scheduledAt =
+        FutureOrderUtils::parseScheduledAt(data.value(QStringLiteral("scheduledAt")));
+    order.kitchenPriority = data.value(QStringLiteral("kitchenPriority")) == Value(true);
+    order.source = textOf(data.value(QStringLiteral("source")));
+    order.isZomato = ZomatoOrderUtils::isZomatoDoc(data);
+    order.screenshotUrl = textOf(data.value(QStringLiteral("screenshotUrl")));
+    order.imagekitFileId = textOf(data.value(QStringLiteral("imagekitFileId")));
+    order.zomatoStatus = textOf(data.value(QStringLiteral("zomatoStatus")));
+    return order;
+}
+
+QList<OrderLine> TableOrder::lines() const {
+    QList<OrderLine> all;
+    for (const OrderRound& round : rounds) {
+        all.append(round.lines);
+    }
+    return all;
+}
+
+bool TableOrder::hasLines() const {
+    for (const OrderRound& round : rounds) {
+        if (!round.lines.isEmpty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace velmora

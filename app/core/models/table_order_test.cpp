@@ -1,0 +1,181 @@
+#include "app/core/models/table_order.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using docstore::Array;
+using docstore::Map;
+using docstore::Timestamp;
+using docstore::Value;
+
+Value list(const QList<Value>& elements) {
+    return Value(Array(elements.begin(), elements.end()));
+}
+
+Map line(const QString& name, std::optional<int> groupIndex = std::nullopt) {
+    Map m{{"name", name}, {"qty", 1}, {"price", 120}};
+    if (groupIndex) {
+        m.insert("groupIndex", *groupIndex);
+    }
+    return m;
+}
+
+struct Place {
+    QString name;
+    int round;
+    int position;
+    friend bool operator==(const Place&, const Place&) = default;
+};
+
+QList<QList<Place>> places(const QList<OrderRound>& rounds) {
+    QList<QList<Place>> result;
+    for (const OrderRound& round : rounds) {
+        QList<Place> lines;
+        for (const OrderLine& l : round.lines) {
+            lines.append({l.name(), l.round(), l.position()});
+        }
+        result.append(lines);
+    }
+    return result;
+}
+
+TEST(TableOrderTest, DecodesTheThreeStoredShapes) {
+    struct Case {
+        const char* what;
+        Value items;
+        QList<QList<Place>> rounds;
+        QList<int> groupIndices;
+        StoredItemsShape shape;
+    };
+    const Case cases[] = {
+        {"flat with group numbers: rounds by ascending groupIndex",
+         list({Value(line("A", 2)), Value(line("B", 0)), Value(line("C", 2))}),
+         {{{"B", 0, 0}}, {{"A", 2, 0}, {"C", 2, 1}}},
+         {0, 2},
+         StoredItemsShape::flat},
+        {"flat without group numbers: one round; positions count the lines only",
+         list({Value(line("A")), Value("junk"), Value(line("B"))}),
+         {{{"A", 0, 0}, {"B", 0, 1}}},
+         {0},
+         StoredItemsShape::flat},
+        {"list of lists: one round per inner list, in place order",
+         list({list({Value(line("A")), Value(line("B"))}), Value(3), list({Value(line("C"))})}),
+         {{{"A", 0, 0}, {"B", 0, 1}}, {{"C", 1, 0}}},
+         {0, 1},
+         StoredItemsShape::listOfLists},
+        {"missing", Value(), {}, {}, StoredItemsShape::flat},
+        {"empty", list({}), {}, {}, StoredItemsShape::flat},
+        {"not a list", Value("x"), {}, {}, StoredItemsShape::flat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StoredItemsShape shape = StoredItemsShape::listOfLists;
+        const QList<OrderRound> rounds = decodeOrderRounds(c.items, &shape);
+        EXPECT_EQ(places(rounds), c.rounds);
+        QList<int> groupIndices;
+        for (const OrderRound& round : rounds) {
+            groupIndices.append(round.groupIndex);
+        }
+        EXPECT_EQ(groupIndices, c.groupIndices);
+        EXPECT_EQ(shape, c.shape);
+    }
+    // The line edits read only the flat shape.
+    EXPECT_TRUE(decodeStoredLines(list({list({Value(line("A"))})})).isEmpty());
+}
+
+TEST(TableOrderTest, EncodingADecodedOrderGivesTheStoredLinesBack) {
+    const Timestamp t0{1000, 0};
+    const Timestamp t1{2000, 0};
+    Map a = line("Paneer Tikka (Half)", 0);
+    a.insert("addedAt", Value(t0));
+    a.insert("categorySortOrder", 3); // fields of the menu item travel with the line
+    Map b = line("Roti", 1);
+    b.insert("addedAt", Value(t1));
+    b.insert("isServed", true);
+    b.insert("servedAt", Value(t1));
+    const Value stored = list({Value(a), Value(b)});
+    const QList<Map> encoded = encodeOrderRounds(decodeOrderRounds(stored), Timestamp{9, 0});
+    EXPECT_EQ(encoded, (QList<Map>{a, b}));
+    EXPECT_EQ(encodeStoredLines(decodeStoredLines(stored)), stored.toArray());
+
+    // New lines take their round's first time, else now; an empty round still counts.
+    OrderLine fresh(line("Dal"));
+    const QList<Map> appended =
+        encodeOrderRounds({OrderRound(0, {OrderLine(line("Tea")), OrderLine(a)}), OrderRound(),
+                           OrderRound(2, {fresh})},
+                          Timestamp{9, 0});
+    ASSERT_EQ(appended.size(), 3);
+    EXPECT_EQ(appended[0]["addedAt"], Value(t0));
+    EXPECT_EQ(appended[2]["groupIndex"], Value(2));
+    EXPECT_EQ(appended[2]["addedAt"], Value(Timestamp{9, 0}));
+}
+
+TEST(TableOrderTest, LineFieldsAreReadLeniently) {
+    struct Case {
+        Value qty;
+        qint64 shown;
+    };
+    for (const Case& c : {Case{{}, 1}, Case{2, 2}, Case{2.0, 1}, Case{"3", 3}, Case{"x", 1}}) {
+        Map m{{"name", "Dal"}};
+        if (!c.qty.isNull()) {
+            m.insert("qty", c.qty);
+        }
+        EXPECT_EQ(OrderLine(m).quantity(), c.shown) << c.qty.debugString().toStdString();
+    }
+    OrderLine l({{"name", "Paneer Tikka (Half)"}, {"price", "120"}, {"isServed", "true"}});
+    EXPECT_EQ(l.variant(), std::optional<QString>("Half"));
+    EXPECT_EQ(OrderLine({{"name", "Dal"}}).variant(), std::nullopt);
+    EXPECT_EQ(l.price(), 0.0);
+    EXPECT_FALSE(l.isServed());
+    l.markServed(Timestamp{5, 0});
+    EXPECT_TRUE(l.isServed());
+    EXPECT_EQ(l.field("servedAt"), Value(Timestamp{5, 0}));
+    l.markNotServed();
+    EXPECT_EQ(l.field("isServed"), Value(false));
+    EXPECT_FALSE(l.fields().contains("servedAt"));
+    l.setRemarks("less oil");
+    EXPECT_EQ(l.remarks(), "less oil");
+    l.setRemarks("");
+    EXPECT_FALSE(l.fields().contains("remarks"));
+}
+
+TEST(TableOrderTest, DecodesTheOrderDocument) {
+    const Map data{{"name", "Take Away 3"},
+                   {"items", list({Value(line("A", 0)), Value(line("B", 1))})},
+                   {"orderRevision", 4.7},
+                   {"isPaid", "true"},
+                   {"createdAt", Value(Timestamp{100, 0})},
+                   {"lastTransactionId", "bill-1"},
+                   {"addedByUserId", "u9"},
+                   {"addedByUserNames", Value(QStringList{" Asha ", "Asha", ""})},
+                   {"orderCompletionNotifiedAt", Value(Timestamp{10, 500'000'000})},
+                   {"orderCompletionNotifiedBy", " Ravi "}};
+    const TableOrder order = TableOrder::decode("d1", data);
+    EXPECT_EQ(order.id, "d1");
+    EXPECT_EQ(order.name, "Take Away 3");
+    EXPECT_EQ(order.rounds.size(), 2);
+    EXPECT_EQ(order.lines().size(), 2);
+    EXPECT_TRUE(order.hasLines());
+    EXPECT_EQ(order.revision, 4);
+    EXPECT_FALSE(order.isPaid); // only exactly true counts
+    EXPECT_EQ(order.createdAt, (Timestamp{100, 0}));
+    EXPECT_EQ(order.lastTransactionId, "bill-1");
+    EXPECT_EQ(order.addedBy.ids, QStringList{"u9"});
+    EXPECT_EQ(order.addedBy.names, QStringList{"Asha"});
+    EXPECT_EQ(order.completionNotifiedAtMs, 10'500);
+    EXPECT_EQ(order.completionNotifiedBy, "Ravi");
+    EXPECT_FALSE(order.isZomato);
+
+    const TableOrder bare =
+        TableOrder::decode("d2", {{"name", "Zomato 1"}, {"orderRevision", "x"}});
+    EXPECT_EQ(bare.revision, 0);
+    EXPECT_TRUE(bare.rounds.isEmpty());
+    EXPECT_FALSE(bare.hasLines());
+    EXPECT_TRUE(bare.isZomato);
+    EXPECT_EQ(bare.completionNotifiedAtMs, std::nullopt);
+}
+
+} // namespace
+} // namespace velmora
