@@ -16,13 +16,18 @@ using docstore::StoreError;
 using docstore::StoreErrorCode;
 using docstore::Write;
 
+using docstore::engine::DocumentState;
+using docstore::engine::LiveView;
+
 struct DocumentHost::Listener {
+    Listener(quint64 listenerKey, ListenTarget target, PathFilter pathFilter)
+        : key(listenerKey)
+        , view(std::move(target))
+        , filter(std::move(pathFilter)) {}
+
     quint64 key = 0;
-    ListenTarget target;
+    LiveView view;
     PathFilter filter;
-    QList<StoredDocument> documents; // in the query's order
-    std::optional<docstore::engine::DocumentOrder> order;
-    QString indexKey;
 };
 
 DocumentHost::DocumentHost(std::unique_ptr<ServerStorage> storage)
@@ -57,35 +62,23 @@ WritePreview DocumentHost::preview(const QList<Write>& writes) {
     }
     WritePreview out;
     const docstore::Timestamp now = docstore::Timestamp::fromDateTime(Clock::instance().now());
-    QHash<QString, std::optional<StoredDocument>> working;
-    QHash<QString, qsizetype> position;
+    docstore::engine::WriteBatch batch(
+        [this](const ResourcePath& path) { return m_storage->getDocument(path); }, std::nullopt,
+        now);
     for (const Write& w : writes) {
-        const QString key = w.path.toString();
-        if (!working.contains(key)) {
-            working.insert(key, m_storage->getDocument(w.path));
-        }
-        std::optional<StoredDocument>& current = working[key];
-        if (!position.contains(key)) {
-            position.insert(key, out.effects.size());
-            out.effects.append(
-                WriteEffect{w.path, current ? std::optional(current->fields) : std::nullopt, {}});
-            out.effects.last().after = out.effects.last().before;
-        }
-        WriteEffect& effect = out.effects[position.value(key)];
-        if (out.failure) {
-            continue;
-        }
-        try {
-            docstore::engine::checkExpectedVersion(w, current);
-            if (w.kind == Write::Kind::verify) {
-                continue;
-            }
-            current = docstore::engine::applyWriteToDocument(
-                current, w, current ? current->version : 0, now);
-            effect.after = current ? std::optional(current->fields) : std::nullopt;
-        } catch (const StoreError& error) {
-            out.failure = error;
-        }
+        batch.name(w.path);
+    }
+    try {
+        batch.apply(writes);
+    } catch (const StoreError& error) {
+        out.failure = error;
+    }
+    auto fields = [](const std::optional<StoredDocument>& d) {
+        return d ? std::optional(d->fields) : std::nullopt;
+    };
+    for (const ResourcePath& path : batch.named()) {
+        out.effects.append(
+            WriteEffect{path, fields(batch.before(path)), fields(batch.after(path))});
     }
     return out;
 }
@@ -96,13 +89,18 @@ HostCommit DocumentHost::commit(const QList<Write>& writes) {
     if (out.result.sequence == 0) {
         return out;
     }
+    Q_ASSERT_X(out.result.sequence > m_head, "DocumentHost::commit",
+               "commit sequence numbers only grow");
     QList<ResourcePath> paths;
+    QList<DocumentState> states;
     for (const Write& w : writes) {
         if (w.kind == Write::Kind::verify || out.documents.contains(w.path.toString())) {
             continue;
         }
-        out.documents.insert(w.path.toString(), m_storage->getDocument(w.path));
+        std::optional<StoredDocument> stored = m_storage->getDocument(w.path);
+        out.documents.insert(w.path.toString(), stored);
         paths.append(w.path);
+        states.append(DocumentState{w.path, std::move(stored)});
     }
     if (out.result.sequence != m_head + 1) {
         // Someone else committed to the storage meanwhile: the recent history has a hole.
@@ -117,27 +115,12 @@ HostCommit DocumentHost::commit(const QList<Write>& writes) {
     }
     m_head = out.result.sequence;
 
-    QSet<quint64> affected;
-    for (const ResourcePath& p : paths) {
-        if (auto it = m_byCollection.constFind(p.parent().toString());
-            it != m_byCollection.cend()) {
-            affected.unite(*it);
-        }
-        if (auto it = m_byGroup.constFind(p.parent().lastSegment()); it != m_byGroup.cend()) {
-            affected.unite(*it);
-        }
-        if (auto it = m_byDocument.constFind(p.toString()); it != m_byDocument.cend()) {
-            affected.unite(*it);
-        }
-    }
-    QList<quint64> keys(affected.cbegin(), affected.cend());
-    std::sort(keys.begin(), keys.end());
-    for (quint64 key : keys) {
+    for (quint64 key : m_index.affectedBy(paths)) {
         auto it = m_listeners.find(key);
         if (it == m_listeners.end()) {
             continue;
         }
-        if (auto delivery = update(*it->second, &out.documents)) {
+        if (auto delivery = update(*it->second, &states)) {
             out.deliveries.append(std::move(*delivery));
         }
     }
@@ -145,16 +128,17 @@ HostCommit DocumentHost::commit(const QList<Write>& writes) {
 }
 
 QList<StoredDocument> DocumentHost::evaluate(const Listener& listener) {
-    if (listener.target.kind == ListenTarget::Kind::document) {
-        if (listener.filter && !listener.filter(listener.target.documentPath)) {
+    const ListenTarget& target = listener.view.target();
+    if (target.kind == ListenTarget::Kind::document) {
+        if (listener.filter && !listener.filter(target.documentPath)) {
             return {};
         }
-        if (auto d = m_storage->getDocument(listener.target.documentPath)) {
+        if (auto d = m_storage->getDocument(target.documentPath)) {
             return {*d};
         }
         return {};
     }
-    return runQuery(listener.target.query, listener.filter);
+    return runQuery(target.query, listener.filter);
 }
 
 bool DocumentHost::touchedSince(const ListenTarget& target, qint64 sequence) const {
@@ -186,14 +170,8 @@ DocumentHost::Opened DocumentHost::listen(quint64 key, ListenTarget target, Path
             QStringLiteral("Invalid document path \"%1\".").arg(target.documentPath.toString()));
     }
     unlisten(key);
-    auto l = std::make_unique<Listener>();
-    l->key = key;
-    l->filter = std::move(filter);
-    if (target.kind == ListenTarget::Kind::query) {
-        l->order.emplace(target.query);
-    }
-    l->target = std::move(target);
-    l->documents = evaluate(*l);
+    auto l = std::make_unique<Listener>(key, std::move(target), std::move(filter));
+    l->view.replace(evaluate(*l));
 
     Opened opened;
     opened.sequence = m_head;
@@ -201,15 +179,15 @@ DocumentHost::Opened DocumentHost::listen(quint64 key, ListenTarget target, Path
         opened.mode = remote::wire::mode::kInitial;
     } else if (*resumeFrom > m_head) {
         opened.mode = remote::wire::mode::kReset;
-    } else if (!touchedSince(l->target, *resumeFrom)) {
+    } else if (!touchedSince(l->view.target(), *resumeFrom)) {
         opened.mode = remote::wire::mode::kUnchanged;
     } else {
         opened.mode = remote::wire::mode::kFull;
     }
     if (opened.mode != remote::wire::mode::kUnchanged) {
-        opened.documents = l->documents;
+        opened.documents = l->view.documents();
     }
-    index(*l, true);
+    m_index.add(key, l->view.target());
     m_listeners.emplace(key, std::move(l));
     return opened;
 }
@@ -219,13 +197,13 @@ void DocumentHost::unlisten(quint64 key) {
     if (it == m_listeners.end()) {
         return;
     }
-    index(*it->second, false);
+    m_index.remove(key, it->second->view.target());
     m_listeners.erase(it);
 }
 
 const ListenTarget* DocumentHost::target(quint64 key) const {
     auto it = m_listeners.find(key);
-    return it == m_listeners.end() ? nullptr : &it->second->target;
+    return it == m_listeners.end() ? nullptr : &it->second->view.target();
 }
 
 std::optional<ListenerDelivery> DocumentHost::refresh(quint64 key) {
@@ -236,134 +214,45 @@ std::optional<ListenerDelivery> DocumentHost::refresh(quint64 key) {
     return update(*it->second, nullptr);
 }
 
-void DocumentHost::index(Listener& l, bool add) {
-    QHash<QString, QSet<quint64>>* index = nullptr;
-    if (l.target.kind == ListenTarget::Kind::document) {
-        l.indexKey = l.target.documentPath.toString();
-        index = &m_byDocument;
-    } else if (l.target.query.allDescendants) {
-        l.indexKey = l.target.query.collectionId;
-        index = &m_byGroup;
-    } else {
-        l.indexKey = l.target.query.collectionPath().toString();
-        index = &m_byCollection;
+std::optional<ListenerDelivery> DocumentHost::update(Listener& l,
+                                                     const QList<DocumentState>* changed) {
+    LiveView::Update update;
+    if (changed) {
+        update = l.view.apply(*changed, l.filter);
     }
-    if (add) {
-        (*index)[l.indexKey].insert(l.key);
-        return;
+    if (!changed || update.outcome == LiveView::Outcome::needsRead) {
+        update = l.view.replace(evaluate(l));
     }
-    auto it = index->find(l.indexKey);
-    if (it != index->end()) {
-        it->remove(l.key);
-        if (it->isEmpty()) {
-            index->erase(it);
-        }
-    }
-}
-
-std::optional<ListenerDelivery>
-DocumentHost::update(Listener& l, const QHash<QString, std::optional<StoredDocument>>* changed) {
-    ListenerDelivery delivery;
-    delivery.key = l.key;
-    auto knownState = [&](const ResourcePath& path, ListenerChange& change) {
-        if (!changed) {
-            return;
-        }
-        auto it = changed->constFind(path.toString());
-        if (it != changed->cend()) {
-            change.document = it.value();
-            change.deleted = !it.value().has_value();
-        }
-    };
-
-    if (l.target.kind == ListenTarget::Kind::document) {
-        std::optional<StoredDocument> now;
-        if (changed) {
-            auto it = changed->constFind(l.target.documentPath.toString());
-            if (it == changed->cend()) {
-                return std::nullopt;
-            }
-            now = it.value();
-            if (now && l.filter && !l.filter(now->path)) {
-                now.reset();
-            }
-        } else {
-            const QList<StoredDocument> docs = evaluate(l);
-            if (!docs.isEmpty()) {
-                now = docs.first();
-            }
-        }
-        const bool existed = !l.documents.isEmpty();
-        if (existed == now.has_value() && (!existed || l.documents.first().fields == now->fields)) {
-            if (now) {
-                l.documents = {*now};
-            }
-            return std::nullopt;
-        }
-        l.documents.clear();
-        ListenerChange change;
-        change.path = l.target.documentPath;
-        change.inView = now.has_value();
-        change.document = now;
-        change.deleted = !now.has_value();
-        if (now) {
-            l.documents.append(*now);
-        }
-        delivery.changes.append(change);
-        return delivery;
-    }
-
-    const docstore::QuerySpec& query = l.target.query;
-    QList<StoredDocument> next;
-    bool requery = changed == nullptr;
-    if (!requery && query.limit && l.documents.size() >= *query.limit) {
-        // A full limited view stays exact incrementally only while its members stay.
-        for (const StoredDocument& d : l.documents) {
-            if (changed->contains(d.path.toString())) {
-                requery = true;
-                break;
-            }
-        }
-    }
-    if (requery) {
-        next = evaluate(l);
-    } else {
-        next = l.documents;
-        bool touched = false;
-        for (auto it = changed->cbegin(); it != changed->cend(); ++it) {
-            const ResourcePath path = ResourcePath::parse(it.key());
-            if (!docstore::engine::inScope(query, path)) {
-                continue;
-            }
-            touched = true;
-            next.removeIf([&](const StoredDocument& d) { return d.path == path; });
-            const std::optional<StoredDocument>& doc = it.value();
-            if (doc && docstore::engine::matches(query, *doc) && (!l.filter || l.filter(path)) &&
-                (!query.startAfter || l.order->isAfterCursor(*doc, *query.startAfter))) {
-                next.insert(std::lower_bound(next.begin(), next.end(), *doc, *l.order) -
-                                next.begin(),
-                            *doc);
-            }
-        }
-        if (!touched) {
-            return std::nullopt;
-        }
-        if (query.limit && next.size() > *query.limit) {
-            next.resize(static_cast<qsizetype>(*query.limit));
-        }
-    }
-    const QList<docstore::ViewChange> diff =
-        docstore::engine::computeChanges(l.documents, next, *l.order);
-    l.documents = std::move(next);
-    if (diff.isEmpty()) {
+    if (update.outcome != LiveView::Outcome::changed) {
         return std::nullopt;
     }
-    for (const docstore::ViewChange& c : diff) {
+    ListenerDelivery delivery;
+    delivery.key = l.key;
+    if (l.view.isDocument()) {
+        ListenerChange change;
+        change.path = l.view.target().documentPath;
+        change.inView = !l.view.documents().isEmpty();
+        if (change.inView) {
+            change.document = l.view.documents().first();
+        }
+        change.deleted = !change.inView;
+        delivery.changes.append(std::move(change));
+        return delivery;
+    }
+    for (const docstore::ViewChange& c : update.changes) {
         ListenerChange change;
         change.path = c.document.path;
         if (c.type == docstore::DocumentChangeType::removed) {
             change.inView = false;
-            knownState(change.path, change);
+            // What this commit did to it, when it wrote it.
+            if (changed) {
+                for (const DocumentState& s : *changed) {
+                    if (s.path == change.path) {
+                        change.document = s.document;
+                        change.deleted = !s.document.has_value();
+                    }
+                }
+            }
         } else {
             change.inView = true;
             change.document = c.document;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/docstore/engine/live_view.h"
 #include "platform/docstore/engine/query_engine.h"
 #include "platform/docstore/store.h"
 #include "server/server_storage.h"
@@ -17,7 +18,7 @@
 namespace velmora::server {
 
 // Whether a document at this path may be part of a listener's or query's result.
-using PathFilter = std::function<bool(const docstore::ResourcePath&)>;
+using PathFilter = docstore::engine::PathFilter;
 
 // One document entering, changing in or leaving a listener's view.
 struct ListenerChange {
@@ -100,10 +101,10 @@ private:
 
     QList<docstore::StoredDocument> evaluate(const Listener& listener);
     bool touchedSince(const docstore::ListenTarget& target, qint64 sequence) const;
-    std::optional<ListenerDelivery>
-    update(Listener& listener,
-           const QHash<QString, std::optional<docstore::StoredDocument>>* changed);
-    void index(Listener& listener, bool add);
+    // Brings the listener's view past the documents a commit wrote (nullptr: reads it
+    // afresh); the changes to send, if any.
+    std::optional<ListenerDelivery> update(Listener& listener,
+                                           const QList<docstore::engine::DocumentState>* changed);
 
     std::unique_ptr<ServerStorage> m_storage;
     qint64 m_head = 0;
@@ -114,9 +115,7 @@ private:
     std::deque<RecentCommit> m_recent;
     qint64 m_recentBase = 0; // m_recent covers the commits after this sequence
     std::map<quint64, std::unique_ptr<Listener>> m_listeners;
-    QHash<QString, QSet<quint64>> m_byCollection;
-    QHash<QString, QSet<quint64>> m_byGroup;
-    QHash<QString, QSet<quint64>> m_byDocument;
+    docstore::engine::ListenerIndex m_index;
 };
 
 } // namespace velmora::server

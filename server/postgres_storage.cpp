@@ -136,42 +136,39 @@ public:
             const P::Result head =
                 m_db.exec("SELECT value FROM velmora_meta WHERE key = 'last_seq' FOR UPDATE");
             const qint64 seq = (head.rows() ? head.integer(0, 0) : 0) + 1;
-            QHash<QString, std::optional<StoredDocument>> working;
-            QList<ResourcePath> touched;
-            for (const Write& w : writes) {
-                const QString key = w.path.toString();
-                if (!working.contains(key)) {
+            docstore::engine::WriteBatch batch(
+                [this](const ResourcePath& path) -> std::optional<StoredDocument> {
                     const P::Result r =
                         m_db.exec((QByteArray("SELECT ") + kColumns +
                                    " FROM velmora_documents WHERE path = $1 FOR UPDATE")
                                       .constData(),
-                                  {P::text(key)});
-                    working.insert(key,
-                                   r.rows() ? std::optional(readDocument(r, 0)) : std::nullopt);
-                }
-                std::optional<StoredDocument>& current = working[key];
-                docstore::engine::checkExpectedVersion(w, current);
-                if (w.kind == Write::Kind::verify) {
-                    continue;
-                }
-                current = docstore::engine::applyWriteToDocument(current, w, seq, commitTime);
-                if (!touched.contains(w.path)) {
-                    touched.append(w.path);
-                }
+                                  {P::text(path.toString())});
+                    return r.rows() ? std::optional(readDocument(r, 0)) : std::nullopt;
+                },
+                seq, commitTime);
+            batch.apply(writes);
+            if (batch.written().isEmpty()) {
+                // Only preconditions, and they hold: nothing to commit.
+                result = docstore::CommitResult{0, commitTime};
+                return;
             }
-            for (const ResourcePath& path : touched) {
-                const std::optional<StoredDocument>& d = working[path.toString()];
+            for (const ResourcePath& path : batch.written()) {
+                const std::optional<StoredDocument>& d = batch.after(path);
                 if (!d) {
                     m_db.exec("DELETE FROM velmora_documents WHERE path = $1",
                               {P::text(path.toString())});
                     continue;
                 }
+                // Creation times as the batch worked them out (a document removed and set
+                // again in one batch is created anew), as in the embedded store.
                 m_db.exec(
                     "INSERT INTO velmora_documents (path, parent, collection_id, data, version, "
                     "create_seconds, create_nanos, update_seconds, update_nanos) VALUES ($1, "
                     "$2, $3, $4, $5, $6, $7, $8, $9) ON CONFLICT (path) DO UPDATE SET data = "
-                    "excluded.data, version = excluded.version, update_seconds = "
-                    "excluded.update_seconds, update_nanos = excluded.update_nanos",
+                    "excluded.data, version = excluded.version, create_seconds = "
+                    "excluded.create_seconds, create_nanos = excluded.create_nanos, "
+                    "update_seconds = excluded.update_seconds, update_nanos = "
+                    "excluded.update_nanos",
                     {P::text(path.toString()), P::text(path.parent().toString()),
                      P::text(path.parent().lastSegment()),
                      P::bytes(docstore::engine::encodeMap(d->fields)), P::integer(d->version),

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "platform/docstore/sqlite_database.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
-struct sqlite3;
 
 namespace velmora::auth {
 
@@ -89,11 +91,8 @@ protected:
         : m_path(std::move(description)) {}
 
 private:
-    void exec(const char* sql);
-    [[noreturn]] void fail(const QString& what) const;
-
     QString m_path;
-    sqlite3* m_db = nullptr;
+    std::unique_ptr<docstore::SqliteDatabase> m_db;
 };
 
 } // namespace velmora::auth

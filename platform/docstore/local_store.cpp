@@ -5,6 +5,7 @@
 #include "platform/common/clock.h"
 #include "platform/common/debug_log.h"
 #include "platform/docstore/engine/index_key.h"
+#include "platform/docstore/engine/live_view.h"
 #include "platform/docstore/engine/query_engine.h"
 #include "platform/docstore/engine/value_codec.h"
 #include "platform/docstore/engine/view_differ.h"
@@ -99,6 +100,8 @@ constexpr const char* kSelectChanges =
     "SELECT seq, path, data, version, create_seconds, create_nanos, update_seconds, update_nanos"
     " FROM docstore_changes WHERE seq > ?1 AND seq <= ?2 ORDER BY seq, ord";
 constexpr const char* kHasCommit = "SELECT count(*) FROM docstore_commits WHERE seq = ?1";
+[[maybe_unused]] constexpr const char* kCountCommits =
+    "SELECT count(*) FROM docstore_commits WHERE seq > ?1 AND seq <= ?2";
 constexpr const char* kPruneChanges = "DELETE FROM docstore_changes WHERE seq <= ?1";
 constexpr const char* kPruneCommits = "DELETE FROM docstore_commits WHERE seq <= ?1";
 
@@ -121,8 +124,7 @@ StoredDocument decodeDocument(SqliteDatabase::Statement& s) {
 
 struct ChangeRow {
     qint64 seq = 0;
-    ResourcePath path;
-    std::optional<StoredDocument> document; // nullopt: deleted
+    engine::DocumentState state;
 };
 
 } // namespace
@@ -132,15 +134,16 @@ struct ChangeRow {
 class LocalStoreEngine {
 public:
     struct Listener {
+        Listener(ListenerId listenerId, ListenTarget target)
+            : id(listenerId)
+            , view(std::move(target)) {}
+
         ListenerId id = 0;
-        ListenTarget target;
+        engine::LiveView view;
         ViewCallback onSnapshot;
         ErrorCallback onError;
         bool initialized = false;
         qint64 seenSeq = 0;
-        QList<StoredDocument> docs; // sorted by the query's order
-        std::optional<engine::DocumentOrder> order;
-        QString indexKey;
     };
 
     explicit LocalStoreEngine(const QString& path);
@@ -173,25 +176,23 @@ private:
     qint64 readLastSeq();
     void initializeListener(ListenerId id);
     QList<StoredDocument> candidates(const QuerySpec& query);
-    void applyCommit(qint64 seq, const QList<ChangeRow>& changes, qint64 headSeq,
+    // What the target shows now, read from the file.
+    QList<StoredDocument> read(const ListenTarget& target);
+    void applyCommit(qint64 seq, const QList<engine::DocumentState>& changes, qint64 headSeq,
                      QList<Delivery>& out);
     void reevaluateAll(qint64 headSeq, QList<Delivery>& out);
     // Brings a listener's view up to date; returns whether its result changed. requeried
     // tells that the view was read afresh (so it reflects the newest commit).
-    bool refresh(Listener& l, const QList<ChangeRow>* changes, ViewSnapshot& out, bool& requeried);
+    bool refresh(Listener& l, const QList<engine::DocumentState>* changes, ViewSnapshot& out,
+                 bool& requeried);
     void deliver(QList<Delivery>& deliveries);
     void failAll(const StoreError& error);
-    void removeFromIndex(const Listener& l);
     void updateTimer();
-    void endCallbacks();
 
     std::map<ListenerId, std::unique_ptr<Listener>> m_listeners;
-    QHash<QString, QSet<ListenerId>> m_byCollection;
-    QHash<QString, QSet<ListenerId>> m_byGroup;
-    QHash<QString, QSet<ListenerId>> m_byDocument;
-    std::vector<std::unique_ptr<Listener>> m_graveyard;
+    engine::ListenerIndex m_index;
+    engine::CallbackGuard<Listener> m_callbacks;
     ListenerId m_nextId = 1;
-    int m_callbackDepth = 0;
     bool m_processing = false;
     bool m_processAgain = false;
     qint64 m_dataVersion = -1;
@@ -210,7 +211,6 @@ LocalStoreEngine::LocalStoreEngine(const QString& path)
 LocalStoreEngine::~LocalStoreEngine() {
     m_timer->stop();
     m_listeners.clear();
-    m_graveyard.clear();
     m_db.close();
 }
 
@@ -285,8 +285,8 @@ void LocalStoreEngine::openAndCheck(const QString& path) {
     }
     m_db.exec("PRAGMA synchronous = FULL");
 
-    m_db.exec("BEGIN IMMEDIATE");
-    try {
+    SqliteDatabase::Transaction transaction(m_db, SqliteDatabase::Transaction::Mode::immediate);
+    {
         for (const char* sql : kSchema) {
             m_db.exec(sql);
         }
@@ -299,14 +299,8 @@ void LocalStoreEngine::openAndCheck(const QString& path) {
         if (appId == 0) {
             m_db.exec("PRAGMA application_id = 1447841092"); // kApplicationId
         }
-        m_db.exec("COMMIT");
-    } catch (...) {
-        try {
-            m_db.exec("ROLLBACK");
-        } catch (...) {
-        }
-        throw;
     }
+    transaction.commit();
     static_assert(kApplicationId == 1447841092);
     static_assert(kSchemaVersion == 2);
 }
@@ -443,99 +437,75 @@ CommitResult LocalStoreEngine::commit(const QList<Write>& writes) {
     if (writes.isEmpty()) {
         return CommitResult{0, Timestamp::fromDateTime(Clock::instance().now())};
     }
-    m_db.exec("BEGIN IMMEDIATE");
-    CommitResult result;
-    try {
-        const qint64 seq = readLastSeq() + 1;
-        const Timestamp commitTime = Timestamp::fromDateTime(Clock::instance().now());
-        QHash<QString, std::optional<StoredDocument>> original;
-        QHash<QString, std::optional<StoredDocument>> working;
-        QList<ResourcePath> touched;
-        for (const Write& w : writes) {
-            const QString key = w.path.toString();
-            if (!working.contains(key)) {
-                std::optional<StoredDocument> stored = getDocument(w.path);
-                original.insert(key, stored);
-                working.insert(key, std::move(stored));
-            }
-            std::optional<StoredDocument>& current = working[key];
-            engine::checkExpectedVersion(w, current);
-            if (w.kind == Write::Kind::verify) {
-                continue;
-            }
-            current = engine::applyWriteToDocument(current, w, seq, commitTime);
-            if (!touched.contains(w.path)) {
-                touched.append(w.path);
-            }
-        }
-        qint64 ord = 0;
-        for (const ResourcePath& path : touched) {
-            const std::optional<StoredDocument>& d = working[path.toString()];
-            QByteArray blob;
-            if (d) {
-                blob = engine::encodeMap(d->fields);
-                SqliteDatabase::Statement s = m_db.prepare(kUpsertDocument);
-                s.bind(1, path.toString())
-                    .bind(2, path.parent().toString())
-                    .bind(3, path.parent().lastSegment())
-                    .bindBlob(4, blob)
-                    .bind(5, d->version)
-                    .bind(6, d->createTime.seconds)
-                    .bind(7, static_cast<qint64>(d->createTime.nanos))
-                    .bind(8, d->updateTime.seconds)
-                    .bind(9, static_cast<qint64>(d->updateTime.nanos));
-                s.run();
-            } else {
-                SqliteDatabase::Statement s = m_db.prepare(kDeleteDocument);
-                s.bind(1, path.toString());
-                s.run();
-            }
-            updateFieldIndex(path, original.value(path.toString()), d);
-            SqliteDatabase::Statement c = m_db.prepare(kInsertChange);
-            c.bind(1, seq).bind(2, ord++).bind(3, path.toString());
-            if (d) {
-                c.bindBlob(4, blob)
-                    .bind(5, d->version)
-                    .bind(6, d->createTime.seconds)
-                    .bind(7, static_cast<qint64>(d->createTime.nanos))
-                    .bind(8, d->updateTime.seconds)
-                    .bind(9, static_cast<qint64>(d->updateTime.nanos));
-            } else {
-                c.bindNull(4).bind(5, seq).bind(6, 0).bind(7, 0).bind(8, 0).bind(9, 0);
-            }
-            c.run();
-        }
-        {
-            SqliteDatabase::Statement s = m_db.prepare(kInsertCommit);
-            s.bind(1, seq)
-                .bind(2, commitTime.seconds)
-                .bind(3, static_cast<qint64>(commitTime.nanos));
-            s.run();
-        }
-        {
-            SqliteDatabase::Statement s = m_db.prepare(kUpdateLastSeq);
-            s.bind(1, seq);
-            s.run();
-        }
-        if (seq % kPruneEvery == 0 && seq > kRetainedCommits) {
-            SqliteDatabase::Statement a = m_db.prepare(kPruneChanges);
-            a.bind(1, seq - kRetainedCommits);
-            a.run();
-            SqliteDatabase::Statement b = m_db.prepare(kPruneCommits);
-            b.bind(1, seq - kRetainedCommits);
-            b.run();
-        }
-        m_db.exec("COMMIT");
-        result = CommitResult{seq, commitTime};
-    } catch (...) {
-        try {
-            m_db.exec("ROLLBACK");
-        } catch (...) {
-        }
-        throw;
+    SqliteDatabase::Transaction transaction(m_db, SqliteDatabase::Transaction::Mode::immediate);
+    const qint64 seq = readLastSeq() + 1;
+    const Timestamp commitTime = Timestamp::fromDateTime(Clock::instance().now());
+    engine::WriteBatch batch([this](const ResourcePath& path) { return getDocument(path); }, seq,
+                             commitTime);
+    batch.apply(writes);
+    if (batch.written().isEmpty()) {
+        // Only preconditions, and they hold: nothing to commit.
+        transaction.commit();
+        return CommitResult{0, commitTime};
     }
+    qint64 ord = 0;
+    for (const ResourcePath& path : batch.written()) {
+        const std::optional<StoredDocument>& d = batch.after(path);
+        QByteArray blob;
+        if (d) {
+            blob = engine::encodeMap(d->fields);
+            SqliteDatabase::Statement s = m_db.prepare(kUpsertDocument);
+            s.bind(1, path.toString())
+                .bind(2, path.parent().toString())
+                .bind(3, path.parent().lastSegment())
+                .bindBlob(4, blob)
+                .bind(5, d->version)
+                .bind(6, d->createTime.seconds)
+                .bind(7, static_cast<qint64>(d->createTime.nanos))
+                .bind(8, d->updateTime.seconds)
+                .bind(9, static_cast<qint64>(d->updateTime.nanos));
+            s.run();
+        } else {
+            SqliteDatabase::Statement s = m_db.prepare(kDeleteDocument);
+            s.bind(1, path.toString());
+            s.run();
+        }
+        updateFieldIndex(path, batch.before(path), d);
+        SqliteDatabase::Statement c = m_db.prepare(kInsertChange);
+        c.bind(1, seq).bind(2, ord++).bind(3, path.toString());
+        if (d) {
+            c.bindBlob(4, blob)
+                .bind(5, d->version)
+                .bind(6, d->createTime.seconds)
+                .bind(7, static_cast<qint64>(d->createTime.nanos))
+                .bind(8, d->updateTime.seconds)
+                .bind(9, static_cast<qint64>(d->updateTime.nanos));
+        } else {
+            c.bindNull(4).bind(5, seq).bind(6, 0).bind(7, 0).bind(8, 0).bind(9, 0);
+        }
+        c.run();
+    }
+    {
+        SqliteDatabase::Statement s = m_db.prepare(kInsertCommit);
+        s.bind(1, seq).bind(2, commitTime.seconds).bind(3, static_cast<qint64>(commitTime.nanos));
+        s.run();
+    }
+    {
+        SqliteDatabase::Statement s = m_db.prepare(kUpdateLastSeq);
+        s.bind(1, seq);
+        s.run();
+    }
+    if (seq % kPruneEvery == 0 && seq > kRetainedCommits) {
+        SqliteDatabase::Statement a = m_db.prepare(kPruneChanges);
+        a.bind(1, seq - kRetainedCommits);
+        a.run();
+        SqliteDatabase::Statement b = m_db.prepare(kPruneCommits);
+        b.bind(1, seq - kRetainedCommits);
+        b.run();
+    }
+    transaction.commit();
     processChanges();
-    return result;
+    return CommitResult{seq, commitTime};
 }
 
 // ---- Listeners ----
@@ -549,44 +519,15 @@ ListenerId LocalStoreEngine::listen(ListenTarget target, ViewCallback onSnapshot
             StoreErrorCode::invalidArgument,
             QStringLiteral("Invalid document path \"%1\".").arg(target.documentPath.toString()));
     }
-    auto l = std::make_unique<Listener>();
-    l->id = m_nextId++;
+    const ListenerId id = m_nextId++;
+    auto l = std::make_unique<Listener>(id, std::move(target));
     l->onSnapshot = std::move(onSnapshot);
     l->onError = std::move(onError);
-    if (target.kind == ListenTarget::Kind::document) {
-        l->indexKey = target.documentPath.toString();
-        m_byDocument[l->indexKey].insert(l->id);
-    } else if (target.query.allDescendants) {
-        l->indexKey = target.query.collectionId;
-        m_byGroup[l->indexKey].insert(l->id);
-        l->order.emplace(target.query);
-    } else {
-        l->indexKey = target.query.collectionPath().toString();
-        m_byCollection[l->indexKey].insert(l->id);
-        l->order.emplace(target.query);
-    }
-    l->target = std::move(target);
-    const ListenerId id = l->id;
+    m_index.add(id, l->view.target());
     m_listeners.emplace(id, std::move(l));
     QTimer::singleShot(0, m_timer.get(), [this, id] { initializeListener(id); });
     updateTimer();
     return id;
-}
-
-void LocalStoreEngine::removeFromIndex(const Listener& l) {
-    QHash<QString, QSet<ListenerId>>* index = &m_byCollection;
-    if (l.target.kind == ListenTarget::Kind::document) {
-        index = &m_byDocument;
-    } else if (l.target.query.allDescendants) {
-        index = &m_byGroup;
-    }
-    auto it = index->find(l.indexKey);
-    if (it != index->end()) {
-        it->remove(l.id);
-        if (it->isEmpty()) {
-            index->erase(it);
-        }
-    }
 }
 
 void LocalStoreEngine::unlisten(ListenerId id) {
@@ -594,14 +535,10 @@ void LocalStoreEngine::unlisten(ListenerId id) {
     if (it == m_listeners.end()) {
         return;
     }
-    removeFromIndex(*it->second);
-    // A listener may be removed from inside its own callback: keep it alive until the
-    // callbacks have returned.
-    m_graveyard.push_back(std::move(it->second));
+    m_index.remove(id, it->second->view.target());
+    std::unique_ptr<Listener> removed = std::move(it->second);
     m_listeners.erase(it);
-    if (m_callbackDepth == 0) {
-        m_graveyard.clear();
-    }
+    m_callbacks.retire(std::move(removed));
     updateTimer();
 }
 
@@ -614,12 +551,6 @@ void LocalStoreEngine::updateTimer() {
     }
 }
 
-void LocalStoreEngine::endCallbacks() {
-    if (--m_callbackDepth == 0) {
-        m_graveyard.clear();
-    }
-}
-
 void LocalStoreEngine::initializeListener(ListenerId id) {
     auto it = m_listeners.find(id);
     if (it == m_listeners.end() || it->second->initialized) {
@@ -628,21 +559,10 @@ void LocalStoreEngine::initializeListener(ListenerId id) {
     Listener& l = *it->second;
     ViewSnapshot snapshot;
     try {
-        m_db.exec("BEGIN");
-        try {
-            l.seenSeq = readLastSeq();
-            if (l.target.kind == ListenTarget::Kind::document) {
-                if (auto d = getDocument(l.target.documentPath)) {
-                    l.docs = {*d};
-                }
-            } else {
-                l.docs = runQuery(l.target.query);
-            }
-            m_db.exec("COMMIT");
-        } catch (...) {
-            m_db.exec("ROLLBACK");
-            throw;
-        }
+        SqliteDatabase::Transaction transaction(m_db);
+        l.seenSeq = readLastSeq();
+        l.view.replace(read(l.view.target()));
+        transaction.commit();
     } catch (const StoreError& error) {
         ErrorCallback onError = l.onError;
         unlisten(id);
@@ -652,16 +572,16 @@ void LocalStoreEngine::initializeListener(ListenerId id) {
         return;
     }
     l.initialized = true;
-    snapshot.documents = l.docs;
-    if (l.target.kind == ListenTarget::Kind::query) {
-        snapshot.changes = engine::initialChanges(l.docs);
+    snapshot.documents = l.view.documents();
+    if (!l.view.isDocument()) {
+        snapshot.changes = engine::initialChanges(snapshot.documents);
     }
     QList<Delivery> deliveries{Delivery{id, std::move(snapshot)}};
     deliver(deliveries);
 }
 
 void LocalStoreEngine::deliver(QList<Delivery>& deliveries) {
-    ++m_callbackDepth;
+    const auto scope = m_callbacks.enter();
     for (Delivery& d : deliveries) {
         auto it = m_listeners.find(d.id);
         if (it == m_listeners.end() || !it->second->onSnapshot) {
@@ -674,7 +594,6 @@ void LocalStoreEngine::deliver(QList<Delivery>& deliveries) {
                      QStringLiteral("A snapshot listener failed: %1").arg(errorMessage(e)));
         }
     }
-    endCallbacks();
 }
 
 void LocalStoreEngine::failAll(const StoreError& error) {
@@ -684,7 +603,7 @@ void LocalStoreEngine::failAll(const StoreError& error) {
         ids.push_back(id);
         callbacks.append(l->onError);
     }
-    ++m_callbackDepth;
+    const auto scope = m_callbacks.enter();
     for (ListenerId id : ids) {
         unlisten(id);
     }
@@ -693,7 +612,6 @@ void LocalStoreEngine::failAll(const StoreError& error) {
             cb(error);
         }
     }
-    endCallbacks();
 }
 
 void LocalStoreEngine::pollChanges() {
@@ -713,112 +631,43 @@ void LocalStoreEngine::pollChanges() {
     processChanges();
 }
 
-bool LocalStoreEngine::refresh(Listener& l, const QList<ChangeRow>* changes, ViewSnapshot& out,
-                               bool& requeried) {
-    requeried = changes == nullptr;
-    if (l.target.kind == ListenTarget::Kind::document) {
-        std::optional<StoredDocument> now;
-        if (changes) {
-            for (const ChangeRow& c : *changes) {
-                if (c.path == l.target.documentPath) {
-                    now = c.document;
-                }
-            }
-        } else {
-            now = getDocument(l.target.documentPath);
+QList<StoredDocument> LocalStoreEngine::read(const ListenTarget& target) {
+    if (target.kind == ListenTarget::Kind::document) {
+        if (auto d = getDocument(target.documentPath)) {
+            return {*d};
         }
-        const bool existed = !l.docs.isEmpty();
-        if (existed == now.has_value() && (!existed || l.docs.first().fields == now->fields)) {
-            if (now) {
-                l.docs = {*now};
-            }
-            return false;
-        }
-        l.docs.clear();
-        if (now) {
-            l.docs.append(*now);
-        }
-        out.documents = l.docs;
-        return true;
+        return {};
     }
+    return runQuery(target.query);
+}
 
-    const QuerySpec& query = l.target.query;
-    QList<StoredDocument> next;
-    bool requery = changes == nullptr;
-    if (!requery && query.limit && l.docs.size() >= *query.limit) {
-        // A full limited view can only be kept up incrementally while its members stay.
-        for (const ChangeRow& c : *changes) {
-            for (const StoredDocument& d : l.docs) {
-                if (d.path == c.path) {
-                    requery = true;
-                    break;
-                }
-            }
-            if (requery) {
-                break;
-            }
-        }
+bool LocalStoreEngine::refresh(Listener& l, const QList<engine::DocumentState>* changes,
+                               ViewSnapshot& out, bool& requeried) {
+    requeried = false;
+    engine::LiveView::Update update;
+    if (changes) {
+        update = l.view.apply(*changes);
     }
-    if (requery) {
+    if (!changes || update.outcome == engine::LiveView::Outcome::needsRead) {
         requeried = true;
-        next = engine::applyQuery(query, candidates(query));
-    } else {
-        // Only the changed documents move: out of the view, and back in where they sort.
-        next = l.docs;
-        bool touched = false;
-        for (const ChangeRow& c : *changes) {
-            if (!engine::inScope(query, c.path)) {
-                continue;
-            }
-            touched = true;
-            for (qsizetype i = 0; i < next.size(); ++i) {
-                if (next[i].path == c.path) {
-                    next.removeAt(i);
-                    break;
-                }
-            }
-            if (c.document && engine::matches(query, *c.document) &&
-                (!query.startAfter || l.order->isAfterCursor(*c.document, *query.startAfter))) {
-                next.insert(std::lower_bound(next.begin(), next.end(), *c.document, *l.order) -
-                                next.begin(),
-                            *c.document);
-            }
-        }
-        if (!touched) {
-            return false;
-        }
-        if (query.limit && next.size() > *query.limit) {
-            next.resize(static_cast<qsizetype>(*query.limit));
-        }
+        update = l.view.replace(read(l.view.target()));
     }
-    QList<ViewChange> diff = engine::computeChanges(l.docs, next, *l.order);
-    l.docs = std::move(next);
-    if (diff.isEmpty()) {
+    if (update.outcome != engine::LiveView::Outcome::changed) {
         return false;
     }
-    out.documents = l.docs;
-    out.changes = std::move(diff);
+    out.documents = l.view.documents();
+    out.changes = std::move(update.changes);
     return true;
 }
 
-void LocalStoreEngine::applyCommit(qint64 seq, const QList<ChangeRow>& changes, qint64 headSeq,
-                                   QList<Delivery>& out) {
-    QSet<ListenerId> affected;
-    for (const ChangeRow& c : changes) {
-        const QString collection = c.path.parent().toString();
-        if (auto it = m_byCollection.constFind(collection); it != m_byCollection.cend()) {
-            affected.unite(*it);
-        }
-        if (auto it = m_byGroup.constFind(c.path.parent().lastSegment()); it != m_byGroup.cend()) {
-            affected.unite(*it);
-        }
-        if (auto it = m_byDocument.constFind(c.path.toString()); it != m_byDocument.cend()) {
-            affected.unite(*it);
-        }
+void LocalStoreEngine::applyCommit(qint64 seq, const QList<engine::DocumentState>& changes,
+                                   qint64 headSeq, QList<Delivery>& out) {
+    QList<ResourcePath> paths;
+    paths.reserve(changes.size());
+    for (const engine::DocumentState& c : changes) {
+        paths.append(c.path);
     }
-    QList<ListenerId> ids(affected.cbegin(), affected.cend());
-    std::sort(ids.begin(), ids.end());
-    for (ListenerId id : ids) {
+    for (ListenerId id : m_index.affectedBy(paths)) {
         auto it = m_listeners.find(id);
         if (it == m_listeners.end()) {
             continue;
@@ -862,8 +711,8 @@ void LocalStoreEngine::processChanges() {
         do {
             m_processAgain = false;
             QList<Delivery> deliveries;
-            m_db.exec("BEGIN");
-            try {
+            {
+                SqliteDatabase::Transaction transaction(m_db);
                 const qint64 head = readLastSeq();
                 if (head > m_lastSeq && !m_listeners.empty()) {
                     SqliteDatabase::Statement has = m_db.prepare(kHasCommit);
@@ -873,6 +722,15 @@ void LocalStoreEngine::processChanges() {
                         // The change log no longer reaches back to what this process saw.
                         reevaluateAll(head, deliveries);
                     } else {
+#ifndef QT_NO_DEBUG
+                        {
+                            // Every sequence number up to the head was committed once.
+                            SqliteDatabase::Statement count = m_db.prepare(kCountCommits);
+                            count.bind(1, m_lastSeq).bind(2, head);
+                            Q_ASSERT_X(count.step() && count.integer(0) == head - m_lastSeq,
+                                       "LocalStore", "the commit sequence has a gap");
+                        }
+#endif
                         QList<ChangeRow> rows;
                         {
                             SqliteDatabase::Statement s = m_db.prepare(kSelectChanges);
@@ -880,17 +738,17 @@ void LocalStoreEngine::processChanges() {
                             while (s.step()) {
                                 ChangeRow row;
                                 row.seq = s.integer(0);
-                                row.path = ResourcePath::parse(s.text(1));
+                                row.state.path = ResourcePath::parse(s.text(1));
                                 if (!s.isNull(2)) {
                                     StoredDocument d;
-                                    d.path = row.path;
+                                    d.path = row.state.path;
                                     d.fields = engine::decodeMap(s.blob(2));
                                     d.version = s.integer(3);
                                     d.createTime =
                                         Timestamp{s.integer(4), static_cast<qint32>(s.integer(5))};
                                     d.updateTime =
                                         Timestamp{s.integer(6), static_cast<qint32>(s.integer(7))};
-                                    row.document = std::move(d);
+                                    row.state.document = std::move(d);
                                 }
                                 rows.append(std::move(row));
                             }
@@ -898,23 +756,18 @@ void LocalStoreEngine::processChanges() {
                         qsizetype begin = 0;
                         while (begin < rows.size()) {
                             qsizetype end = begin;
+                            QList<engine::DocumentState> states;
                             while (end < rows.size() && rows[end].seq == rows[begin].seq) {
+                                states.append(rows[end].state);
                                 ++end;
                             }
-                            applyCommit(rows[begin].seq, rows.mid(begin, end - begin), head,
-                                        deliveries);
+                            applyCommit(rows[begin].seq, states, head, deliveries);
                             begin = end;
                         }
                     }
                 }
                 m_lastSeq = std::max(m_lastSeq, head);
-                m_db.exec("COMMIT");
-            } catch (...) {
-                try {
-                    m_db.exec("ROLLBACK");
-                } catch (...) {
-                }
-                throw;
+                transaction.commit();
             }
             deliver(deliveries);
         } while (m_processAgain);

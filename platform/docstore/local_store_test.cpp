@@ -159,6 +159,30 @@ TEST(LocalStoreFile, CommitSequenceIsGapFreeAcrossClients) {
     EXPECT_EQ(b->lastSequence(), 10);
 }
 
+// A transaction that only read (its edit turned out stale or needless) commits nothing and
+// takes no sequence number; a stale read still fails it.
+TEST(LocalStoreFile, TransactionThatWritesNothingCommitsNothing) {
+    QTemporaryDir dir;
+    auto store = LocalStore::open(dir.filePath("db"));
+    Firestore db(store);
+    auto ref = db.doc("orders/o1");
+    runTask(ref.set({{"state", "served"}}));
+    const qint64 before = store->lastSequence();
+    runTask(db.runTransaction<void>([&](Transaction& tx) -> QCoro::Task<void> {
+        co_await tx.get(ref); // already served: nothing to change
+    }));
+    EXPECT_EQ(store->lastSequence(), before);
+
+    Write verify;
+    verify.kind = Write::Kind::verify;
+    verify.path = ref.resourcePath();
+    verify.expectedVersion = before - 1;
+    EXPECT_THROW(store->commitNow({verify}), StoreError);
+    verify.expectedVersion = before;
+    EXPECT_EQ(store->commitNow({verify}).sequence, 0);
+    EXPECT_EQ(store->lastSequence(), before);
+}
+
 // A process that falls behind the retained change log reads its live views afresh.
 TEST(LocalStoreListeners, ViewsRecoverWhenTheChangeLogNoLongerReachesBack) {
     QTemporaryDir dir;

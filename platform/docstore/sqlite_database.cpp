@@ -14,13 +14,19 @@ constexpr int kBusyTimeoutMs = 10000;
 
 // ---- Statement ----
 
-SqliteDatabase::Statement::Statement(SqliteDatabase& db, sqlite3_stmt* stmt)
+SqliteDatabase::Statement::Statement(SqliteDatabase& db, sqlite3_stmt* stmt, bool* inUse)
     : m_db(db)
-    , m_stmt(stmt) {}
+    , m_stmt(stmt)
+    , m_inUse(inUse) {
+    // A second holder would reset the first one's rows under it.
+    Q_ASSERT_X(!*m_inUse, "SqliteDatabase::prepare", "a cached statement is already in use");
+    *m_inUse = true;
+}
 
 SqliteDatabase::Statement::~Statement() {
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
+    *m_inUse = false;
 }
 
 SqliteDatabase::Statement& SqliteDatabase::Statement::bind(int index, const QString& text) {
@@ -43,6 +49,15 @@ SqliteDatabase::Statement& SqliteDatabase::Statement::bind(int index, qint64 num
 
 SqliteDatabase::Statement& SqliteDatabase::Statement::bindBlob(int index, const QByteArray& blob) {
     const int rc = sqlite3_bind_blob(m_stmt, index, blob.constData(), static_cast<int>(blob.size()),
+                                     SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) {
+        m_db.fail(rc, QStringLiteral("bind a value"));
+    }
+    return *this;
+}
+
+SqliteDatabase::Statement& SqliteDatabase::Statement::bindUtf8(int index, const QByteArray& utf8) {
+    const int rc = sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()),
                                      SQLITE_TRANSIENT);
     if (rc != SQLITE_OK) {
         m_db.fail(rc, QStringLiteral("bind a value"));
@@ -74,6 +89,22 @@ void SqliteDatabase::Statement::run() {
     }
 }
 
+bool SqliteDatabase::Statement::runAllowingConstraint() {
+    for (;;) {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_DONE) {
+            return true;
+        }
+        if (rc == SQLITE_ROW) {
+            continue;
+        }
+        if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
+            return false;
+        }
+        m_db.fail(rc, QStringLiteral("run a statement"));
+    }
+}
+
 bool SqliteDatabase::Statement::isNull(int column) const {
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
@@ -88,10 +119,36 @@ QString SqliteDatabase::Statement::text(int column) const {
     return QString::fromUtf8(p, n);
 }
 
+QByteArray SqliteDatabase::Statement::utf8(int column) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    const int n = sqlite3_column_bytes(m_stmt, column);
+    return p ? QByteArray(p, n) : QByteArray();
+}
+
 QByteArray SqliteDatabase::Statement::blob(int column) const {
     const auto* p = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
     const int n = sqlite3_column_bytes(m_stmt, column);
     return QByteArray(p, n);
+}
+
+// ---- Transaction ----
+
+SqliteDatabase::Transaction::Transaction(SqliteDatabase& db, Mode mode)
+    : m_db(db) {
+    m_db.exec(mode == Mode::immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+
+SqliteDatabase::Transaction::~Transaction() {
+    if (m_open) {
+        // Unwinding (or left without commit): the error on its way is the one to report.
+        sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+void SqliteDatabase::Transaction::commit() {
+    Q_ASSERT(m_open);
+    m_db.exec("COMMIT");
+    m_open = false;
 }
 
 // ---- SqliteDatabase ----
@@ -113,6 +170,9 @@ void SqliteDatabase::open(const QString& path) {
             sqlite3_close(m_db);
             m_db = nullptr;
         }
+        if (m_onError) {
+            m_onError(rc, QStringLiteral("Cannot open %1: %2").arg(path, message));
+        }
         throw StoreError(StoreErrorCode::unavailable,
                          QStringLiteral("The document database \"%1\" could not be opened: %2")
                              .arg(path, message));
@@ -122,8 +182,10 @@ void SqliteDatabase::open(const QString& path) {
 }
 
 void SqliteDatabase::close() {
-    for (sqlite3_stmt* s : std::as_const(m_statements)) {
-        sqlite3_finalize(s);
+    for (Cached* c : std::as_const(m_statements)) {
+        Q_ASSERT_X(!c->inUse, "SqliteDatabase::close", "a statement is still in use");
+        sqlite3_finalize(c->stmt);
+        delete c;
     }
     m_statements.clear();
     if (m_db) {
@@ -144,15 +206,16 @@ void SqliteDatabase::exec(const char* sql) {
 SqliteDatabase::Statement SqliteDatabase::prepare(const char* sql) {
     auto it = m_statements.constFind(sql);
     if (it != m_statements.cend()) {
-        return Statement(*this, it.value());
+        return Statement(*this, it.value()->stmt, &it.value()->inUse);
     }
     sqlite3_stmt* stmt = nullptr;
     const int rc = sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK) {
         fail(rc, QStringLiteral("prepare a statement"));
     }
-    m_statements.insert(sql, stmt);
-    return Statement(*this, stmt);
+    auto* cached = new Cached{stmt, false};
+    m_statements.insert(sql, cached);
+    return Statement(*this, cached->stmt, &cached->inUse);
 }
 
 qint64 SqliteDatabase::queryInteger(const char* sql) {
@@ -164,6 +227,9 @@ void SqliteDatabase::fail(int rc, const QString& what) const {
     const int primary = rc & 0xFF;
     const QString detail =
         m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    if (m_onError) {
+        m_onError(rc, QStringLiteral("%1: %2").arg(what, detail));
+    }
     StoreErrorCode code = StoreErrorCode::internal;
     switch (primary) {
     case SQLITE_BUSY:

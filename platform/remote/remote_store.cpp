@@ -66,24 +66,25 @@ bool sameDocuments(const QList<StoredDocument>& a, const QList<StoredDocument>& 
 } // namespace
 
 struct RemoteStore::Listener {
+    Listener(ListenerId listenerId, const ListenTarget& listenTarget)
+        : id(listenerId)
+        , target(listenTarget)
+        , server(listenTarget) {}
+
     ListenerId id = 0;
     ListenTarget target;
     docstore::ViewCallback onSnapshot;
     docstore::ErrorCallback onError;
-    std::optional<docstore::engine::DocumentOrder> order;
-    bool serverKnown = false;         // a view from the server arrived at least once
-    bool delivered = false;           // the first snapshot went to the caller
-    bool active = false;              // registered on the current connection
-    bool dirty = false;               // to recompute once deferred deliveries resume
-    QList<StoredDocument> serverView; // as the server last reported it, in the query's order
-    QList<StoredDocument> visible;    // what the caller last got
+    bool serverKnown = false;          // a view from the server arrived at least once
+    bool delivered = false;            // the first snapshot went to the caller
+    bool active = false;               // registered on the current connection
+    bool dirty = false;                // to recompute once deferred deliveries resume
+    docstore::engine::LiveView server; // the view as the server last reported it
+    QList<StoredDocument> visible;     // what the caller last got
     bool visiblePending = false;
 
-    bool isDocument() const { return target.kind == ListenTarget::Kind::document; }
-    bool covers(const ResourcePath& path) const {
-        return isDocument() ? path == target.documentPath
-                            : docstore::engine::inScope(target.query, path);
-    }
+    bool isDocument() const { return server.isDocument(); }
+    bool covers(const ResourcePath& path) const { return server.covers(path); }
 };
 
 struct RemoteStore::PendingBatch {
@@ -261,7 +262,7 @@ void RemoteStore::onListenAnswer(ListenerId id, const QCborMap& frame) {
         if (l.isDocument() && docs.isEmpty()) {
             rememberMissing(l.target.documentPath);
         }
-        l.serverView = std::move(docs);
+        l.server.replace(std::move(docs));
     }
     l.serverKnown = true;
     refreshListeners({id});
@@ -278,17 +279,7 @@ void RemoteStore::applyServerChanges(Listener& l, const QCborArray& changes) {
         } else if (change.value(key("gone")).toBool()) {
             rememberMissing(path);
         }
-        l.serverView.removeIf([&](const StoredDocument& d) { return d.path == path; });
-        if (change.value(key("in")).toBool() && doc) {
-            if (l.isDocument()) {
-                l.serverView = {*doc};
-            } else {
-                l.serverView.insert(
-                    std::lower_bound(l.serverView.begin(), l.serverView.end(), *doc, *l.order) -
-                        l.serverView.begin(),
-                    *doc);
-            }
-        }
+        l.server.place(path, doc, change.value(key("in")).toBool());
     }
 }
 
@@ -357,7 +348,7 @@ void RemoteStore::trimCache() {
     // Keep what the listeners show; forget the rest.
     QHash<QString, std::optional<StoredDocument>> kept;
     for (const auto& [id, l] : m_listeners) {
-        for (const StoredDocument& d : l->serverView) {
+        for (const StoredDocument& d : l->server.documents()) {
             kept.insert(d.path.toString(), d);
         }
     }
@@ -456,69 +447,45 @@ bool RemoteStore::deferringDeliveries() const {
 
 QList<StoredDocument> RemoteStore::visibleView(const Listener& l, bool* pending) const {
     *pending = false;
+    // Every document this client's unacknowledged writes change, as they would leave it.
     QSet<QString> touchedPaths;
-    QList<ResourcePath> paths;
+    QList<docstore::engine::DocumentState> written;
+    const QList<StoredDocument>& serverView = l.server.documents();
     for (const auto& batch : m_pending) {
         if (!batch->compensated) {
             continue;
         }
         for (const Write& w : batch->writes) {
-            if (l.covers(w.path) && !touchedPaths.contains(w.path.toString())) {
-                touchedPaths.insert(w.path.toString());
-                paths.append(w.path);
+            if (!l.covers(w.path) || touchedPaths.contains(w.path.toString())) {
+                continue;
             }
-        }
-    }
-    if (paths.isEmpty()) {
-        return l.serverView;
-    }
-    if (l.isDocument()) {
-        std::optional<StoredDocument> base;
-        if (!l.serverView.isEmpty()) {
-            base = l.serverView.first();
-        }
-        bool touched = false;
-        std::optional<StoredDocument> now =
-            withPendingWrites(l.target.documentPath, base, &touched);
-        *pending = touched;
-        return now ? QList<StoredDocument>{*now} : QList<StoredDocument>{};
-    }
-    QList<StoredDocument> candidates;
-    for (const StoredDocument& d : l.serverView) {
-        if (!touchedPaths.contains(d.path.toString())) {
-            candidates.append(d);
-        }
-    }
-    for (const ResourcePath& path : paths) {
-        std::optional<StoredDocument> base;
-        for (const StoredDocument& d : l.serverView) {
-            if (d.path == path) {
-                base = d;
-                break;
+            touchedPaths.insert(w.path.toString());
+            std::optional<StoredDocument> base;
+            auto inView = std::find_if(serverView.cbegin(), serverView.cend(),
+                                       [&](const StoredDocument& d) { return d.path == w.path; });
+            if (inView != serverView.cend()) {
+                base = *inView;
+            } else if (!l.isDocument()) {
+                base = cachedDocument(w.path);
             }
-        }
-        if (!base) {
-            base = cachedDocument(path);
-        }
-        bool touched = false;
-        if (auto now = withPendingWrites(path, base, &touched)) {
-            candidates.append(*now);
+            bool touched = false;
+            written.append(docstore::engine::DocumentState{
+                w.path, withPendingWrites(w.path, std::move(base), &touched)});
         }
     }
-    QList<StoredDocument> view =
-        docstore::engine::applyQuery(l.target.query, std::move(candidates));
-    const std::optional<qint64>& limit = l.target.query.limit;
-    if (limit && l.serverView.size() >= *limit && view.size() < *limit) {
+    if (written.isEmpty()) {
+        return serverView;
+    }
+    std::optional<QList<StoredDocument>> view = l.server.withWrites(written);
+    if (!view) {
         // A full limited view lost a member: only the server knows what moves up.
-        return l.serverView;
+        return serverView;
     }
-    for (const StoredDocument& d : view) {
-        if (touchedPaths.contains(d.path.toString())) {
-            *pending = true;
-            break;
-        }
-    }
-    return view;
+    *pending =
+        l.isDocument() || std::any_of(view->cbegin(), view->cend(), [&](const StoredDocument& d) {
+            return touchedPaths.contains(d.path.toString());
+        });
+    return *view;
 }
 
 void RemoteStore::refreshListenersTouchedBy(const PendingBatch& batch, QList<ListenerId> also) {
@@ -579,7 +546,7 @@ void RemoteStore::refreshListeners(const QList<ListenerId>& requested) {
                 continue;
             }
         } else {
-            snapshot.changes = docstore::engine::computeChanges(l.visible, next, *l.order);
+            snapshot.changes = docstore::engine::computeChanges(l.visible, next, l.server.order());
             if (snapshot.changes.isEmpty()) {
                 l.visible = std::move(next);
                 l.visiblePending = pending;
@@ -592,7 +559,7 @@ void RemoteStore::refreshListeners(const QList<ListenerId>& requested) {
         snapshot.documents = std::move(next);
         deliveries.append(Delivery{id, std::move(snapshot)});
     }
-    ++m_callbackDepth;
+    const auto scope = m_callbacks.enter();
     for (const Delivery& d : deliveries) {
         auto it = m_listeners.find(d.id);
         if (it == m_listeners.end() || !it->second->onSnapshot) {
@@ -605,9 +572,6 @@ void RemoteStore::refreshListeners(const QList<ListenerId>& requested) {
                      QStringLiteral("A snapshot listener failed: %1").arg(errorMessage(error)));
         }
     }
-    if (--m_callbackDepth == 0) {
-        m_graveyard.clear();
-    }
 }
 
 void RemoteStore::fail(ListenerId id, const StoreError& error) {
@@ -618,15 +582,12 @@ void RemoteStore::fail(ListenerId id, const StoreError& error) {
     docstore::ErrorCallback onError = it->second->onError;
     unlisten(id);
     if (onError) {
-        ++m_callbackDepth;
+        const auto scope = m_callbacks.enter();
         try {
             onError(error);
         } catch (const std::exception& e) {
             debugLog(QString::fromLatin1(kTag),
                      QStringLiteral("A listener's error handler failed: %1").arg(errorMessage(e)));
-        }
-        if (--m_callbackDepth == 0) {
-            m_graveyard.clear();
         }
     }
 }
@@ -766,12 +727,7 @@ ListenerId RemoteStore::listen(ListenTarget target, docstore::ViewCallback onSna
             StoreErrorCode::invalidArgument,
             QStringLiteral("Invalid document path \"%1\".").arg(target.documentPath.toString()));
     }
-    auto l = std::make_unique<Listener>();
-    l->id = m_nextListenerId++;
-    if (target.kind == ListenTarget::Kind::query) {
-        l->order.emplace(target.query);
-    }
-    l->target = std::move(target);
+    auto l = std::make_unique<Listener>(m_nextListenerId++, target);
     l->onSnapshot = std::move(onSnapshot);
     l->onError = std::move(onError);
     const ListenerId id = l->id;
@@ -797,12 +753,9 @@ void RemoteStore::unlisten(ListenerId id) {
         frame.insert(key("lid"), static_cast<qint64>(id));
         m_connection->send(frame);
     }
-    // A listener may be removed from inside its own callback: keep it until that returns.
-    m_graveyard.push_back(std::move(it->second));
+    std::unique_ptr<Listener> removed = std::move(it->second);
     m_listeners.erase(it);
-    if (m_callbackDepth == 0) {
-        m_graveyard.clear();
-    }
+    m_callbacks.retire(std::move(removed));
 }
 
 } // namespace velmora::remote

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/docstore/engine/live_view.h"
 #include "platform/docstore/store.h"
 #include "platform/remote/remote_connection.h"
 
@@ -102,8 +103,7 @@ private:
 
     std::shared_ptr<RemoteConnection> m_connection;
     std::map<docstore::ListenerId, std::unique_ptr<Listener>> m_listeners;
-    std::vector<std::unique_ptr<Listener>> m_graveyard;
-    int m_callbackDepth = 0;
+    docstore::engine::CallbackGuard<Listener> m_callbacks;
     docstore::ListenerId m_nextListenerId = 1;
     QHash<qint64, docstore::ListenerId> m_listenRequests;            // request id -> listener
     QHash<QString, std::optional<docstore::StoredDocument>> m_cache; // known documents by path

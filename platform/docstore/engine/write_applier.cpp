@@ -292,4 +292,56 @@ std::optional<StoredDocument> applyWriteToDocument(const std::optional<StoredDoc
     return d;
 }
 
+// ---- WriteBatch ----
+
+WriteBatch::WriteBatch(DocumentReader read, std::optional<qint64> version, Timestamp writeTime)
+    : m_read(std::move(read))
+    , m_version(version)
+    , m_time(writeTime) {}
+
+WriteBatch::Entry& WriteBatch::entry(const ResourcePath& path) {
+    const QString key = path.toString();
+    auto it = m_entries.find(key);
+    if (it == m_entries.end()) {
+        Entry e;
+        e.before = m_read(path);
+        e.after = e.before;
+        it = m_entries.insert(key, std::move(e));
+        m_named.append(path);
+    }
+    return it.value();
+}
+
+void WriteBatch::name(const ResourcePath& path) {
+    entry(path);
+}
+
+void WriteBatch::apply(const QList<Write>& writes) {
+    for (const Write& w : writes) {
+        Entry& e = entry(w.path);
+        checkExpectedVersion(w, e.after);
+        if (w.kind == Write::Kind::verify) {
+            continue;
+        }
+        const qint64 version = m_version ? *m_version : (e.after ? e.after->version : 0);
+        e.after = applyWriteToDocument(e.after, w, version, m_time);
+        if (!e.written) {
+            e.written = true;
+            m_written.append(w.path);
+        }
+    }
+}
+
+const std::optional<StoredDocument>& WriteBatch::before(const ResourcePath& path) const {
+    static const std::optional<StoredDocument> none;
+    auto it = m_entries.constFind(path.toString());
+    return it == m_entries.cend() ? none : it->before;
+}
+
+const std::optional<StoredDocument>& WriteBatch::after(const ResourcePath& path) const {
+    static const std::optional<StoredDocument> none;
+    auto it = m_entries.constFind(path.toString());
+    return it == m_entries.cend() ? none : it->after;
+}
+
 } // namespace velmora::docstore::engine

@@ -3,6 +3,9 @@
 #include "platform/docstore/engine/document.h"
 #include "platform/docstore/engine/write.h"
 
+#include <QHash>
+
+#include <functional>
 #include <optional>
 
 namespace velmora::docstore::engine {
@@ -29,5 +32,46 @@ void checkExpectedVersion(const Write& write, const std::optional<StoredDocument
 std::optional<StoredDocument> applyWriteToDocument(const std::optional<StoredDocument>& current,
                                                    const Write& write, qint64 version,
                                                    Timestamp writeTime);
+
+// Reads a document's stored state (nullopt: missing).
+using DocumentReader = std::function<std::optional<StoredDocument>(const ResourcePath&)>;
+
+// The commit loop every host runs: the writes of one batch applied in order over the
+// documents they name, each read once, every precondition checked against the batch's own
+// earlier writes. Nothing is stored here; the host stores written() afterwards.
+class WriteBatch {
+public:
+    // version: what every written document's version becomes (the commit's sequence
+    // number); nullopt keeps each document's version (a preview).
+    WriteBatch(DocumentReader read, std::optional<qint64> version, Timestamp writeTime);
+
+    // Applies the writes in order. Throws StoreError (aborted, notFound) at the first one
+    // that fails; the documents keep what the writes before it did.
+    void apply(const QList<Write>& writes);
+    // Reads a document into the batch unless it is there already.
+    void name(const ResourcePath& path);
+
+    // Every document named, in the order first named.
+    const QList<ResourcePath>& named() const { return m_named; }
+    // The documents a write changed (verify writes change nothing), in first-written order.
+    const QList<ResourcePath>& written() const { return m_written; }
+    const std::optional<StoredDocument>& before(const ResourcePath& path) const;
+    const std::optional<StoredDocument>& after(const ResourcePath& path) const;
+
+private:
+    struct Entry {
+        std::optional<StoredDocument> before;
+        std::optional<StoredDocument> after;
+        bool written = false;
+    };
+    Entry& entry(const ResourcePath& path);
+
+    DocumentReader m_read;
+    std::optional<qint64> m_version;
+    Timestamp m_time;
+    QHash<QString, Entry> m_entries;
+    QList<ResourcePath> m_named;
+    QList<ResourcePath> m_written;
+};
 
 } // namespace velmora::docstore::engine

@@ -344,6 +344,39 @@ TEST_P(StoreContractTest, ServerTimestampsAndTransforms) {
     EXPECT_EQ(snap.get("tags"), Value(Array{"b", "c"}));
 }
 
+// A document keeps its creation time through later writes, which move its update time on;
+// removed and set again in one batch, it is created anew at that commit.
+TEST_P(StoreContractTest, CreateAndUpdateTimesFollowTheDocument) {
+    auto ref = m_db->collection("bills").doc("b1");
+    auto times = [&] {
+        const std::optional<StoredDocument> d = runTask(ref.get()).stored();
+        EXPECT_TRUE(d.has_value());
+        return d ? std::pair(d->createTime, d->updateTime) : std::pair(Timestamp{}, Timestamp{});
+    };
+    runTask(ref.set({{"total", 1}}));
+    const auto [created, firstUpdate] = times();
+    EXPECT_EQ(created, firstUpdate);
+
+    velmora::testing::spinFor(5);
+    runTask(ref.update({{"total", 2}}));
+    const auto [stillCreated, updated] = times();
+    EXPECT_EQ(stillCreated, created);
+    EXPECT_GT(updated, firstUpdate);
+
+    velmora::testing::spinFor(5);
+    runTask(ref.set({{"total", 3}}, SetOptions::merge()));
+    EXPECT_EQ(times().first, created);
+
+    velmora::testing::spinFor(5);
+    WriteBatch again = m_db->batch();
+    again.remove(ref);
+    again.set(ref, {{"total", 4}});
+    runTask(again.commit());
+    const auto [recreated, recreatedUpdate] = times();
+    EXPECT_EQ(recreated, recreatedUpdate);
+    EXPECT_GT(recreated, updated);
+}
+
 // Increments from two clients interleaved: none is lost.
 TEST_P(StoreContractTest, IncrementsFromTwoClientsAllCount) {
     if (!GetParam().connectSecond) {
