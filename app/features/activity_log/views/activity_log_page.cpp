@@ -1,28 +1,23 @@
 #include "app/features/activity_log/views/activity_log_page.h"
 
+#include "app/core/widgets/date_time_picker.h"
 #include "app/features/activity_log/views/flow_layout.h"
 #include "app/styles/app_colors.h"
+#include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
-#include "platform/common/clock.h"
 #include "platform/dates/date_format.h"
 #include "platform/ui/busy_overlay.h"
-#include "platform/ui/dialogs.h"
 #include "platform/ui/message_bar.h"
 
-#include <QCalendarWidget>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,99 +25,24 @@ namespace velmora {
 
 namespace {
 
-const QDate kFirstPickableDay(2023, 1, 1);
-const QColor kDeleteTableColor(0xD3, 0x2F, 0x2F);
-const QColor kDeleteMenuItemsColor(0xF4, 0x51, 0x1E);
-const QColor kMutedText(0x75, 0x75, 0x75);
-const QColor kBodyText(0x33, 0x33, 0x33);
-
-enum class Glyph { back, table, menu, remove };
-
-QDateTime startOfDay(const QDate& day) {
-    return QDateTime(day, QTime(0, 0, 0, 0));
-}
-QDateTime endOfDay(const QDate& day) {
-    return QDateTime(day, QTime(23, 59, 59, 999));
-}
-QDate today() {
-    return Clock::instance().now().date();
-}
-
-// The small line icons of this screen, drawn so that they need no image assets.
-QPixmap glyphPixmap(Glyph glyph, const QColor& color, int size) {
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2.0);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(color, size / 10.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
-    const qreal s = size;
-    switch (glyph) {
-    case Glyph::back: {
-        QPainterPath path;
-        path.moveTo(s * 0.8, s * 0.5);
-        path.lineTo(s * 0.2, s * 0.5);
-        path.moveTo(s * 0.45, s * 0.25);
-        path.lineTo(s * 0.2, s * 0.5);
-        path.lineTo(s * 0.45, s * 0.75);
-        painter.drawPath(path);
-        break;
-    }
-    case Glyph::table:
-        painter.drawLine(QPointF(s * 0.15, s * 0.38), QPointF(s * 0.85, s * 0.38));
-        painter.drawLine(QPointF(s * 0.28, s * 0.38), QPointF(s * 0.28, s * 0.8));
-        painter.drawLine(QPointF(s * 0.72, s * 0.38), QPointF(s * 0.72, s * 0.8));
-        painter.drawLine(QPointF(s * 0.28, s * 0.58), QPointF(s * 0.72, s * 0.58));
-        break;
-    case Glyph::menu:
-        for (const qreal y : {0.3, 0.5, 0.7}) {
-            painter.drawLine(QPointF(s * 0.22, s * y), QPointF(s * 0.78, s * y));
-        }
-        break;
-    case Glyph::remove: {
-        painter.drawLine(QPointF(s * 0.2, s * 0.28), QPointF(s * 0.8, s * 0.28));
-        painter.drawLine(QPointF(s * 0.4, s * 0.28), QPointF(s * 0.42, s * 0.18));
-        painter.drawLine(QPointF(s * 0.42, s * 0.18), QPointF(s * 0.58, s * 0.18));
-        painter.drawLine(QPointF(s * 0.58, s * 0.18), QPointF(s * 0.6, s * 0.28));
-        QPainterPath can;
-        can.moveTo(s * 0.28, s * 0.32);
-        can.lineTo(s * 0.33, s * 0.82);
-        can.lineTo(s * 0.67, s * 0.82);
-        can.lineTo(s * 0.72, s * 0.32);
-        painter.drawPath(can);
-        painter.drawLine(QPointF(s * 0.5, s * 0.42), QPointF(s * 0.5, s * 0.72));
-        break;
-    }
-    }
-    return pixmap;
-}
-
 QColor actionColor(const QString& action) {
     if (action == QLatin1String("Delete Table")) {
-        return kDeleteTableColor;
+        return AppColors::error;
     }
     if (action == QLatin1String("Delete Menu Items")) {
-        return kDeleteMenuItemsColor;
+        return AppColors::deepOrange;
     }
     return AppColors::accent;
 }
 
-Glyph actionGlyph(const QString& action) {
+AppIcon actionIcon(const QString& action) {
     if (action == QLatin1String("Delete Table")) {
-        return Glyph::table;
+        return AppIcon::tableRestaurant;
     }
     if (action == QLatin1String("Delete Menu Items")) {
-        return Glyph::menu;
+        return AppIcon::restaurantMenu;
     }
-    return Glyph::remove;
-}
-
-QLabel* styledLabel(const QString& text, const ui::TextStyle& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("QLabel { %1 }").arg(style.styleSheet()));
-    return label;
+    return AppIcon::deleteBin;
 }
 
 QString fieldText(const std::optional<QDateTime>& value) {
@@ -131,85 +51,31 @@ QString fieldText(const std::optional<QDateTime>& value) {
                : QString();
 }
 
-// A dialog card with the picker above "Cancel" and "OK"; "OK" closes the dialog with the
-// picked value, "Cancel" without a value.
-QWidget* pickerDialogCard(QWidget* picker, int width, std::function<QVariant()> picked) {
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->addWidget(picker);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), content);
-    auto* ok = new QPushButton(QStringLiteral("OK"), content);
-    ok->setObjectName(QStringLiteral("confirmButton"));
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, content, [] { ui::Navigator::root().back(); });
-    QObject::connect(ok, &QPushButton::clicked, content,
-                     [picked = std::move(picked)] { ui::Navigator::root().back(picked()); });
-    return ui::makeDialogCard(content, width);
-}
-
-// The dialog that asks for a day.
-QCoro::Task<std::optional<QDate>> showDayDialog(QDate initialDay, QDate firstDay, QDate lastDay) {
-    const QVariant result = co_await ui::showDialog(
-        [=]() -> QWidget* {
-            auto* calendar = new QCalendarWidget;
-            calendar->setObjectName(QStringLiteral("dayCalendar"));
-            calendar->setMinimumDate(firstDay);
-            calendar->setMaximumDate(lastDay);
-            calendar->setSelectedDate(initialDay);
-            calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-            return pickerDialogCard(calendar, 360,
-                                    [calendar] { return QVariant(calendar->selectedDate()); });
-        },
-        {QStringLiteral("activity_log_day"), true});
-    if (!result.isValid() || !result.canConvert<QDate>()) {
-        co_return std::nullopt;
-    }
-    co_return result.toDate();
-}
-
-// The dialog that asks for a time of day.
-QCoro::Task<std::optional<QTime>> showTimeDialog(QTime initialTime) {
-    const QVariant result = co_await ui::showDialog(
-        [=]() -> QWidget* {
-            auto* edit = new QTimeEdit(initialTime);
-            edit->setObjectName(QStringLiteral("timeEdit"));
-            edit->setDisplayFormat(QStringLiteral("hh:mm AP"));
-            return pickerDialogCard(edit, 280, [edit] { return QVariant(edit->time()); });
-        },
-        {QStringLiteral("activity_log_time"), true});
-    if (!result.isValid() || !result.canConvert<QTime>()) {
-        co_return std::nullopt;
-    }
-    co_return result.toTime();
-}
-
 } // namespace
 
 ActivityLogPage::ActivityLogPage(QWidget* parent)
     : QWidget(parent)
-    , m_datePicker(showDayDialog)
-    , m_timePicker(showTimeDialog) {
+    , m_controller(std::make_unique<ActivityLogController>(pickDay, pickTime)) {
     setObjectName(QStringLiteral("activityLogPage"));
     buildUi();
-    setDefaultTodayRange();
-    applyFilter();
+    m_subscriptions += m_controller->changed().listen([this] {
+        updateRangeFields();
+        rebuild();
+    });
+    m_subscriptions += m_controller->loadFailed().listen(
+        [this] { ui::MessageBar::showText(m_controller->lastFailure()); });
+    updateRangeFields();
+    // Runs on its own; the controller drops results that come after it is gone.
+    m_controller->reload();
 }
 
-ActivityLogPage::~ActivityLogPage() = default;
+ActivityLogPage::~ActivityLogPage() {
+    m_subscriptions.clear();
+}
 
 ui::RouteSpec ActivityLogPage::route() {
     return ui::RouteSpec{QString::fromLatin1(kRouteName), [] { return new ActivityLogPage; },
                          ui::RouteKind::page, true};
-}
-
-void ActivityLogPage::setPickers(DatePicker datePicker, TimePicker timePicker) {
-    m_datePicker = std::move(datePicker);
-    m_timePicker = std::move(timePicker);
 }
 
 void ActivityLogPage::buildUi() {
@@ -230,7 +96,7 @@ void ActivityLogPage::buildUi() {
     barLayout->setContentsMargins(8, 0, 16, 0);
     auto* backButton = new QToolButton(bar);
     backButton->setObjectName(QStringLiteral("backButton"));
-    backButton->setIcon(QIcon(glyphPixmap(Glyph::back, Qt::white, 24)));
+    backButton->setIcon(AppStyle::icon(AppIcon::arrowBack, Qt::white, 24));
     backButton->setIconSize(QSize(24, 24));
     backButton->setAutoRaise(true);
     backButton->setCursor(Qt::PointingHandCursor);
@@ -238,7 +104,7 @@ void ActivityLogPage::buildUi() {
     connect(backButton, &QToolButton::clicked, this, [] { ui::Navigator::root().maybeBack(); });
     barLayout->addWidget(backButton);
     barLayout->addWidget(
-        styledLabel(QStringLiteral("Activity Log"), MyFont::bold(Qt::white, 18), bar));
+        AppStyle::label(QStringLiteral("Activity Log"), MyFont::bold(Qt::white, 18), bar));
     barLayout->addStretch(1);
     layout->addWidget(bar);
 
@@ -252,13 +118,15 @@ void ActivityLogPage::buildUi() {
     auto* rangeRow = new QHBoxLayout;
     rangeRow->setSpacing(10);
     const QString fieldStyle =
-        QStringLiteral("QLineEdit { %1 border: 1px solid #D0D4DC; border-radius: 8px; "
-                       "padding: 8px 10px; background: white; }")
-            .arg(MyFont::regular(14, kBodyText).styleSheet());
+        QStringLiteral("QLineEdit { %1 border: 1px solid %2; border-radius: 8px; "
+                       "padding: 8px 10px; background: white; }"
+                       "QLineEdit:focus { border: 1px solid %3; }")
+            .arg(MyFont::regular(14, AppColors::bodyText).styleSheet(), AppColors::border.name(),
+                 AppColors::accent.name());
     const auto makeRangeField = [&](const QString& name, const QString& label) {
         auto* column = new QVBoxLayout;
         column->setSpacing(4);
-        column->addWidget(styledLabel(label, MyFont::semiBold(AppColors::navy, 12), header));
+        column->addWidget(AppStyle::label(label, MyFont::semiBold(AppColors::navy, 12), header));
         auto* field = new QLineEdit(header);
         field->setObjectName(name);
         field->setReadOnly(true);
@@ -278,9 +146,10 @@ void ActivityLogPage::buildUi() {
     m_goButton->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border: none; "
                        "border-radius: 8px; padding: 0 20px; %2 }"
-                       "QPushButton:disabled { background: #F3B48F; }")
-            .arg(AppColors::accent.name(), MyFont::bold(Qt::white, 14).styleSheet()));
-    connect(m_goButton, &QPushButton::clicked, this, [this] { applyFilter(); });
+                       "QPushButton:disabled { background: %3; }")
+            .arg(AppColors::accent.name(), MyFont::bold(Qt::white, 14).styleSheet(),
+                 AppColors::accentDisabled.name()));
+    connect(m_goButton, &QPushButton::clicked, this, [this] { m_controller->reload(); });
     rangeRow->addWidget(m_goButton, 0, Qt::AlignBottom);
     headerLayout->addLayout(rangeRow);
 
@@ -289,7 +158,8 @@ void ActivityLogPage::buildUi() {
     m_searchField->setPlaceholderText(QStringLiteral("Search action, user, table, item\u2026"));
     m_searchField->setClearButtonEnabled(true);
     m_searchField->setStyleSheet(fieldStyle);
-    connect(m_searchField, &QLineEdit::textChanged, this, [this] { rebuild(); });
+    connect(m_searchField, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_controller->setSearchText(text); });
     headerLayout->addWidget(m_searchField);
     layout->addWidget(header);
 
@@ -309,7 +179,8 @@ void ActivityLogPage::buildUi() {
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scrollArea->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scrollArea->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") +
+                                AppStyle::scrollBars());
     m_listContent = new QWidget;
     m_listContent->setObjectName(QStringLiteral("logListContent"));
     m_listContent->setStyleSheet(QStringLiteral("QWidget#logListContent { background: %1; }")
@@ -322,7 +193,7 @@ void ActivityLogPage::buildUi() {
             [this] { onScroll(); });
     m_body->addWidget(m_scrollArea);
 
-    m_emptyText = styledLabel(QString(), MyFont::regular(15, kMutedText), m_body);
+    m_emptyText = AppStyle::label(QString(), MyFont::regular(15, AppColors::muted), m_body);
     m_emptyText->setObjectName(QStringLiteral("emptyText"));
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setWordWrap(true);
@@ -334,110 +205,33 @@ void ActivityLogPage::buildUi() {
 bool ActivityLogPage::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == m_fromField || watched == m_toField) &&
         event->type() == QEvent::MouseButtonRelease) {
-        // Runs on its own; the page is checked after every step.
-        pickDate(watched == m_fromField);
+        // Runs on its own; the controller is checked after every step.
+        m_controller->pickDate(watched == m_fromField);
         return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void ActivityLogPage::setDefaultTodayRange() {
-    const QDate day = today();
-    m_start = startOfDay(day);
-    m_end = endOfDay(day);
-    updateRangeFields();
-}
-
 void ActivityLogPage::updateRangeFields() {
-    m_fromField->setText(fieldText(m_start));
-    m_toField->setText(fieldText(m_end));
+    m_fromField->setText(fieldText(m_controller->rangeStart()));
+    m_toField->setText(fieldText(m_controller->rangeEnd()));
     // Show the start of the text when the field is narrower than it.
     m_fromField->setCursorPosition(0);
     m_toField->setCursorPosition(0);
 }
 
-void ActivityLogPage::applyFilter() {
-    m_docs.clear();
-    m_cursor.reset();
-    m_hasMore = true;
-    rebuild();
-    fetchPage();
-}
-
-QCoro::Task<void> ActivityLogPage::fetchPage() {
-    if (m_busy || !m_hasMore || !m_start.has_value()) {
-        co_return;
-    }
-    m_busy = true;
-    rebuild();
-
-    const QDateTime end = m_end.value_or(endOfDay(today()));
-    const QPointer<ActivityLogPage> self(this);
-    ActivityLogPageResult page;
-    std::optional<QString> failure;
-    try {
-        page = co_await m_repository.fetchPage(*m_start, m_cursor, end);
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-    } catch (...) {
-        failure = QStringLiteral("Unknown error");
-    }
-    if (!self) {
-        co_return; // closed meanwhile
-    }
-    if (failure.has_value()) {
-        m_busy = false;
-        m_hasMore = false;
-        rebuild();
-        ui::MessageBar::showText(QStringLiteral("Could not load activity logs: ") + *failure);
-        co_return;
-    }
-    m_docs.append(page.docs);
-    if (!page.docs.isEmpty()) {
-        m_cursor = page.docs.last();
-    }
-    m_hasMore = page.hasMore;
-    m_busy = false;
-    rebuild();
-}
-
 void ActivityLogPage::onScroll() {
     const QScrollBar* bar = m_scrollArea->verticalScrollBar();
-    if (bar->value() >= bar->maximum() - kLoadMoreThreshold && !m_busy && m_hasMore) {
-        fetchPage();
+    if (m_controller->wantsNextPage(bar->value(), bar->maximum())) {
+        m_controller->fetchNextPage();
     }
-}
-
-QList<ActivityLogEntry> ActivityLogPage::filteredEntries() const {
-    const QList<ActivityLogEntry> entries = ActivityLogRepository::mapDocs(m_docs);
-    const QString query = m_searchField->text().trimmed().toLower();
-    if (query.isEmpty()) {
-        return entries;
-    }
-    QList<ActivityLogEntry> matches;
-    for (const ActivityLogEntry& entry : entries) {
-        bool match = entry.action.toLower().contains(query) ||
-                     entry.userName.toLower().contains(query) ||
-                     entry.tableName.value_or(QString()).toLower().contains(query) ||
-                     entry.details.value_or(QString()).toLower().contains(query);
-        for (qsizetype i = 0; !match && i < entry.items.size(); ++i) {
-            const std::optional<QString> name =
-                entry.items.at(i).value(QStringLiteral("name")).isString()
-                    ? std::optional(entry.items.at(i).value(QStringLiteral("name")).toString())
-                    : std::nullopt;
-            match = name.has_value() && name->toLower().contains(query);
-        }
-        if (match) {
-            matches.append(entry);
-        }
-    }
-    return matches;
 }
 
 void ActivityLogPage::rebuild() {
-    m_goButton->setEnabled(!m_busy);
+    const bool busy = m_controller->isBusy();
+    m_goButton->setEnabled(!busy);
 
-    const QList<ActivityLogEntry> entries = filteredEntries();
+    const QList<ActivityLogEntry> entries = m_controller->filteredEntries();
     const int scrollValue = m_scrollArea->verticalScrollBar()->value();
 
     // Keep the scroll listener quiet while the list is refilled.
@@ -450,7 +244,7 @@ void ActivityLogPage::rebuild() {
         delete item;
     }
 
-    if (m_busy && entries.isEmpty()) {
+    if (busy && entries.isEmpty()) {
         m_body->setCurrentIndex(0);
         return;
     }
@@ -458,7 +252,7 @@ void ActivityLogPage::rebuild() {
         for (const ActivityLogEntry& entry : entries) {
             m_listLayout->addWidget(logCard(entry));
         }
-        if (m_busy || m_hasMore) {
+        if (busy || m_controller->hasMore()) {
             auto* row = new QWidget(m_listContent);
             row->setObjectName(QStringLiteral("moreSpinnerRow"));
             auto* rowLayout = new QHBoxLayout(row);
@@ -473,7 +267,7 @@ void ActivityLogPage::rebuild() {
         m_scrollArea->verticalScrollBar()->setValue(scrollValue);
         return;
     }
-    const QString search = m_searchField->text();
+    const QString search = m_controller->searchText();
     m_emptyText->setText(search.isEmpty()
                              ? QStringLiteral("No activity logs found")
                              : QStringLiteral("No logs match \"") + search + QStringLiteral("\""));
@@ -496,30 +290,24 @@ QWidget* ActivityLogPage::logCard(const ActivityLogEntry& entry) const {
     badge->setObjectName(QStringLiteral("actionBadge"));
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(glyphPixmap(actionGlyph(entry.action), color, 22));
-    QColor tint = color;
-    tint.setAlpha(30);
-    badge->setStyleSheet(QStringLiteral("QLabel { background: rgba(%1, %2, %3, %4); "
-                                        "border-radius: 20px; }")
-                             .arg(tint.red())
-                             .arg(tint.green())
-                             .arg(tint.blue())
-                             .arg(tint.alpha()));
+    badge->setPixmap(AppStyle::iconPixmap(actionIcon(entry.action), color, 22));
+    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 20px; }")
+                             .arg(AppStyle::rgba(color, 30)));
     layout->addWidget(badge, 0, Qt::AlignTop);
 
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
-    auto* action = styledLabel(entry.action, MyFont::bold(AppColors::navy, 15), card);
+    auto* action = AppStyle::label(entry.action, MyFont::bold(AppColors::navy, 15), card);
     action->setObjectName(QStringLiteral("actionLabel"));
     column->addWidget(action);
-    auto* user =
-        styledLabel(QStringLiteral("By: ") + entry.userName, MyFont::regular(13, kMutedText), card);
+    auto* user = AppStyle::label(QStringLiteral("By: ") + entry.userName,
+                                 MyFont::regular(13, AppColors::muted), card);
     user->setObjectName(QStringLiteral("userLabel"));
     column->addWidget(user);
 
     const QString summary = entry.summaryLine();
     if (!summary.isEmpty()) {
-        auto* label = styledLabel(summary, MyFont::regular(13, kBodyText), card);
+        auto* label = AppStyle::label(summary, MyFont::regular(13, AppColors::bodyText), card);
         label->setObjectName(QStringLiteral("summaryLabel"));
         label->setWordWrap(true);
         column->addWidget(label);
@@ -540,64 +328,35 @@ QWidget* ActivityLogPage::logCard(const ActivityLogEntry& entry) const {
             const QString nameText = name.isNull()     ? QStringLiteral("-")
                                      : name.isString() ? name.toString()
                                                        : name.debugString();
-            auto* chip = styledLabel(qtyText + QStringLiteral("x ") + nameText,
-                                     MyFont::semiBold(AppColors::navy, 12), chips);
+            auto* chip = AppStyle::label(qtyText + QStringLiteral("x ") + nameText,
+                                         MyFont::semiBold(AppColors::navy, 12), chips);
             chip->setObjectName(QStringLiteral("itemChip"));
             chip->setStyleSheet(chip->styleSheet() +
-                                QStringLiteral(" QLabel { background: #EEF1F6; "
-                                               "border-radius: 10px; padding: 3px 9px; }"));
+                                QStringLiteral(" QLabel { background: %1; "
+                                               "border-radius: 10px; padding: 3px 9px; }")
+                                    .arg(AppColors::chip.name()));
             flow->addWidget(chip);
         }
         column->addWidget(chips);
         if (entry.items.size() > kMaxChips) {
-            auto* more = styledLabel(QStringLiteral("+%1 more").arg(entry.items.size() - kMaxChips),
-                                     MyFont::regular(12, kMutedText), card);
+            auto* more =
+                AppStyle::label(QStringLiteral("+%1 more").arg(entry.items.size() - kMaxChips),
+                                MyFont::regular(12, AppColors::muted), card);
             more->setObjectName(QStringLiteral("moreItemsLabel"));
             column->addWidget(more);
         }
     }
 
     auto* time =
-        styledLabel(entry.createdAt.has_value()
-                        ? dates::formatDate(*entry.createdAt, QString::fromLatin1(kCardFormat))
-                        : QStringLiteral("-"),
-                    MyFont::regular(12, kMutedText), card);
+        AppStyle::label(entry.createdAt.has_value()
+                            ? dates::formatDate(*entry.createdAt, QString::fromLatin1(kCardFormat))
+                            : QStringLiteral("-"),
+                        MyFont::regular(12, AppColors::muted), card);
     time->setObjectName(QStringLiteral("timeLabel"));
     column->addWidget(time);
 
     layout->addLayout(column, 1);
     return card;
-}
-
-QCoro::Task<void> ActivityLogPage::pickDate(bool forStart) {
-    const QDateTime now = Clock::instance().now();
-    const QDateTime initial =
-        forStart ? m_start.value_or(now) : m_end.value_or(m_start.value_or(now));
-    const QDate firstDay =
-        forStart ? kFirstPickableDay : (m_start.has_value() ? m_start->date() : kFirstPickableDay);
-    const QDate lastDay = now.date();
-    // A start later than the end would put the end's day outside what may be picked.
-    const QDate initialDay = std::clamp(initial.date(), std::min(firstDay, lastDay), lastDay);
-
-    const QPointer<ActivityLogPage> self(this);
-    const DatePicker datePicker = m_datePicker;
-    const TimePicker timePicker = m_timePicker;
-    const std::optional<QDate> day = co_await datePicker(initialDay, firstDay, lastDay);
-    if (!self || !day.has_value()) {
-        co_return;
-    }
-    const std::optional<QTime> time =
-        co_await timePicker(QTime(initial.time().hour(), initial.time().minute()));
-    if (!self) {
-        co_return;
-    }
-    const QTime picked = time.value_or(forStart ? QTime(0, 0) : QTime(23, 59));
-    if (forStart) {
-        m_start = QDateTime(*day, QTime(picked.hour(), picked.minute(), 0, 0));
-    } else {
-        m_end = QDateTime(*day, QTime(picked.hour(), picked.minute(), 59, 999));
-    }
-    updateRangeFields();
 }
 
 } // namespace velmora

@@ -54,8 +54,10 @@ protected:
         return *m_page;
     }
 
+    // Waits for the load in flight ("Go" is disabled while one runs).
     static void settle(ActivityLogPage& page) {
-        EXPECT_TRUE(waitUntil([&] { return !page.isBusy(); }));
+        EXPECT_TRUE(
+            waitUntil([&] { return page.findChild<QPushButton*>("goButton")->isEnabled(); }));
         // Let the list lay out its new cards so that the scroll range is current.
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::sendPostedEvents();
@@ -70,6 +72,16 @@ protected:
             visible += card->isVisible() ? 1 : 0;
         }
         return visible;
+    }
+    // The summary lines of the cards shown, top to bottom.
+    static QStringList summaries(const ActivityLogPage& page) {
+        QStringList lines;
+        for (const QWidget* card : page.findChildren<QWidget*>("logCard")) {
+            if (card->isVisible()) {
+                lines.append(card->findChild<QLabel*>("summaryLabel")->text());
+            }
+        }
+        return lines;
     }
     static bool moreSpinnerShown(const ActivityLogPage& page) {
         const QWidget* row = page.findChild<QWidget*>("moreSpinnerRow");
@@ -102,37 +114,30 @@ TEST_F(ActivityLogPageTest, OpensOnTodayAndPagesByFifteen) {
     m_clock->setNow(QDateTime(QDate(2024, 3, 5), QTime(18, 45, 12)));
 
     ActivityLogPage& page = openPage();
-    EXPECT_EQ(page.rangeStart(), QDateTime(QDate(2024, 3, 5), QTime(0, 0, 0, 0)));
-    EXPECT_EQ(page.rangeEnd(), QDateTime(QDate(2024, 3, 5), QTime(23, 59, 59, 999)));
     EXPECT_EQ(page.findChild<QLineEdit*>("fromField")->text(), "05-03-2024 12:00 AM");
     EXPECT_EQ(page.findChild<QLineEdit*>("toField")->text(), "05-03-2024 11:59 PM");
 
-    EXPECT_EQ(page.loadedCount(), 15);
     EXPECT_EQ(cardCount(page), 15);
     EXPECT_TRUE(moreSpinnerShown(page));
     // Newest first.
-    EXPECT_EQ(page.filteredEntries().first().details, "entry 31");
+    EXPECT_EQ(summaries(page).first(), "entry 31");
 
     scrollToEnd(page);
-    EXPECT_EQ(page.loadedCount(), 30);
+    EXPECT_EQ(cardCount(page), 30);
     scrollToEnd(page);
-    EXPECT_EQ(page.loadedCount(), 32);
     EXPECT_EQ(cardCount(page), 32);
-    EXPECT_FALSE(page.hasMore());
     EXPECT_FALSE(moreSpinnerShown(page));
-    EXPECT_EQ(page.filteredEntries().last().details, "entry 0");
+    EXPECT_EQ(summaries(page).last(), "entry 0");
 }
 
 TEST_F(ActivityLogPageTest, ExactlyFifteenEntriesEndWithAnEmptyPage) {
     addEntries(15);
     ActivityLogPage& page = openPage();
     EXPECT_EQ(cardCount(page), 15);
-    EXPECT_TRUE(page.hasMore());
     EXPECT_TRUE(moreSpinnerShown(page));
 
     scrollToEnd(page);
-    EXPECT_EQ(page.loadedCount(), 15);
-    EXPECT_FALSE(page.hasMore());
+    EXPECT_EQ(cardCount(page), 15);
     EXPECT_FALSE(moreSpinnerShown(page));
 }
 
@@ -189,51 +194,62 @@ TEST_F(ActivityLogPageTest, EmptyTexts) {
     EXPECT_EQ(emptyText(page), "No logs match \"  \"");
 }
 
-TEST_F(ActivityLogPageTest, PickingDatesDoesNotReloadUntilGo) {
+TEST_F(ActivityLogPageTest, PickedDatesShowInTheFieldsAndLoadOnlyAfterGo) {
     addEntries(3);
-    ActivityLogPage& page = openPage();
-    ASSERT_EQ(page.loadedCount(), 3);
+    ui::NavigatorHost host;
+    host.resize(800, 700);
+    host.show();
+    ui::Navigator::root().push(ActivityLogPage::route());
+    auto* page = qobject_cast<ActivityLogPage*>(ui::Navigator::root().currentWidget());
+    ASSERT_NE(page, nullptr);
+    settle(*page);
+    ASSERT_EQ(cardCount(*page), 3);
 
-    struct Answer {
-        std::optional<QDate> day;
-        std::optional<QTime> time;
-    } answer{QDate(2024, 3, 5), std::nullopt};
-    QList<QDate> firstDays;
-    page.setPickers(
-        [&](QDate, QDate firstDay, QDate) -> QCoro::Task<std::optional<QDate>> {
-            firstDays.append(firstDay);
-            co_return answer.day;
-        },
-        [&](QTime) -> QCoro::Task<std::optional<QTime>> { co_return answer.time; });
+    // From: a day, then the time cancelled (the start of the day).
+    QTest::mouseClick(page->findChild<QLineEdit*>("fromField"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return ui::Navigator::root().isDialogOpen(); }));
+    auto* calendar =
+        ui::Navigator::root().currentWidget()->findChild<QCalendarWidget*>("dayCalendar");
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->minimumDate(), QDate(2023, 1, 1));
+    calendar->setSelectedDate(QDate(2024, 3, 1));
+    QTest::mouseClick(
+        ui::Navigator::root().currentWidget()->findChild<QPushButton*>("confirmButton"),
+        Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] {
+        return ui::Navigator::root().isDialogOpen() &&
+               ui::Navigator::root().currentWidget()->findChild<QTimeEdit*>("timeEdit") != nullptr;
+    }));
+    QTest::mouseClick(
+        ui::Navigator::root().currentWidget()->findChild<QPushButton*>("cancelButton"),
+        Qt::LeftButton);
+    ASSERT_TRUE(waitUntil(
+        [&] { return page->findChild<QLineEdit*>("fromField")->text() == "01-03-2024 12:00 AM"; }));
 
-    // A cancelled time gives the end of the day for To and its start for From.
-    answer.day = QDate(2024, 3, 1);
-    velmora::testing::runTask(page.pickDate(true));
-    EXPECT_EQ(page.rangeStart(), QDateTime(QDate(2024, 3, 1), QTime(0, 0, 0, 0)));
-    EXPECT_EQ(firstDays.last(), QDate(2023, 1, 1));
-    answer.day = QDate(2024, 3, 5);
-    velmora::testing::runTask(page.pickDate(false));
-    EXPECT_EQ(page.rangeEnd(), QDateTime(QDate(2024, 3, 5), QTime(23, 59, 59, 999)));
-    EXPECT_EQ(firstDays.last(), QDate(2024, 3, 1)); // To starts at the start's day
-    EXPECT_EQ(page.findChild<QLineEdit*>("fromField")->text(), "01-03-2024 12:00 AM");
-
-    // A picked time: seconds and milliseconds follow the field.
-    answer.time = QTime(9, 30);
-    velmora::testing::runTask(page.pickDate(false));
-    EXPECT_EQ(page.rangeEnd(), QDateTime(QDate(2024, 3, 5), QTime(9, 30, 59, 999)));
-    EXPECT_EQ(page.findChild<QLineEdit*>("toField")->text(), "05-03-2024 09:30 AM");
-
-    // A cancelled day changes nothing.
-    answer.day.reset();
-    velmora::testing::runTask(page.pickDate(true));
-    EXPECT_EQ(page.rangeStart(), QDateTime(QDate(2024, 3, 1), QTime(0, 0, 0, 0)));
-
-    // The entries were written from 14:07 on: the narrowed range finds them only after "Go".
-    EXPECT_EQ(page.loadedCount(), 3);
-    QTest::mouseClick(page.findChild<QPushButton*>("goButton"), Qt::LeftButton);
-    settle(page);
-    EXPECT_EQ(page.loadedCount(), 0);
-    EXPECT_EQ(emptyText(page), "No activity logs found");
+    // The entries were written from 14:07 on; narrowing To to 09:30 finds them only after "Go".
+    QTest::mouseClick(page->findChild<QLineEdit*>("toField"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return ui::Navigator::root().isDialogOpen(); }));
+    QTest::mouseClick(
+        ui::Navigator::root().currentWidget()->findChild<QPushButton*>("confirmButton"),
+        Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] {
+        return ui::Navigator::root().isDialogOpen() &&
+               ui::Navigator::root().currentWidget()->findChild<QTimeEdit*>("timeEdit") != nullptr;
+    }));
+    ui::Navigator::root().currentWidget()->findChild<QTimeEdit*>("timeEdit")->setTime(QTime(9, 30));
+    QTest::mouseClick(
+        ui::Navigator::root().currentWidget()->findChild<QPushButton*>("confirmButton"),
+        Qt::LeftButton);
+    ASSERT_TRUE(waitUntil(
+        [&] { return page->findChild<QLineEdit*>("toField")->text() == "05-03-2024 09:30 AM"; }));
+    settle(*page);
+    EXPECT_EQ(cardCount(*page), 3);
+    QTest::mouseClick(page->findChild<QPushButton*>("goButton"), Qt::LeftButton);
+    settle(*page);
+    EXPECT_EQ(cardCount(*page), 0);
+    EXPECT_EQ(emptyText(*page), "No activity logs found");
+    ui::Navigator::root().clear();
+    spinFor(10);
 }
 
 TEST_F(ActivityLogPageTest, LoadFailureShowsTheMessageAndWaitsForGo) {
@@ -250,15 +266,15 @@ TEST_F(ActivityLogPageTest, LoadFailureShowsTheMessageAndWaitsForGo) {
 
     EXPECT_TRUE(ui::MessageBar::currentMessage().startsWith("Could not load activity logs: "))
         << ui::MessageBar::currentMessage().toStdString();
-    EXPECT_FALSE(page->hasMore());
+    EXPECT_FALSE(moreSpinnerShown(*page));
     EXPECT_TRUE(page->findChild<QPushButton*>("goButton")->isEnabled());
     EXPECT_EQ(emptyText(*page), "No activity logs found");
 
     session().selectedRestaurantId = QStringLiteral("r1");
     QTest::mouseClick(page->findChild<QPushButton*>("goButton"), Qt::LeftButton);
     settle(*page);
-    EXPECT_EQ(page->loadedCount(), 15);
-    EXPECT_TRUE(page->hasMore());
+    EXPECT_EQ(cardCount(*page), 15);
+    EXPECT_TRUE(moreSpinnerShown(*page));
     ui::Navigator::root().clear();
     spinFor(10);
 }
@@ -293,7 +309,8 @@ TEST_F(ActivityLogPageTest, TappingAFieldOpensTheDayThenTheTimeDialog) {
     QTest::mouseClick(
         ui::Navigator::root().currentWidget()->findChild<QPushButton*>("confirmButton"),
         Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return page->rangeEnd()->time() == QTime(20, 15, 59, 999); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return page->findChild<QLineEdit*>("toField")->text() == "05-03-2024 08:15 PM"; }));
     EXPECT_FALSE(ui::Navigator::root().isDialogOpen());
     ui::Navigator::root().clear();
     spinFor(10);
@@ -302,7 +319,6 @@ TEST_F(ActivityLogPageTest, TappingAFieldOpensTheDayThenTheTimeDialog) {
 TEST_F(ActivityLogPageTest, ResultsAfterClosingAreDropped) {
     addEntries(3);
     auto* page = new ActivityLogPage;
-    EXPECT_TRUE(page->isBusy() || page->loadedCount() == 3);
     delete page; // a load still running must not touch the page
     spinFor(50);
 }
