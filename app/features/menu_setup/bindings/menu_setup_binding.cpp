@@ -4,8 +4,6 @@
 #include "app/core/services/menu_sync_auto_stock_restock_service.h"
 #include "app/core/services/menu_sync_coordinator.h"
 #include "app/core/services/restaurant_session.h"
-#include "app/features/menu_setup/controllers/menu_setup_controller.h"
-#include "app/features/menu_setup/repositories/menu_setup_repository.h"
 #include "platform/ui/service_registry.h"
 
 #include <memory>
@@ -57,13 +55,6 @@ void MenuSetupBinding::dependencies() {
                                             LazyKind::reCreatable);
     ui::Registry::lazyPut<AutoStockRestockService>(
         [] { return std::make_unique<AutoStockRestockService>(); }, LazyKind::reCreatable);
-    ui::Registry::lazyPut<MenuSetupRepository>(
-        [] { return std::make_unique<MenuSetupRepository>(); }, LazyKind::reCreatable);
-    ui::Registry::lazyPut<MenuSetupController>(
-        [] {
-            return std::make_unique<MenuSetupController>(ui::Registry::find<MenuSetupRepository>());
-        },
-        LazyKind::reCreatable);
     ui::Registry::put<MenuSyncCoordinator>(std::make_unique<MenuSyncCoordinator>());
     installSessionHooks();
 }

@@ -5,8 +5,6 @@
 #include "app/core/services/menu_sync_coordinator.h"
 #include "app/core/services/restaurant_session.h"
 #include "app/core/testing/core_test_environment.h"
-#include "app/features/menu_setup/controllers/menu_setup_controller.h"
-#include "app/features/menu_setup/repositories/menu_setup_repository.h"
 #include "platform/testing/test_support.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +20,6 @@ TEST(MenuSetupBindingTest, RegistersTheServicesAndHandsTheSessionItsCacheSteps) 
     EXPECT_TRUE(ui::Registry::isCreated<MenuSyncCoordinator>()) << "created at once";
     EXPECT_FALSE(ui::Registry::isCreated<MenuCacheService>()) << "lazy";
     EXPECT_TRUE(ui::Registry::isRegistered<AutoStockRestockService>());
-    EXPECT_NE(ui::Registry::tryFind<MenuSetupController>(), nullptr);
-    EXPECT_TRUE(ui::Registry::isCreated<MenuSetupRepository>());
 
     // The restaurant session reaches the cache through the hooks: rebind after a switch,
     // reset at sign-out.

@@ -2,8 +2,6 @@
 
 #include "app/core/services/menu_cache_item.h"
 #include "app/core/services/menu_cache_menu_store.h"
-#include "app/features/menu_setup/repositories/menu_catalogue_writer.h"
-#include "app/features/menu_setup/repositories/menu_category_watch.h"
 #include "app/features/menu_setup/utils/logged_task.h"
 #include "app/features/menu_setup/views/add_menu_item_page.h"
 #include "app/features/menu_setup/views/menu_seeder_page.h"
@@ -38,7 +36,8 @@ void AddCategoryPage::open() {
 }
 
 AddCategoryPage::AddCategoryPage(QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+    , m_controller(kLogTag) {
     auto* body = new QWidget;
     auto* bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
@@ -51,6 +50,7 @@ AddCategoryPage::AddCategoryPage(QWidget* parent)
         m_nameField, QStringLiteral("e.g. Starters, Main Course, Drinks"), SetupIcon::category);
     bodyLayout->addWidget(m_nameField);
     m_nameError = SetupPageStyle::errorLine();
+    m_nameError->setObjectName(QStringLiteral("categoryNameError"));
     bodyLayout->addWidget(m_nameError);
     bodyLayout->addSpacing(14);
     m_addButton =
@@ -71,6 +71,7 @@ AddCategoryPage::AddCategoryPage(QWidget* parent)
     list.scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_listStack = list.stack;
     m_emptyState = list.emptyState;
+    m_emptyState->setObjectName(QStringLiteral("emptyState"));
     m_listBox = list.listBox;
     m_listLayout = list.listLayout;
     bodyLayout->addWidget(m_listStack, 1);
@@ -97,15 +98,11 @@ AddCategoryPage::AddCategoryPage(QWidget* parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_layout);
 
-    m_categories = watchMenuCategories(
-        [this](const docstore::QuerySnapshot& snapshot) { showCategories(snapshot); }, kLogTag);
+    m_categoriesShown = m_controller.categoriesChanged().listen([this] { showCategories(); });
+    m_controller.watchCategories();
 }
 
 AddCategoryPage::~AddCategoryPage() = default;
-
-bool AddCategoryPage::showsEmptyState() const {
-    return m_listStack->currentWidget() == m_emptyState;
-}
 
 void AddCategoryPage::setSaving(bool saving) {
     m_saving = saving;
@@ -113,10 +110,9 @@ void AddCategoryPage::setSaving(bool saving) {
     m_savingSpinner->setVisible(saving);
 }
 
-void AddCategoryPage::showCategories(const docstore::QuerySnapshot& snapshot) {
-    const QList<docstore::DocumentSnapshot> categories = sortedCategoryDocs(snapshot);
+void AddCategoryPage::showCategories() {
+    const QList<docstore::DocumentSnapshot>& categories = m_controller.categories();
     ui::deleteLayoutItems(m_listLayout, 1);
-    m_listedNames.clear();
     if (categories.isEmpty()) {
         m_listStack->setCurrentWidget(m_emptyState);
         return;
@@ -124,7 +120,6 @@ void AddCategoryPage::showCategories(const docstore::QuerySnapshot& snapshot) {
     for (const auto& category : categories) {
         const QString id = category.id();
         const QString name = menuValueText(category.get(QStringLiteral("name")));
-        m_listedNames.append(name);
         auto* row = new QWidget;
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(14, 12, 10, 12);
@@ -133,6 +128,7 @@ void AddCategoryPage::showCategories(const docstore::QuerySnapshot& snapshot) {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto* title = new QLabel(name);
+        title->setObjectName(QStringLiteral("categoryTitle"));
         title->setStyleSheet(MyFont::semiBold(SetupPageStyle::ink, 15).styleSheet());
         auto* subtitle = new QLabel(QStringLiteral("Tap Items in app bar to add menu items"));
         subtitle->setStyleSheet(MyFont::regular(12, SetupPageStyle::grey500).styleSheet());
@@ -166,7 +162,7 @@ QCoro::Task<void> AddCategoryPage::addCategory() {
     setSaving(true);
     QPointer<AddCategoryPage> self(this);
     try {
-        co_await MenuCatalogueWriter::addCategory(name);
+        co_await m_controller.addCategory(name);
     } catch (...) {
         if (self) {
             self->setSaving(false);
@@ -190,7 +186,7 @@ QCoro::Task<void> AddCategoryPage::deleteCategory(QString categoryId, QString na
     if (!confirmed || !self) {
         co_return;
     }
-    co_await MenuCatalogueWriter::deleteCategory(categoryId);
+    co_await m_controller.deleteCategory(categoryId);
     if (self) {
         ui::MessageBar::showText(QStringLiteral("Category \"%1\" deleted").arg(name));
     }

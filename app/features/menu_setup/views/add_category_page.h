@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/docstore/docstore.h"
+#include "app/features/menu_setup/controllers/menu_setup_controller.h"
+#include "platform/ui/observable.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -28,21 +29,12 @@ public:
 
     static void open(); // pushes the screen onto the root navigator
 
-    QLineEdit* nameField() const { return m_nameField; }
-    QLabel* nameError() const { return m_nameError; }
-    QPushButton* addButton() const { return m_addButton; }
-    bool isSaving() const { return m_saving; }
-    // The names of the listed categories, in menu order.
-    QStringList listedCategoryNames() const { return m_listedNames; }
-    bool showsEmptyState() const;
-    SetupPageLayout* layoutFrame() const { return m_layout; }
-
     QCoro::Task<void> addCategory();
     QCoro::Task<void> deleteCategory(QString categoryId, QString name);
 
 private:
     void setSaving(bool saving);
-    void showCategories(const docstore::QuerySnapshot& snapshot);
+    void showCategories();
     void openItems();
     QCoro::Task<void> openImport();
 
@@ -56,8 +48,8 @@ private:
     QVBoxLayout* m_listLayout = nullptr;
     QWidget* m_emptyState = nullptr;
     bool m_saving = false;
-    QStringList m_listedNames;
-    std::optional<docstore::ListenerRegistration> m_categories;
+    MenuSetupController m_controller;
+    ui::Subscription m_categoriesShown;
 };
 
 } // namespace velmora

@@ -2,8 +2,6 @@
 
 #include "app/core/services/menu_cache_item.h"
 #include "app/core/services/menu_cache_menu_store.h"
-#include "app/features/menu_setup/repositories/menu_catalogue_writer.h"
-#include "app/features/menu_setup/repositories/menu_category_watch.h"
 #include "app/features/menu_setup/utils/logged_task.h"
 #include "app/features/menu_setup/widgets/add_menu_item_sheet.h"
 #include "app/features/menu_setup/widgets/setup_page_layout.h"
@@ -69,7 +67,8 @@ void AddMenuItemPage::open() {
 }
 
 AddMenuItemPage::AddMenuItemPage(QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+    , m_controller(kLogTag) {
     auto* body = new QWidget;
     auto* bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
@@ -79,6 +78,7 @@ AddMenuItemPage::AddMenuItemPage(QWidget* parent)
         SetupIcon::menu, QStringLiteral("Create categories before adding items"), 88);
     m_stack = list.stack;
     m_emptyState = list.emptyState;
+    m_emptyState->setObjectName(QStringLiteral("emptyState"));
     m_listLayout = list.listLayout;
     bodyLayout->addWidget(m_stack, 1);
 
@@ -110,33 +110,19 @@ AddMenuItemPage::AddMenuItemPage(QWidget* parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_layout);
 
-    m_categoriesListener = watchMenuCategories(
-        [this](const docstore::QuerySnapshot& snapshot) { showCategories(snapshot); }, kLogTag);
+    m_subscriptions += m_controller.categoriesChanged().listen([this] { showCategories(); });
+    m_subscriptions += m_controller.itemsChanged().listen(
+        [this](const QString& categoryId) { showItems(categoryId); });
+    m_controller.watchCategories();
 }
 
 AddMenuItemPage::~AddMenuItemPage() = default;
 
-bool AddMenuItemPage::showsEmptyState() const {
-    return m_stack->currentWidget() == m_emptyState;
-}
-
-QStringList AddMenuItemPage::listedCategoryNames() const {
-    QStringList names;
-    for (const auto& category : m_categories) {
-        names.append(menuValueText(category.get(QStringLiteral("name"))));
-    }
-    return names;
-}
-
-QStringList AddMenuItemPage::listedItemNames(const QString& categoryId) const {
-    return m_itemNames.value(categoryId);
-}
-
-void AddMenuItemPage::showCategories(const docstore::QuerySnapshot& snapshot) {
-    m_categories = sortedCategoryDocs(snapshot);
-    if (!m_firstExpanded && !m_categories.isEmpty()) {
+void AddMenuItemPage::showCategories() {
+    const auto& categories = m_controller.categories();
+    if (!m_firstExpanded && !categories.isEmpty()) {
         m_firstExpanded = true;
-        m_expanded.insert(m_categories.first().id());
+        m_expanded.insert(categories.first().id());
     }
     rebuild();
 }
@@ -153,42 +139,21 @@ void AddMenuItemPage::setExpanded(const QString& categoryId, bool expanded) {
 void AddMenuItemPage::rebuild() {
     ui::deleteLayoutItems(m_listLayout, 1);
     m_itemBoxes.clear();
-    QSet<QString> present;
-    for (const auto& category : m_categories) {
-        present.insert(category.id());
+    const auto& categories = m_controller.categories();
+    QSet<QString> open;
+    for (const auto& category : categories) {
         m_listLayout->insertWidget(m_listLayout->count() - 1, buildCard(category));
-    }
-    // An item query is open only while its card is expanded.
-    for (auto it = m_itemListeners.begin(); it != m_itemListeners.end();) {
-        if (!present.contains(it.key()) || !m_expanded.contains(it.key())) {
-            m_itemNames.remove(it.key());
-            m_itemSnapshots.remove(it.key());
-            it = m_itemListeners.erase(it);
-        } else {
-            ++it;
+        if (m_expanded.contains(category.id())) {
+            open.insert(category.id());
         }
     }
-    for (const auto& category : m_categories) {
-        const QString id = category.id();
-        if (!m_expanded.contains(id) || m_itemListeners.contains(id)) {
-            continue;
-        }
-        try {
-            auto registration = std::make_shared<docstore::ListenerRegistration>(
-                category.reference()
-                    .collection(QStringLiteral("items"))
-                    .snapshots([this, id](const docstore::QuerySnapshot& s) { showItems(id, s); },
-                               [this, id](const docstore::StoreError&) { showItems(id, {}); }));
-            m_itemListeners.insert(id, registration);
-        } catch (const std::exception& error) {
-            debugLog(kLogTag, errorMessage(error));
-        }
+    // An item query is open only while its card is expanded; a rebuilt card shows its query's
+    // last snapshot at once.
+    m_controller.watchItemsOf(open);
+    for (const QString& id : open) {
+        showItems(id);
     }
-    // A rebuilt card shows its item query's last snapshot at once.
-    for (auto it = m_itemSnapshots.constBegin(); it != m_itemSnapshots.constEnd(); ++it) {
-        showItems(it.key(), it.value());
-    }
-    m_stack->setCurrentIndex(m_categories.isEmpty() ? 1 : 2);
+    m_stack->setCurrentIndex(categories.isEmpty() ? 1 : 2);
 }
 
 QWidget* AddMenuItemPage::buildCard(const docstore::DocumentSnapshot& category) {
@@ -209,6 +174,7 @@ QWidget* AddMenuItemPage::buildCard(const docstore::DocumentSnapshot& category) 
     headerLayout->setSpacing(12);
     headerLayout->addWidget(SetupPageStyle::leadingIcon(SetupIcon::folder, SetupPageStyle::ink));
     auto* title = new QLabel(name);
+    title->setObjectName(QStringLiteral("categoryTitle"));
     title->setStyleSheet(MyFont::semiBold(SetupPageStyle::ink, 15).styleSheet());
     headerLayout->addWidget(title, 1);
     auto* chevron = new QLabel(expanded ? QStringLiteral("▴") : QStringLiteral("▾"));
@@ -224,6 +190,7 @@ QWidget* AddMenuItemPage::buildCard(const docstore::DocumentSnapshot& category) 
         auto* itemsLayout = new QVBoxLayout(items);
         itemsLayout->setContentsMargins(14, 0, 14, 14);
         itemsLayout->setSpacing(6);
+        items->setObjectName(QStringLiteral("categoryItems_") + id);
         items->setProperty("categoryName", name);
         m_itemBoxes.insert(id, items);
         layout->addWidget(items);
@@ -232,28 +199,24 @@ QWidget* AddMenuItemPage::buildCard(const docstore::DocumentSnapshot& category) 
     return SetupPageStyle::listCard(content);
 }
 
-void AddMenuItemPage::showItems(const QString& categoryId,
-                                const docstore::QuerySnapshot& snapshot) {
-    m_itemSnapshots.insert(categoryId, snapshot);
+void AddMenuItemPage::showItems(const QString& categoryId) {
     QWidget* box = m_itemBoxes.value(categoryId);
-    if (!box) {
+    const std::optional<QList<docstore::DocumentSnapshot>> items = m_controller.items(categoryId);
+    if (!box || !items) {
         return;
     }
     const QString categoryName = box->property("categoryName").toString();
     auto* layout = static_cast<QVBoxLayout*>(box->layout());
     ui::deleteLayoutItems(layout);
-    const auto items = sortMenuDocs(snapshot.docs());
-    QStringList names;
-    if (items.isEmpty()) {
+    if (items->isEmpty()) {
         auto* none = new QLabel(QStringLiteral("No items in this category"));
         none->setStyleSheet(MyFont::regular(13, SetupPageStyle::grey500).styleSheet());
         layout->addWidget(none);
     }
-    for (const auto& item : items) {
+    for (const auto& item : *items) {
         const QString itemId = item.id();
         const Map data = item.data();
         const QString name = menuValueText(data.value(QStringLiteral("name")));
-        names.append(name);
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("itemRow"));
         row->setAttribute(Qt::WA_StyledBackground);
@@ -265,6 +228,7 @@ void AddMenuItemPage::showItems(const QString& categoryId,
         rowLayout->setSpacing(10);
         rowLayout->addWidget(SetupPageStyle::leadingIcon(SetupIcon::restaurant));
         auto* title = new QLabel(name);
+        title->setObjectName(QStringLiteral("itemName"));
         title->setStyleSheet(MyFont::semiBold(SetupPageStyle::ink, 14).styleSheet());
         rowLayout->addWidget(title, 1);
         const bool bigPrice =
@@ -298,7 +262,6 @@ void AddMenuItemPage::showItems(const QString& categoryId,
         rowLayout->addWidget(remove);
         layout->addWidget(row);
     }
-    m_itemNames.insert(categoryId, names);
 }
 
 QCoro::Task<void> AddMenuItemPage::openAddItemSheet() {
@@ -334,7 +297,7 @@ QCoro::Task<void> AddMenuItemPage::deleteMenuItem(QString categoryId, QString it
     if (!confirmed || !self) {
         co_return;
     }
-    co_await MenuCatalogueWriter::deleteMenuItem(categoryId, itemId);
+    co_await m_controller.deleteMenuItem(categoryId, itemId);
 }
 
 } // namespace velmora

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/features/menu_setup/controllers/menu_setup_controller.h"
 #include "platform/docstore/docstore.h"
+#include "platform/ui/observable.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -32,13 +34,8 @@ public:
 
     static void open();
 
-    // What the screen shows now, for tests: the category titles, and the item names of the
-    // expanded categories.
-    QStringList listedCategoryNames() const;
-    QStringList listedItemNames(const QString& categoryId) const;
-    bool isExpanded(const QString& categoryId) const { return m_expanded.contains(categoryId); }
+    // Opens or closes a category's card; the items of open cards are kept current.
     void setExpanded(const QString& categoryId, bool expanded);
-    bool showsEmptyState() const;
 
     QCoro::Task<void> openAddItemSheet();
     QCoro::Task<void> openEditItemSheet(QString categoryId, QString categoryName, QString itemId,
@@ -47,24 +44,20 @@ public:
 
 private:
     struct CategoryCard;
-    void showCategories(const docstore::QuerySnapshot& snapshot);
+    void showCategories();
     void rebuild();
-    void showItems(const QString& categoryId, const docstore::QuerySnapshot& snapshot);
+    void showItems(const QString& categoryId);
     QWidget* buildCard(const docstore::DocumentSnapshot& category);
 
     SetupPageLayout* m_layout = nullptr;
     QStackedWidget* m_stack = nullptr;
     QWidget* m_emptyState = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
-    std::optional<docstore::ListenerRegistration> m_categoriesListener;
-    QList<docstore::DocumentSnapshot> m_categories;
-    bool m_receivedCategories = false;
+    MenuSetupController m_controller;
+    ui::SubscriptionBag m_subscriptions;
     bool m_firstExpanded = false;
     QSet<QString> m_expanded;
-    QHash<QString, std::shared_ptr<docstore::ListenerRegistration>> m_itemListeners;
     QHash<QString, QWidget*> m_itemBoxes;
-    QHash<QString, QStringList> m_itemNames;
-    QHash<QString, docstore::QuerySnapshot> m_itemSnapshots;
 };
 
 } // namespace velmora

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,45 @@ protected:
         return dialog ? dialog->findChild<QPushButton*>(name) : nullptr;
     }
     qint64 revision() { return runTask(MenuRevision::readRemoteRevision()); }
+
+    template <typename T = QWidget> static T* child(const QWidget* parent, const QString& name) {
+        T* found = parent->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+    // The texts of the visible labels of that name, top to bottom (creation order).
+    static QStringList shownTexts(const QWidget* parent, const QString& name) {
+        QStringList texts;
+        for (const QLabel* label : parent->findChildren<QLabel*>(name)) {
+            if (label->isVisible() && !label->text().isEmpty()) {
+                texts.append(label->text());
+            }
+        }
+        return texts;
+    }
+    static bool showsEmptyState(const QWidget* page) {
+        const QWidget* empty = page->findChild<QWidget*>("emptyState");
+        return empty != nullptr && empty->isVisible();
+    }
+    static QStringList categoryNames(const QWidget* page) {
+        return shownTexts(page, "categoryTitle");
+    }
+    // The item names of an expanded category card; empty when the card is closed.
+    static QStringList itemNames(const QWidget* page, const QString& categoryId) {
+        const QWidget* box = page->findChild<QWidget*>("categoryItems_" + categoryId);
+        QStringList names;
+        for (const QLabel* label :
+             box != nullptr ? box->findChildren<QLabel*>("itemName") : QList<QLabel*>{}) {
+            if (label->isVisible()) {
+                names.append(label->text());
+            }
+        }
+        return names;
+    }
+    static bool isExpanded(const QWidget* page, const QString& categoryId) {
+        const QWidget* box = page->findChild<QWidget*>("categoryItems_" + categoryId);
+        return box != nullptr && box->isVisible();
+    }
     QString menus() { return QStringLiteral("restaurants/r1/menus"); }
 
     velmora::testing::CoreTestEnvironment env;
@@ -62,23 +102,22 @@ protected:
 
 TEST_F(MenuScreensTest, CategoryScreenAddsListsAndDeletes) {
     auto* page = push<AddCategoryPage>([] { return new AddCategoryPage; });
-    ASSERT_TRUE(waitUntil([&] { return page->showsEmptyState(); }));
+    ASSERT_TRUE(waitUntil([&] { return showsEmptyState(page); }));
+    auto* nameField = child<QLineEdit>(page, "categoryNameField");
 
-    page->nameField()->setText("   ");
-    QTest::mouseClick(page->addButton(), Qt::LeftButton);
+    nameField->setText("   ");
+    QTest::mouseClick(child<QPushButton>(page, "addCategoryButton"), Qt::LeftButton);
     spinFor(20);
-    EXPECT_EQ(page->nameError()->text(), "Enter a category name");
+    EXPECT_EQ(child<QLabel>(page, "categoryNameError")->text(), "Enter a category name");
     EXPECT_EQ(runTask(env.db().collection(menus()).get()).size(), 0);
 
-    page->nameField()->setText("  Starters  ");
+    nameField->setText("  Starters  ");
     runTask(page->addCategory());
     EXPECT_EQ(ui::MessageBar::currentMessage(), "Category \"Starters\" added");
-    EXPECT_TRUE(page->nameField()->text().isEmpty());
-    page->nameField()->setText("Mains");
-    QTest::keyClick(page->nameField(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] {
-        return page->listedCategoryNames() == QStringList{"Starters", "Mains"};
-    }));
+    EXPECT_TRUE(nameField->text().isEmpty());
+    nameField->setText("Mains");
+    QTest::keyClick(nameField, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return categoryNames(page) == QStringList{"Starters", "Mains"}; }));
     EXPECT_EQ(revision(), 2);
 
     // "Cancel" changes nothing; "Delete" removes the category with its items.
@@ -104,21 +143,23 @@ TEST_F(MenuScreensTest, CategoryScreenAddsListsAndDeletes) {
     runTask(std::move(confirmed));
     EXPECT_FALSE(env.exists(menus() + "/" + startersId + "/items/x"));
     EXPECT_EQ(ui::MessageBar::currentMessage(), "Category \"Starters\" deleted");
-    ASSERT_TRUE(waitUntil([&] { return page->listedCategoryNames() == QStringList{"Mains"}; }));
+    ASSERT_TRUE(waitUntil([&] { return categoryNames(page) == QStringList{"Mains"}; }));
 }
 
 TEST_F(MenuScreensTest, SetupFrameShowsTheSidePanelOnlyAbove700) {
     auto* page = push<AddCategoryPage>([] { return new AddCategoryPage; });
+    auto* frame = page->findChild<SetupPageLayout*>();
+    ASSERT_NE(frame, nullptr);
     host.resize(700, 700);
     spinFor(20);
-    EXPECT_FALSE(page->layoutFrame()->isWideLayout());
-    EXPECT_FALSE(page->layoutFrame()->sidePanel()->isVisible());
-    EXPECT_FALSE(page->layoutFrame()->headingBlock()->isVisible());
+    EXPECT_FALSE(frame->isWideLayout());
+    EXPECT_FALSE(frame->sidePanel()->isVisible());
+    EXPECT_FALSE(frame->headingBlock()->isVisible());
     host.resize(701, 700);
     spinFor(20);
-    EXPECT_TRUE(page->layoutFrame()->isWideLayout());
-    EXPECT_TRUE(page->layoutFrame()->sidePanel()->isVisible());
-    EXPECT_TRUE(page->layoutFrame()->hasPlayedEntrance());
+    EXPECT_TRUE(frame->isWideLayout());
+    EXPECT_TRUE(frame->sidePanel()->isVisible());
+    EXPECT_TRUE(frame->hasPlayedEntrance());
 }
 
 TEST_F(MenuScreensTest, ItemPriceLabels) {
@@ -146,25 +187,25 @@ TEST_F(MenuScreensTest, ItemPriceLabels) {
 TEST_F(MenuScreensTest, ItemListFollowsTheMenuLive) {
     auto* page = push<AddMenuItemPage>([] { return new AddMenuItemPage; });
     env.setDoc(menus() + "/_meta", {{"menuRevision", 3}});
-    ASSERT_TRUE(waitUntil([&] { return page->showsEmptyState(); }));
+    ASSERT_TRUE(waitUntil([&] { return showsEmptyState(page); }));
 
     const QString mains = runTask(MenuCatalogueWriter::addCategory("Mains"));
     const QString drinks = runTask(MenuCatalogueWriter::addCategory("Drinks"));
     env.setDoc(menus() + "/" + mains + "/items/a", {{"name", "Dal"}, {"sortOrder", 1}});
     env.setDoc(menus() + "/" + mains + "/items/b", {{"sortOrder", 0}});
-    ASSERT_TRUE(waitUntil([&] { return page->listedItemNames(mains) == QStringList{"", "Dal"}; }));
-    EXPECT_TRUE(page->isExpanded(mains)) << "the first card starts expanded";
-    EXPECT_FALSE(page->isExpanded(drinks));
-    page->setExpanded(drinks, true);
-    ASSERT_TRUE(waitUntil(
-        [&] { return page->listedItemNames(drinks).isEmpty() && page->isExpanded(drinks); }));
+    ASSERT_TRUE(waitUntil([&] { return itemNames(page, mains) == QStringList{"", "Dal"}; }));
+    EXPECT_TRUE(isExpanded(page, mains)) << "the first card starts expanded";
+    EXPECT_FALSE(isExpanded(page, drinks));
+    QTest::mouseClick(child<QPushButton>(page, "categoryHeader_" + drinks), Qt::LeftButton);
+    ASSERT_TRUE(
+        waitUntil([&] { return itemNames(page, drinks).isEmpty() && isExpanded(page, drinks); }));
 
     auto deleting = page->deleteMenuItem(mains, "a", "Dal");
     QPushButton* remove = dialogButton("confirmButton");
     ASSERT_NE(remove, nullptr);
     QTest::mouseClick(remove, Qt::LeftButton);
     runTask(std::move(deleting));
-    ASSERT_TRUE(waitUntil([&] { return page->listedItemNames(mains) == QStringList{""}; }));
+    ASSERT_TRUE(waitUntil([&] { return itemNames(page, mains) == QStringList{""}; }));
     EXPECT_EQ(revision(), 6);
 }
 
@@ -178,10 +219,11 @@ protected:
 
 TEST_F(MenuItemSheetTest, AddModeWithoutCategoriesAsksForOne) {
     auto* sheet = openSheet();
-    ASSERT_TRUE(waitUntil([&] { return sheet->noCategoriesNotice()->isVisible(); }));
-    EXPECT_EQ(sheet->noCategoriesNotice()->text(), "No categories yet. Add categories first.");
-    sheet->nameField()->setText("Dal");
-    sheet->priceField()->setText("90");
+    auto* notice = child<QLabel>(sheet, "noCategoriesNotice");
+    ASSERT_TRUE(waitUntil([&] { return notice->isVisible(); }));
+    EXPECT_EQ(notice->text(), "No categories yet. Add categories first.");
+    child<QLineEdit>(sheet, "itemNameField")->setText("Dal");
+    child<QLineEdit>(sheet, "priceField")->setText("90");
     runTask(sheet->saveMenuItem());
     EXPECT_EQ(ui::MessageBar::currentMessage(), "Please select a category");
     EXPECT_EQ(runTask(env.db().collectionGroup("items").get()).size(), 0);
@@ -190,34 +232,43 @@ TEST_F(MenuItemSheetTest, AddModeWithoutCategoriesAsksForOne) {
 TEST_F(MenuItemSheetTest, ValidatesAndSavesEachPriceForm) {
     const QString category = runTask(MenuCatalogueWriter::addCategory("Mains"));
     auto* sheet = openSheet();
-    ASSERT_TRUE(waitUntil([&] { return sheet->categoryChoice()->count() == 1; }));
+    auto* categoryChoice = child<QComboBox>(sheet, "categoryChoice");
+    ASSERT_TRUE(waitUntil([&] { return categoryChoice->count() == 1; }));
+    const auto shownErrors = [&] {
+        spinFor(5);
+        return shownTexts(sheet, "fieldError");
+    };
+    const auto modeButton = [&](PricingMode mode) {
+        return child<QPushButton>(sheet, QStringLiteral("pricingMode_%1").arg(int(mode)));
+    };
 
     runTask(sheet->saveMenuItem());
-    EXPECT_EQ(sheet->shownErrors(),
-              (QStringList{"Select a category", "Enter item name", "Enter price"}));
+    EXPECT_EQ(shownErrors(), (QStringList{"Select a category", "Enter item name", "Enter price"}));
     sheet->chooseCategory(category);
-    sheet->nameField()->setText("  Paneer  ");
-    sheet->priceField()->setText("-5");
-    EXPECT_EQ(sheet->shownErrors(), QStringList{"Enter a valid price"});
+    child<QLineEdit>(sheet, "itemNameField")->setText("  Paneer  ");
+    child<QLineEdit>(sheet, "priceField")->setText("-5");
+    EXPECT_EQ(shownErrors(), QStringList{"Enter a valid price"});
 
     // Variants: the first switch shows one empty row; removing every row is refused.
-    QTest::mouseClick(sheet->modeButton(PricingMode::variants), Qt::LeftButton);
-    ASSERT_NE(sheet->variantTitleField(0), nullptr);
-    sheet->removeVariantRow(0);
+    QTest::mouseClick(modeButton(PricingMode::variants), Qt::LeftButton);
+    ASSERT_NE(sheet->findChild<QLineEdit*>("variantTitle_0"), nullptr);
+    QTest::mouseClick(child<QToolButton>(sheet, "removeVariant_0"), Qt::LeftButton);
+    spinFor(5);
     runTask(sheet->saveMenuItem());
     EXPECT_EQ(ui::MessageBar::currentMessage(), "Add at least one variant");
-    sheet->addVariantRow();
-    sheet->variantTitleField(0)->setText("Half");
-    sheet->variantPriceField(0)->setText("abc");
-    EXPECT_EQ(sheet->shownErrors(), QStringList{"Enter a valid price"});
+    QTest::mouseClick(child<QPushButton>(sheet, "addVariantButton"), Qt::LeftButton);
+    child<QLineEdit>(sheet, "variantTitle_0")->setText("Half");
+    child<QLineEdit>(sheet, "variantPrice_0")->setText("abc");
+    EXPECT_EQ(shownErrors(), QStringList{"Enter a valid price"});
 
-    QTest::mouseClick(sheet->modeButton(PricingMode::halfFull), Qt::LeftButton);
-    sheet->halfPriceField()->setText("150");
-    sheet->fullPriceField()->setText(" 250 ");
-    EXPECT_TRUE(sheet->shownErrors().isEmpty());
-    QTest::mouseClick(sheet->modeButton(PricingMode::variants), Qt::LeftButton);
-    EXPECT_EQ(sheet->variantTitleField(0)->text(), "Half") << "rows stay across switches";
-    QTest::mouseClick(sheet->modeButton(PricingMode::halfFull), Qt::LeftButton);
+    QTest::mouseClick(modeButton(PricingMode::halfFull), Qt::LeftButton);
+    child<QLineEdit>(sheet, "halfPriceField")->setText("150");
+    child<QLineEdit>(sheet, "fullPriceField")->setText(" 250 ");
+    EXPECT_TRUE(shownErrors().isEmpty());
+    QTest::mouseClick(modeButton(PricingMode::variants), Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(sheet, "variantTitle_0")->text(), "Half")
+        << "rows stay across switches";
+    QTest::mouseClick(modeButton(PricingMode::halfFull), Qt::LeftButton);
 
     bool closedWith = false;
     QObject::connect(sheet, &AddMenuItemSheet::closeRequested,
@@ -248,11 +299,12 @@ TEST_F(MenuItemSheetTest, EditModeMovesAnItemAndReportsFailures) {
     arguments.itemId = "momo";
     arguments.initialData = env.getDoc(menus() + "/" + from + "/items/momo");
     auto* sheet = openSheet(arguments);
-    EXPECT_TRUE(sheet->isEditMode());
-    EXPECT_EQ(sheet->form().mode, PricingMode::variants);
-    EXPECT_EQ(sheet->variantPriceField(0)->text(), "90");
-    ASSERT_TRUE(waitUntil([&] { return sheet->categoryChoice()->count() == 2; }));
-    EXPECT_EQ(sheet->categoryChoice()->currentData().toString(), from);
+    EXPECT_EQ(child<QLabel>(sheet, "sheetTitle")->text(), "Edit Menu Item");
+    EXPECT_TRUE(child<QLineEdit>(sheet, "variantPrice_0")->isVisible()) << "the variants form";
+    EXPECT_EQ(child<QLineEdit>(sheet, "variantPrice_0")->text(), "90");
+    auto* categoryChoice = child<QComboBox>(sheet, "categoryChoice");
+    ASSERT_TRUE(waitUntil([&] { return categoryChoice->count() == 2; }));
+    EXPECT_EQ(categoryChoice->currentData().toString(), from);
 
     sheet->chooseCategory(to);
     runTask(sheet->saveMenuItem());
@@ -264,12 +316,12 @@ TEST_F(MenuItemSheetTest, EditModeMovesAnItemAndReportsFailures) {
 
     // The item no longer exists where the sheet was opened: the update fails, the sheet stays.
     auto* stale = openSheet(arguments);
-    ASSERT_TRUE(waitUntil([&] { return stale->categoryChoice()->count() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return child<QComboBox>(stale, "categoryChoice")->count() == 2; }));
     bool closed = false;
     QObject::connect(stale, &AddMenuItemSheet::closeRequested, [&](bool) { closed = true; });
     runTask(stale->saveMenuItem());
     EXPECT_FALSE(closed);
-    EXPECT_FALSE(stale->isSaving());
+    EXPECT_TRUE(child<QPushButton>(stale, "saveMenuItemButton")->isVisible()) << "not saving";
     EXPECT_TRUE(ui::MessageBar::currentMessage().startsWith("Could not update item: "))
         << ui::MessageBar::currentMessage().toStdString();
 }

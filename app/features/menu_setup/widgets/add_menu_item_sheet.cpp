@@ -3,7 +3,6 @@
 #include "app/core/firestore/firestore_paths.h"
 #include "app/core/services/menu_cache_item.h"
 #include "app/core/services/menu_cache_menu_store.h"
-#include "app/features/menu_setup/repositories/menu_catalogue_writer.h"
 #include "app/features/menu_setup/widgets/setup_page_style.h"
 #include "app/styles/my_font.h"
 #include "platform/common/debug_log.h"
@@ -79,7 +78,8 @@ QCoro::Task<bool> AddMenuItemSheet::show(Arguments arguments) {
 
 AddMenuItemSheet::AddMenuItemSheet(Arguments arguments, QWidget* parent)
     : QWidget(parent)
-    , m_arguments(std::move(arguments)) {
+    , m_arguments(std::move(arguments))
+    , m_controller(QStringLiteral("AddMenuItemSheet")) {
     m_editMode = m_arguments.itemId.has_value() && m_arguments.categoryId.has_value();
     if (m_editMode) {
         m_form = MenuItemForm::fromItemData(m_arguments.initialData);
@@ -147,6 +147,7 @@ AddMenuItemSheet::AddMenuItemSheet(Arguments arguments, QWidget* parent)
     auto* noneText = new QLabel(QStringLiteral("No categories yet. Add categories first."));
     noneText->setStyleSheet(MyFont::regular(13, SetupPageStyle::grey600).styleSheet() +
                             QStringLiteral("padding: 14px;"));
+    noneText->setObjectName(QStringLiteral("noCategoriesNotice"));
     m_noCategories = noneText;
     m_categoryStack->addWidget(SetupPageStyle::listCard(noneText));
     m_categoryChoice = new QComboBox;
@@ -297,6 +298,7 @@ AddMenuItemSheet::AddMenuItemSheet(Arguments arguments, QWidget* parent)
     m_saveButton->setObjectName(QStringLiteral("saveMenuItemButton"));
     footer->addWidget(m_saveButton);
     m_savingSpinner = SetupPageStyle::spinner(32);
+    m_savingSpinner->setObjectName(QStringLiteral("savingSpinner"));
     m_savingSpinner->setVisible(false);
     footer->addWidget(m_savingSpinner, 0, Qt::AlignHCenter);
     root->addLayout(footer);
@@ -304,41 +306,22 @@ AddMenuItemSheet::AddMenuItemSheet(Arguments arguments, QWidget* parent)
     rebuildVariantRows();
     showModeFields();
 
-    try {
-        m_categoriesListener =
-            FirestorePaths::scoped(QString::fromLatin1(MenuRevision::kMenus))
-                .snapshots([this](const docstore::QuerySnapshot& s) { showCategories(s); },
-                           [this](const docstore::StoreError&) { showCategories({}); });
-    } catch (const std::exception& error) {
-        debugLog(QStringLiteral("AddMenuItemSheet"), QString::fromUtf8(error.what()));
-        showCategories({});
-    }
+    m_categoriesShown = m_controller.categoriesChanged().listen([this] { showCategories(); });
+    m_controller.watchCategories();
 }
 
 AddMenuItemSheet::~AddMenuItemSheet() = default;
 
-QLineEdit* AddMenuItemSheet::variantTitleField(int row) const {
-    return row >= 0 && row < m_variantWidgets.size() ? m_variantWidgets[row].title : nullptr;
-}
-
-QLineEdit* AddMenuItemSheet::variantPriceField(int row) const {
-    return row >= 0 && row < m_variantWidgets.size() ? m_variantWidgets[row].price : nullptr;
-}
-
-QPushButton* AddMenuItemSheet::modeButton(PricingMode mode) const {
-    return m_modeButtons.value(static_cast<int>(mode));
-}
-
-void AddMenuItemSheet::showCategories(const docstore::QuerySnapshot& snapshot) {
-    m_categoryDocs = sortedCategoryDocs(snapshot);
-    if (m_categoryDocs.isEmpty()) {
+void AddMenuItemSheet::showCategories() {
+    const QList<docstore::DocumentSnapshot>& categories = m_controller.categories();
+    if (categories.isEmpty()) {
         m_categoryStack->setCurrentIndex(1);
         return;
     }
     m_categoryChoice->blockSignals(true);
     m_categoryChoice->clear();
     int selected = -1;
-    for (const auto& category : m_categoryDocs) {
+    for (const auto& category : categories) {
         m_categoryChoice->addItem(setupIcon(SetupIcon::folder, SetupPageStyle::grey500, 18),
                                   menuValueText(category.get(QStringLiteral("name"))),
                                   category.id());
@@ -354,15 +337,7 @@ void AddMenuItemSheet::showCategories(const docstore::QuerySnapshot& snapshot) {
 
 void AddMenuItemSheet::chooseCategory(const QString& categoryId) {
     m_selectedCategoryId = categoryId;
-    m_selectedCategoryName.reset();
-    for (const auto& category : m_categoryDocs) {
-        if (category.id() == categoryId) {
-            if (category.contains(QStringLiteral("name"))) {
-                m_selectedCategoryName = menuValueText(category.get(QStringLiteral("name")));
-            }
-            break;
-        }
-    }
+    m_selectedCategoryName = m_controller.categoryName(categoryId);
     const int index = m_categoryChoice->findData(categoryId);
     if (index != m_categoryChoice->currentIndex()) {
         m_categoryChoice->setCurrentIndex(index);
@@ -463,35 +438,6 @@ void AddMenuItemSheet::rebuildVariantRows() {
     showErrors();
 }
 
-QStringList AddMenuItemSheet::shownErrors() const {
-    QStringList errors;
-    auto add = [&errors](const QLabel* line) {
-        if (line && !line->text().isEmpty()) {
-            errors.append(line->text());
-        }
-    };
-    if (m_categoryStack->currentIndex() == 2) {
-        add(m_categoryError);
-    }
-    add(m_nameError);
-    switch (m_form.mode) {
-    case PricingMode::single:
-        add(m_priceError);
-        break;
-    case PricingMode::halfFull:
-        add(m_halfError);
-        add(m_fullError);
-        break;
-    case PricingMode::variants:
-        for (const auto& row : m_variantWidgets) {
-            add(row.titleError);
-            add(row.priceError);
-        }
-        break;
-    }
-    return errors;
-}
-
 void AddMenuItemSheet::showErrors() {
     if (!m_attemptedSave) {
         return;
@@ -528,7 +474,7 @@ QCoro::Task<void> AddMenuItemSheet::saveMenuItem() {
     }
     m_attemptedSave = true;
     showErrors();
-    const bool categoryFieldShown = !m_categoryDocs.isEmpty();
+    const bool categoryFieldShown = !m_controller.categories().isEmpty();
     if (m_form.validate().hasAny() || (categoryFieldShown && !m_selectedCategoryId)) {
         co_return;
     }
@@ -538,14 +484,16 @@ QCoro::Task<void> AddMenuItemSheet::saveMenuItem() {
     }
     setSaving(true);
     QPointer<AddMenuItemSheet> self(this);
-    const QString name = m_form.name.trimmed();
+    MenuSetupRepository::ItemSave save;
+    if (m_editMode) {
+        save.categoryId = m_arguments.categoryId;
+        save.itemId = m_arguments.itemId;
+    }
+    save.targetCategoryId = *m_selectedCategoryId;
+    save.form = m_form;
     QString failure;
     try {
-        if (m_editMode) {
-            co_await updateMenuItem(name);
-        } else {
-            co_await createMenuItem(name);
-        }
+        co_await m_controller.saveMenuItem(std::move(save));
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
@@ -563,23 +511,6 @@ QCoro::Task<void> AddMenuItemSheet::saveMenuItem() {
                                          : QStringLiteral("Could not add item: ")) +
                              failure);
     setSaving(false);
-}
-
-QCoro::Task<void> AddMenuItemSheet::createMenuItem(QString name) {
-    co_await MenuCatalogueWriter::createMenuItem(*m_selectedCategoryId,
-                                                 m_form.fieldsForWrite(name));
-}
-
-QCoro::Task<void> AddMenuItemSheet::updateMenuItem(QString name) {
-    const QString original = *m_arguments.categoryId;
-    const QString itemId = *m_arguments.itemId;
-    if (*m_selectedCategoryId == original) {
-        co_await MenuCatalogueWriter::updateMenuItem(original, itemId,
-                                                     m_form.fieldsForUpdate(name));
-    } else {
-        co_await MenuCatalogueWriter::moveMenuItem(original, itemId, *m_selectedCategoryId,
-                                                   m_form.fieldsForWrite(name));
-    }
 }
 
 } // namespace velmora

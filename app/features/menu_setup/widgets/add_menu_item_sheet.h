@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/features/menu_setup/controllers/menu_setup_controller.h"
 #include "app/features/menu_setup/utils/menu_item_form.h"
 #include "platform/docstore/docstore.h"
+#include "platform/ui/observable.h"
 #include "platform/ui/service_registry.h"
 
 #include <QCoro/QCoroTask>
@@ -41,25 +43,6 @@ public:
     // was closed otherwise.
     static QCoro::Task<bool> show(Arguments arguments);
 
-    bool isEditMode() const { return m_editMode; }
-    const MenuItemForm& form() const { return m_form; }
-    std::optional<QString> selectedCategoryId() const { return m_selectedCategoryId; }
-    bool isSaving() const { return m_saving; }
-
-    QLineEdit* nameField() const { return m_nameField; }
-    QLineEdit* priceField() const { return m_priceField; }
-    QLineEdit* halfPriceField() const { return m_halfField; }
-    QLineEdit* fullPriceField() const { return m_fullField; }
-    QLineEdit* variantTitleField(int row) const;
-    QLineEdit* variantPriceField(int row) const;
-    QPushButton* modeButton(PricingMode mode) const;
-    QPushButton* addVariantButton() const { return m_addVariant; }
-    QPushButton* saveButton() const { return m_saveButton; }
-    QComboBox* categoryChoice() const { return m_categoryChoice; }
-    QLabel* noCategoriesNotice() const { return m_noCategories; }
-    // The field errors shown now (empty texts for fields without one).
-    QStringList shownErrors() const;
-
     void selectPricingMode(PricingMode mode);
     void addVariantRow();
     void removeVariantRow(int row);
@@ -70,14 +53,12 @@ signals:
     void closeRequested(bool saved);
 
 private:
-    void showCategories(const docstore::QuerySnapshot& snapshot);
+    void showCategories();
     void showModeFields();
     void rebuildVariantRows();
     void showErrors();
     void setSaving(bool saving);
     void updateTargetLine();
-    QCoro::Task<void> createMenuItem(QString name);
-    QCoro::Task<void> updateMenuItem(QString name);
 
     Arguments m_arguments;
     bool m_editMode = false;
@@ -86,7 +67,8 @@ private:
     std::optional<QString> m_selectedCategoryName;
     bool m_saving = false;
     bool m_attemptedSave = false;
-    QList<docstore::DocumentSnapshot> m_categoryDocs;
+    MenuSetupController m_controller;
+    ui::Subscription m_categoriesShown;
 
     QStackedWidget* m_categoryStack = nullptr;
     QComboBox* m_categoryChoice = nullptr;
@@ -114,7 +96,6 @@ private:
     QPushButton* m_addVariant = nullptr;
     QPushButton* m_saveButton = nullptr;
     QWidget* m_savingSpinner = nullptr;
-    std::optional<docstore::ListenerRegistration> m_categoriesListener;
 };
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/features/menu_setup/widgets/setup_icons.h"
+#include "app/styles/app_colors.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -34,17 +35,17 @@ public:
         QVBoxLayout* listLayout = nullptr;
     };
 
-    static inline const QColor accent{0xF5, 0x7C, 0x35};
-    static inline const QColor ink{0x1A, 0x3A, 0x5C};
-    static inline const QColor background{0xF5, 0xF6, 0xFA};
-    static inline const QColor panelEnd{0x0D, 0x21, 0x37};
+    static inline const QColor accent = AppColors::accent;
+    static inline const QColor ink = AppColors::ink;
+    static inline const QColor background = AppColors::background;
+    static inline const QColor panelEnd = AppColors::panelEnd;
     static inline const QColor green{0x4C, 0xAF, 0x50};
     static inline const QColor grey200{0xEE, 0xEE, 0xEE};
-    static inline const QColor grey300{0xE0, 0xE0, 0xE0};
+    static inline const QColor grey300 = AppColors::divider;
     static inline const QColor grey400{0xBD, 0xBD, 0xBD};
-    static inline const QColor grey500{0x9E, 0x9E, 0x9E};
-    static inline const QColor grey600{0x75, 0x75, 0x75};
-    static inline const QColor red{0xD3, 0x2F, 0x2F};
+    static inline const QColor grey500 = AppColors::hint;
+    static inline const QColor grey600 = AppColors::muted;
+    static inline const QColor red = AppColors::error;
     static inline const QColor red300{0xE5, 0x73, 0x73};
 
     // A text field's decoration: grey hint, leading grey icon, white fill, rounded grey outline,
