@@ -1,9 +1,14 @@
 #include "app/features/transactions/bindings/transactions_binding.h"
 
+#include "app/features/transactions/repositories/transactions_repository.h"
+#include "platform/ui/service_registry.h"
+
 namespace velmora {
 
 void TransactionsBinding::dependencies() {
-    // The feature's services and controllers are registered here as the feature grows.
+    ui::Registry::lazyPut<TransactionsRepository>(
+        [] { return std::make_unique<TransactionsRepository>(); }, ui::LazyKind::reCreatable,
+        ui::Lifetime::longLived);
 }
 
 } // namespace velmora

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/features/transactions/models/food_bill_pdf_data.h"
+#include "platform/docstore/value.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace velmora {
+
+// What becomes of the order after billing: "Confirm & Paid" finishes it, "Save Without Serving"
+// keeps it open, paid, with the bill's id.
+enum class TableBillingMode { paid, paidWithoutServing };
+
+// How the receipt of a stored bill is delivered.
+enum class BillReceiptAction { withoutPrint, print, shareWhatsApp, printAndShareWhatsApp };
+
+inline bool isWhatsAppAction(BillReceiptAction action) {
+    return action == BillReceiptAction::shareWhatsApp ||
+           action == BillReceiptAction::printAndShareWhatsApp;
+}
+
+// What the billing dialog hands to its caller after the bill is stored, before it closes.
+struct TableBillingSubmission {
+    QList<docstore::Map> items;
+    TableBillingMode mode = TableBillingMode::paid;
+    QString transactionId;
+};
+
+// What a successful billing returns.
+struct BillingFlowResult {
+    FoodBillPdfData pdfData;
+    BillReceiptAction receiptAction = BillReceiptAction::withoutPrint;
+    std::optional<QString> whatsappPhone;
+    QString customerName;
+    QString customerMobile;
+};
+
+} // namespace velmora

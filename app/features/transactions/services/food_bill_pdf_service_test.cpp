@@ -1,0 +1,220 @@
+#include "app/features/transactions/services/food_bill_pdf_service.h"
+
+#include "app/features/settings/services/print_settings.h"
+#include "app/features/transactions/testing/recording_links.h"
+#include "platform/printing/testing/fake_printer_backend.h"
+#include "platform/settings/testing/scoped_test_settings.h"
+#include "platform/testing/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using docstore::Map;
+using printing::PrinterEntry;
+using printing::testing::FakePrinterBackend;
+using testing::runTask;
+
+struct Shown {
+    QString title;
+    QString message;
+    int ms;
+};
+
+class FoodBillPdfServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("HOME", m_home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
+        PrintSettings::preferredPrinterName.reset();
+        m_savedNotify = FoodBillPdfService::notify();
+        FoodBillPdfService::notify() = [this](const QString& t, const QString& m, int ms) {
+            m_shown.append({t, m, ms});
+        };
+    }
+    void TearDown() override { FoodBillPdfService::notify() = m_savedNotify; }
+
+    static FoodBillPdfData bill() {
+        FoodBillPdfData d;
+        d.table = QStringLiteral("Table 5");
+        d.items = {Map{{"name", "Masala Dosa"}, {"qty", 2}, {"price", 90}}};
+        d.subtotal = 180;
+        d.total = 180;
+        d.cashAmount = 180;
+        d.billId = QStringLiteral("BILL-20260309-0004");
+        return d;
+    }
+    QStringList savedReceipts() const {
+        return QDir(FoodBillPdfService::receiptsFolder()).entryList(QDir::Files);
+    }
+
+    QTemporaryDir m_home;
+    settings::testing::ScopedTestSettings m_settings;
+    FakePrinterBackend m_printers;
+    QList<Shown> m_shown;
+    FoodBillPdfService::Notify m_savedNotify;
+};
+
+TEST_F(FoodBillPdfServiceTest, WithoutAReceiptPrinterTheBillIsOnlySaved) {
+    runTask(FoodBillPdfService::deliverReceiptByAction(bill(), BillReceiptAction::withoutPrint));
+    EXPECT_TRUE(m_shown.isEmpty());
+    EXPECT_TRUE(savedReceipts().isEmpty());
+
+    m_printers.printers = {{QStringLiteral("Microsoft Print to PDF"), true},
+                           {QStringLiteral("OneNote (Desktop)"), false}};
+    runTask(FoodBillPdfService::deliverReceiptByAction(bill(), BillReceiptAction::print));
+    EXPECT_TRUE(m_printers.calls.isEmpty());
+    EXPECT_EQ(savedReceipts(), QStringList{"Table 5 - BILL-20260309-0004.pdf"});
+    ASSERT_EQ(m_shown.size(), 1);
+    EXPECT_EQ(m_shown[0].title, "Printer not connected");
+    EXPECT_EQ(m_shown[0].message,
+              "Bill saved. Connect your Rugtek RP326 USB printer, then use Print again or "
+              "open:\nDocuments/Velmora Receipts/Table 5 - BILL-20260309-0004.pdf");
+    EXPECT_EQ(m_shown[0].ms, 8000);
+    QFile saved(QDir(FoodBillPdfService::receiptsFolder())
+                    .filePath(QStringLiteral("Table 5 - BILL-20260309-0004.pdf")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().startsWith("%PDF"));
+}
+
+TEST_F(FoodBillPdfServiceTest, TheFirstPrinterThatTakesTheJobIsRememberedAndTriedFirst) {
+    m_printers.printers = {{QStringLiteral("RUGTEK RP326"), false},
+                           {QStringLiteral("EPSON TM-T82 Receipt"), false}};
+    m_printers.directWorks = {QStringLiteral("EPSON TM-T82 Receipt")};
+    runTask(FoodBillPdfService::deliverReceiptForced(bill()));
+    EXPECT_EQ(m_printers.calls,
+              (QStringList{"direct:RUGTEK RP326", "direct:EPSON TM-T82 Receipt"}));
+    EXPECT_EQ(PrintSettings::preferredPrinterName, "EPSON TM-T82 Receipt");
+    EXPECT_EQ(m_printers.lastJobName, "Table 5 - BILL-20260309-0004.pdf");
+    // The job's page is the receipt's roll page.
+    EXPECT_NEAR(m_printers.lastPage.size.width(), 80 * ReceiptPageFormat::kPointsPerMm, 1e-6);
+    EXPECT_TRUE(savedReceipts().isEmpty());
+    EXPECT_TRUE(m_shown.isEmpty());
+
+    m_printers.calls.clear();
+    runTask(FoodBillPdfService::deliverReceiptForced(bill()));
+    EXPECT_EQ(m_printers.calls, QStringList{"direct:EPSON TM-T82 Receipt"});
+}
+
+TEST_F(FoodBillPdfServiceTest, ThenTheSavedFileByNameThenTheDialog) {
+    m_printers.printers = {{QStringLiteral("Thermal A"), false},
+                           {QStringLiteral("Thermal B"), true}};
+    m_printers.fileWorks = {QStringLiteral("Thermal B")};
+    runTask(FoodBillPdfService::deliverReceiptForced(bill()));
+    EXPECT_EQ(m_printers.calls, (QStringList{"direct:Thermal A", "direct:Thermal B",
+                                             "file:Thermal A", "file:Thermal B"}));
+    EXPECT_EQ(PrintSettings::preferredPrinterName, "Thermal B");
+    EXPECT_EQ(savedReceipts().size(), 1);
+    ASSERT_EQ(m_printers.printedFiles.size(), 1);
+    EXPECT_TRUE(
+        m_printers.printedFiles[0].endsWith("/Velmora Receipts/Table 5 - BILL-20260309-0004.pdf"));
+
+    // Nothing takes it: the dialog opens, no failure message, the remembered printer stays.
+    m_printers.calls.clear();
+    m_printers.fileWorks.clear();
+    runTask(FoodBillPdfService::deliverReceiptForced(bill()));
+    EXPECT_EQ(m_printers.calls, (QStringList{"direct:Thermal B", "direct:Thermal A",
+                                             "file:Thermal B", "file:Thermal A", "dialog"}));
+    EXPECT_TRUE(m_shown.isEmpty());
+    EXPECT_EQ(PrintSettings::preferredPrinterName, "Thermal B");
+}
+
+TEST_F(FoodBillPdfServiceTest, WhatsAppShareOpensTheAppLinkThenTheWebLink) {
+    // Not configured: said so, nothing uploaded.
+    runTask(FoodBillPdfService::shareReceiptOnWhatsApp(bill(), QStringLiteral("919876543210")));
+    ASSERT_EQ(m_shown.size(), 1);
+    EXPECT_EQ(m_shown[0].title, "WhatsApp bill");
+    EXPECT_EQ(m_shown[0].message,
+              QString::fromUtf8("ImageKit is not configured. Open Settings "
+                                "\u2192 Zomato / ImageKit and save your keys."));
+    m_shown.clear();
+
+    testing::FakeReceiptUploader uploader;
+    testing::RecordingLinkLauncher launcher;
+    launcher.handledSchemes = {QStringLiteral("https")};
+    // The printed copy would carry a QR code; the shared one never does.
+    runTask(PrintSettings::setBillPrintShowQrCode(true));
+    FoodBillPdfData data = bill();
+    data.customerName = QStringLiteral("Asha");
+    runTask(FoodBillPdfService::deliverReceiptByAction(
+        data, BillReceiptAction::printAndShareWhatsApp, QStringLiteral("919876543210")));
+    ASSERT_EQ(m_shown.size(), 2);
+    EXPECT_EQ(m_shown[0].title, "Printer not connected");
+    EXPECT_EQ(m_shown[1].title, "WhatsApp bill");
+    EXPECT_EQ(m_shown[1].message,
+              "Chat opened for +919876543210 with bill PDF link. Tap Send in WhatsApp.");
+    EXPECT_EQ(m_shown[1].ms, 8000);
+    ASSERT_EQ(uploader.names, QStringList{"Asha - BILL-20260309-0004.pdf"});
+    ASSERT_EQ(launcher.opened.size(), 2);
+    EXPECT_TRUE(
+        launcher.opened[0].startsWith("whatsapp://send?phone=919876543210&text=Thank%20you"));
+    EXPECT_TRUE(launcher.opened[1].startsWith(
+        "https://api.whatsapp.com/send?phone=919876543210&text=Thank%20you%20for%20visiting%20"));
+    EXPECT_TRUE(launcher.opened[1].contains("%0A%0ABill%20for%20Asha%20(BILL-20260309-0004)%0A"));
+
+    const QString message = FoodBillPdfService::buildWhatsAppBillMessage(data, "U");
+    EXPECT_EQ(message.split('\n')[2], "Bill for Asha (BILL-20260309-0004)");
+    EXPECT_FALSE(message.endsWith('\n'));
+    FoodBillPdfData noNumber = bill();
+    noNumber.billId.reset();
+    EXPECT_EQ(FoodBillPdfService::buildWhatsAppBillMessage(noNumber, "U").split('\n')[2],
+              "Bill for Table 5");
+    EXPECT_EQ(FoodBillPdfService::encodeUriComponent(QString::fromUtf8("A b\n\u20B9(x)!")),
+              "A%20b%0A%E2%82%B9(x)!");
+
+    // Neither link opens.
+    m_shown.clear();
+    launcher.handledSchemes.clear();
+    runTask(FoodBillPdfService::shareReceiptOnWhatsApp(bill(), QStringLiteral("919876543210")));
+    ASSERT_EQ(m_shown.size(), 1);
+    EXPECT_EQ(m_shown[0].message,
+              "Bill uploaded but WhatsApp could not open. Install WhatsApp and try again.");
+
+    // Without a number the share asks; cancelled, it ends silently and uploads nothing.
+    m_shown.clear();
+    const qsizetype uploads = uploader.uploads.size();
+    runTask(FoodBillPdfService::deliverReceiptByAction(bill(), BillReceiptAction::shareWhatsApp));
+    EXPECT_TRUE(m_shown.isEmpty());
+    EXPECT_EQ(uploader.uploads.size(), uploads);
+}
+
+// The whole chain on the real print system: the receipt is painted onto the CUPS queue that
+// scripts/test starts, and the queue's backend receives the job.
+TEST_F(FoodBillPdfServiceTest, PrintsAReceiptOnTheRealQueue) {
+    const QString queue = qEnvironmentVariable("VELMORA_TEST_CUPS_QUEUE");
+    const QString out = qEnvironmentVariable("VELMORA_TEST_CUPS_OUT");
+    if (queue.isEmpty() || out.isEmpty()) {
+        GTEST_SKIP() << "No private CUPS scheduler (scripts/test starts one).";
+    }
+    printing::PrinterBackend::setInstance(nullptr); // the system backend
+    const QStringList before = QDir(out).entryList(QDir::Files);
+    runTask(FoodBillPdfService::deliverReceiptForced(bill()));
+    printing::PrinterBackend::setInstance(&m_printers);
+    EXPECT_TRUE(m_shown.isEmpty());
+    EXPECT_EQ(PrintSettings::preferredPrinterName, queue);
+    QByteArray job;
+    testing::waitUntil(
+        [&] {
+            for (const QString& name : QDir(out).entryList(QDir::Files)) {
+                if (!before.contains(name) && name.endsWith(".prn")) {
+                    QFile file(QDir(out).filePath(name));
+                    file.open(QIODevice::ReadOnly);
+                    job = file.readAll();
+                    return !job.isEmpty();
+                }
+            }
+            return false;
+        },
+        15000);
+    EXPECT_TRUE(job.startsWith("%PDF"));
+    EXPECT_TRUE(savedReceipts().isEmpty());
+}
+
+} // namespace
+} // namespace velmora
