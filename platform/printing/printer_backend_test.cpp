@@ -4,12 +4,15 @@
 
 #include "platform/testing/test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace velmora::printing {
 namespace {
@@ -29,24 +32,25 @@ protected:
     QStringList jobs() const {
         return QDir(m_out).entryList({QStringLiteral("job-*.prn")}, QDir::Files, QDir::Name);
     }
-    // The content of the first job that was not there before.
-    QByteArray newJob(const QStringList& before) {
-        QByteArray content;
+    // The content of a job that the predicate accepts (tests run in parallel on one queue).
+    QByteArray jobMatching(const std::function<bool(const QByteArray&)>& accept) {
+        QByteArray found;
         waitUntil(
             [&] {
                 for (const QString& job : jobs()) {
-                    if (!before.contains(job)) {
-                        QFile file(QDir(m_out).filePath(job));
-                        if (file.open(QIODevice::ReadOnly)) {
-                            content = file.readAll();
+                    QFile file(QDir(m_out).filePath(job));
+                    if (file.open(QIODevice::ReadOnly)) {
+                        const QByteArray content = file.readAll();
+                        if (accept(content)) {
+                            found = content;
+                            return true;
                         }
-                        return !content.isEmpty();
                     }
                 }
                 return false;
             },
             15000);
-        return content;
+        return found;
     }
 
     QString m_queue;
@@ -61,17 +65,23 @@ TEST_F(SystemPrinterBackendTest, PaintsAPageOntoTheQueueAndRefusesUnknownPrinter
     }
     ASSERT_TRUE(listed);
 
-    const QStringList before = jobs();
     PrintPage page{QSizeF(226.77, 400), 11.3, 17, 11.3, 11.3};
     bool painted = false;
-    const bool printed = runTask(
-        m_backend.printPage(m_queue, QStringLiteral("Receipt test"), page, [&](QPainter& painter) {
-            painter.drawText(10, 20, "TOTAL");
-            painted = true;
-        }));
+    const QString title = QStringLiteral("Receipt test %1").arg(QCoreApplication::applicationPid());
+    const bool printed = runTask(m_backend.printPage(m_queue, title, page, [&](QPainter& painter) {
+        painter.drawText(10, 20, "TOTAL");
+        painted = true;
+    }));
     EXPECT_TRUE(printed);
     EXPECT_TRUE(painted);
-    EXPECT_TRUE(newJob(before).startsWith("%PDF"));
+    // The PDF's title (UTF-16 with its byte-order mark) names this job.
+    QByteArray bigEndian("\xFE\xFF");
+    for (const QChar c : title) {
+        bigEndian.append(static_cast<char>(c.unicode() >> 8));
+        bigEndian.append(static_cast<char>(c.unicode() & 0xFF));
+    }
+    const QByteArray job = jobMatching([&](const QByteArray& c) { return c.contains(bigEndian); });
+    EXPECT_TRUE(job.startsWith("%PDF"));
 
     // Never the default printer in place of a missing one.
     EXPECT_FALSE(runTask(
@@ -84,13 +94,14 @@ TEST_F(SystemPrinterBackendTest, PrintsASavedFileByNameWithoutAShell) {
     const QString path = dir.filePath(QStringLiteral("Table 1; echo x - $(id).pdf"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("%PDF-1.4 receipt bytes\n");
+    const QByteArray content = QByteArray("%PDF-1.4 receipt bytes ") +
+                               QByteArray::number(QCoreApplication::applicationPid());
+    file.write(content);
     file.close();
 
-    const QStringList before = jobs();
     EXPECT_TRUE(runTask(m_backend.printFile(m_queue, path)));
     EXPECT_TRUE(m_backend.lastRequestId().startsWith(m_queue + u'-'));
-    EXPECT_EQ(newJob(before), QByteArray("%PDF-1.4 receipt bytes\n"));
+    EXPECT_EQ(jobMatching([&](const QByteArray& c) { return c == content; }), content);
 
     EXPECT_FALSE(runTask(m_backend.printFile(QStringLiteral("No_Such_Queue"), path)));
     EXPECT_FALSE(

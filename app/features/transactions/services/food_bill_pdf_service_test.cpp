@@ -193,20 +193,27 @@ TEST_F(FoodBillPdfServiceTest, PrintsAReceiptOnTheRealQueue) {
         GTEST_SKIP() << "No private CUPS scheduler (scripts/test starts one).";
     }
     printing::PrinterBackend::setInstance(nullptr); // the system backend
-    const QStringList before = QDir(out).entryList(QDir::Files);
     runTask(FoodBillPdfService::deliverReceiptForced(bill()));
     printing::PrinterBackend::setInstance(&m_printers);
     EXPECT_TRUE(m_shown.isEmpty());
     EXPECT_EQ(PrintSettings::preferredPrinterName, queue);
+    const QString title = QStringLiteral("Table 5 - BILL-20260309-0004.pdf");
+    QByteArray titleMarker("\xFE\xFF");
+    for (const QChar c : title) {
+        titleMarker.append(static_cast<char>(c.unicode() >> 8));
+        titleMarker.append(static_cast<char>(c.unicode() & 0xFF));
+    }
     QByteArray job;
     testing::waitUntil(
         [&] {
             for (const QString& name : QDir(out).entryList(QDir::Files)) {
-                if (!before.contains(name) && name.endsWith(".prn")) {
-                    QFile file(QDir(out).filePath(name));
-                    file.open(QIODevice::ReadOnly);
-                    job = file.readAll();
-                    return !job.isEmpty();
+                QFile file(QDir(out).filePath(name));
+                file.open(QIODevice::ReadOnly);
+                const QByteArray content = file.readAll();
+                // The job is named after the receipt's file (the PDF's title, UTF-16BE).
+                if (content.contains(titleMarker)) {
+                    job = content;
+                    return true;
                 }
             }
             return false;
