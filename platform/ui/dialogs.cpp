@@ -100,31 +100,33 @@ QCoro::Task<QVariant> showDialog(std::function<QWidget*()> build, DialogOptions 
 }
 
 QCoro::Task<bool> showConfirmDialog(ConfirmDialogOptions options) {
-    const QVariant result = co_await showDialog(
-        [options]() -> QWidget* {
-            const RouteId route = Navigator::root().currentRouteId();
-            auto* content = new QWidget;
-            auto* layout = new QVBoxLayout(content);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(12);
-            addTitle(layout, options.title, true, content);
-            if (!options.message.isEmpty()) {
-                auto* message = new QLabel(options.message, content);
-                message->setObjectName(QStringLiteral("dialogMessage"));
-                message->setWordWrap(true);
-                message->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(kText));
-                layout->addWidget(message);
-            }
-            const ButtonRow buttons =
-                addButtonRow(layout, options.cancelLabel, options.confirmLabel,
-                             options.destructive ? kDanger : kAccent, content);
-            QObject::connect(buttons.cancel, &QPushButton::clicked,
-                             [route] { closeRoute(route, false); });
-            QObject::connect(buttons.confirm, &QPushButton::clicked,
-                             [route] { closeRoute(route, true); });
-            return makeDialogCard(content);
-        },
-        DialogOptions{QStringLiteral("confirm"), options.barrierDismissible});
+    // The builder and the options are named before the wait: g++ 12 destroys temporaries of an
+    // awaited call expression twice.
+    std::function<QWidget*()> build = [options]() -> QWidget* {
+        const RouteId route = Navigator::root().currentRouteId();
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(12);
+        addTitle(layout, options.title, true, content);
+        if (!options.message.isEmpty()) {
+            auto* message = new QLabel(options.message, content);
+            message->setObjectName(QStringLiteral("dialogMessage"));
+            message->setWordWrap(true);
+            message->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(kText));
+            layout->addWidget(message);
+        }
+        const ButtonRow buttons = addButtonRow(layout, options.cancelLabel, options.confirmLabel,
+                                               options.destructive ? kDanger : kAccent, content);
+        QObject::connect(buttons.cancel, &QPushButton::clicked,
+                         [route] { closeRoute(route, false); });
+        QObject::connect(buttons.confirm, &QPushButton::clicked,
+                         [route] { closeRoute(route, true); });
+        return makeDialogCard(content);
+    };
+    const DialogOptions dialogOptions{QStringLiteral("confirm"), options.barrierDismissible};
+    QCoro::Task<QVariant> shown = showDialog(std::move(build), dialogOptions);
+    const QVariant result = co_await std::move(shown);
     co_return result.isValid() && result.toBool();
 }
 

@@ -8,15 +8,20 @@
 #include "app/features/tables/widgets/table_item_selection_action_bar.h"
 #include "platform/audio/testing/fake_bell_player.h"
 #include "platform/ui/message_bar.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/navigator_host.h"
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 namespace velmora {
 namespace {
 
 using docstore::Map;
+using docstore::Value;
 using testing::runTask;
 
 class SelectionTest : public testing::TablesTestFixture {
@@ -182,6 +187,126 @@ TEST_F(SelectionTest, FailedServeKeepsTheSelectionAndSaysSo) {
     ASSERT_TRUE(testing::waitUntil([&] { return !serveA.isBusy(); }));
     EXPECT_FALSE(m_controller.selectedDocId().has_value());
     EXPECT_TRUE(TableItemServed::isServed(lines("A")[0]));
+}
+
+// After another device removed a line, the selected keys name other lines; the refused serve puts
+// them back on the lines the user ticked (dropping lines that are gone) so that a retry works.
+class RefusedEditTest : public SelectionTest {
+protected:
+    RefusedEditTest() {
+        putOrder("C", {{"name", "Table 3"},
+                       {"items", items({line("Dal", 0), line("Roti", 0), line("Tea", 0)})}});
+    }
+    void removeElsewhere(const QList<TableItemKey>& keys) {
+        ASSERT_TRUE(runTask(TableItemServed::removeItems(keys)));
+    }
+    QStringList servedNames() {
+        QStringList names;
+        for (const Map& l : lines("C")) {
+            if (TableItemServed::isServed(l)) {
+                names.append(l.value("name").toString());
+            }
+        }
+        return names;
+    }
+};
+
+TEST_F(RefusedEditTest, RefusedServeRefreshesTheSelectionAndTheRetryServes) {
+    m_controller.startSelection(key("C", 1, "Roti"));
+    m_controller.toggle(key("C", 2, "Tea"));
+    removeElsewhere({key("C", 0, "Dal")}); // Roti and Tea move up to positions 0 and 1
+
+    EXPECT_FALSE(runTask(m_controller.submitSelected()));
+    EXPECT_TRUE(servedNames().isEmpty());
+    EXPECT_TRUE(m_controller.isSelectionModeFor("C"));
+    EXPECT_EQ(m_controller.selectedFor("C"),
+              (QSet<TableItemKey>{TableItemKey("C", 0, 0), TableItemKey("C", 0, 1)}));
+    for (const TableItemKey& k : m_controller.selectedKeys()) {
+        EXPECT_EQ(k.lineName(), k.itemIndexInGroup() == 0 ? "Roti" : "Tea");
+    }
+
+    EXPECT_TRUE(runTask(m_controller.submitSelected()));
+    EXPECT_EQ(servedNames(), (QStringList{"Roti", "Tea"}));
+    EXPECT_FALSE(m_controller.selectedDocId().has_value());
+}
+
+TEST_F(RefusedEditTest, RefreshDropsLinesThatAreGoneAndFollowsDeletesAndUnserves) {
+    m_controller.startSelection(key("C", 1, "Roti"));
+    m_controller.toggle(key("C", 2, "Tea"));
+    removeElsewhere({key("C", 0, "Dal"), key("C", 2, "Tea")}); // only Roti is left
+
+    EXPECT_FALSE(runTask(m_controller.deleteSelected()));
+    EXPECT_EQ(m_controller.selectedFor("C"), QSet<TableItemKey>{TableItemKey("C", 0, 0)});
+    EXPECT_TRUE(runTask(m_controller.submitSelected()));
+    EXPECT_EQ(servedNames(), QStringList{"Roti"});
+
+    // Pending again, refused after a new line went in front of Roti, then retried.
+    putOrder("C", {{"name", "Table 3"}, {"items", items({line("Roti", 0, true)})}});
+    m_controller.startSelection(key("C", 0, "Roti"));
+    putOrder("C",
+             {{"name", "Table 3"}, {"items", items({line("Naan", 0), line("Roti", 0, true)})}});
+    EXPECT_FALSE(runTask(m_controller.submitSelectedUnserved()));
+    EXPECT_EQ(m_controller.selectedFor("C"), QSet<TableItemKey>{TableItemKey("C", 0, 1)});
+    EXPECT_TRUE(runTask(m_controller.submitSelectedUnserved()));
+    EXPECT_TRUE(servedNames().isEmpty());
+
+    // A deleted order leaves nothing selected.
+    m_controller.startSelection(key("C", 0, "Naan"));
+    runTask(m_env.db().doc(tablePath("C")).remove());
+    EXPECT_FALSE(runTask(m_controller.submitSelected()));
+    EXPECT_TRUE(m_controller.selectedFor("C").isEmpty());
+}
+
+TEST_F(RefusedEditTest, BarRetryAfterARefusedServeSucceeds) {
+    TableItemSelectionActionBar bar("C", &m_controller, TableItemSelectionAction::serve, true,
+                                    &m_host);
+    m_host.show();
+    m_controller.startSelection(key("C", 1, "Roti"));
+    removeElsewhere({key("C", 0, "Dal")});
+    bar.pressMain();
+    ASSERT_TRUE(testing::waitUntil([&] { return !bar.isBusy(); }));
+    if (ui::MessageBar::hasHost()) {
+        EXPECT_EQ(ui::MessageBar::currentMessage(),
+                  "Could not mark items as served. Please try again.");
+    }
+    EXPECT_EQ(bar.mainButton()->toolTip(), "Serve (1)");
+    bar.pressMain();
+    ASSERT_TRUE(testing::waitUntil([&] { return !bar.isBusy(); }));
+    EXPECT_EQ(servedNames(), QStringList{"Roti"});
+    EXPECT_TRUE(bar.isHidden());
+}
+
+// The dialog names the lines; a confirmed delete removes them even when the bar was hidden
+// meanwhile (the selection ended, or another card started selecting).
+TEST_F(RefusedEditTest, ConfirmedDeleteRunsWhenTheBarWasHiddenDuringTheDialog) {
+    ui::NavigatorHost host;
+    TableItemSelectionActionBar bar("C", &m_controller, TableItemSelectionAction::serve, true,
+                                    &m_host);
+    m_host.show();
+    auto confirm = [] {
+        EXPECT_TRUE(testing::waitUntil([] { return ui::Navigator::root().isDialogOpen(); }));
+        QWidget* dialog = ui::Navigator::root().currentWidget();
+        auto* button = dialog ? dialog->findChild<QPushButton*>("confirmButton") : nullptr;
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+
+    m_controller.startSelection(key("C", 0, "Dal"));
+    bar.pressDelete();
+    m_controller.cancel();
+    EXPECT_TRUE(bar.isHidden());
+    confirm();
+    ASSERT_TRUE(testing::waitUntil([&] { return lines("C").size() == 2; }));
+    EXPECT_EQ(lines("C")[0]["name"], Value("Roti"));
+
+    m_controller.startSelection(key("C", 1, "Tea"));
+    bar.pressDelete();
+    m_controller.startSelection(key("A", 0, "Dal")); // another card takes over
+    confirm();
+    ASSERT_TRUE(testing::waitUntil([&] { return lines("C").size() == 1; }));
+    EXPECT_EQ(lines("A").size(), 2);
+    EXPECT_TRUE(m_controller.isSelectionModeFor("A")); // the other card keeps its selection
+    ASSERT_TRUE(testing::waitUntil([&] { return !bar.isBusy(); }));
 }
 
 TEST(PortionAwareNameTest, WholePortionWordsAreMarked) {

@@ -239,7 +239,12 @@ QCoro::Task<void> TableItemSelectionActionBar::runMain() {
 QCoro::Task<void> TableItemSelectionActionBar::runDelete() {
     QPointer<TableItemSelectionActionBar> self(this);
     TableItemSelectionController* controller = m_controller;
-    const qsizetype n = controller->selectedFor(m_docId).size();
+    const std::weak_ptr<const bool> controllerAlive = controller->lifetime();
+    // The lines the user is asked about; they are the ones removed, even when the card stopped
+    // selecting (or another card started) while the dialog was open.
+    const QSet<TableItemKey> selected = controller->selectedFor(m_docId);
+    const QList<TableItemKey> keys(selected.begin(), selected.end());
+    const qsizetype n = keys.size();
     ui::ConfirmDialogOptions options;
     options.title = QString::fromUtf8("Delete selected items?");
     options.message =
@@ -250,16 +255,20 @@ QCoro::Task<void> TableItemSelectionActionBar::runDelete() {
     options.destructive = true;
     bool confirmed = false;
     try {
-        confirmed = co_await ui::showConfirmDialog(options);
+        // Named before the wait (g++ 12 and temporaries inside co_await).
+        QCoro::Task<bool> asking = ui::showConfirmDialog(options);
+        confirmed = co_await std::move(asking);
     } catch (const std::exception&) {
         confirmed = false;
     }
-    if (!confirmed || !self || !self->isVisible()) {
+    if (!confirmed || controllerAlive.expired()) {
         co_return;
     }
-    self->setBusy(true);
+    if (self) {
+        self->setBusy(true);
+    }
     try {
-        const bool ok = co_await controller->deleteSelected();
+        const bool ok = co_await controller->deleteItems(keys);
         if (!ok) {
             ui::MessageBar::showText(QString::fromUtf8("Could not delete items. Please try again."),
                                      4000);

@@ -35,6 +35,8 @@ public:
     QToolButton* mainButton() const { return m_mainButton; }
 
     // What the buttons do (public so that screens and tests can drive them without a mouse).
+    // A confirmed delete removes the lines named in its dialog, also when the bar was hidden or
+    // rebuilt while the dialog was open.
     void pressMain();
     void pressDelete();
 
