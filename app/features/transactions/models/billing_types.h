@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/models/table_order.h"
 #include "app/features/transactions/models/food_bill_pdf_data.h"
 #include "platform/docstore/value.h"
 
@@ -24,7 +25,8 @@ inline bool isWhatsAppAction(BillReceiptAction action) {
 
 // What the billing dialog hands to its caller after the bill is stored, before it closes.
 struct TableBillingSubmission {
-    QList<docstore::Map> items;
+    // Copies of the billed lines, in order.
+    QList<OrderLine> items;
     TableBillingMode mode = TableBillingMode::paid;
     QString transactionId;
 };

@@ -1,0 +1,400 @@
+#include "app/features/transactions/views/table_billing_sheet.h"
+
+#include "app/core/firestore/firestore_paths.h"
+#include "app/core/services/background_task.h"
+#include "app/core/services/restaurant_session.h"
+#include "app/core/services/shell_pages.h"
+#include "app/features/shell/controllers/shell_controller.h"
+#include "app/features/tables/repositories/tables_repository.h"
+#include "app/features/transactions/services/food_bill_pdf_service.h"
+#include "app/features/transactions/views/unified_billing_dialog.h"
+#include "app/styles/app_colors.h"
+#include "app/styles/my_font.h"
+#include "platform/common/app_error.h"
+#include "platform/common/debug_log.h"
+#include "platform/docstore/docstore.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/message_bar.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/service_registry.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace velmora {
+
+namespace {
+
+const QString kTag = QStringLiteral("TableBillingSheet");
+
+QString keyOf(const OrderLine& line) {
+    return line.name() + u'_' + line.categoryId();
+}
+
+// The stored order merged for billing: by id when known, else the first order of that name.
+QCoro::Task<std::optional<TableOrderSnapshot>> readOrder(QString tableName,
+                                                         std::optional<QString> docId) {
+    TablesRepository* registered = ui::Registry::tryFind<TablesRepository>();
+    if (!registered) {
+        throw AppError(QStringLiteral("TablesRepository is not registered."));
+    }
+    const TablesRepository repository = *registered;
+    const QString id = docId.value_or(QString()).trimmed();
+    if (id.isEmpty()) {
+        co_return co_await repository.fetchTableOrderFresh(tableName);
+    }
+    const docstore::DocumentReference ref = repository.tables().doc(id);
+    std::optional<docstore::DocumentSnapshot> snapshot;
+    try {
+        snapshot = co_await ref.get(docstore::Source::server);
+    } catch (const std::exception&) {
+    }
+    if (!snapshot) {
+        snapshot = co_await ref.get(docstore::Source::defaultSource);
+    }
+    if (!snapshot->exists()) {
+        co_return std::nullopt;
+    }
+    const docstore::Map data = snapshot->data();
+    co_return TableOrderSnapshot{
+        TablesRepository::mergeTableItemsForBilling(data.value(QStringLiteral("items"))),
+        decodeAddedBy(data).names};
+}
+
+QCoro::Task<void> saveCustomerContactSafely(QString mobile, QString name) {
+    try {
+        const QString typed = mobile.trimmed();
+        const QString normalized = normalizeCustomerPhone(typed);
+        if (typed.isEmpty() || normalized.isEmpty()) {
+            co_return;
+        }
+        const docstore::Map contact{
+            {QStringLiteral("name"), name.trimmed()},
+            {QStringLiteral("mobile"), typed},
+            {QStringLiteral("mobileNormalized"), normalized},
+            {QStringLiteral("updatedAt"), docstore::FieldValue::serverTimestamp()}};
+        co_await FirestorePaths::scoped(QStringLiteral("bill_customer_contacts"))
+            .doc(normalized)
+            .set(contact, docstore::SetOptions::merge());
+    } catch (...) {
+        debugLog(kTag, QStringLiteral("Saving the customer failed: ") + currentErrorMessage());
+    }
+}
+
+// The progress indicator's own route, so that hide() closes it and nothing else.
+ui::RouteId& progressRoute() {
+    static ui::RouteId id = 0;
+    return id;
+}
+
+QWidget* loadingCard(const QString& message) {
+    auto* content = new QWidget();
+    auto* h = new QHBoxLayout(content);
+    auto* bar = new QProgressBar(content);
+    bar->setRange(0, 0);
+    bar->setFixedWidth(60);
+    h->addWidget(bar);
+    auto* text = new QLabel(message, content);
+    MyFont::semiBold(AppColors::navy, 14).applyTo(text);
+    h->addWidget(text);
+    return ui::makeDialogCard(content, 260);
+}
+
+} // namespace
+
+QString normalizeCustomerPhone(const QString& input) {
+    QString digits;
+    for (const QChar c : input) {
+        if (c.isDigit() && c.unicode() < 128) {
+            digits.append(c);
+        }
+    }
+    while (digits.size() > 1 && digits.startsWith(u'0')) {
+        digits.remove(0, 1);
+    }
+    if (digits.size() == 10) {
+        digits.prepend(QStringLiteral("91"));
+    }
+    return digits;
+}
+
+QString validateCustomerPhone(const QString& input) {
+    QString digits;
+    for (const QChar c : input) {
+        if (c.isDigit() && c.unicode() < 128) {
+            digits.append(c);
+        }
+    }
+    if (digits.isEmpty()) {
+        return QStringLiteral("Enter a valid 10-digit mobile number");
+    }
+    static const QRegularExpression valid(QStringLiteral("^(91)?[6-9][0-9]{9}$"));
+    if (!valid.match(digits).hasMatch()) {
+        return QStringLiteral("Enter 10-digit mobile only (e.g. 9000000001)");
+    }
+    return QString();
+}
+
+QCoro::Task<BillingTaxRates> BillingTaxRates::load() {
+    RestaurantSession* session = ui::Registry::tryFind<RestaurantSession>();
+    if (session && session->currentRestaurant.value()) {
+        const Restaurant& restaurant = *session->currentRestaurant.value();
+        co_return BillingTaxRates{restaurant.cgstPercentage, restaurant.sgstPercentage};
+    }
+    const QString id = session ? session->scopedRestaurantId() : QString();
+    if (id.trimmed().isEmpty()) {
+        co_return BillingTaxRates{};
+    }
+    const docstore::DocumentSnapshot doc = co_await FirestorePaths::restaurant(id).get();
+    if (!doc.exists()) {
+        co_return BillingTaxRates{};
+    }
+    co_return BillingTaxRates{doc.get(QStringLiteral("cgstPercentage")).toDouble(),
+                              doc.get(QStringLiteral("sgstPercentage")).toDouble()};
+}
+
+QList<OrderLine> TableBillingSheet::linesToBill(const QList<OrderLine>& callerLines,
+                                                const QList<OrderLine>& storedLinesSeen,
+                                                const QList<OrderLine>& fresh, QStringList* added) {
+    QMap<QString, qint64> seen;
+    for (const OrderLine& line : storedLinesSeen) {
+        seen[keyOf(line)] += line.quantity();
+    }
+    QList<OrderLine> result = callerLines;
+    for (const OrderLine& line : fresh) {
+        const QString key = keyOf(line);
+        const qint64 more = line.quantity() - seen.value(key, 0);
+        if (more <= 0) {
+            continue;
+        }
+        seen[key] += more;
+        bool merged = false;
+        for (OrderLine& billed : result) {
+            if (keyOf(billed) == key) {
+                billed.setQuantity(billed.quantity() + more);
+                merged = true;
+                break;
+            }
+        }
+        if (!merged) {
+            OrderLine extra = line;
+            extra.setQuantity(more);
+            result.append(extra);
+        }
+        if (added) {
+            added->append(line.name());
+        }
+    }
+    return result;
+}
+
+QCoro::Task<std::optional<BillingFlowResult>>
+TableBillingSheet::runBillingFlow(QWidget* screen, QList<OrderLine> lines, SubmitCallback onSubmit,
+                                  QString tableName, std::optional<QString> addedByUserName,
+                                  bool hidePaidOption, BillingFlowOptions options) {
+    QPointer<QWidget> caller(screen);
+    if (!caller || lines.isEmpty()) {
+        co_return std::nullopt;
+    }
+    ui::Navigator& navigator = ui::Navigator::root();
+    ui::RouteSpec loadingSpec;
+    loadingSpec.name = QStringLiteral("billing_loading");
+    loadingSpec.kind = ui::RouteKind::dialog;
+    loadingSpec.barrierDismissible = false;
+    loadingSpec.build = [] { return loadingCard(QString::fromUtf8("Loading order\u2026")); };
+    const ui::RouteId loading = navigator.push(loadingSpec);
+
+    QList<OrderLine> working = lines;
+    std::optional<QString> addedBy;
+    if (addedByUserName) {
+        addedBy = addedByUserName->trimmed();
+    }
+    QStringList addedElsewhere;
+    try {
+        const std::optional<TableOrderSnapshot> snapshot =
+            co_await readOrder(tableName, options.orderDocId);
+        if (snapshot && !snapshot->items.isEmpty()) {
+            working = linesToBill(lines, options.storedLinesSeen.value_or(lines), snapshot->items,
+                                  &addedElsewhere);
+        }
+        if (!addedBy || addedBy->isEmpty()) {
+            addedBy = snapshot ? snapshot->addedByUserName() : std::nullopt;
+        }
+    } catch (...) {
+        debugLog(kTag, QStringLiteral("Fresh read of the order failed: ") + currentErrorMessage());
+    }
+
+    BillingTaxRates rates;
+    try {
+        rates = co_await BillingTaxRates::load();
+    } catch (...) {
+        navigator.removeRoute(loading);
+        ui::MessageBar::showText(QStringLiteral("Could not load tax rates: ") +
+                                 currentErrorMessage());
+        co_return std::nullopt;
+    }
+    navigator.removeRoute(loading);
+    if (!caller || working.isEmpty()) {
+        co_return std::nullopt;
+    }
+
+    UnifiedBillingDialog::Inputs inputs;
+    inputs.tableName = tableName;
+    inputs.lines = working;
+    inputs.cgstPercentage = rates.cgstPercentage;
+    inputs.sgstPercentage = rates.sgstPercentage;
+    inputs.hidePaidOption = hidePaidOption;
+    inputs.onSubmit = std::move(onSubmit);
+    inputs.addedByUserName = addedBy;
+    inputs.addedByOtherDevices = addedElsewhere;
+
+    auto result = std::make_shared<std::optional<BillingFlowResult>>();
+    ui::RouteSpec spec;
+    spec.name = QStringLiteral("unified_billing_dialog");
+    spec.kind = ui::RouteKind::dialog;
+    spec.barrierDismissible = true;
+    spec.build = [inputs, result]() -> QWidget* {
+        const ui::RouteId id = ui::Navigator::root().currentRouteId();
+        auto holder = std::make_shared<UnifiedBillingDialog*>(nullptr);
+        auto* dialog = new UnifiedBillingDialog(inputs, [id, result, holder] {
+            if (*holder && (*holder)->result()) {
+                *result = (*holder)->result();
+            }
+            ui::Navigator::root().removeRoute(id);
+        });
+        *holder = dialog;
+        return dialog;
+    };
+    co_await navigator.pushForResult(spec);
+    co_return *result;
+}
+
+void TableBillingSheet::popToDashboard(QWidget* screen) {
+    Q_UNUSED(screen);
+    if (auto* shell = ui::Registry::tryFind<ShellController>()) {
+        const QList<ShellTab> tabs = shell->visibleTabs();
+        const qsizetype index = tabs.indexOf(ShellTab::dashboard);
+        if (index >= 0) {
+            shell->changeTab(static_cast<int>(index));
+        }
+    }
+    ui::Navigator& navigator = ui::Navigator::root();
+    const QList<ui::RouteId> routes = navigator.routeIds();
+    if (!routes.isEmpty()) {
+        const ui::RouteId first = routes.first();
+        navigator.popUntil([first](ui::RouteId id, const QString&) { return id == first; });
+    }
+}
+
+void TableBillingSheet::deliverReceiptInBackground(BillingFlowResult result) {
+    if (isWhatsAppAction(result.receiptAction) && result.whatsappPhone) {
+        runInBackground(saveCustomerContactSafely(result.customerMobile, result.customerName),
+                        kTag);
+    }
+    runInBackground(FoodBillPdfService::deliverReceiptByAction(result.pdfData, result.receiptAction,
+                                                               result.whatsappPhone),
+                    kTag);
+}
+
+void BillingProgressDialog::show(const QString& message, const QString& subtitle) {
+    ui::Navigator& navigator = ui::Navigator::root();
+    if (progressRoute() != 0 && navigator.contains(progressRoute())) {
+        return;
+    }
+    ui::RouteSpec spec;
+    spec.name = QStringLiteral("billing_progress");
+    spec.kind = ui::RouteKind::dialog;
+    spec.barrierDismissible = false;
+    spec.build = [message, subtitle] {
+        auto* content = new QWidget();
+        content->setObjectName(QStringLiteral("billingProgress"));
+        auto* v = new QVBoxLayout(content);
+        auto* text = new QLabel(message, content);
+        text->setAlignment(Qt::AlignCenter);
+        MyFont::semiBold(AppColors::navy, 15).applyTo(text);
+        auto* sub = new QLabel(subtitle, content);
+        sub->setAlignment(Qt::AlignCenter);
+        MyFont::regular(12, QColor(0x80, 0x80, 0x80)).applyTo(sub);
+        auto* bar = new QProgressBar(content);
+        bar->setRange(0, 0);
+        bar->setTextVisible(false);
+        v->addWidget(text);
+        v->addWidget(sub);
+        v->addWidget(bar);
+        return ui::makeDialogCard(content, 300);
+    };
+    progressRoute() = navigator.push(spec);
+}
+
+void BillingProgressDialog::hide() {
+    const ui::RouteId id = progressRoute();
+    progressRoute() = 0;
+    if (id != 0) {
+        ui::Navigator::root().removeRoute(id);
+    }
+}
+
+bool BillingProgressDialog::isOpen() {
+    return progressRoute() != 0 && ui::Navigator::root().contains(progressRoute());
+}
+
+QCoro::Task<std::optional<BillReceiptAction>>
+showBillReceiptOptionsDialog(QWidget* screen, std::optional<QString> billId) {
+    Q_UNUSED(screen);
+    const QString id = billId.value_or(QString()).trimmed();
+    const QVariant chosen = co_await ui::showDialog(
+        [id]() -> QWidget* {
+            auto* content = new QWidget();
+            content->setObjectName(QStringLiteral("billReceiptOptions"));
+            auto* v = new QVBoxLayout(content);
+            auto* title = new QLabel(QStringLiteral("Bill"), content);
+            MyFont::bold(AppColors::navy, 17).applyTo(title);
+            v->addWidget(title);
+            if (!id.isEmpty()) {
+                auto* line = new QLabel(QStringLiteral("Bill ID: ") + id, content);
+                line->setObjectName(QStringLiteral("billIdLine"));
+                v->addWidget(line);
+            }
+            v->addWidget(new QLabel(QStringLiteral("Choose how to deliver the bill:"), content));
+            const std::tuple<QString, QString, BillReceiptAction> options[] = {
+                {QStringLiteral("Send bill link"),
+                 QStringLiteral("WhatsApp with ImageKit PDF link to any mobile number"),
+                 BillReceiptAction::shareWhatsApp},
+                {QStringLiteral("WhatsApp & Print"),
+                 QStringLiteral("Print the bill and send WhatsApp PDF link"),
+                 BillReceiptAction::printAndShareWhatsApp},
+                {QStringLiteral("Print"), QStringLiteral("Print the bill directly"),
+                 BillReceiptAction::print}};
+            for (const auto& [label, explanation, action] : options) {
+                auto* b = new QPushButton(label + QStringLiteral("\n") + explanation +
+                                              QStringLiteral("  \u203A"),
+                                          content);
+                b->setObjectName(QStringLiteral("option_") + label);
+                b->setStyleSheet(QStringLiteral("text-align: left; padding: 8px;"));
+                const int value = static_cast<int>(action);
+                QObject::connect(b, &QPushButton::clicked, b,
+                                 [value] { ui::Navigator::root().back(QVariant(value)); });
+                v->addWidget(b);
+            }
+            auto* cancel = new QPushButton(QStringLiteral("Cancel"), content);
+            cancel->setObjectName(QStringLiteral("cancelButton"));
+            QObject::connect(cancel, &QPushButton::clicked, cancel,
+                             [] { ui::Navigator::root().back(); });
+            v->addWidget(cancel);
+            return ui::makeDialogCard(content, 340);
+        },
+        {QStringLiteral("bill_receipt_options"), true});
+    if (!chosen.isValid()) {
+        co_return std::nullopt;
+    }
+    co_return static_cast<BillReceiptAction>(chosen.toInt());
+}
+
+} // namespace velmora

@@ -1,0 +1,216 @@
+#include "app/features/transactions/views/table_billing_sheet.h"
+
+#include "app/core/testing/core_test_environment.h"
+#include "app/features/tables/bindings/tables_binding.h"
+#include "app/features/transactions/bindings/transactions_binding.h"
+#include "app/features/transactions/views/unified_billing_dialog.h"
+#include "platform/ui/message_bar.h"
+#include "platform/ui/navigator_host.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using docstore::Map;
+using docstore::Value;
+using testing::runTask;
+using testing::waitUntil;
+
+OrderLine line(const QString& name, qint64 qty, double price, int round = 0) {
+    return OrderLine(Map{{"name", name},
+                         {"qty", qty},
+                         {"price", price},
+                         {"categoryId", "c1"},
+                         {"groupIndex", round}});
+}
+
+docstore::Array stored(const QList<OrderLine>& lines) {
+    docstore::Array items;
+    for (const OrderLine& l : lines) {
+        items.append(l.toValue());
+    }
+    return items;
+}
+
+class TableBillingSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TablesBinding::dependencies();
+        TransactionsBinding::dependencies();
+        host.resize(900, 900);
+        ui::RouteSpec page;
+        page.name = "cart";
+        page.build = [] {
+            auto* w = new QWidget;
+            w->setObjectName("cartPage");
+            return w;
+        };
+        ui::Navigator::root().push(page);
+        screen = ui::Navigator::root().currentWidget();
+    }
+
+    UnifiedBillingDialog* dialog() {
+        QWidget* top = ui::Navigator::root().currentWidget();
+        if (!top) {
+            return nullptr;
+        }
+        if (auto* d = qobject_cast<UnifiedBillingDialog*>(top)) {
+            return d;
+        }
+        return top->findChild<UnifiedBillingDialog*>();
+    }
+    int bills() {
+        return runTask(env.db().collection("restaurants/default/transactions").get()).size();
+    }
+    QStringList billedNames(UnifiedBillingDialog* d) {
+        QStringList names;
+        for (const OrderLine& l : d->controller().lines()) {
+            names.append(QStringLiteral("%1x%2").arg(l.name()).arg(l.quantity()));
+        }
+        return names;
+    }
+
+    testing::CoreTestEnvironment env;
+    ui::NavigatorHost host;
+    QWidget* screen = nullptr;
+};
+
+TEST_F(TableBillingSheetTest, BillsWhatTheCallerShowsPlusWhatAnotherDeviceStored) {
+    // The cart saw Dal x1 stored and adds an unsent Naan x2; meanwhile another device stored a
+    // round with one more Dal and a Lassi.
+    env.setDoc(
+        "restaurants/default/tables/o1",
+        {{"name", "Table 3"},
+         {"items", stored({line("Dal", 1, 120), line("Dal", 1, 120, 1), line("Lassi", 1, 60, 1)})},
+         {"addedByUserNames", QStringList{"Ravi"}}});
+    env.setDoc("restaurants/default/tables/o2",
+               {{"name", "Table 3"}, {"items", docstore::Array{}}});
+
+    QList<TableBillingSubmission> submissions;
+    BillingFlowOptions options;
+    options.orderDocId = "o1";
+    options.storedLinesSeen = QList<OrderLine>{line("Dal", 1, 120)};
+    auto flow = TableBillingSheet::runBillingFlow(
+        screen, {line("Dal", 1, 120), line("Naan", 2, 40)},
+        [&](TableBillingSubmission s) -> QCoro::Task<void> {
+            submissions.append(s);
+            co_return;
+        },
+        "Table 3", std::nullopt, true, options);
+    ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
+    UnifiedBillingDialog* d = dialog();
+    EXPECT_EQ(billedNames(d), (QStringList{"Dalx2", "Naanx2", "Lassix1"}));
+    auto* notice = d->findChild<QLabel*>("freshLinesNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->text().contains("Lassi"));
+    EXPECT_EQ(d->findChild<QLabel*>("addedBy")->text(), "Added By: Ravi");
+    EXPECT_FALSE(d->findChild<QPushButton*>("confirmPaidButton")->isVisibleTo(d));
+    EXPECT_EQ(d->findChild<QLabel*>("totalChip")->text(), QString::fromUtf8("\u20B9380"));
+
+    runTask(d->confirm(TableBillingMode::paidWithoutServing));
+    const std::optional<BillingFlowResult> result = runTask(std::move(flow));
+    ASSERT_TRUE(result);
+    ASSERT_EQ(submissions.size(), 1);
+    EXPECT_EQ(submissions[0].mode, TableBillingMode::paidWithoutServing);
+    EXPECT_EQ(submissions[0].items.size(), 3);
+    EXPECT_TRUE(result->pdfData.billId->startsWith("BILL-"));
+    EXPECT_EQ(result->pdfData.total, 380);
+    EXPECT_EQ(result->pdfData.customerName, "Table 3");
+    const Map bill = env.getDoc("restaurants/default/transactions/" + submissions[0].transactionId);
+    EXPECT_EQ(bill.value("total"), Value(380));
+    EXPECT_EQ(bill.value("items").toArray().size(), 3);
+    EXPECT_FALSE(BillingProgressDialog::isOpen());
+}
+
+TEST_F(TableBillingSheetTest, AFailedOrderChangeKeepsTheDialogAndARetryStoresNoSecondBill) {
+    int calls = 0;
+    auto flow = TableBillingSheet::runBillingFlow(
+        screen, {line("Paneer", 1, 999)},
+        [&](TableBillingSubmission) -> QCoro::Task<void> {
+            if (++calls == 1) {
+                throw AppError("the order could not be cleared");
+            }
+            co_return;
+        },
+        "Take Away 9");
+    ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
+    UnifiedBillingDialog* d = dialog();
+    d->controller().applyDiscountPercent("10");
+
+    runTask(d->confirm(TableBillingMode::paid));
+    EXPECT_EQ(ui::MessageBar::currentMessage(), "Billing failed: the order could not be cleared");
+    EXPECT_EQ(dialog(), d);
+    EXPECT_EQ(bills(), 1);
+    EXPECT_FALSE(BillingProgressDialog::isOpen());
+
+    runTask(d->confirm(TableBillingMode::paid));
+    const auto result = runTask(std::move(flow));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(bills(), 1);
+    EXPECT_EQ(result->pdfData.discount, 100);
+    EXPECT_EQ(result->pdfData.total, 899);
+}
+
+TEST_F(TableBillingSheetTest, WhatsAppNeedsAValidNumberAndTheMediaService) {
+    auto flow = TableBillingSheet::runBillingFlow(
+        screen, {line("Tea", 2, 20)},
+        [](TableBillingSubmission) -> QCoro::Task<void> { co_return; }, "Table 1");
+    ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
+    UnifiedBillingDialog* d = dialog();
+    QTest::mouseClick(d->findChild<QPushButton*>("deliveryWhatsApp"), Qt::LeftButton);
+    EXPECT_EQ(d->findChild<QLineEdit*>("mobileField")->placeholderText(),
+              "10-digit mobile (required for WhatsApp)");
+    runTask(d->confirm(TableBillingMode::paid));
+    EXPECT_EQ(ui::MessageBar::currentMessage(), "Enter a valid 10-digit mobile number");
+    d->findChild<QLineEdit*>("mobileField")->setText("12345");
+    runTask(d->confirm(TableBillingMode::paid));
+    EXPECT_EQ(ui::MessageBar::currentMessage(), "Enter 10-digit mobile only (e.g. 9000000001)");
+    d->findChild<QLineEdit*>("mobileField")->setText("9876543210");
+    runTask(d->confirm(TableBillingMode::paid));
+    EXPECT_EQ(
+        ui::MessageBar::currentMessage(),
+        QString::fromUtf8("ImageKit is not configured. Open Settings \u2192 Zomato / ImageKit."));
+    EXPECT_EQ(bills(), 0);
+
+    // Closing the dialog returns nothing.
+    QTest::mouseClick(d->findChild<QPushButton*>("closeButton"), Qt::LeftButton);
+    EXPECT_FALSE(runTask(std::move(flow)));
+
+    EXPECT_EQ(normalizeCustomerPhone("0098765 43210"), "919876543210");
+    EXPECT_EQ(validateCustomerPhone("09876543210"), "Enter 10-digit mobile only (e.g. 9000000001)");
+    EXPECT_EQ(validateCustomerPhone("919876543210"), "");
+}
+
+TEST_F(TableBillingSheetTest, ProgressIndicatorClosesItsOwnRoute) {
+    BillingProgressDialog::show();
+    BillingProgressDialog::show();
+    const int depth = ui::Navigator::root().depth();
+    EXPECT_EQ(depth, 2);
+    // Something else opens above it; hide() still closes the indicator, not the top route.
+    ui::RouteSpec other;
+    other.name = "other";
+    other.kind = ui::RouteKind::dialog;
+    other.build = [] { return new QWidget; };
+    ui::Navigator::root().push(other);
+    BillingProgressDialog::hide();
+    BillingProgressDialog::hide();
+    EXPECT_EQ(ui::Navigator::root().currentRouteName(), "other");
+    EXPECT_EQ(ui::Navigator::root().depth(), 2);
+    EXPECT_FALSE(BillingProgressDialog::isOpen());
+}
+
+TEST_F(TableBillingSheetTest, NothingToBillOpensNothing) {
+    EXPECT_FALSE(runTask(TableBillingSheet::runBillingFlow(
+        screen, {}, [](TableBillingSubmission) -> QCoro::Task<void> { co_return; }, "Table 1")));
+    EXPECT_EQ(ui::Navigator::root().depth(), 1);
+}
+
+} // namespace
+} // namespace velmora
