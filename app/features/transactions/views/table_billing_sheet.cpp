@@ -373,7 +373,9 @@ showBillReceiptOptionsDialog(QWidget* screen, std::optional<QString> billId) {
                 {QStringLiteral("Print"), QStringLiteral("Print the bill directly"),
                  BillReceiptAction::print}};
             for (const auto& [label, explanation, action] : options) {
-                auto* b = new QPushButton(label + QStringLiteral("\n") + explanation +
+                QString shown = label;
+                shown.replace(u'&', QStringLiteral("&&"));
+                auto* b = new QPushButton(shown + QStringLiteral("\n") + explanation +
                                               QStringLiteral("  \u203A"),
                                           content);
                 b->setObjectName(QStringLiteral("option_") + label);
@@ -388,7 +390,7 @@ showBillReceiptOptionsDialog(QWidget* screen, std::optional<QString> billId) {
             QObject::connect(cancel, &QPushButton::clicked, cancel,
                              [] { ui::Navigator::root().back(); });
             v->addWidget(cancel);
-            return ui::makeDialogCard(content, 340);
+            return ui::makeDialogCard(content, 440);
         },
         {QStringLiteral("bill_receipt_options"), true});
     if (!chosen.isValid()) {

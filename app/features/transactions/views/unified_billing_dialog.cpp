@@ -109,6 +109,7 @@ UnifiedBillingDialog::UnifiedBillingDialog(Inputs inputs, Close close, QWidget* 
     , m_close(std::move(close))
     , m_controller(m_inputs.lines, m_inputs.cgstPercentage, m_inputs.sgstPercentage) {
     setObjectName(QStringLiteral("billingDialog"));
+    setAttribute(Qt::WA_StyledBackground);
     build();
     refresh();
 }
@@ -116,6 +117,7 @@ UnifiedBillingDialog::UnifiedBillingDialog(Inputs inputs, Close close, QWidget* 
 void UnifiedBillingDialog::build() {
     setMaximumWidth(420);
     setMinimumWidth(380);
+    setMinimumHeight(560);
     setStyleSheet(
         QStringLiteral("QWidget#billingDialog { background: white; border-radius: 14px; }"));
     auto* root = new QVBoxLayout(this);
@@ -291,7 +293,7 @@ void UnifiedBillingDialog::build() {
         {QStringLiteral("Print"), QStringLiteral("deliveryPrint"), BillReceiptAction::print},
         {QStringLiteral("WhatsApp"), QStringLiteral("deliveryWhatsApp"),
          BillReceiptAction::shareWhatsApp},
-        {QStringLiteral("WhatsApp & Print"), QStringLiteral("deliveryWhatsAppPrint"),
+        {QStringLiteral("WhatsApp && Print"), QStringLiteral("deliveryWhatsAppPrint"),
          BillReceiptAction::printAndShareWhatsApp}};
     int index = 0;
     for (const auto& [text, name, action] : deliveries) {
@@ -306,7 +308,7 @@ void UnifiedBillingDialog::build() {
     root->addWidget(scroll, 1);
 
     auto* footer = new QHBoxLayout();
-    m_confirmPaid = new QPushButton(QStringLiteral("Confirm & Paid"), this);
+    m_confirmPaid = new QPushButton(QStringLiteral("Confirm && Paid"), this);
     m_confirmPaid->setObjectName(QStringLiteral("confirmPaidButton"));
     m_saveWithoutServing = new QPushButton(QStringLiteral("Save Without Serving"), this);
     m_saveWithoutServing->setObjectName(QStringLiteral("saveWithoutServingButton"));

@@ -1,0 +1,71 @@
+// The billing dialog over an order with taxes, a 10 % discount and a cash/online split, and the
+// receipt-options dialog of a stored bill.
+
+#include "tools/screenshots/screenshot_registry.h"
+
+#include "app/features/transactions/views/table_billing_sheet.h"
+#include "app/features/transactions/views/unified_billing_dialog.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/navigator_host.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+using namespace velmora;
+using docstore::Map;
+
+OrderLine line(const char* name, int qty, double price) {
+    return OrderLine(Map{{"name", name}, {"qty", qty}, {"price", price}, {"categoryId", "c1"}});
+}
+
+} // namespace
+
+VELMORA_SCREENSHOT("billing_dialog", 900, 860, [](screenshots::ScreenshotContext& ctx) -> QWidget* {
+    ui::NavigatorHost& host = ctx.navigatorHost();
+    ui::RouteSpec page;
+    page.name = "cart";
+    page.build = [] {
+        auto* w = new QWidget;
+        w->setStyleSheet("background: #F5F6FA;");
+        return w;
+    };
+    host.navigator().push(page);
+    ui::RouteSpec spec;
+    spec.name = "unified_billing_dialog";
+    spec.kind = ui::RouteKind::dialog;
+    spec.build = [] {
+        UnifiedBillingDialog::Inputs inputs;
+        inputs.tableName = "Table 4";
+        inputs.lines = {line("Paneer Butter Masala", 2, 260), line("Garlic Naan", 4, 45),
+                        line("Veg Dum Biryani", 1, 299)};
+        inputs.cgstPercentage = 2.5;
+        inputs.sgstPercentage = 2.5;
+        inputs.addedByUserName = "Ravi, Meena";
+        inputs.addedByOtherDevices = {"Sweet Lassi"};
+        auto* dialog = new UnifiedBillingDialog(inputs, [] {});
+        dialog->resize(420, 820);
+        dialog->findChild<QLineEdit*>("discountPercentField")->setText("10");
+        emit dialog->findChild<QLineEdit*>("discountPercentField")->textEdited("10");
+        dialog->findChild<QPushButton*>("paymentBoth")->click();
+        auto* cash = dialog->findChild<QLineEdit*>("cashField");
+        cash->setText("600");
+        emit cash->textEdited("600");
+        dialog->findChild<QPushButton*>("deliveryPrint")->click();
+        return dialog;
+    };
+    host.navigator().push(spec);
+    return &host;
+});
+
+VELMORA_SCREENSHOT("bill_receipt_options", 600, 520,
+                   [](screenshots::ScreenshotContext& ctx) -> QWidget* {
+                       ui::NavigatorHost& host = ctx.navigatorHost();
+                       ui::RouteSpec page;
+                       page.name = "bill_details";
+                       page.build = [] { return new QWidget; };
+                       host.navigator().push(page);
+                       showBillReceiptOptionsDialog(nullptr, QStringLiteral("BILL-20260309-0042"));
+                       return &host;
+                   });
