@@ -1,5 +1,6 @@
 #include "app/core/services/restaurant_print_profile_service.h"
 
+#include "app/core/utils/phone_number_rule.h"
 #include "app/core/utils/stored_text.h"
 
 #include <QNetworkAccessManager>
@@ -14,34 +15,12 @@ namespace velmora {
 
 namespace {
 
-// The display form of a phone number, as the WhatsApp share dialog shows numbers: digits only,
-// leading zeros dropped while more than one digit remains, ten digits prefixed with 91, then
-// "+" in front; "" when no digit remains.
-QString phoneDisplayForm(const QString& phone) {
-    QString digits;
-    for (const QChar c : phone.trimmed()) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            digits.append(c);
-        }
-    }
-    while (digits.size() >= 2 && digits.startsWith(QLatin1Char('0'))) {
-        digits.remove(0, 1);
-    }
-    if (digits.size() == 10) {
-        digits.prepend(QStringLiteral("91"));
-    }
-    if (digits.isEmpty()) {
-        return QString();
-    }
-    return QStringLiteral("+") + digits;
-}
-
 std::optional<QString> displayMobile(const std::optional<QString>& mobile) {
     const std::optional<QString> trimmed = trimmedNonBlank(mobile);
     if (!trimmed.has_value()) {
         return std::nullopt;
     }
-    return phoneDisplayForm(*trimmed);
+    return PhoneNumberRule::formatForDisplay(*trimmed);
 }
 
 bool isDownloadableUrl(const QUrl& url) {
