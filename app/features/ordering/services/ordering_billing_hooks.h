@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/features/ordering/models/order_confirmation.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace velmora {
+
+// Where the ordering screen and the cart hand over to billing. The billing flow fills these in
+// when it registers; until then both open a notice that billing is not available.
+struct OrderingBillingHooks {
+    // Billing from the cart (the paid option hidden: "Save Without Serving" only). `submit`
+    // hands the billed lines and the bill's id back to the dashboard and completes when stored.
+    // The result, when the flow produced one, is what the cart runs once it is still shown one
+    // event-loop turn later (return to the dashboard, receipt delivery in the background).
+    using Submit =
+        std::function<QCoro::Task<void>(QList<docstore::Map> items, QString transactionId)>;
+    using CartBilling = std::function<QCoro::Task<std::optional<std::function<void()>>>(
+        QList<docstore::Map> lines, QString tableName, Submit submit)>;
+    // The final-billing page over the merged lines of the whole order; true when it closed with
+    // a result (the ordering screen then closes).
+    using FinalBilling =
+        std::function<QCoro::Task<bool>(QList<docstore::Map> lines, QList<docstore::Map> menuItems,
+                                        OnConfirm onConfirm, QString tableName)>;
+
+    CartBilling runCartBilling;
+    FinalBilling openFinalBilling;
+
+    static OrderingBillingHooks& instance();
+
+    // The notice shown while no billing flow is registered.
+    static QCoro::Task<void> showBillingUnavailable();
+};
+
+} // namespace velmora
