@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace velmora {
 
 using docstore::Map;
@@ -380,37 +382,37 @@ QCoro::Task<void> CartPage::showCommentSheet(int index) {
     QPointer<CartPage> self = this;
     const QString name = lineName(m_cartItems[index]);
     const QString initial = m_remarks.value(index);
-    const QVariant saved = co_await ui::showDialog(
-        [self, index, name, initial] {
-            const ui::RouteId route = ui::Navigator::root().currentRouteId();
-            auto* content = new QWidget;
-            content->setObjectName(QStringLiteral("commentSheet"));
-            auto* layout = new QVBoxLayout(content);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(12);
-            layout->addWidget(OrderingStyle::dialogTitle(name, content));
-            auto* field = new QPlainTextEdit(initial, content);
-            field->setObjectName(QStringLiteral("commentField"));
-            field->setPlaceholderText(QStringLiteral("e.g. less spicy, no onion, extra sauce…"));
-            field->setFixedHeight(3 * field->fontMetrics().lineSpacing() + 18);
-            field->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #CCCCCC;"
-                                                " border-radius: 6px; padding: 4px;"
-                                                " font-size: 14px; }"));
-            layout->addWidget(field);
-            auto* save = OrderingStyle::filledButton(QStringLiteral("Save Comment"), content);
-            save->setObjectName(QStringLiteral("saveCommentButton"));
-            layout->addWidget(save);
-            QObject::connect(field, &QPlainTextEdit::textChanged, content, [self, index, field] {
-                if (self) {
-                    self->setRemarkText(index, field->toPlainText());
-                }
-            });
-            QObject::connect(save, &QPushButton::clicked, content,
-                             [route] { ui::Navigator::root().removeRoute(route, true); });
-            field->setFocus();
-            return ui::makeDialogCard(content, 420);
-        },
-        ui::DialogOptions{QStringLiteral("cart_comment_sheet"), true});
+    std::function<QWidget*()> dialogBuild = [self, index, name, initial] {
+        const ui::RouteId route = ui::Navigator::root().currentRouteId();
+        auto* content = new QWidget;
+        content->setObjectName(QStringLiteral("commentSheet"));
+        auto* layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(12);
+        layout->addWidget(OrderingStyle::dialogTitle(name, content));
+        auto* field = new QPlainTextEdit(initial, content);
+        field->setObjectName(QStringLiteral("commentField"));
+        field->setPlaceholderText(QStringLiteral("e.g. less spicy, no onion, extra sauce…"));
+        field->setFixedHeight(3 * field->fontMetrics().lineSpacing() + 18);
+        field->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #CCCCCC;"
+                                            " border-radius: 6px; padding: 4px;"
+                                            " font-size: 14px; }"));
+        layout->addWidget(field);
+        auto* save = OrderingStyle::filledButton(QStringLiteral("Save Comment"), content);
+        save->setObjectName(QStringLiteral("saveCommentButton"));
+        layout->addWidget(save);
+        QObject::connect(field, &QPlainTextEdit::textChanged, content, [self, index, field] {
+            if (self) {
+                self->setRemarkText(index, field->toPlainText());
+            }
+        });
+        QObject::connect(save, &QPushButton::clicked, content,
+                         [route] { ui::Navigator::root().removeRoute(route, true); });
+        field->setFocus();
+        return ui::makeDialogCard(content, 420);
+    };
+    const ui::DialogOptions dialogOptions{QStringLiteral("cart_comment_sheet"), true};
+    const QVariant saved = co_await ui::showDialog(std::move(dialogBuild), dialogOptions);
     if (!self) {
         co_return;
     }

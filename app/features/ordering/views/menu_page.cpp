@@ -36,6 +36,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace velmora {
 
 using docstore::Array;
@@ -830,45 +832,45 @@ QCoro::Task<void> MenuPage::showHalfFullPicker(QString displayName, bool adding)
     }
     const QList<Map> entries = MenuItemVariants::variantsOf(*item);
     QPointer<MenuPage> self = this;
-    const QVariant chosen = co_await ui::showDialog(
-        [displayName, adding, entries] {
-            const ui::RouteId route = ui::Navigator::root().currentRouteId();
-            auto* content = new QWidget;
-            content->setObjectName(QStringLiteral("sizePicker"));
-            auto* layout = new QVBoxLayout(content);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(10);
-            layout->addWidget(OrderingStyle::dialogTitle(displayName, content));
-            auto* text = new QLabel(adding ? QStringLiteral("Select a size")
-                                           : QStringLiteral("Remove which size?"),
-                                    content);
-            text->setStyleSheet(OrderingStyle::bodyTextCss());
-            layout->addWidget(text);
-            for (int i = 0; i < entries.size(); ++i) {
-                const Map& entry = entries[i];
-                const qint64 qty = MenuItemVariants::quantityOf(entry);
-                if (!adding && qty < 1) {
-                    continue;
-                }
-                const QString label = entry.value(QStringLiteral("label")).toString();
-                const QString caption =
-                    adding ? label + QStringLiteral(" — ") +
-                                 MenuItemVariants::rupees(MenuItemVariants::priceOf(entry))
-                           : QStringLiteral("%1 (%2) — Remove 1").arg(label).arg(qty);
-                auto* button = OrderingStyle::filledButton(caption, content);
-                button->setObjectName(QStringLiteral("sizeOption:") + label);
-                QObject::connect(button, &QPushButton::clicked, content,
-                                 [route, i] { ui::Navigator::root().removeRoute(route, i); });
-                layout->addWidget(button);
+    std::function<QWidget*()> dialogBuild = [displayName, adding, entries] {
+        const ui::RouteId route = ui::Navigator::root().currentRouteId();
+        auto* content = new QWidget;
+        content->setObjectName(QStringLiteral("sizePicker"));
+        auto* layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(10);
+        layout->addWidget(OrderingStyle::dialogTitle(displayName, content));
+        auto* text = new QLabel(adding ? QStringLiteral("Select a size")
+                                       : QStringLiteral("Remove which size?"),
+                                content);
+        text->setStyleSheet(OrderingStyle::bodyTextCss());
+        layout->addWidget(text);
+        for (int i = 0; i < entries.size(); ++i) {
+            const Map& entry = entries[i];
+            const qint64 qty = MenuItemVariants::quantityOf(entry);
+            if (!adding && qty < 1) {
+                continue;
             }
-            auto* cancel = OrderingStyle::textButton(QStringLiteral("Cancel"), content);
-            cancel->setObjectName(QStringLiteral("cancelButton"));
-            QObject::connect(cancel, &QPushButton::clicked, content,
-                             [route] { ui::Navigator::root().removeRoute(route, QVariant()); });
-            layout->addWidget(cancel, 0, Qt::AlignRight);
-            return ui::makeDialogCard(content, 340);
-        },
-        ui::DialogOptions{QStringLiteral("size_picker"), true});
+            const QString label = entry.value(QStringLiteral("label")).toString();
+            const QString caption =
+                adding ? label + QStringLiteral(" — ") +
+                             MenuItemVariants::rupees(MenuItemVariants::priceOf(entry))
+                       : QStringLiteral("%1 (%2) — Remove 1").arg(label).arg(qty);
+            auto* button = OrderingStyle::filledButton(caption, content);
+            button->setObjectName(QStringLiteral("sizeOption:") + label);
+            QObject::connect(button, &QPushButton::clicked, content,
+                             [route, i] { ui::Navigator::root().removeRoute(route, i); });
+            layout->addWidget(button);
+        }
+        auto* cancel = OrderingStyle::textButton(QStringLiteral("Cancel"), content);
+        cancel->setObjectName(QStringLiteral("cancelButton"));
+        QObject::connect(cancel, &QPushButton::clicked, content,
+                         [route] { ui::Navigator::root().removeRoute(route, QVariant()); });
+        layout->addWidget(cancel, 0, Qt::AlignRight);
+        return ui::makeDialogCard(content, 340);
+    };
+    const ui::DialogOptions dialogOptions{QStringLiteral("size_picker"), true};
+    const QVariant chosen = co_await ui::showDialog(std::move(dialogBuild), dialogOptions);
     if (!self || m_closed || !chosen.isValid()) {
         co_return;
     }
@@ -959,7 +961,10 @@ QCoro::Task<void> MenuPage::openFinalBilling() {
         co_return;
     }
     QPointer<MenuPage> self = this;
-    const bool done = co_await billing(merged, m_args.menuItems, m_args.onConfirm, orderName());
+    const QString name = orderName();
+    const QList<Map> menuItems = m_args.menuItems;
+    const OnConfirm onConfirm = m_args.onConfirm;
+    const bool done = co_await billing(merged, menuItems, onConfirm, name);
     if (done && self) {
         close();
     }
@@ -971,102 +976,102 @@ QCoro::Task<void> MenuPage::showCategoryFilterDialog() {
     for (const auto& group : m_menuData) {
         categories.append(group.first);
     }
-    co_await ui::showDialog(
-        [self, categories] {
-            const ui::RouteId route = ui::Navigator::root().currentRouteId();
-            auto* content = new QWidget;
-            content->setObjectName(QStringLiteral("categoryFilterDialog"));
-            auto* layout = new QVBoxLayout(content);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(8);
-            layout->addWidget(
-                OrderingStyle::dialogTitle(QStringLiteral("Filter by Category"), content));
-            auto* all = new QCheckBox(QStringLiteral("All Categories"), content);
-            all->setObjectName(QStringLiteral("allCategoriesBox"));
-            layout->addWidget(all);
-            auto* divider = new QFrame(content);
-            divider->setFrameShape(QFrame::HLine);
-            layout->addWidget(divider);
-            auto* scroll = new QScrollArea(content);
-            scroll->setWidgetResizable(true);
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setMaximumHeight(360);
-            auto* list = new QWidget;
-            auto* listLayout = new QVBoxLayout(list);
-            listLayout->setContentsMargins(0, 0, 0, 0);
-            QList<QCheckBox*> boxes;
-            for (const QString& category : categories) {
-                auto* box = new QCheckBox(category, list);
-                box->setObjectName(QStringLiteral("categoryBox:") + category);
-                listLayout->addWidget(box);
-                boxes.append(box);
+    std::function<QWidget*()> dialogBuild = [self, categories] {
+        const ui::RouteId route = ui::Navigator::root().currentRouteId();
+        auto* content = new QWidget;
+        content->setObjectName(QStringLiteral("categoryFilterDialog"));
+        auto* layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        layout->addWidget(
+            OrderingStyle::dialogTitle(QStringLiteral("Filter by Category"), content));
+        auto* all = new QCheckBox(QStringLiteral("All Categories"), content);
+        all->setObjectName(QStringLiteral("allCategoriesBox"));
+        layout->addWidget(all);
+        auto* divider = new QFrame(content);
+        divider->setFrameShape(QFrame::HLine);
+        layout->addWidget(divider);
+        auto* scroll = new QScrollArea(content);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setMaximumHeight(360);
+        auto* list = new QWidget;
+        auto* listLayout = new QVBoxLayout(list);
+        listLayout->setContentsMargins(0, 0, 0, 0);
+        QList<QCheckBox*> boxes;
+        for (const QString& category : categories) {
+            auto* box = new QCheckBox(category, list);
+            box->setObjectName(QStringLiteral("categoryBox:") + category);
+            listLayout->addWidget(box);
+            boxes.append(box);
+        }
+        listLayout->addStretch(1);
+        scroll->setWidget(list);
+        layout->addWidget(scroll);
+        auto sync = [self, all, boxes] {
+            if (!self) {
+                return;
             }
-            listLayout->addStretch(1);
-            scroll->setWidget(list);
-            layout->addWidget(scroll);
-            auto sync = [self, all, boxes] {
+            all->blockSignals(true);
+            all->setChecked(self->showAllCategories());
+            all->blockSignals(false);
+            for (QCheckBox* box : boxes) {
+                box->blockSignals(true);
+                box->setChecked(self->selectedCategories().contains(box->text()));
+                box->setEnabled(!self->showAllCategories());
+                box->blockSignals(false);
+            }
+        };
+        sync();
+        QObject::connect(all, &QCheckBox::toggled, content, [self, sync](bool on) {
+            if (self) {
+                self->setCategoryFilter(on, {});
+            }
+            sync();
+        });
+        for (QCheckBox* box : boxes) {
+            QObject::connect(box, &QCheckBox::toggled, content, [self, box, sync](bool on) {
                 if (!self) {
                     return;
                 }
-                all->blockSignals(true);
-                all->setChecked(self->showAllCategories());
-                all->blockSignals(false);
-                for (QCheckBox* box : boxes) {
-                    box->blockSignals(true);
-                    box->setChecked(self->selectedCategories().contains(box->text()));
-                    box->setEnabled(!self->showAllCategories());
-                    box->blockSignals(false);
+                QStringList selected = self->selectedCategories();
+                if (on && !selected.contains(box->text())) {
+                    selected.append(box->text());
+                } else if (!on) {
+                    selected.removeAll(box->text());
                 }
-            };
-            sync();
-            QObject::connect(all, &QCheckBox::toggled, content, [self, sync](bool on) {
-                if (self) {
-                    self->setCategoryFilter(on, {});
-                }
+                self->setCategoryFilter(false, selected);
                 sync();
             });
-            for (QCheckBox* box : boxes) {
-                QObject::connect(box, &QCheckBox::toggled, content, [self, box, sync](bool on) {
-                    if (!self) {
-                        return;
-                    }
-                    QStringList selected = self->selectedCategories();
-                    if (on && !selected.contains(box->text())) {
-                        selected.append(box->text());
-                    } else if (!on) {
-                        selected.removeAll(box->text());
-                    }
-                    self->setCategoryFilter(false, selected);
-                    sync();
-                });
+        }
+        auto* buttons = new QHBoxLayout;
+        auto* clear = OrderingStyle::textButton(QStringLiteral("Clear"), content);
+        clear->setObjectName(QStringLiteral("clearButton"));
+        auto* apply = OrderingStyle::filledButton(QStringLiteral("Apply"), content);
+        apply->setObjectName(QStringLiteral("applyButton"));
+        buttons->addStretch(1);
+        buttons->addWidget(clear);
+        buttons->addWidget(apply);
+        layout->addLayout(buttons);
+        QObject::connect(clear, &QPushButton::clicked, content, [self, sync] {
+            if (self) {
+                self->setCategoryFilter(true, {});
+                self->saveSelectedCategories();
+                self->selectCategory(0);
             }
-            auto* buttons = new QHBoxLayout;
-            auto* clear = OrderingStyle::textButton(QStringLiteral("Clear"), content);
-            clear->setObjectName(QStringLiteral("clearButton"));
-            auto* apply = OrderingStyle::filledButton(QStringLiteral("Apply"), content);
-            apply->setObjectName(QStringLiteral("applyButton"));
-            buttons->addStretch(1);
-            buttons->addWidget(clear);
-            buttons->addWidget(apply);
-            layout->addLayout(buttons);
-            QObject::connect(clear, &QPushButton::clicked, content, [self, sync] {
-                if (self) {
-                    self->setCategoryFilter(true, {});
-                    self->saveSelectedCategories();
-                    self->selectCategory(0);
-                }
-                sync();
-            });
-            QObject::connect(apply, &QPushButton::clicked, content, [self, route] {
-                if (self) {
-                    self->saveSelectedCategories();
-                    self->selectCategory(0);
-                }
-                ui::Navigator::root().removeRoute(route, true);
-            });
-            return ui::makeDialogCard(content, 360);
-        },
-        ui::DialogOptions{QStringLiteral("category_filter"), true});
+            sync();
+        });
+        QObject::connect(apply, &QPushButton::clicked, content, [self, route] {
+            if (self) {
+                self->saveSelectedCategories();
+                self->selectCategory(0);
+            }
+            ui::Navigator::root().removeRoute(route, true);
+        });
+        return ui::makeDialogCard(content, 360);
+    };
+    const ui::DialogOptions dialogOptions{QStringLiteral("category_filter"), true};
+    co_await ui::showDialog(std::move(dialogBuild), dialogOptions);
 }
 
 // ---- drawing ----

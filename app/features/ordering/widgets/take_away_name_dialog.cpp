@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace velmora {
 
 namespace {
@@ -30,39 +32,39 @@ TakeAwayNameDialog::TimePicker& timePickerOverride() {
 
 // A small modal with an hour:minute editor.
 QCoro::Task<std::optional<QTime>> defaultTimePicker(QTime initial) {
-    const QVariant result = co_await ui::showDialog(
-        [initial] {
-            const ui::RouteId route = ui::Navigator::root().currentRouteId();
-            auto* content = new QWidget;
-            auto* layout = new QVBoxLayout(content);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(12);
-            layout->addWidget(OrderingStyle::dialogTitle(QStringLiteral("Select time"), content));
-            auto* editor = new QTimeEdit(initial, content);
-            editor->setObjectName(QStringLiteral("timeEditor"));
-            editor->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-            editor->setDisplayFormat(QStringLiteral("hh:mm AP"));
-            editor->setStyleSheet(QStringLiteral("font-size: 20px; padding: 6px;"));
-            layout->addWidget(editor);
-            auto* buttons = new QHBoxLayout;
-            buttons->addStretch(1);
-            auto* cancel = OrderingStyle::textButton(QStringLiteral("Cancel"), content);
-            cancel->setObjectName(QStringLiteral("cancelButton"));
-            auto* ok = OrderingStyle::filledButton(QStringLiteral("OK"), content);
-            ok->setObjectName(QStringLiteral("confirmButton"));
-            buttons->addWidget(cancel);
-            buttons->addWidget(ok);
-            layout->addLayout(buttons);
-            QObject::connect(cancel, &QPushButton::clicked,
-                             [route] { ui::Navigator::root().removeRoute(route, QVariant()); });
-            QPointer<QTimeEdit> editorRef = editor;
-            QObject::connect(ok, &QPushButton::clicked, [route, editorRef] {
-                ui::Navigator::root().removeRoute(route, editorRef ? QVariant(editorRef->time())
-                                                                   : QVariant());
-            });
-            return ui::makeDialogCard(content, 300);
-        },
-        ui::DialogOptions{QStringLiteral("take_away_time_picker"), false});
+    std::function<QWidget*()> dialogBuild = [initial] {
+        const ui::RouteId route = ui::Navigator::root().currentRouteId();
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(12);
+        layout->addWidget(OrderingStyle::dialogTitle(QStringLiteral("Select time"), content));
+        auto* editor = new QTimeEdit(initial, content);
+        editor->setObjectName(QStringLiteral("timeEditor"));
+        editor->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        editor->setDisplayFormat(QStringLiteral("hh:mm AP"));
+        editor->setStyleSheet(QStringLiteral("font-size: 20px; padding: 6px;"));
+        layout->addWidget(editor);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        auto* cancel = OrderingStyle::textButton(QStringLiteral("Cancel"), content);
+        cancel->setObjectName(QStringLiteral("cancelButton"));
+        auto* ok = OrderingStyle::filledButton(QStringLiteral("OK"), content);
+        ok->setObjectName(QStringLiteral("confirmButton"));
+        buttons->addWidget(cancel);
+        buttons->addWidget(ok);
+        layout->addLayout(buttons);
+        QObject::connect(cancel, &QPushButton::clicked,
+                         [route] { ui::Navigator::root().removeRoute(route, QVariant()); });
+        QPointer<QTimeEdit> editorRef = editor;
+        QObject::connect(ok, &QPushButton::clicked, [route, editorRef] {
+            ui::Navigator::root().removeRoute(route,
+                                              editorRef ? QVariant(editorRef->time()) : QVariant());
+        });
+        return ui::makeDialogCard(content, 300);
+    };
+    const ui::DialogOptions dialogOptions{QStringLiteral("take_away_time_picker"), false};
+    const QVariant result = co_await ui::showDialog(std::move(dialogBuild), dialogOptions);
     if (!result.isValid()) {
         co_return std::nullopt;
     }
@@ -116,15 +118,15 @@ TakeAwayNameDialog::show(QString currentName, QSet<QString> namesInUse, QString 
     if (!currentName.isEmpty()) {
         inUse.remove(currentName);
     }
-    const QVariant result = co_await ui::showDialog(
-        [initialName, inUse] {
-            const ui::RouteId route = ui::Navigator::root().currentRouteId();
-            auto* dialog = new TakeAwayNameDialog(initialName, inUse, [route](QVariant value) {
-                ui::Navigator::root().removeRoute(route, value);
-            });
-            return ui::makeDialogCard(dialog, 400);
-        },
-        ui::DialogOptions{QStringLiteral("take_away_order_name"), false});
+    std::function<QWidget*()> dialogBuild = [initialName, inUse] {
+        const ui::RouteId route = ui::Navigator::root().currentRouteId();
+        auto* dialog = new TakeAwayNameDialog(initialName, inUse, [route](QVariant value) {
+            ui::Navigator::root().removeRoute(route, value);
+        });
+        return ui::makeDialogCard(dialog, 400);
+    };
+    const ui::DialogOptions dialogOptions{QStringLiteral("take_away_order_name"), false};
+    const QVariant result = co_await ui::showDialog(std::move(dialogBuild), dialogOptions);
     std::optional<TakeAwayOrderDetails> details = decode(result);
     co_return details;
 }

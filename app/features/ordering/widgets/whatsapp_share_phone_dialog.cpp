@@ -12,6 +12,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace velmora {
 
 QString WhatsAppSharePhoneDialog::normalizePhone(const QString& phone) {
@@ -27,14 +29,14 @@ QString WhatsAppSharePhoneDialog::formatForDisplay(const QString& phone) {
 }
 
 QCoro::Task<std::optional<QString>> WhatsAppSharePhoneDialog::show() {
-    const QVariant result = co_await ui::showDialog(
-        [] {
-            const ui::RouteId route = ui::Navigator::root().currentRouteId();
-            auto* dialog = new WhatsAppSharePhoneDialog(
-                [route](QVariant value) { ui::Navigator::root().removeRoute(route, value); });
-            return ui::makeDialogCard(dialog, 400);
-        },
-        ui::DialogOptions{QStringLiteral("whatsapp_share_phone"), false});
+    std::function<QWidget*()> dialogBuild = [] {
+        const ui::RouteId route = ui::Navigator::root().currentRouteId();
+        auto* dialog = new WhatsAppSharePhoneDialog(
+            [route](QVariant value) { ui::Navigator::root().removeRoute(route, value); });
+        return ui::makeDialogCard(dialog, 400);
+    };
+    const ui::DialogOptions dialogOptions{QStringLiteral("whatsapp_share_phone"), false};
+    const QVariant result = co_await ui::showDialog(std::move(dialogBuild), dialogOptions);
     if (!result.isValid()) {
         co_return std::nullopt;
     }
