@@ -39,13 +39,13 @@ void openDemoRestaurant(ScreenshotContext& ctx) {
     ctx.setSettleMs(kSettleMs);
 }
 
-docstore::Map line(const QString& name, int qty, double price, const QString& remarks = {}) {
+velmora::OrderLine line(const QString& name, int qty, double price, const QString& remarks = {}) {
     docstore::Map l{{"name", name}, {"qty", qty}, {"price", price}, {"categoryId", "c"}};
     if (!remarks.isEmpty()) {
         l.insert("remarks", remarks);
     }
     l.insert("addedAt", docstore::Timestamp::fromDateTime(QDateTime::currentDateTime()));
-    return l;
+    return velmora::OrderLine(l);
 }
 
 velmora::MenuPage::Arguments tableWithRounds() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/docstore/value.h"
+#include "app/core/models/table_order.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -15,10 +15,10 @@ namespace velmora {
 // What the ordering screen, the cart and the final-billing page hand back to the dashboard,
 // which stores it (these screens write nothing themselves).
 struct OrderConfirmation {
-    QList<docstore::Map> lines; // order lines (MenuItemVariants' format)
-    bool isPaid = false;        // always false from the ordering screens
-    QString tableName;          // trimmed; never empty
-    QString overallRemarks;     // always empty from the ordering screens
+    QList<OrderLine> lines; // order lines (MenuItemVariants' format)
+    bool isPaid = false;    // always false from the ordering screens
+    QString tableName;      // trimmed; never empty
+    QString overallRemarks; // always empty from the ordering screens
     bool fromBilling = false;
     bool fromFinalBilling = false;
     std::optional<bool> isFutureOrder;

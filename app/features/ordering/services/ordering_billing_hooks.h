@@ -18,14 +18,13 @@ struct OrderingBillingHooks {
     // hands the billed lines and the bill's id back to the dashboard and completes when stored.
     // The result, when the flow produced one, is what the cart runs once it is still shown one
     // event-loop turn later (return to the dashboard, receipt delivery in the background).
-    using Submit =
-        std::function<QCoro::Task<void>(QList<docstore::Map> items, QString transactionId)>;
+    using Submit = std::function<QCoro::Task<void>(QList<OrderLine> items, QString transactionId)>;
     using CartBilling = std::function<QCoro::Task<std::optional<std::function<void()>>>(
-        QList<docstore::Map> lines, QString tableName, Submit submit)>;
+        QList<OrderLine> lines, QString tableName, Submit submit)>;
     // The final-billing page over the merged lines of the whole order; true when it closed with
     // a result (the ordering screen then closes).
     using FinalBilling =
-        std::function<QCoro::Task<bool>(QList<docstore::Map> lines, QList<docstore::Map> menuItems,
+        std::function<QCoro::Task<bool>(QList<OrderLine> lines, QList<docstore::Map> menuItems,
                                         OnConfirm onConfirm, QString tableName)>;
 
     CartBilling runCartBilling;

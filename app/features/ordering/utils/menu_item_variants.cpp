@@ -355,11 +355,11 @@ double MenuItemVariants::totalLinePrice(const Map& item) {
     return sum;
 }
 
-MenuItemVariants::Items MenuItemVariants::expandToCartLines(const Map& item) {
-    Items lines;
+MenuItemVariants::Lines MenuItemVariants::expandToCartLines(const Map& item) {
+    Lines lines;
     if (!hasVariants(item)) {
         if (quantityOf(item) >= 1) {
-            lines.append(item);
+            lines.append(OrderLine(item));
         }
         return lines;
     }
@@ -381,16 +381,16 @@ MenuItemVariants::Items MenuItemVariants::expandToCartLines(const Map& item) {
         if (hasRemark) {
             line.insert(kRemarks, item.value(kRemarks));
         }
-        lines.append(line);
+        lines.append(OrderLine(line));
     }
     return lines;
 }
 
-void MenuItemVariants::syncVariantQtyFromCart(Map& item, const Items& lines) {
+void MenuItemVariants::syncVariantQtyFromCart(Map& item, const Lines& lines) {
     auto matching = [&](const Value& name) -> const Map* {
-        for (const Map& line : lines) {
-            if (line.value(kName) == name) {
-                return &line;
+        for (const OrderLine& line : lines) {
+            if (line.fields().value(kName) == name) {
+                return &line.fields();
             }
         }
         return nullptr;
@@ -416,29 +416,29 @@ void MenuItemVariants::syncVariantQtyFromCart(Map& item, const Items& lines) {
                               : QString());
 }
 
-QString MenuItemVariants::mergeKey(const Map& line) {
+QString MenuItemVariants::mergeKey(const OrderLine& line) {
     auto part = [&](const QString& key) {
-        const Value value = line.value(key);
+        const Value value = line.field(key);
         return value.isNull() ? QStringLiteral("null") : text(value);
     };
     return part(kName) + QStringLiteral("_") + part(kCategoryId);
 }
 
-MenuItemVariants::Items MenuItemVariants::mergeByKey(const Items& lines) {
-    Items merged;
+MenuItemVariants::Lines MenuItemVariants::mergeByKey(const Lines& lines) {
+    Lines merged;
     QHash<QString, qsizetype> positions;
-    for (const Map& line : lines) {
+    for (const OrderLine& line : lines) {
         const QString key = mergeKey(line);
         auto it = positions.constFind(key);
         if (it == positions.cend()) {
             positions.insert(key, merged.size());
-            Map copy = line;
-            copy.insert(kQty, quantityOf(line));
+            OrderLine copy = line;
+            copy.setField(kQty, quantityOf(line));
             merged.append(copy);
             continue;
         }
-        Map& first = merged[it.value()];
-        first.insert(kQty, quantityOf(first) + quantityOf(line));
+        OrderLine& first = merged[it.value()];
+        first.setField(kQty, quantityOf(first) + quantityOf(line));
     }
     return merged;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/models/table_order.h"
 #include "platform/docstore/value.h"
 
 #include <QList>
@@ -34,6 +35,7 @@ class MenuItemVariants {
 public:
     using Map = docstore::Map;
     using Items = QList<docstore::Map>;
+    using Lines = QList<OrderLine>;
 
     // Categories in their sort order (first non-null `categorySortOrder` of the group, 9999 when
     // none), items by `itemSortOrder` (9999 when missing), both stable; then each category's
@@ -53,22 +55,24 @@ public:
     static double totalLinePrice(const Map& item);
 
     // The order lines of one ordering item (none for quantities below 1).
-    static Items expandToCartLines(const Map& item);
+    static Lines expandToCartLines(const Map& item);
     // Takes quantities and remarks back from order lines onto one ordering item (lines matched by
     // exact `name`, the first match winning; the category plays no part).
-    static void syncVariantQtyFromCart(Map& item, const Items& lines);
+    static void syncVariantQtyFromCart(Map& item, const Lines& lines);
 
     // The identity of a line when lines of several rounds are combined: `name` + "_" +
     // `categoryId`, a missing field taking part as "null".
-    static QString mergeKey(const Map& line);
+    static QString mergeKey(const OrderLine& line);
     // Lines with equal merge keys become one: the first line is copied and keeps its place and
     // fields; later lines add their whole quantity (missing 0) and their other fields are dropped.
-    static Items mergeByKey(const Items& lines);
+    static Lines mergeByKey(const Lines& lines);
 
     // A stored quantity as a whole number (missing or not a number: 0; a decimal is cut).
     static qint64 quantityOf(const Map& line);
+    static qint64 quantityOf(const OrderLine& line) { return quantityOf(line.fields()); }
     // A stored price as a decimal number (missing or not a number: 0).
     static double priceOf(const Map& line);
+    static double priceOf(const OrderLine& line) { return priceOf(line.fields()); }
     // "₹" and the amount rounded to a whole rupee (halves away from zero), without decimals.
     static QString rupees(double amount);
 

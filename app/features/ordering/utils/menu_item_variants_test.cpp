@@ -38,6 +38,22 @@ QStringList lineNames(const Items& lines) {
     return out;
 }
 
+QStringList lineNames(const QList<OrderLine>& lines) {
+    QStringList out;
+    for (const OrderLine& line : lines) {
+        out.append(line.name());
+    }
+    return out;
+}
+
+QList<OrderLine> orderLines(const Items& maps) {
+    QList<OrderLine> lines;
+    for (const Map& m : maps) {
+        lines.append(OrderLine(m));
+    }
+    return lines;
+}
+
 TEST(MenuItemVariants, PairsHalfAndFullInEitherOrderAndAnyCase) {
     struct Case {
         const char* label;
@@ -62,11 +78,11 @@ TEST(MenuItemVariants, PairsHalfAndFullInEitherOrderAndAnyCase) {
             entries[i] = entry;
         }
         picked.insert("variants", entries);
-        const Items lines = MenuItemVariants::expandToCartLines(picked);
+        const QList<OrderLine> lines = MenuItemVariants::expandToCartLines(picked);
         EXPECT_EQ(lineNames(lines).size(), 2) << c.label;
         EXPECT_TRUE(lineNames(lines)[0].endsWith(" (Half)")) << c.label;
         EXPECT_TRUE(lineNames(lines)[1].endsWith(" (Full)")) << c.label;
-        EXPECT_EQ(lines[0].value("itemId").toString(),
+        EXPECT_EQ(lines[0].itemId(),
                   "i-" + c.items[c.label[0] == 'f' ? 1 : 0].value("name").toString())
             << c.label;
     }
@@ -134,11 +150,11 @@ TEST(MenuItemVariants, ExplicitVariantsHalfFullPricesAndPlainItems) {
     }
     thaliPicked.insert("variants", entries);
     thaliPicked.insert("remarks", "less oil");
-    const Items thaliLines = MenuItemVariants::expandToCartLines(thaliPicked);
+    const QList<OrderLine> thaliLines = MenuItemVariants::expandToCartLines(thaliPicked);
     ASSERT_EQ(thaliLines.size(), 2);
-    EXPECT_EQ(thaliLines[0].value("itemId"), thaliLines[1].value("itemId"));
-    EXPECT_EQ(thaliLines[1].value("remarks").toString(), "less oil");
-    EXPECT_EQ(thaliLines[1].value("category").toString(), "Curries");
+    EXPECT_EQ(thaliLines[0].itemId(), thaliLines[1].itemId());
+    EXPECT_EQ(thaliLines[1].remarks(), "less oil");
+    EXPECT_EQ(thaliLines[1].category(), "Curries");
     EXPECT_EQ(MenuItemVariants::totalQty(thaliPicked), 4);
     EXPECT_DOUBLE_EQ(MenuItemVariants::totalLinePrice(thaliPicked), 2 * 110.0 + 2 * 200.0);
 
@@ -146,11 +162,11 @@ TEST(MenuItemVariants, ExplicitVariantsHalfFullPricesAndPlainItems) {
     Map teaPicked = menu[2];
     EXPECT_TRUE(MenuItemVariants::expandToCartLines(teaPicked).isEmpty());
     teaPicked.insert("qty", 3);
-    const Items teaLines = MenuItemVariants::expandToCartLines(teaPicked);
+    const QList<OrderLine> teaLines = MenuItemVariants::expandToCartLines(teaPicked);
     ASSERT_EQ(teaLines.size(), 1);
-    EXPECT_TRUE(teaLines[0].value("variants").isArray());
-    EXPECT_EQ(teaLines[0].value("includes").toString(), "ginger");
-    EXPECT_EQ(teaLines[0].value("qty").toInt(), 3);
+    EXPECT_TRUE(teaLines[0].field("variants").isArray());
+    EXPECT_EQ(teaLines[0].field("includes").toString(), "ginger");
+    EXPECT_EQ(teaLines[0].quantity(), 3);
 
     Map noPrice{{"name", "Water"}};
     EXPECT_EQ(MenuItemVariants::priceLabel(noPrice), QStringLiteral("₹0"));
@@ -179,9 +195,10 @@ TEST(MenuItemVariants, SyncFromCartTakesQuantitiesAndRemarksByName) {
         {cached("Dal (Half)", 80), cached("Dal (Full)", 150), cached("Tea", 20, "Drinks"),
          cached("Tea", 25, "Specials")});
     ASSERT_EQ(menu.size(), 3);
-    const Items lines{Map{{"name", "Dal (Full)"}, {"qty", 2}, {"remarks", "spicy"}},
-                      Map{{"name", "Tea"}, {"qty", 4}, {"remarks", "no sugar"}},
-                      Map{{"name", "Tea"}, {"qty", 9}}};
+    const QList<OrderLine> lines =
+        orderLines({Map{{"name", "Dal (Full)"}, {"qty", 2}, {"remarks", "spicy"}},
+                    Map{{"name", "Tea"}, {"qty", 4}, {"remarks", "no sugar"}},
+                    Map{{"name", "Tea"}, {"qty", 9}}});
     for (Map& item : menu) {
         MenuItemVariants::syncVariantQtyFromCart(item, lines);
     }
@@ -203,16 +220,16 @@ TEST(MenuItemVariants, SyncFromCartTakesQuantitiesAndRemarksByName) {
 }
 
 TEST(MenuItemVariants, MergeByKeyAddsQuantitiesOfTheSameNameAndCategory) {
-    const Items merged = MenuItemVariants::mergeByKey(
+    const QList<OrderLine> merged = MenuItemVariants::mergeByKey(orderLines(
         {Map{{"name", "Tea"}, {"categoryId", "c1"}, {"qty", 2}, {"remarks", "less sugar"}},
          Map{{"name", "Tea"}, {"categoryId", "c2"}, {"qty", 1}},
          Map{{"name", "Tea"}, {"categoryId", "c1"}, {"qty", 1}}, Map{{"name", "Water"}, {"qty", 1}},
-         Map{{"name", "Water"}}});
+         Map{{"name", "Water"}}}));
     ASSERT_EQ(merged.size(), 3);
-    EXPECT_EQ(merged[0].value("qty").toInt(), 3);
-    EXPECT_EQ(merged[0].value("remarks").toString(), "less sugar");
-    EXPECT_EQ(merged[1].value("categoryId").toString(), "c2");
-    EXPECT_EQ(merged[2].value("qty").toInt(), 1);
+    EXPECT_EQ(merged[0].quantity(), 3);
+    EXPECT_EQ(merged[0].remarks(), "less sugar");
+    EXPECT_EQ(merged[1].categoryId(), "c2");
+    EXPECT_EQ(merged[2].quantity(), 1);
     EXPECT_EQ(MenuItemVariants::mergeKey(merged[2]), "Water_null");
 }
 

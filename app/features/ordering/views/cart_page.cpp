@@ -57,6 +57,22 @@ double subtotal(const QList<Map>& lines) {
     return sum;
 }
 
+QList<Map> toMaps(const QList<OrderLine>& lines) {
+    QList<Map> maps;
+    for (const OrderLine& line : lines) {
+        maps.append(line.fields());
+    }
+    return maps;
+}
+
+QList<OrderLine> toLines(const QList<Map>& maps) {
+    QList<OrderLine> lines;
+    for (const Map& map : maps) {
+        lines.append(OrderLine(map));
+    }
+    return lines;
+}
+
 QLabel* label(const QString& text, const QString& css, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setStyleSheet(css);
@@ -168,9 +184,9 @@ CartPage::CartPage(Arguments arguments, QWidget* parent)
 
 CartPage::~CartPage() = default;
 
-QString CartPage::cartSignature(const QList<Map>& lines) {
+QString CartPage::cartSignature(const QList<OrderLine>& orderLines) {
     QStringList parts;
-    for (const Map& line : lines) {
+    for (const Map& line : toMaps(orderLines)) {
         parts.append(lineName(line) + QLatin1Char(':') +
                      QString::number(MenuItemVariants::quantityOf(line)) + QLatin1Char(':') +
                      (line.value(kRemarks).isNull() ? QString() : line.value(kRemarks).toString()));
@@ -182,10 +198,10 @@ void CartPage::setInputs(Arguments arguments) {
     const bool first = m_inputSignature.isNull();
     const QString signature = cartSignature(arguments.cartItems);
     m_args = std::move(arguments);
-    m_pastItems = m_args.pastItems;
+    m_pastItems = toMaps(m_args.pastItems);
     if (first || signature != m_inputSignature) {
         m_inputSignature = signature.isNull() ? QStringLiteral("") : signature;
-        m_cartItems = m_args.cartItems;
+        m_cartItems = toMaps(m_args.cartItems);
         m_remarks.clear();
         for (const Map& line : m_cartItems) {
             m_remarks.append(line.value(kRemarks).isNull() ? QString()
@@ -234,15 +250,14 @@ void CartPage::syncItemRemarksFromControllers() {
     }
 }
 
-QList<Map> CartPage::linesWithRemarks() const {
-    return m_cartItems;
+QList<OrderLine> CartPage::cartItems() const {
+    return toLines(m_cartItems);
 }
 
 void CartPage::notifyCartUpdated() {
     syncItemRemarksFromControllers();
     if (m_args.onCartUpdated) {
-        const QList<Map> lines = m_cartItems;
-        m_args.onCartUpdated(lines);
+        m_args.onCartUpdated(toLines(m_cartItems));
     }
 }
 
@@ -275,10 +290,10 @@ void CartPage::togglePast() {
     render();
 }
 
-QList<Map> CartPage::allBillableItems() const {
+QList<OrderLine> CartPage::allBillableItems() const {
     QList<Map> all = m_pastItems;
     all.append(m_cartItems);
-    return MenuItemVariants::mergeByKey(all);
+    return MenuItemVariants::mergeByKey(toLines(all));
 }
 
 QCoro::Task<bool> CartPage::ensureTakeAwayName() {
@@ -315,7 +330,7 @@ QCoro::Task<void> CartPage::sendToKitchen() {
     }
     syncItemRemarksFromControllers();
     OrderConfirmation round;
-    round.lines = m_cartItems;
+    round.lines = toLines(m_cartItems);
     round.isPaid = false;
     round.tableName = effectiveName();
     round.overallRemarks = QString();
@@ -336,7 +351,7 @@ QCoro::Task<void> CartPage::openBillingSheet() {
         co_return;
     }
     syncItemRemarksFromControllers();
-    const QList<Map> lines = allBillableItems();
+    const QList<OrderLine> lines = allBillableItems();
     if (lines.isEmpty()) {
         AppMessenger::show(QStringLiteral("Empty cart"),
                            QStringLiteral("Add items before billing."));
@@ -351,7 +366,7 @@ QCoro::Task<void> CartPage::openBillingSheet() {
     }
     const OnConfirm onConfirm = m_args.onConfirm;
     OrderingBillingHooks::Submit submit =
-        [onConfirm, name](QList<Map> items, QString transactionId) -> QCoro::Task<void> {
+        [onConfirm, name](QList<OrderLine> items, QString transactionId) -> QCoro::Task<void> {
         OrderConfirmation billed;
         billed.lines = std::move(items);
         billed.tableName = name;

@@ -41,14 +41,14 @@ public:
         // The last non-empty name the order had: used when the name field is empty, so an order
         // is never renamed to "".
         QString lastNonEmptyName;
-        QList<docstore::Map> cartItems; // the new lines
-        QList<docstore::Map> pastItems; // lines already sent
+        QList<OrderLine> cartItems; // the new lines
+        QList<OrderLine> pastItems; // lines already sent
         bool showBilling = false;
         QSet<QString> namesInUse;
         QString overallRemarks;
         OnConfirm onConfirm;
         bool embedded = true;
-        std::function<void(QList<docstore::Map>)> onCartUpdated;
+        std::function<void(QList<OrderLine>)> onCartUpdated;
         // Closes the ordering screen after a round was sent (default: the root navigator's back).
         std::function<void()> closeAfterOrder;
     };
@@ -64,7 +64,7 @@ public:
     static bool needsTakeAwayNamePrompt(bool answerConfirmed, const QString& tableName,
                                         const QString& fieldText);
     // "<name>:<qty>:<remarks>" per line, joined with "|".
-    static QString cartSignature(const QList<docstore::Map>& lines);
+    static QString cartSignature(const QList<OrderLine>& lines);
 
     QCoro::Task<void> sendToKitchen();
     QCoro::Task<void> openBillingSheet();
@@ -73,13 +73,13 @@ public:
     QCoro::Task<void> showCommentSheet(int index);
 
     // State, for the ordering screen and tests.
-    const QList<docstore::Map>& cartItems() const { return m_cartItems; }
+    QList<OrderLine> cartItems() const;
     const QStringList& remarkTexts() const { return m_remarks; }
     void setRemarkText(int index, const QString& text);
     bool pastExpanded() const { return m_pastExpanded; }
     void togglePast();
     bool takeAwayConfirmed() const { return m_takeAwayConfirmed; }
-    QList<docstore::Map> allBillableItems() const;
+    QList<OrderLine> allBillableItems() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -90,7 +90,6 @@ private:
     void notifyCartUpdated();
     QCoro::Task<bool> ensureTakeAwayName();
     QString effectiveName() const;
-    QList<docstore::Map> linesWithRemarks() const;
     void placeBillingButton();
     QWidget* buildPastSection(QWidget* parent);
     QWidget* buildNewLineRow(int index, QWidget* parent);

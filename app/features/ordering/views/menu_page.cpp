@@ -106,8 +106,8 @@ void replaceScrollContent(QScrollArea* scroll, QWidget* content) {
 
 } // namespace
 
-QCoro::Task<std::optional<QList<Map>>> MenuPage::open(Arguments arguments) {
-    auto result = std::make_shared<std::optional<QList<Map>>>();
+QCoro::Task<std::optional<QList<OrderLine>>> MenuPage::open(Arguments arguments) {
+    auto result = std::make_shared<std::optional<QList<OrderLine>>>();
     ui::RouteSpec spec;
     spec.name = QStringLiteral("menu_page");
     spec.build = [arguments, result]() -> QWidget* {
@@ -116,7 +116,7 @@ QCoro::Task<std::optional<QList<Map>>> MenuPage::open(Arguments arguments) {
         return page;
     };
     co_await ui::Navigator::root().pushForResult(std::move(spec));
-    std::optional<QList<Map>> picked = *result;
+    std::optional<QList<OrderLine>> picked = *result;
     co_return picked;
 }
 
@@ -535,8 +535,8 @@ std::optional<Map> MenuPage::itemNamed(const QString& displayName) const {
     return std::nullopt;
 }
 
-QList<Map> MenuPage::selectedItems() const {
-    QList<Map> lines;
+QList<OrderLine> MenuPage::selectedItems() const {
+    QList<OrderLine> lines;
     for (const auto& group : m_menuData) {
         for (const Map& item : group.second) {
             lines.append(MenuItemVariants::expandToCartLines(item));
@@ -573,8 +573,8 @@ void MenuPage::applyMenuSource(const QList<Map>& list) {
 
 void MenuPage::applyInitialItemQuantities() {
     auto firstQty = [this](const docstore::Value& name) -> std::optional<qint64> {
-        for (const Map& line : m_args.orderItems) {
-            if (line.value(kName) == name) {
+        for (const OrderLine& line : m_args.orderItems) {
+            if (line.field(kName) == name) {
                 return MenuItemVariants::quantityOf(line);
             }
         }
@@ -877,7 +877,7 @@ QCoro::Task<void> MenuPage::showHalfFullPicker(QString displayName, bool adding)
     changeVariantQty(displayName, chosen.toInt(), adding ? 1 : -1);
 }
 
-void MenuPage::syncFromCart(const QList<Map>& lines) {
+void MenuPage::syncFromCart(const QList<OrderLine>& lines) {
     for (auto& group : m_menuData) {
         for (Map& item : group.second) {
             MenuItemVariants::syncVariantQtyFromCart(item, lines);
@@ -888,7 +888,7 @@ void MenuPage::syncFromCart(const QList<Map>& lines) {
 
 // ---- actions ----
 
-void MenuPage::close(std::optional<QList<Map>> result) {
+void MenuPage::close(std::optional<QList<OrderLine>> result) {
     if (m_closed) {
         return;
     }
@@ -947,9 +947,9 @@ QCoro::Task<void> MenuPage::openFinalBilling() {
     if (!canGenerateBill()) {
         co_return;
     }
-    QList<Map> all = m_pastItems;
+    QList<OrderLine> all = m_pastItems;
     all.append(selectedItems());
-    const QList<Map> merged = MenuItemVariants::mergeByKey(all);
+    const QList<OrderLine> merged = MenuItemVariants::mergeByKey(all);
     if (merged.isEmpty()) {
         ui::MessageBar::showText(QStringLiteral("Add items before billing"), 4000);
         co_return;
@@ -1313,7 +1313,7 @@ void MenuPage::renderCart() {
     if (m_args.selectionMode) {
         return;
     }
-    const QList<Map> lines = selectedItems();
+    const QList<OrderLine> lines = selectedItems();
     if (lines.isEmpty() && m_pastItems.isEmpty()) {
         m_cartStack->setCurrentIndex(0);
         return;
@@ -1330,7 +1330,7 @@ void MenuPage::renderCart() {
     arguments.onConfirm = m_args.onConfirm;
     arguments.embedded = true;
     QPointer<MenuPage> self = this;
-    arguments.onCartUpdated = [self](QList<Map> updated) {
+    arguments.onCartUpdated = [self](QList<OrderLine> updated) {
         if (self) {
             self->syncFromCart(updated);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/models/table_order.h"
 #include "app/features/ordering/models/order_confirmation.h"
 
 #include "platform/docstore/value.h"
@@ -48,9 +49,9 @@ class MenuPage : public QWidget {
 
 public:
     struct Arguments {
-        QList<docstore::Map> menuItems;  // the opener's menu, used when the cache gives nothing
-        QList<docstore::Map> orderItems; // lines whose quantities preselect the menu
-        QList<docstore::Map> pastItems;  // lines sent earlier (read-only in the cart)
+        QList<docstore::Map> menuItems; // the opener's menu, used when the cache gives nothing
+        QList<OrderLine> orderItems;    // lines whose quantities preselect the menu
+        QList<OrderLine> pastItems;     // lines sent earlier (read-only in the cart)
         QString tableName;
         bool allowDeleteEmptyTakeAway = false;
         bool billFromCart = false;
@@ -65,7 +66,7 @@ public:
 
     // Pushes the screen (route "menu_page") and completes when it leaves: the picked lines in
     // selection mode after a tap on the total bar, nothing otherwise.
-    static QCoro::Task<std::optional<QList<docstore::Map>>> open(Arguments arguments);
+    static QCoro::Task<std::optional<QList<OrderLine>>> open(Arguments arguments);
 
     // The local setting holding the category filter (per device).
     static constexpr auto kSelectedCategoriesKey = "selectedCategories";
@@ -99,7 +100,7 @@ public:
     QCoro::Task<void> onMenuItemRemove(QString displayName);
     // Quantity changes without the picker: by variant entry name or plain item name.
     void addOne(const QString& lineName);
-    QList<docstore::Map> selectedItems() const; // the new lines, in menu order
+    QList<OrderLine> selectedItems() const; // the new lines, in menu order
     qint64 totalItems() const;
     double totalPrice() const;
     bool canDeleteTable() const;
@@ -117,7 +118,7 @@ public:
     void render();
 
     // The lines the menu takes from the cart after each cart change.
-    void syncFromCart(const QList<docstore::Map>& lines);
+    void syncFromCart(const QList<OrderLine>& lines);
 
 private:
     QCoro::Task<void> bootstrapMenu();
@@ -134,7 +135,7 @@ private:
     docstore::Map* findItem(const QString& displayName);
     bool hasOrderItems() const;
     bool isTakeAwayTable() const;
-    void close(std::optional<QList<docstore::Map>> result = std::nullopt);
+    void close(std::optional<QList<OrderLine>> result = std::nullopt);
 
     void buildAppBar(QVBoxLayout* layout);
     void renderAppBar();
@@ -144,7 +145,7 @@ private:
 
     Arguments m_args;
     MenuData m_menuData;
-    QList<docstore::Map> m_pastItems;
+    QList<OrderLine> m_pastItems;
     TextHolder* m_tableName = nullptr;
     QString m_lastNonEmptyName;
     QString m_searchQuery;
@@ -158,7 +159,7 @@ private:
     bool m_closed = false;
     ui::TimerHandle m_staffRefreshTimer;
     ui::Subscription m_menuVersion;
-    std::shared_ptr<std::optional<QList<docstore::Map>>> m_result;
+    std::shared_ptr<std::optional<QList<OrderLine>>> m_result;
 
     // Widgets.
     QWidget* m_appBar = nullptr;

@@ -72,10 +72,10 @@ std::optional<Timestamp> StaffOrderEditPermission::parseAddedAt(const Value& val
 }
 
 std::optional<Timestamp>
-StaffOrderEditPermission::latestAddedAtFromItems(const QList<Line>& lines) {
+StaffOrderEditPermission::latestAddedAtFromItems(const QList<OrderLine>& lines) {
     std::optional<Timestamp> latest;
-    for (const Line& line : lines) {
-        const std::optional<Timestamp> t = parseAddedAt(line.value(QStringLiteral("addedAt")));
+    for (const OrderLine& line : lines) {
+        const std::optional<Timestamp> t = parseAddedAt(line.field(QStringLiteral("addedAt")));
         if (t && (!latest || *t > *latest)) {
             latest = t;
         }
@@ -83,21 +83,21 @@ StaffOrderEditPermission::latestAddedAtFromItems(const QList<Line>& lines) {
     return latest;
 }
 
-bool StaffOrderEditPermission::canModifyItems(const QList<Line>& lines) {
+bool StaffOrderEditPermission::canModifyItems(const QList<OrderLine>& lines) {
     return canModify(latestAddedAtFromItems(lines));
 }
 
-bool StaffOrderEditPermission::canModifyLatestGroup(const QList<QList<Line>>& groups) {
+bool StaffOrderEditPermission::canModifyLatestGroup(const QList<OrderRound>& groups) {
     if (isAdmin()) {
         return true;
     }
     if (limitMinutes() < 1) {
         return false;
     }
-    if (groups.isEmpty() || groups.last().isEmpty()) {
+    if (groups.isEmpty() || groups.last().lines.isEmpty()) {
         return true;
     }
-    return canModify(parseAddedAt(groups.last().first().value(QStringLiteral("addedAt"))));
+    return canModify(parseAddedAt(groups.last().lines.first().field(QStringLiteral("addedAt"))));
 }
 
 bool MarkAsDeliveredPermission::canMarkAsDelivered() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/models/table_order.h"
 #include "platform/docstore/value.h"
 
 #include <QDateTime>
@@ -18,8 +19,6 @@ namespace velmora {
 // microseconds with limit x 60,000,000, inclusive: exactly the limit still permits.
 class StaffOrderEditPermission {
 public:
-    using Line = docstore::Map;
-
     static bool isAdmin();
     static int limitMinutes();
 
@@ -28,12 +27,12 @@ public:
     static bool canModify(const std::optional<docstore::Timestamp>& addedAt);
     static bool canModify(const std::optional<QDateTime>& addedAt);
     // canModify(latestAddedAtFromItems(lines)).
-    static bool canModifyItems(const QList<Line>& lines);
-    // Admin: true; limit below 1: false; no groups or an empty last group: true; else canModify
-    // of the `addedAt` of the first line of the last group.
-    static bool canModifyLatestGroup(const QList<QList<Line>>& groups);
-    // The newest `addedAt` timestamp among the lines; other values are skipped.
-    static std::optional<docstore::Timestamp> latestAddedAtFromItems(const QList<Line>& lines);
+    static bool canModifyItems(const QList<OrderLine>& lines);
+    // Admin: true; limit below 1: false; no rounds or an empty last round: true; else canModify
+    // of the `addedAt` of the first line of the last round (oldest round first).
+    static bool canModifyLatestGroup(const QList<OrderRound>& groups);
+    // The newest `addedAt` among the lines (timestamps and date-times); other values are skipped.
+    static std::optional<docstore::Timestamp> latestAddedAtFromItems(const QList<OrderLine>& lines);
     // A database timestamp (a date-time is stored as one) as it is; anything else gives none.
     static std::optional<docstore::Timestamp> parseAddedAt(const docstore::Value& value);
 };

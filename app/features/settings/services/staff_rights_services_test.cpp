@@ -131,8 +131,9 @@ TEST_F(StaffRightsTest, StaffMayModifyUpToTheLimitInclusiveToTheMicrosecond) {
 
     signInAs("Admin");
     EXPECT_TRUE(StaffOrderEditPermission::canModify(before(3600, 0)));
-    EXPECT_TRUE(StaffOrderEditPermission::canModifyItems({Map{{"addedAt", *before(3600, 0)}}}));
-    EXPECT_TRUE(StaffOrderEditPermission::canModifyLatestGroup({{}}));
+    EXPECT_TRUE(
+        StaffOrderEditPermission::canModifyItems({OrderLine(Map{{"addedAt", *before(3600, 0)}})}));
+    EXPECT_TRUE(StaffOrderEditPermission::canModifyLatestGroup({OrderRound()}));
 }
 
 TEST_F(StaffRightsTest, LinesDecideByTheirNewestStampOrTheLastRoundsFirstLine) {
@@ -141,18 +142,21 @@ TEST_F(StaffRightsTest, LinesDecideByTheirNewestStampOrTheLastRoundsFirstLine) {
     holdRestaurant(0, 0, 10);
     const QDateTime noon(QDate(2024, 3, 1), QTime(12, 0));
     const QDateTime fivePast(QDate(2024, 3, 1), QTime(12, 5));
-    const QList<Map> lines{Map{{"addedAt", Timestamp::fromDateTime(noon)}},
-                           Map{{"addedAt", fivePast}}, Map{{"addedAt", "12:30"}}};
+    const QList<OrderLine> lines{OrderLine(Map{{"addedAt", Timestamp::fromDateTime(noon)}}),
+                                 OrderLine(Map{{"addedAt", fivePast}}),
+                                 OrderLine(Map{{"addedAt", "12:30"}})};
     EXPECT_EQ(StaffOrderEditPermission::latestAddedAtFromItems(lines),
               Timestamp::fromDateTime(fivePast));
     EXPECT_TRUE(StaffOrderEditPermission::canModifyItems(lines)); // 9 minutes after 12:05
-    EXPECT_TRUE(StaffOrderEditPermission::canModifyItems({Map{{"name", "undated"}}}));
+    EXPECT_TRUE(StaffOrderEditPermission::canModifyItems({OrderLine(Map{{"name", "undated"}})}));
 
     // The first line of the last round decides, even when a later line is newer.
-    const QList<QList<Map>> groups{{Map{{"addedAt", fivePast}}},
-                                   {Map{{"addedAt", noon}}, Map{{"addedAt", fivePast}}}};
+    const QList<OrderRound> groups{
+        OrderRound::ofMaps(0, {Map{{"addedAt", fivePast}}}),
+        OrderRound::ofMaps(1, {Map{{"addedAt", noon}}, Map{{"addedAt", fivePast}}})};
     EXPECT_FALSE(StaffOrderEditPermission::canModifyLatestGroup(groups));
-    EXPECT_TRUE(StaffOrderEditPermission::canModifyLatestGroup({{Map{{"addedAt", noon}}}, {}}));
+    EXPECT_TRUE(StaffOrderEditPermission::canModifyLatestGroup(
+        {OrderRound::ofMaps(0, {Map{{"addedAt", noon}}}), OrderRound()}));
 }
 
 TEST_F(StaffRightsTest, MarkingDeliveredNeedsTheUsersOwnRight) {
