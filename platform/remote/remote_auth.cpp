@@ -16,13 +16,9 @@ namespace {
 constexpr auto kTag = "RemoteAuth";
 constexpr std::chrono::milliseconds kRestoreWait{5000};
 
-QString key(const char* name) {
-    return QString::fromLatin1(name);
-}
-
 QCborMap operation(const char* op) {
     QCborMap frame;
-    frame.insert(key("op"), QString::fromLatin1(op));
+    frame.insert(wire::member::kOp, QString::fromLatin1(op));
     return frame;
 }
 
@@ -33,9 +29,9 @@ struct SavedSession {
 
 QByteArray encodeSession(const SavedSession& s) {
     QCborMap m;
-    m.insert(key("token"), QString::fromLatin1(s.token));
-    m.insert(key("uid"), s.user.uid);
-    m.insert(key("email"), s.user.email);
+    m.insert(wire::member::kToken, QString::fromLatin1(s.token));
+    m.insert(wire::member::kUid, s.user.uid);
+    m.insert(wire::member::kEmail, s.user.email);
     return wire::encodeFrame(m);
 }
 
@@ -45,9 +41,9 @@ std::optional<SavedSession> decodeSession(const QByteArray& bytes) {
         return std::nullopt;
     }
     SavedSession s;
-    s.token = wire::text(*m, "token").toLatin1();
-    s.user.uid = wire::text(*m, "uid");
-    s.user.email = wire::text(*m, "email");
+    s.token = wire::text(*m, wire::member::kToken).toLatin1();
+    s.user.uid = wire::text(*m, wire::member::kUid);
+    s.user.email = wire::text(*m, wire::member::kEmail);
     if (s.token.isEmpty() || s.user.uid.isEmpty()) {
         return std::nullopt;
     }
@@ -55,7 +51,7 @@ std::optional<SavedSession> decodeSession(const QByteArray& bytes) {
 }
 
 User userOf(const QCborMap& answer) {
-    return User{wire::text(answer, "uid"), wire::text(answer, "email")};
+    return User{wire::text(answer, wire::member::kUid), wire::text(answer, wire::member::kEmail)};
 }
 
 } // namespace
@@ -107,14 +103,12 @@ QCoro::Task<QCborMap> RemoteAuth::call(QCborMap frame) {
                         QStringLiteral("The server cannot be reached. Check the connection and "
                                        "try again."));
     }
-    if (answer.contains(key("error"))) {
-        const QCborMap error = answer.value(key("error")).toMap();
-        const QString code = error.value(key("code")).toString();
-        const QString message = error.value(key("message")).toString();
-        if (error.value(key("kind")).toString() == QLatin1String("auth")) {
-            throw AuthError(code, message);
+    if (answer.contains(wire::member::kError)) {
+        const wire::ErrorInfo error = wire::decodeError(answer.value(wire::member::kError));
+        if (error.isAuth()) {
+            throw AuthError(error.code, error.message);
         }
-        throw AuthError(QString::fromLatin1(AuthErrorCode::kInternalError), message);
+        throw AuthError(QString::fromLatin1(AuthErrorCode::kInternalError), error.message);
     }
     co_return answer;
 }
@@ -167,7 +161,7 @@ QCoro::Task<void> RemoteAuth::restoreSession() {
         co_return; // the server already refused it (and we signed out)
     }
     QCborMap frame = operation(wire::op::kResume);
-    frame.insert(key("token"), QString::fromLatin1(token));
+    frame.insert(wire::member::kToken, QString::fromLatin1(token));
     try {
         const QCborMap answer = co_await call(frame);
         setCurrent(userOf(answer));
@@ -182,11 +176,11 @@ QCoro::Task<void> RemoteAuth::restoreSession() {
 QCoro::Task<User> RemoteAuth::signInWithEmailAndPassword(QString email, QString password) {
     QCborMap frame =
         operation(m_kind == Kind::primary ? wire::op::kSignIn : wire::op::kSecondarySignIn);
-    frame.insert(key("email"), email);
-    frame.insert(key("password"), password);
+    frame.insert(wire::member::kEmail, email);
+    frame.insert(wire::member::kPassword, password);
     const QCborMap answer = co_await call(frame);
     const User user = userOf(answer);
-    adopt(user, wire::text(answer, "token").toLatin1());
+    adopt(user, wire::text(answer, wire::member::kToken).toLatin1());
     co_return user;
 }
 
@@ -200,7 +194,7 @@ QCoro::Task<void> RemoteAuth::signOut() {
             co_await call(frame);
         } else {
             QCborMap frame = operation(wire::op::kSecondarySignOut);
-            frame.insert(key("token"), QString::fromLatin1(m_secondaryToken));
+            frame.insert(wire::member::kToken, QString::fromLatin1(m_secondaryToken));
             co_await call(frame);
         }
     } catch (const std::exception& error) {
@@ -213,15 +207,15 @@ QCoro::Task<void> RemoteAuth::signOut() {
 
 QCoro::Task<User> RemoteAuth::createUserWithEmailAndPassword(QString email, QString password) {
     QCborMap frame = operation(wire::op::kSecondaryCreate);
-    frame.insert(key("email"), email);
-    frame.insert(key("password"), password);
+    frame.insert(wire::member::kEmail, email);
+    frame.insert(wire::member::kPassword, password);
     const QCborMap answer = co_await call(frame);
     const User user = userOf(answer);
-    const QByteArray token = wire::text(answer, "token").toLatin1();
+    const QByteArray token = wire::text(answer, wire::member::kToken).toLatin1();
     if (m_kind == Kind::primary) {
         // The connection becomes the new account.
         QCborMap resume = operation(wire::op::kResume);
-        resume.insert(key("token"), QString::fromLatin1(token));
+        resume.insert(wire::member::kToken, QString::fromLatin1(token));
         co_await call(resume);
     }
     adopt(user, token);
@@ -237,8 +231,8 @@ QCoro::Task<void> RemoteAuth::reauthenticate(QString email, QString password) {
                         QStringLiteral("This instance cannot confirm a password."));
     }
     QCborMap frame = operation(wire::op::kReauthenticate);
-    frame.insert(key("email"), email);
-    frame.insert(key("password"), password);
+    frame.insert(wire::member::kEmail, email);
+    frame.insert(wire::member::kPassword, password);
     co_await call(frame);
 }
 
@@ -251,13 +245,13 @@ QCoro::Task<void> RemoteAuth::updatePassword(QString newPassword) {
                         QStringLiteral("This instance cannot change a password."));
     }
     QCborMap frame = operation(wire::op::kUpdatePassword);
-    frame.insert(key("password"), newPassword);
+    frame.insert(wire::member::kPassword, newPassword);
     co_await call(frame);
 }
 
 QCoro::Task<void> RemoteAuth::sendPasswordResetEmail(QString email) {
     QCborMap frame = operation(wire::op::kPasswordReset);
-    frame.insert(key("email"), email);
+    frame.insert(wire::member::kEmail, email);
     co_await call(frame);
 }
 

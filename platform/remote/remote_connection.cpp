@@ -23,10 +23,6 @@ namespace {
 constexpr auto kTag = "RemoteConnection";
 constexpr std::chrono::milliseconds kOpenTimeout{5000};
 
-QString key(const char* name) {
-    return QString::fromLatin1(name);
-}
-
 } // namespace
 
 void Completion::finish() {
@@ -156,8 +152,8 @@ void RemoteConnection::onConnected() {
 QCoro::Task<void> RemoteConnection::resumeSession() {
     const quint64 generation = m_generation;
     QCborMap frame;
-    frame.insert(key("op"), QString::fromLatin1(wire::op::kResume));
-    frame.insert(key("token"), QString::fromLatin1(m_token));
+    frame.insert(wire::member::kOp, QString::fromLatin1(wire::op::kResume));
+    frame.insert(wire::member::kToken, QString::fromLatin1(m_token));
     QCborMap answer;
     try {
         answer = co_await request(frame, false);
@@ -167,13 +163,11 @@ QCoro::Task<void> RemoteConnection::resumeSession() {
     if (generation != m_generation || m_state != State::authenticating) {
         co_return;
     }
-    if (answer.contains(key("error"))) {
-        const QCborMap error = answer.value(key("error")).toMap();
-        const QString code = error.value(key("code")).toString();
-        if (error.value(key("kind")).toString() == QLatin1String("auth") &&
-            code != QLatin1String("too-many-requests")) {
+    if (answer.contains(wire::member::kError)) {
+        const wire::ErrorInfo error = wire::decodeError(answer.value(wire::member::kError));
+        if (error.isAuth() && error.code != QLatin1String("too-many-requests")) {
             m_token.clear();
-            Q_EMIT sessionEnded(error.value(key("message")).toString());
+            Q_EMIT sessionEnded(error.message);
         } else {
             // Refused for now (e.g. throttled): drop this connection and try again later.
             m_socket->abort();
@@ -203,8 +197,8 @@ void RemoteConnection::onBinary(const QByteArray& bytes) {
         debugLog(QString::fromLatin1(kTag), QStringLiteral("Ignored a frame: %1").arg(error));
         return;
     }
-    if (frame->contains(key("re"))) {
-        auto it = m_pending.find(frame->value(key("re")).toInteger());
+    if (frame->contains(wire::member::kReplyTo)) {
+        auto it = m_pending.find(frame->value(wire::member::kReplyTo).toInteger());
         if (it != m_pending.end()) {
             auto pending = it->second;
             m_pending.erase(it);
@@ -213,9 +207,9 @@ void RemoteConnection::onBinary(const QByteArray& bytes) {
             return;
         }
     }
-    if (wire::text(*frame, "ev") == QLatin1String(wire::ev::kSignedOut)) {
+    if (wire::text(*frame, wire::member::kEvent) == QLatin1String(wire::ev::kSignedOut)) {
         m_token.clear();
-        Q_EMIT sessionEnded(wire::text(*frame, "message"));
+        Q_EMIT sessionEnded(wire::text(*frame, wire::member::kMessage));
         return;
     }
     Q_EMIT frameReceived(*frame);
@@ -252,7 +246,7 @@ QCoro::Task<QCborMap> RemoteConnection::request(QCborMap frame, bool needsReady)
         }
     }
     const qint64 id = nextRequestId();
-    frame.insert(key("id"), id);
+    frame.insert(wire::member::kId, id);
     auto pending = std::make_shared<PendingRequest>();
     pending->completion = std::make_shared<Completion>();
     m_pending.emplace(id, pending);

@@ -28,13 +28,10 @@ namespace {
 constexpr auto kTag = "RemoteStore";
 constexpr qsizetype kCacheLimit = 50000;
 
-QString key(const char* name) {
-    return QString::fromLatin1(name);
-}
-
-StoreError errorFrom(const QCborMap& error) {
-    const QString code = error.value(key("code")).toString();
-    const QString message = error.value(key("message")).toString();
+StoreError errorFrom(const QCborValue& value) {
+    const wire::ErrorInfo error = wire::decodeError(value);
+    const QString& code = error.code;
+    const QString& message = error.message;
     const auto storeCode = wire::storeErrorCodeFromName(code);
     if (storeCode) {
         return StoreError(*storeCode, message);
@@ -183,12 +180,12 @@ void RemoteStore::onGraceExpired() {
 void RemoteStore::sendListen(Listener& l) {
     const qint64 requestId = m_connection->nextRequestId();
     QCborMap frame;
-    frame.insert(key("op"), QString::fromLatin1(wire::op::kListen));
-    frame.insert(key("id"), requestId);
-    frame.insert(key("lid"), static_cast<qint64>(l.id));
-    frame.insert(key("target"), wire::encodeTarget(l.target));
+    frame.insert(wire::member::kOp, QString::fromLatin1(wire::op::kListen));
+    frame.insert(wire::member::kId, requestId);
+    frame.insert(wire::member::kListenerId, static_cast<qint64>(l.id));
+    frame.insert(wire::member::kTarget, wire::encodeTarget(l.target));
     if (l.serverKnown) {
-        frame.insert(key("resume"), m_sequence);
+        frame.insert(wire::member::kResumeFrom, m_sequence);
     }
     if (m_connection->send(frame)) {
         m_listenRequests.insert(requestId, l.id);
@@ -199,14 +196,14 @@ void RemoteStore::sendListen(Listener& l) {
 void RemoteStore::sendCommit(const std::shared_ptr<PendingBatch>& batch) {
     const qint64 requestId = m_connection->nextRequestId();
     QCborMap frame;
-    frame.insert(key("op"), QString::fromLatin1(wire::op::kCommit));
-    frame.insert(key("id"), requestId);
-    frame.insert(key("cid"), batch->commitId);
+    frame.insert(wire::member::kOp, QString::fromLatin1(wire::op::kCommit));
+    frame.insert(wire::member::kId, requestId);
+    frame.insert(wire::member::kCommitId, batch->commitId);
     QCborArray writes;
     for (const Write& w : batch->writes) {
         writes.append(wire::encodeWrite(w));
     }
-    frame.insert(key("writes"), writes);
+    frame.insert(wire::member::kWrites, writes);
     if (m_connection->send(frame)) {
         batch->requestId = requestId;
         m_sent.insert(requestId, batch);
@@ -215,8 +212,8 @@ void RemoteStore::sendCommit(const std::shared_ptr<PendingBatch>& batch) {
 
 void RemoteStore::onFrame(const QCborMap& frame) {
     try {
-        if (frame.contains(key("re"))) {
-            const qint64 requestId = frame.value(key("re")).toInteger();
+        if (frame.contains(wire::member::kReplyTo)) {
+            const qint64 requestId = frame.value(wire::member::kReplyTo).toInteger();
             if (auto it = m_listenRequests.find(requestId); it != m_listenRequests.end()) {
                 const ListenerId id = it.value();
                 m_listenRequests.erase(it);
@@ -228,12 +225,13 @@ void RemoteStore::onFrame(const QCborMap& frame) {
             }
             return;
         }
-        const QString event = wire::text(frame, "ev");
+        const QString event = wire::text(frame, wire::member::kEvent);
         if (event == QLatin1String(wire::ev::kCommit)) {
             onCommitEvent(frame);
         } else if (event == QLatin1String(wire::ev::kListenError)) {
-            const ListenerId id = static_cast<ListenerId>(wire::integer(frame, "lid"));
-            fail(id, errorFrom(frame.value(key("error")).toMap()));
+            const ListenerId id =
+                static_cast<ListenerId>(wire::integer(frame, wire::member::kListenerId));
+            fail(id, errorFrom(frame.value(wire::member::kError)));
         }
     } catch (const std::exception& error) {
         debugLog(QString::fromLatin1(kTag),
@@ -248,14 +246,14 @@ void RemoteStore::onListenAnswer(ListenerId id, const QCborMap& frame) {
         return;
     }
     Listener& l = *it->second;
-    if (frame.contains(key("error"))) {
-        fail(id, errorFrom(frame.value(key("error")).toMap()));
+    if (frame.contains(wire::member::kError)) {
+        fail(id, errorFrom(frame.value(wire::member::kError)));
         return;
     }
-    const QString mode = wire::text(frame, "mode");
-    m_sequence = std::max(m_sequence, wire::integer(frame, "seq"));
+    const QString mode = wire::text(frame, wire::member::kMode);
+    m_sequence = std::max(m_sequence, wire::integer(frame, wire::member::kSequence));
     if (mode != QLatin1String(wire::mode::kUnchanged)) {
-        QList<StoredDocument> docs = wire::decodeDocuments(frame.value(key("docs")));
+        QList<StoredDocument> docs = wire::decodeDocuments(frame.value(wire::member::kDocuments));
         for (const StoredDocument& d : docs) {
             remember(d);
         }
@@ -271,40 +269,41 @@ void RemoteStore::onListenAnswer(ListenerId id, const QCborMap& frame) {
 void RemoteStore::applyServerChanges(Listener& l, const QCborArray& changes) {
     for (const QCborValue& value : changes) {
         const QCborMap change = value.toMap();
-        const ResourcePath path = wire::decodePath(change.value(key("p")));
+        const ResourcePath path = wire::decodePath(change.value(wire::member::kChangePath));
         std::optional<StoredDocument> doc;
-        if (change.contains(key("d"))) {
-            doc = wire::decodeDocument(change.value(key("d")));
+        if (change.contains(wire::member::kChangedDocument)) {
+            doc = wire::decodeDocument(change.value(wire::member::kChangedDocument));
             remember(*doc);
-        } else if (change.value(key("gone")).toBool()) {
+        } else if (change.value(wire::member::kGone).toBool()) {
             rememberMissing(path);
         }
-        l.server.place(path, doc, change.value(key("in")).toBool());
+        l.server.place(path, doc, change.value(wire::member::kInView).toBool());
     }
 }
 
 void RemoteStore::onCommitEvent(const QCborMap& frame) {
-    const qint64 sequence = wire::integer(frame, "seq");
+    const qint64 sequence = wire::integer(frame, wire::member::kSequence);
     QList<ListenerId> affected;
-    for (const QCborValue& value : frame.value(key("snaps")).toArray()) {
+    for (const QCborValue& value : frame.value(wire::member::kSnapshots).toArray()) {
         const QCborMap snap = value.toMap();
-        const ListenerId id = static_cast<ListenerId>(wire::integer(snap, "lid"));
+        const ListenerId id =
+            static_cast<ListenerId>(wire::integer(snap, wire::member::kListenerId));
         auto it = m_listeners.find(id);
         if (it == m_listeners.end() || !it->second->active) {
             continue;
         }
-        applyServerChanges(*it->second, snap.value(key("ch")).toArray());
+        applyServerChanges(*it->second, snap.value(wire::member::kChanges).toArray());
         affected.append(id);
     }
     m_sequence = std::max(m_sequence, sequence);
     std::shared_ptr<PendingBatch> acknowledged;
-    if (frame.contains(key("ack"))) {
-        auto sent = m_sent.find(frame.value(key("ack")).toInteger());
+    if (frame.contains(wire::member::kAcknowledges)) {
+        auto sent = m_sent.find(frame.value(wire::member::kAcknowledges).toInteger());
         if (sent != m_sent.end()) {
             acknowledged = sent.value();
             m_sent.erase(sent);
-            acknowledged->result =
-                docstore::CommitResult{sequence, wire::decodeTimestamp(frame.value(key("time")))};
+            acknowledged->result = docstore::CommitResult{
+                sequence, wire::decodeTimestamp(frame.value(wire::member::kTime))};
             m_pending.erase(std::remove(m_pending.begin(), m_pending.end(), acknowledged),
                             m_pending.end());
         }
@@ -319,7 +318,7 @@ void RemoteStore::onCommitEvent(const QCborMap& frame) {
 
 void RemoteStore::onCommitRefused(const std::shared_ptr<PendingBatch>& batch,
                                   const QCborMap& frame) {
-    batch->error = errorFrom(frame.value(key("error")).toMap());
+    batch->error = errorFrom(frame.value(wire::member::kError));
     m_pending.erase(std::remove(m_pending.begin(), m_pending.end(), batch), m_pending.end());
     refreshListenersTouchedBy(*batch);
     finish(batch);
@@ -613,8 +612,8 @@ QCoro::Task<std::optional<QCborMap>> RemoteStore::serverRead(QCborMap frame,
             throw;
         }
     }
-    if (answer && answer->contains(key("error"))) {
-        throw errorFrom(answer->value(key("error")).toMap());
+    if (answer && answer->contains(wire::member::kError)) {
+        throw errorFrom(answer->value(wire::member::kError));
     }
     co_return answer;
 }
@@ -626,12 +625,12 @@ QCoro::Task<std::optional<StoredDocument>> RemoteStore::getDocument(ResourcePath
                          QStringLiteral("Invalid document path \"%1\".").arg(path.toString()));
     }
     QCborMap frame;
-    frame.insert(key("op"), QString::fromLatin1(wire::op::kGet));
-    frame.insert(key("path"), path.toString());
+    frame.insert(wire::member::kOp, QString::fromLatin1(wire::op::kGet));
+    frame.insert(wire::member::kPath, path.toString());
     const std::optional<QCborMap> answer = co_await serverRead(std::move(frame), source);
     if (answer) {
-        if (answer->contains(key("doc"))) {
-            StoredDocument doc = wire::decodeDocument(answer->value(key("doc")));
+        if (answer->contains(wire::member::kDocument)) {
+            StoredDocument doc = wire::decodeDocument(answer->value(wire::member::kDocument));
             remember(doc);
             co_return doc;
         }
@@ -677,11 +676,11 @@ QCoro::Task<QList<StoredDocument>> RemoteStore::runQuery(docstore::QuerySpec que
                                                          docstore::Source source) {
     docstore::engine::validateQuery(query);
     QCborMap frame;
-    frame.insert(key("op"), QString::fromLatin1(wire::op::kQuery));
-    frame.insert(key("query"), wire::encodeQuery(query));
+    frame.insert(wire::member::kOp, QString::fromLatin1(wire::op::kQuery));
+    frame.insert(wire::member::kQuery, wire::encodeQuery(query));
     const std::optional<QCborMap> answer = co_await serverRead(std::move(frame), source);
     if (answer) {
-        QList<StoredDocument> docs = wire::decodeDocuments(answer->value(key("docs")));
+        QList<StoredDocument> docs = wire::decodeDocuments(answer->value(wire::member::kDocuments));
         for (const StoredDocument& d : docs) {
             remember(d);
         }
@@ -748,9 +747,9 @@ void RemoteStore::unlisten(ListenerId id) {
     }
     if (it->second->active) {
         QCborMap frame;
-        frame.insert(key("op"), QString::fromLatin1(wire::op::kUnlisten));
-        frame.insert(key("id"), m_connection->nextRequestId());
-        frame.insert(key("lid"), static_cast<qint64>(id));
+        frame.insert(wire::member::kOp, QString::fromLatin1(wire::op::kUnlisten));
+        frame.insert(wire::member::kId, m_connection->nextRequestId());
+        frame.insert(wire::member::kListenerId, static_cast<qint64>(id));
         m_connection->send(frame);
     }
     std::unique_ptr<Listener> removed = std::move(it->second);

@@ -96,6 +96,9 @@ Value decodeTransform(const QCborValue& value, int depth) {
     }
     const QCborArray parts = value.toArray();
     const qint64 kind = parts.at(0).toInteger();
+    if (kind < 0 || kind > static_cast<qint64>(TransformKind::arrayRemove)) {
+        malformed(QStringLiteral("unknown field transform %1").arg(kind));
+    }
     const Value operand = decodeValueAt(parts.at(1), depth + 1);
     switch (static_cast<TransformKind>(kind)) {
     case TransformKind::serverTimestamp:
@@ -449,10 +452,16 @@ docstore::ListenTarget decodeTarget(const QCborValue& value) {
 
 QCborMap encodeError(const QString& kind, const QString& code, const QString& message) {
     QCborMap out;
-    out.insert(key("kind"), kind);
-    out.insert(key("code"), code);
-    out.insert(key("message"), message);
+    out.insert(member::kErrorKind, kind);
+    out.insert(member::kErrorCode, code);
+    out.insert(member::kMessage, message);
     return out;
+}
+
+ErrorInfo decodeError(const QCborValue& value) {
+    const QCborMap m = value.toMap();
+    return ErrorInfo{m.value(member::kErrorKind).toString(), m.value(member::kErrorCode).toString(),
+                     m.value(member::kMessage).toString()};
 }
 
 QCborMap encodeStoreError(const StoreError& error) {
@@ -496,12 +505,25 @@ std::optional<QCborMap> decodeFrame(const QByteArray& bytes, QString* error) {
     return value.toMap();
 }
 
-QString text(const QCborMap& frame, const char* name) {
-    return frame.value(key(name)).toString();
+QCborMap request(const char* operation, qint64 requestId) {
+    QCborMap frame;
+    frame.insert(member::kOp, QString::fromLatin1(operation));
+    frame.insert(member::kId, requestId);
+    return frame;
 }
 
-qint64 integer(const QCborMap& frame, const char* name, qint64 defaultValue) {
-    const QCborValue v = frame.value(key(name));
+QCborMap event(const char* kind) {
+    QCborMap frame;
+    frame.insert(member::kEvent, QString::fromLatin1(kind));
+    return frame;
+}
+
+QString text(const QCborMap& frame, QLatin1String name) {
+    return frame.value(name).toString();
+}
+
+qint64 integer(const QCborMap& frame, QLatin1String name, qint64 defaultValue) {
+    const QCborValue v = frame.value(name);
     return v.isInteger() ? v.toInteger() : defaultValue;
 }
 

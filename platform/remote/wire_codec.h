@@ -21,10 +21,53 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
+#include <QLatin1String>
 
 #include <optional>
 
 namespace velmora::remote::wire {
+
+// Member names of frames (each spelled here only).
+namespace member {
+// Every request.
+inline constexpr QLatin1String kOp{"op"}; // the operation (op::)
+inline constexpr QLatin1String kId{"id"}; // the request id, >= 0
+// Every answer and pushed frame.
+inline constexpr QLatin1String kReplyTo{"re"};  // the id of the request answered
+inline constexpr QLatin1String kError{"error"}; // a refusal (encodeError)
+inline constexpr QLatin1String kEvent{"ev"};    // a pushed frame's kind (ev::)
+// The "error" map.
+inline constexpr QLatin1String kErrorKind{"kind"};
+inline constexpr QLatin1String kErrorCode{"code"};
+inline constexpr QLatin1String kMessage{"message"};
+// Accounts.
+inline constexpr QLatin1String kEmail{"email"};
+inline constexpr QLatin1String kPassword{"password"};
+inline constexpr QLatin1String kToken{"token"};
+inline constexpr QLatin1String kUid{"uid"};
+// Documents and queries.
+inline constexpr QLatin1String kPath{"path"};
+inline constexpr QLatin1String kQuery{"query"};
+inline constexpr QLatin1String kDocument{"doc"};
+inline constexpr QLatin1String kDocuments{"docs"};
+inline constexpr QLatin1String kSequence{"seq"};
+inline constexpr QLatin1String kListenerId{"lid"};
+inline constexpr QLatin1String kTarget{"target"};
+inline constexpr QLatin1String kResumeFrom{"resume"};
+inline constexpr QLatin1String kMode{"mode"}; // mode::
+inline constexpr QLatin1String kWrites{"writes"};
+inline constexpr QLatin1String kCommitId{"cid"};
+// The commit event.
+inline constexpr QLatin1String kTime{"time"};
+inline constexpr QLatin1String kSnapshots{"snaps"}; // [{lid, ch: [change...]}...]
+inline constexpr QLatin1String kAcknowledges{"ack"};
+inline constexpr QLatin1String kChanges{"ch"};
+// One change of a listener's view.
+inline constexpr QLatin1String kChangePath{"p"};
+inline constexpr QLatin1String kInView{"in"};
+inline constexpr QLatin1String kChangedDocument{"d"};
+inline constexpr QLatin1String kGone{"gone"};
+} // namespace member
 
 // Operation names.
 namespace op {
@@ -90,6 +133,13 @@ docstore::ResourcePath decodePath(const QCborValue& value);
 
 // The "error" member of an answer. kind is "store" or "auth"; code the error's code name.
 QCborMap encodeError(const QString& kind, const QString& code, const QString& message);
+struct ErrorInfo {
+    QString kind;
+    QString code;
+    QString message;
+    bool isAuth() const { return kind == QLatin1String("auth"); }
+};
+ErrorInfo decodeError(const QCborValue& value);
 QCborMap encodeStoreError(const docstore::StoreError& error);
 std::optional<docstore::StoreErrorCode> storeErrorCodeFromName(const QString& name);
 
@@ -97,8 +147,12 @@ std::optional<docstore::StoreErrorCode> storeErrorCodeFromName(const QString& na
 QByteArray encodeFrame(const QCborMap& frame);
 std::optional<QCborMap> decodeFrame(const QByteArray& bytes, QString* error);
 
+// A request frame with its operation and id, and an answer to request `requestId`.
+QCborMap request(const char* operation, qint64 requestId);
+QCborMap event(const char* kind);
+
 // Lenient readers of frame members.
-QString text(const QCborMap& frame, const char* key);
-qint64 integer(const QCborMap& frame, const char* key, qint64 defaultValue = 0);
+QString text(const QCborMap& frame, QLatin1String member);
+qint64 integer(const QCborMap& frame, QLatin1String member, qint64 defaultValue = 0);
 
 } // namespace velmora::remote::wire

@@ -1,0 +1,62 @@
+#include "platform/remote/wire_codec.h"
+
+#include <QCborArray>
+#include <QCborMap>
+
+#include <gtest/gtest.h>
+
+namespace velmora::remote::wire {
+namespace {
+
+using docstore::StoreError;
+using docstore::StoreErrorCode;
+
+QCborValue transform(qint64 kind, const QCborValue& operand) {
+    return QCborValue(QCborTag(40101), QCborArray{kind, operand, QCborArray{}});
+}
+
+TEST(WireCodec, EveryEnumReadFromAFrameIsCheckedForItsRange) {
+    // An increment spelled with a kind outside the known range (2^32 + 1 would wrap to 1).
+    for (qint64 kind : {qint64(-1), qint64(5), (qint64(1) << 32) + 1}) {
+        try {
+            decodeValue(transform(kind, 1));
+            ADD_FAILURE() << "transform kind " << kind << " was accepted";
+        } catch (const StoreError& error) {
+            EXPECT_EQ(error.code(), StoreErrorCode::invalidArgument) << kind;
+        }
+    }
+    EXPECT_TRUE(decodeValue(transform(1, 2)).isTransform());
+
+    QCborMap write;
+    write.insert(QStringLiteral("p"), QStringLiteral("things/a"));
+    for (qint64 kind : {qint64(-1), qint64(99), (qint64(1) << 32)}) {
+        write.insert(QStringLiteral("k"), kind);
+        EXPECT_THROW(decodeWrite(write), StoreError) << kind;
+    }
+    QCborMap query;
+    query.insert(QStringLiteral("parent"), QString());
+    query.insert(QStringLiteral("cid"), QStringLiteral("things"));
+    query.insert(QStringLiteral("where"),
+                 QCborArray{QCborArray{QCborArray{QStringLiteral("a")}, QStringLiteral("~="), 1}});
+    EXPECT_THROW(decodeQuery(query), StoreError);
+}
+
+TEST(WireCodec, RequestsEventsAndErrorsRoundTrip) {
+    QCborMap frame = request(op::kGet, 7);
+    frame.insert(member::kPath, QStringLiteral("users/u1"));
+    const auto decoded = decodeFrame(encodeFrame(frame), nullptr);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(text(*decoded, member::kOp), QLatin1String(op::kGet));
+    EXPECT_EQ(integer(*decoded, member::kId, -1), 7);
+    EXPECT_EQ(integer(*decoded, member::kSequence, -1), -1);
+    EXPECT_EQ(text(event(ev::kReset), member::kEvent), QLatin1String(ev::kReset));
+
+    const ErrorInfo error = decodeError(encodeError("auth", "user-disabled", "Disabled."));
+    EXPECT_TRUE(error.isAuth());
+    EXPECT_EQ(error.code, "user-disabled");
+    EXPECT_EQ(error.message, "Disabled.");
+    EXPECT_FALSE(decodeError(QCborValue(3)).isAuth());
+}
+
+} // namespace
+} // namespace velmora::remote::wire
