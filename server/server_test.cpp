@@ -9,10 +9,16 @@
 #include "server/testing/server_process.h"
 
 #include <csignal>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <QCborArray>
+#include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
@@ -131,7 +137,7 @@ TEST(ServerBadInput, EveryBadFrameGetsAClearRefusalAndOthersAreStillServed) {
         {"a read before signing in", unsigned_, "permission-denied"},
         {"a made-up session token", badToken, "user-token-expired"},
         {"an e-mail that is not text", wrongTypes, "invalid-email"},
-        {"an account made by nobody", anonymousAccount, "internal-error"},
+        {"an account made by nobody", anonymousAccount, "permission-denied"},
     };
     for (const Case& c : cases) {
         raw.send(c.frame);
@@ -195,7 +201,12 @@ TEST(ServerBadInput, EveryBadFrameGetsAClearRefusalAndOthersAreStillServed) {
     for (int i = 0; i < kAttempts; ++i) {
         const auto answer = flood.answer(100 + i, 20000);
         ASSERT_TRUE(answer) << i;
-        throttled += RawClient::codeOf(answer) == "too-many-requests";
+        if (RawClient::codeOf(answer) == "too-many-requests") {
+            ++throttled;
+            // The address is throttled, not any one account.
+            EXPECT_EQ(wire::decodeError(answer->value(wire::member::kError)).message,
+                      "Too many sign-in attempts from this device. Try again in a minute.");
+        }
     }
     EXPECT_GE(throttled, kAttempts / 2);
 
@@ -300,6 +311,102 @@ TEST(ServerSlowClient, ADeviceThatCannotKeepUpIsResetAndCatchesUpLater) {
     EXPECT_TRUE(reader.waitForLine(
         [](const QString& l) { return l == QStringLiteral("snapshot %1").arg(kOrders); }, 30000))
         << reader.lines().join('\n').toStdString();
+}
+
+// The TCP_NODELAY option of every socket of this process that the server accepted on `port`.
+QList<int> noDelayOfAcceptedSockets(quint16 port) {
+    QList<int> values;
+    for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files)) {
+        const int fd = name.toInt();
+        struct stat info {};
+        if (fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) {
+            continue;
+        }
+        sockaddr_storage local{};
+        sockaddr_storage peer{};
+        socklen_t localLength = sizeof local;
+        socklen_t peerLength = sizeof peer;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
+            local.ss_family != AF_INET ||
+            ntohs(reinterpret_cast<const sockaddr_in*>(&local)->sin_port) != port) {
+            continue;
+        }
+        int value = -1;
+        socklen_t length = sizeof value;
+        getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &length);
+        values.append(value);
+    }
+    return values;
+}
+
+// Frames to a device go out at once: without TCP_NODELAY on the accepted socket, a frame of
+// 32-65 KB waits for the device's delayed acknowledgement (about 40 ms) every time.
+TEST(ServerSockets, AcceptedConnectionsSendWithoutNagleDelay) {
+    InProcessServer server;
+    RawClient first(server.url());
+    RawClient second(server.url());
+    ASSERT_TRUE(first.isConnected() && second.isConnected());
+    ASSERT_TRUE(waitUntil([&] { return server.server().connectionCount() == 2; }, 5000));
+    const QList<int> values = noDelayOfAcceptedSockets(server.server().port());
+    ASSERT_EQ(values.size(), 2);
+    for (int value : values) {
+        EXPECT_NE(value, 0);
+    }
+}
+
+// A server destroyed while a password is being checked on the thread pool: the check finishes
+// later and must not touch the server (or its connections) any more.
+TEST(ServerLifetime, AServerDestroyedDuringAPasswordCheckIsLeftAlone) {
+    auto server = std::make_unique<InProcessServer>();
+    server->createAccount("ana@example.com", "Ana-Pass-1");
+    RawClient raw(server->url());
+    ASSERT_TRUE(raw.isConnected());
+    for (int i = 0; i < 4; ++i) {
+        QCborMap signIn = request("signIn", 1 + i);
+        signIn.insert(QStringLiteral("email"), QStringLiteral("ana@example.com"));
+        signIn.insert(QStringLiteral("password"), QStringLiteral("Ana-Pass-1"));
+        raw.send(signIn);
+    }
+    ASSERT_TRUE(
+        waitUntil([&] { return QThreadPool::globalInstance()->activeThreadCount() > 0; }, 5000));
+    server.reset();
+    QThreadPool::globalInstance()->waitForDone(10000);
+    velmora::testing::spinFor(200);
+    EXPECT_TRUE(raw.frames().isEmpty() || raw.closed());
+}
+
+// A key that is not the certificate's would fail every handshake: refused at start-up.
+TEST(ServerTls, RefusesAKeyThatDoesNotBelongToTheCertificate) {
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty()) {
+        GTEST_SKIP() << "openssl is not installed";
+    }
+    QTemporaryDir dir;
+    auto run = [&](const QStringList& arguments) {
+        QProcess p;
+        p.start(openssl, arguments);
+        return p.waitForFinished(30000) && p.exitCode() == 0;
+    };
+    ASSERT_TRUE(run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                     "/CN=127.0.0.1", "-keyout", dir.filePath("key.pem"), "-out",
+                     dir.filePath("cert.pem")}));
+    ASSERT_TRUE(run({"genrsa", "-out", dir.filePath("other.pem"), "2048"}));
+    ServerOptions options;
+    options.databasePath = dir.filePath("a.db");
+    options.certificatePath = dir.filePath("cert.pem");
+    options.keyPath = dir.filePath("other.pem");
+    Server mismatched(options);
+    try {
+        mismatched.start();
+        ADD_FAILURE() << "a key of another certificate was accepted";
+    } catch (const AppError& error) {
+        EXPECT_TRUE(error.message().contains("does not belong to the certificate"))
+            << error.message().toStdString();
+    }
+    options.keyPath = dir.filePath("key.pem");
+    Server matching(options);
+    EXPECT_NO_THROW(matching.start());
 }
 
 } // namespace

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+namespace velmora {
+
+// Tells code that resumes later (a coroutine after an await, a queued callback) whether the
+// object it works for still exists. The object keeps a LifetimeGuard as a member; the waiting
+// code keeps a Watch taken before it waits and checks alive() before touching the object.
+//
+// Threading: the object's thread (the guard is destroyed with the object there).
+class LifetimeGuard {
+public:
+    class Watch {
+    public:
+        Watch() = default; // watches nothing: never alive
+        bool alive() const { return !m_token.expired(); }
+
+    private:
+        friend class LifetimeGuard;
+        explicit Watch(std::weak_ptr<const int> token)
+            : m_token(std::move(token)) {}
+        std::weak_ptr<const int> m_token;
+    };
+
+    LifetimeGuard() = default;
+    LifetimeGuard(const LifetimeGuard&) = delete;
+    LifetimeGuard& operator=(const LifetimeGuard&) = delete;
+
+    Watch watch() const { return Watch(m_token); }
+
+private:
+    std::shared_ptr<const int> m_token = std::make_shared<const int>(0);
+};
+
+} // namespace velmora

@@ -1,0 +1,311 @@
+// The document operations of velmora-server: reads, queries, listeners and commits, each
+// through the access rules, and the delivery of every commit to the listeners it changed.
+
+#include "platform/docstore/engine/query_engine.h"
+#include "server/server_private.h"
+
+#include <QCborArray>
+
+namespace velmora::server {
+
+namespace wire = remote::wire;
+namespace member = remote::wire::member;
+using docstore::ResourcePath;
+using docstore::StoredDocument;
+using docstore::StoreError;
+using docstore::StoreErrorCode;
+
+namespace {
+
+constexpr std::size_t kRememberedCommitIds = 10000;
+
+[[noreturn]] void refuse(StoreErrorCode code, const QString& message) {
+    throw StoreError(code, message);
+}
+
+} // namespace
+
+void Server::Private::check(const AccessDecision& decision) {
+    if (!decision.allowed) {
+        refuse(StoreErrorCode::permissionDenied, decision.message);
+    }
+}
+
+PathFilter Server::Private::filterFor(quint64 connectionId) {
+    if (!options.enforceAccessRules) {
+        return {};
+    }
+    return [this, connectionId](const ResourcePath& path) {
+        ClientConnection* c = find(connectionId);
+        return c && AccessRules::mayReturn(contextOf(*c), path);
+    };
+}
+
+bool Server::Private::handleDocumentOperation(ClientConnection& c, qint64 requestId,
+                                              const QString& op, const QCborMap& frame) {
+    using Handler = void (Private::*)(ClientConnection&, qint64, const QCborMap&);
+    struct Operation {
+        const char* name;
+        Handler run;
+    };
+    static constexpr Operation kOperations[] = {
+        {wire::op::kGet, &Private::get},
+        {wire::op::kQuery, &Private::query},
+        {wire::op::kListen, &Private::listen},
+        {wire::op::kCommit, &Private::commit},
+    };
+    if (op == QLatin1String(wire::op::kUnlisten)) {
+        unlisten(c, wire::integer(frame, member::kListenerId, -1));
+        reply(c, requestId, {});
+        return true;
+    }
+    for (const Operation& operation : kOperations) {
+        if (op == QLatin1String(operation.name)) {
+            if (!c.user) {
+                refuse(StoreErrorCode::permissionDenied, QStringLiteral("Sign in first."));
+            }
+            (this->*operation.run)(c, requestId, frame);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Server::Private::get(ClientConnection& c, qint64 requestId, const QCborMap& frame) {
+    const ResourcePath path = wire::decodePath(frame.value(member::kPath));
+    if (!path.isDocument()) {
+        refuse(StoreErrorCode::invalidArgument,
+               QStringLiteral("Invalid document path \"%1\".").arg(path.toString()));
+    }
+    const std::optional<StoredDocument> doc = host->getDocument(path);
+    if (options.enforceAccessRules) {
+        check(AccessRules::readDocument(contextOf(c), path,
+                                        doc ? std::optional(doc->fields) : std::nullopt));
+    }
+    QCborMap result;
+    result.insert(member::kSequence, host->headSequence());
+    if (doc) {
+        result.insert(member::kDocument, wire::encodeDocument(*doc));
+    }
+    reply(c, requestId, result);
+}
+
+void Server::Private::query(ClientConnection& c, qint64 requestId, const QCborMap& frame) {
+    const docstore::QuerySpec spec = wire::decodeQuery(frame.value(member::kQuery));
+    docstore::engine::validateQuery(spec);
+    QList<StoredDocument> docs;
+    bool empty = false;
+    if (options.enforceAccessRules) {
+        const AccessDecision decision = AccessRules::query(contextOf(c), spec, false);
+        check(decision);
+        empty = decision.emptyResult;
+    }
+    if (!empty) {
+        docs = host->runQuery(spec, filterFor(c.id));
+    }
+    QCborMap result;
+    result.insert(member::kSequence, host->headSequence());
+    result.insert(member::kDocuments, wire::encodeDocuments(docs));
+    reply(c, requestId, result);
+}
+
+AccessDecision Server::Private::listenDecision(ClientConnection& c,
+                                               const docstore::ListenTarget& target) {
+    if (!options.enforceAccessRules) {
+        return AccessDecision::allow();
+    }
+    if (target.kind == docstore::ListenTarget::Kind::document) {
+        const std::optional<StoredDocument> doc = host->getDocument(target.documentPath);
+        return AccessRules::listenDocument(contextOf(c), target.documentPath,
+                                           doc ? std::optional(doc->fields) : std::nullopt);
+    }
+    return AccessRules::query(contextOf(c), target.query, true);
+}
+
+void Server::Private::listen(ClientConnection& c, qint64 requestId, const QCborMap& frame) {
+    const qint64 lid = wire::integer(frame, member::kListenerId, -1);
+    if (lid < 0) {
+        refuse(StoreErrorCode::invalidArgument, QStringLiteral("A listener needs an id."));
+    }
+    unlisten(c, lid);
+    const docstore::ListenTarget target = wire::decodeTarget(frame.value(member::kTarget));
+    if (target.kind == docstore::ListenTarget::Kind::query) {
+        docstore::engine::validateQuery(target.query);
+    }
+    check(listenDecision(c, target));
+    std::optional<qint64> resumeFrom;
+    if (frame.value(member::kResumeFrom).isInteger()) {
+        resumeFrom = frame.value(member::kResumeFrom).toInteger();
+    }
+    const quint64 hostKey = nextListenerKey++;
+    const DocumentHost::Opened opened = host->listen(hostKey, target, filterFor(c.id), resumeFrom);
+    c.listenerKeys.insert(lid, hostKey);
+    listenerOwners.insert(hostKey, {c.id, lid});
+    QCborMap result;
+    result.insert(member::kSequence, opened.sequence);
+    result.insert(member::kMode, QString::fromLatin1(opened.mode));
+    result.insert(member::kDocuments, wire::encodeDocuments(opened.documents));
+    reply(c, requestId, result);
+}
+
+void Server::Private::unlisten(ClientConnection& c, qint64 lid) {
+    auto it = c.listenerKeys.find(lid);
+    if (it == c.listenerKeys.end()) {
+        return;
+    }
+    host->unlisten(it.value());
+    listenerOwners.remove(it.value());
+    c.listenerKeys.erase(it);
+}
+
+void Server::Private::commit(ClientConnection& c, qint64 requestId, const QCborMap& frame) {
+    const QString commitId = wire::text(frame, member::kCommitId);
+    if (!commitId.isEmpty() && commitIds.contains(commitId)) {
+        // Sent again after a lost answer: it was applied once already.
+        QCborMap ack = wire::event(wire::ev::kCommit);
+        ack.insert(member::kSequence, commitIds.value(commitId));
+        ack.insert(member::kAcknowledges, requestId);
+        ack.insert(member::kSnapshots, QCborArray());
+        send(c, ack);
+        return;
+    }
+    QList<docstore::Write> writes;
+    for (const QCborValue& w : frame.value(member::kWrites).toArray()) {
+        writes.append(wire::decodeWrite(w));
+    }
+    if (writes.isEmpty()) {
+        refuse(StoreErrorCode::invalidArgument, QStringLiteral("A commit needs writes."));
+    }
+    const WritePreview preview = host->preview(writes);
+    if (options.enforceAccessRules) {
+        const AccessContext& context = contextOf(c);
+        for (const WriteEffect& e : preview.effects) {
+            check(AccessRules::write(context, e.path, e.before, e.after));
+        }
+    }
+    if (preview.failure) {
+        throw *preview.failure;
+    }
+    const HostCommit done = host->commit(writes);
+    if (!commitId.isEmpty()) {
+        commitIds.insert(commitId, done.result.sequence);
+        commitIdOrder.push_back(commitId);
+        while (commitIdOrder.size() > kRememberedCommitIds) {
+            commitIds.remove(commitIdOrder.front());
+            commitIdOrder.pop_front();
+        }
+    }
+    distribute(done, c.id, requestId);
+}
+
+// Sends each connection the changes of its listeners, and the committer its answer. Each
+// changed document is encoded once, however many listeners receive it.
+void Server::Private::distribute(const HostCommit& done, quint64 committer, qint64 requestId) {
+    const bool accessChanged = access->noteCommitted(done.documents.keys());
+    QHash<QString, QCborMap> encoded;
+    auto encodedDocument = [&](const StoredDocument& document) -> const QCborMap& {
+        const QString path = document.path.toString();
+        auto it = encoded.find(path);
+        if (it == encoded.end()) {
+            it = encoded.insert(path, wire::encodeDocument(document));
+        }
+        return it.value();
+    };
+    std::map<quint64, QCborArray> perConnection;
+    for (const ListenerDelivery& delivery : done.deliveries) {
+        auto owner = listenerOwners.constFind(delivery.key);
+        if (owner == listenerOwners.cend()) {
+            continue;
+        }
+        QCborArray changes;
+        for (const ListenerChange& change : delivery.changes) {
+            QCborMap entry;
+            entry.insert(member::kChangePath, change.path.toString());
+            entry.insert(member::kInView, change.inView);
+            if (change.document) {
+                entry.insert(member::kChangedDocument, encodedDocument(*change.document));
+            } else if (change.deleted) {
+                entry.insert(member::kGone, true);
+            }
+            changes.append(entry);
+        }
+        QCborMap snap;
+        snap.insert(member::kListenerId, owner->second);
+        snap.insert(member::kChanges, changes);
+        perConnection[owner->first].append(snap);
+    }
+    if (committer != 0) {
+        perConnection.try_emplace(committer);
+    }
+    const QCborValue time = wire::encodeTimestamp(done.result.commitTime);
+    for (auto& [connectionId, snaps] : perConnection) {
+        ClientConnection* c = find(connectionId);
+        if (!c) {
+            continue;
+        }
+        QCborMap frame = wire::event(wire::ev::kCommit);
+        frame.insert(member::kSequence, done.result.sequence);
+        frame.insert(member::kTime, time);
+        frame.insert(member::kSnapshots, snaps);
+        if (connectionId == committer) {
+            frame.insert(member::kAcknowledges, requestId);
+        }
+        send(*c, frame);
+    }
+    if (accessChanged && options.enforceAccessRules) {
+        recheckListeners();
+    }
+}
+
+// Closes every listener the rules no longer allow (an account or restaurant deactivated, a
+// restaurant taken away).
+void Server::Private::recheckListeners() {
+    for (auto& [id, c] : connections) {
+        QList<qint64> closed;
+        QList<QString> messages;
+        for (auto it = c->listenerKeys.cbegin(); it != c->listenerKeys.cend(); ++it) {
+            const docstore::ListenTarget* target = host->target(it.value());
+            if (!target) {
+                continue;
+            }
+            AccessDecision decision;
+            try {
+                decision = listenDecision(*c, *target);
+            } catch (const StoreError& error) {
+                decision = AccessDecision::deny(error.message());
+            }
+            if (!decision.allowed) {
+                closed.append(it.key());
+                messages.append(decision.message);
+            }
+        }
+        for (qsizetype i = 0; i < closed.size(); ++i) {
+            unlisten(*c, closed[i]);
+            QCborMap frame = wire::event(wire::ev::kListenError);
+            frame.insert(member::kListenerId, closed[i]);
+            frame.insert(member::kError,
+                         wire::encodeError(QStringLiteral("store"),
+                                           QStringLiteral("permission-denied"), messages[i]));
+            send(*c, frame);
+            serverLog(QStringLiteral("#%1 listener %2 closed: %3")
+                          .arg(id)
+                          .arg(closed[i])
+                          .arg(messages[i]));
+        }
+    }
+}
+
+void Server::Private::endListeners(ClientConnection& c, const QString& message) {
+    const QList<qint64> lids = c.listenerKeys.keys();
+    for (qint64 lid : lids) {
+        unlisten(c, lid);
+        QCborMap frame = wire::event(wire::ev::kListenError);
+        frame.insert(member::kListenerId, lid);
+        frame.insert(member::kError,
+                     wire::encodeError(QStringLiteral("store"), QStringLiteral("permission-denied"),
+                                       message));
+        send(c, frame);
+    }
+}
+
+} // namespace velmora::server
