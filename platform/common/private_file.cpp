@@ -6,12 +6,28 @@
 
 namespace velmora {
 
+bool ensurePrivateFolder(const QString& path) {
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (QFileInfo(absolute).isDir()) {
+        return true;
+    }
+    const QString parent = QFileInfo(absolute).path();
+    if (parent != absolute && !ensurePrivateFolder(parent)) {
+        return false;
+    }
+    if (QDir().mkdir(absolute,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        return true;
+    }
+    return QFileInfo(absolute).isDir(); // made by another process meanwhile
+}
+
 bool ensurePrivateFile(const QString& path) {
     const QFileInfo info(path);
     if (info.exists()) {
         return true;
     }
-    if (!QDir().mkpath(info.absolutePath())) {
+    if (!ensurePrivateFolder(info.absolutePath())) {
         return false;
     }
     QFile file(path);

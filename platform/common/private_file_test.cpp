@@ -31,5 +31,22 @@ TEST(PrivateFileTest, CreatesOwnerOnlyFileAndLeavesExistingOnesAlone) {
     EXPECT_EQ(QFileInfo(existing.fileName()).size(), 1);
 }
 
+TEST(PrivateFileTest, FoldersItCreatesAreOwnerOnly) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a/b/velmora.db"));
+    ASSERT_TRUE(ensurePrivateFile(path));
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                           QFileDevice::ExeOwner | QFileDevice::ReadUser | QFileDevice::WriteUser |
+                           QFileDevice::ExeUser;
+    for (const QString& folder :
+         {dir.filePath(QStringLiteral("a")), dir.filePath(QStringLiteral("a/b"))}) {
+        EXPECT_EQ(QFile::permissions(folder), ownerOnly) << folder.toStdString();
+    }
+    // An existing folder keeps its permissions.
+    const auto before = QFile::permissions(dir.path());
+    ASSERT_TRUE(ensurePrivateFolder(dir.path()));
+    EXPECT_EQ(QFile::permissions(dir.path()), before);
+}
+
 } // namespace
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "platform/settings/settings_store.h"
 
 #include "platform/common/debug_log.h"
+#include "platform/common/private_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,9 +20,19 @@ const QString kEmptyListMarker = QStringLiteral("@EmptyList()");
 
 } // namespace
 
+namespace {
+
+// The settings hold the device session id and the saved e-mail: the file is the owner's only.
+// QSettings rewrites it through a temporary file that keeps the existing file's permissions.
+QString privateSettingsFile(const QString& filePath) {
+    ensurePrivateFile(filePath);
+    return filePath;
+}
+
+} // namespace
+
 SettingsStore::SettingsStore(const QString& filePath)
-    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {
-    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    : m_settings(std::make_unique<QSettings>(privateSettingsFile(filePath), QSettings::IniFormat)) {
 }
 
 SettingsStore::~SettingsStore() = default;

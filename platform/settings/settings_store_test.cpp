@@ -2,6 +2,7 @@
 
 #include "platform/settings/testing/scoped_test_settings.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,26 @@ TEST(SettingsStoreTest, ValuesSurviveAReopenOfTheFile) {
     EXPECT_TRUE(reopened.containsKey(QStringLiteral("none")));
     EXPECT_EQ(reopened.getStringList(QStringLiteral("none"), {QStringLiteral("default")}),
               QStringList{});
+}
+
+// The file holds the device session id and the saved e-mail: the owner's only, with its
+// folder, also after it was rewritten.
+TEST(SettingsStoreTest, TheFileAndItsFolderAreTheOwnersOnly) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Velmora/velmora.ini"));
+    {
+        SettingsStore store(path);
+        store.setString(QStringLiteral("login_saved_email"), QStringLiteral("a@b.in"));
+        store.setString(QStringLiteral("login_saved_email"), QStringLiteral("c@d.in"));
+    }
+    SettingsStore reopened(path);
+    reopened.setBool(QStringLiteral("login_remember_me"), true);
+    EXPECT_EQ(QFile::permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(QFile::permissions(dir.filePath(QStringLiteral("Velmora"))),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                  QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    EXPECT_EQ(reopened.getString(QStringLiteral("login_saved_email")), QStringLiteral("c@d.in"));
 }
 
 TEST(SettingsStoreTest, MissingOrMistypedKeysGiveTheDefault) {
