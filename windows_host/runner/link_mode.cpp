@@ -10,6 +10,23 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
+// Whether the link's host or one segment of its path (what comes before its query and
+// fragment) is the reveal action; a query that merely mentions it does not count.
+bool namesRevealAction(std::string_view lowerLink) {
+    std::string_view rest = lowerLink.substr(std::string_view(kUrlPrefix).size());
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    while (true) {
+        const std::size_t slash = rest.find('/');
+        if (rest.substr(0, slash) == kRevealPdfAction) {
+            return true;
+        }
+        if (slash == std::string_view::npos) {
+            return false;
+        }
+        rest.remove_prefix(slash + 1);
+    }
+}
+
 } // namespace
 
 std::string asciiLower(std::string_view text) {
@@ -109,16 +126,17 @@ bool isPlainFileName(std::string_view name) {
 std::optional<std::string> revealPdfFileName(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
         const std::string lower = asciiLower(argument);
-        if (!startsWith(lower, kUrlPrefix) || lower.find(kRevealPdfAction) == std::string::npos) {
+        if (!startsWith(lower, kUrlPrefix) || !namesRevealAction(lower)) {
             continue;
         }
         const std::string value = GetQueryParameter(argument, kNameQueryKey);
         if (value.empty()) {
             return std::nullopt;
         }
-        std::string bytes = PercentDecode(value);
-        // The name ends at the first zero byte, as a zero-terminated text would.
-        bytes.resize(std::string_view(bytes.c_str()).size());
+        const std::string bytes = PercentDecode(value);
+        if (bytes.find('\0') != std::string::npos) {
+            return std::nullopt; // a name holding a zero byte is no file name
+        }
         const std::string name = sanitizeReceiptFileName(bytes);
         if (!isPlainFileName(name)) {
             return std::nullopt;

@@ -69,6 +69,10 @@ TEST(LinkModeTest, RevealPdfFileNameOfFirstRevealLink) {
     EXPECT_EQ(revealPdfFileName({"velmora://reveal-pdf?name=", "velmora://reveal-pdf?name=b.pdf"}),
               std::nullopt);
     EXPECT_EQ(revealPdfFileName({"velmora://somewhere?name=a.pdf"}), std::nullopt);
+    // The action is the link's host or a segment of its path, never a word of its query.
+    EXPECT_EQ(revealPdfFileName({"velmora://open?x=reveal-pdf&name=a.pdf"}), std::nullopt);
+    EXPECT_EQ(revealPdfFileName({"velmora://open#reveal-pdf?name=a.pdf"}), std::nullopt);
+    EXPECT_EQ(revealPdfFileName({"velmora://reveal-pdfs?name=a.pdf"}), std::nullopt);
     EXPECT_EQ(revealPdfFileName({"other", "velmora://x/reveal-pdf/?y=2&name=Bill+-+1.pdf"}),
               "Bill - 1.pdf");
 }
@@ -88,8 +92,8 @@ TEST(LinkModeTest, RevealedNameIsAlwaysAPlainFileName) {
         {"velmora://reveal-pdf?name=.", std::nullopt},
         {"velmora://reveal-pdf?name=%2E%2E", std::nullopt},
         {"velmora://reveal-pdf?name=%00x.pdf", std::nullopt},
-        // The name ends at a zero byte.
-        {"velmora://reveal-pdf?name=a.pdf%00.exe", "a.pdf"},
+        // A zero byte would cut the name short (a.pdf%00.exe): refused whole.
+        {"velmora://reveal-pdf?name=a.pdf%00.exe", std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(revealPdfFileName({c.link}), c.expected) << c.link;
