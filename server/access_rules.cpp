@@ -1,5 +1,7 @@
 #include "server/access_rules.h"
 
+#include "platform/records/user_record.h"
+
 #include <QSet>
 
 namespace velmora::server {
@@ -333,34 +335,12 @@ AccessUser AccessUser::fromDocument(const QString& uid, const std::optional<Map>
     if (!fields) {
         return user;
     }
+    const records::UserRecord record = records::UserRecord::decode(uid, *fields);
     user.hasDocument = true;
-    const Value role = fields->value(QStringLiteral("role"));
-    user.role = role.isNull() ? QStringLiteral("Staff") : role.toString();
-    if (!role.isNull() && !role.isString()) {
-        user.role = role.debugString();
-    }
-    const Value home = fields->value(QStringLiteral("restaurantId"));
-    if (!home.isNull()) {
-        user.restaurantId = home.isString() ? home.toString() : home.debugString();
-        const QString trimmed = user.restaurantId->trimmed();
-        if (!trimmed.isEmpty()) {
-            user.assignedRestaurantIds.append(trimmed);
-        }
-    }
-    const Map roles = fields->value(QStringLiteral("restaurantRoles")).toMap();
-    for (auto it = roles.cbegin(); it != roles.cend(); ++it) {
-        const QString key = it.key().trimmed();
-        const QString value = it.value().isString() ? it.value().toString().trimmed()
-                                                    : it.value().debugString().trimmed();
-        if (key.isEmpty() || value.isEmpty() || it.value().isNull()) {
-            continue;
-        }
-        if (!user.assignedRestaurantIds.contains(key)) {
-            user.assignedRestaurantIds.append(key);
-        }
-    }
-    const Value active = fields->value(QStringLiteral("active"));
-    user.active = !(active.isBool() && !active.toBool());
+    user.role = record.role;
+    user.restaurantId = record.restaurantId;
+    user.assignedRestaurantIds = record.assignedRestaurantIds();
+    user.active = record.active;
     return user;
 }
 

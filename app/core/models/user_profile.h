@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/docstore/value.h"
+#include "platform/records/user_record.h"
 
 #include <QDateTime>
 #include <QList>
@@ -12,12 +13,10 @@
 
 namespace velmora {
 
-// An ordered map of restaurant id to role text, as stored in `restaurantRoles` (the stored
-// map's order is kept, so the assigned restaurants come out in a stable order).
-using RestaurantRoles = QList<QPair<QString, QString>>;
+using records::RestaurantRoles;
 
-// The record of one `users/<uid>` document. Decoded leniently: a missing field takes its
-// default and nothing is written back.
+// The record of one `users/<uid>` document (decoded by records::UserRecord, as the server
+// decodes it). Nothing is written back.
 struct UserProfile {
     QString uid;
     QString email; // "" when missing

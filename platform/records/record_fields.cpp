@@ -1,4 +1,4 @@
-#include "app/core/models/record_fields.h"
+#include "platform/records/record_fields.h"
 
 #include <QDateTime>
 
