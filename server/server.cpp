@@ -7,6 +7,7 @@
 #include "server/tls_key_check.h"
 
 #include <QAbstractSocket>
+#include <QCoreApplication>
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -152,6 +153,16 @@ void Server::Private::onFrame(ClientConnection& c, const QByteArray& bytes) {
 
 namespace {
 
+// Who holds the database, as a second server or velmora-admin is told.
+QString serverDescription(const QUrl& url) {
+    QString text =
+        QStringLiteral("velmora-server (process %1").arg(QCoreApplication::applicationPid());
+    if (url.isValid()) {
+        text += QStringLiteral(", listening on %1").arg(url.toString());
+    }
+    return text + QLatin1Char(')');
+}
+
 // The server's certificate chain and private key from PEM files; refuses a key that does not
 // belong to the certificate (every handshake would fail later).
 QSslConfiguration loadTlsConfiguration(const QString& certificatePath, const QString& keyPath) {
@@ -217,6 +228,7 @@ void Server::start() {
         if (o.databasePath.isEmpty()) {
             throw AppError(QStringLiteral("No database: give --db PATH or --postgres."));
         }
+        d->databaseLock = DatabaseLock::acquire(o.databasePath, serverDescription(QUrl()));
         d->host = std::make_unique<DocumentHost>(openSqliteStorage(o.databasePath));
         d->accounts = sqliteAccounts(o.databasePath);
     } else {
@@ -242,6 +254,9 @@ void Server::start() {
                            .arg(listener->errorString()));
     }
     d->listener = std::move(listener);
+    if (d->databaseLock) {
+        d->databaseLock->describe(serverDescription(url()));
+    }
     serverLog(QStringLiteral("Serving %1 on %2 (%3)")
                   .arg(d->host->storage().description(), url().toString(),
                        tls ? QStringLiteral("TLS") : QStringLiteral("plain")));

@@ -4,6 +4,7 @@
 // document_requests.cpp (reads, queries, listeners, commits) and account_requests.cpp (the
 // accounts operations).
 
+#include "platform/common/database_lock.h"
 #include "platform/common/lifetime_guard.h"
 #include "platform/remote/wire_codec.h"
 #include "server/access_context_cache.h"
@@ -32,6 +33,8 @@ void serverLog(const QString& message);
 struct Server::Private {
     Server* q = nullptr;
     ServerOptions options;
+    // The one writer's lock on the SQLite database, held from start-up on.
+    std::shared_ptr<DatabaseLock> databaseLock;
     std::unique_ptr<DocumentHost> host;
     std::unique_ptr<AccessContextCache> access;
     AccountFactory accounts;

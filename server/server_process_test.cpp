@@ -6,6 +6,7 @@
 #include "server/testing/server_fixture.h"
 #include "server/testing/server_process.h"
 
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -74,6 +75,39 @@ void listen(Recorder& recorder, const docstore::Query& query) {
     recorder.registration =
         query.snapshots([&](const QuerySnapshot& s) { recorder.snapshots.append(s); },
                         [&](const StoreError& e) { recorder.errors.append(e); });
+}
+
+// One database, one writer: a second server, or velmora-admin, on the database of a running
+// server refuses to start and names the server that holds it.
+TEST_F(ServerProcessTest, ASecondWriterOfTheDatabaseIsRefusedWithTheRunningServersName) {
+    const QString holder =
+        QStringLiteral("velmora-server (process %1").arg(m_server->process().processId());
+    struct Case {
+        QString program;
+        QStringList arguments;
+    };
+    const QString admin = QStringLiteral(VELMORA_BINARY_DIR "/bin/velmora-admin");
+    const Case cases[] = {
+        {ServerProcess::programPath(), {"--db", databasePath(), "--port", "0"}},
+        {admin, {"init", "--db", databasePath()}},
+        {admin, {"seed-demo", "--db", databasePath()}},
+    };
+    for (const Case& c : cases) {
+        QProcess second;
+        second.start(c.program, c.arguments);
+        ASSERT_TRUE(second.waitForFinished(20000)) << c.arguments.join(' ').toStdString();
+        const QString output =
+            QString::fromUtf8(second.readAllStandardError() + second.readAllStandardOutput());
+        EXPECT_NE(second.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(holder)) << output.toStdString();
+        EXPECT_TRUE(output.contains(m_server->url().toString())) << output.toStdString();
+    }
+    // Once the server is stopped the database is free again.
+    ASSERT_TRUE(m_server->terminate());
+    QProcess init;
+    init.start(admin, {"init", "--db", databasePath()});
+    ASSERT_TRUE(init.waitForFinished(20000));
+    EXPECT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
 }
 
 TEST_F(ServerProcessTest, CommitOnOneDeviceReachesAnothersLiveQuery) {

@@ -101,6 +101,9 @@ Map itemDocument(const DemoItem& item, int sortOrder) {
 
 AdminOperations::AdminOperations(const QString& databasePath)
     : m_databasePath(databasePath)
+    , m_lock(DatabaseLock::acquire(
+          databasePath,
+          QStringLiteral("velmora-admin (process %1)").arg(QCoreApplication::applicationPid())))
     , m_store(docstore::LocalStore::open(databasePath))
     , m_firestore(m_store) {
     auth::LocalAuthOptions options;

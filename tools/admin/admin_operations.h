@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/auth/local_auth.h"
+#include "platform/common/database_lock.h"
 #include "platform/docstore/docstore.h"
 #include "platform/docstore/local_store.h"
 
@@ -65,6 +66,9 @@ private:
     QCoro::Task<DemoAccount> ensureDemoAccount(QString role, QString name, QString email);
 
     QString m_databasePath;
+    // Held while the tool works: a running server refuses to share its database, and the
+    // other way round.
+    std::shared_ptr<DatabaseLock> m_lock;
     std::shared_ptr<docstore::LocalStore> m_store;
     docstore::Firestore m_firestore;
     std::unique_ptr<auth::LocalAuth> m_auth;
