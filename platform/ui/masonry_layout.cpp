@@ -1,0 +1,122 @@
+#include "platform/ui/masonry_layout.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+namespace velmora::ui {
+
+MasonryLayout::MasonryLayout(QWidget* parent)
+    : QLayout(parent) {
+    setSpacing(12);
+}
+
+MasonryLayout::~MasonryLayout() {
+    while (QLayoutItem* item = takeAt(0)) {
+        delete item;
+    }
+}
+
+void MasonryLayout::setColumnCount(int columns) {
+    m_columns = std::max(1, columns);
+    m_columnsForWidth = nullptr;
+    invalidate();
+}
+
+void MasonryLayout::setColumnCountForWidth(std::function<int(int)> columnsForWidth) {
+    m_columnsForWidth = std::move(columnsForWidth);
+    invalidate();
+}
+
+int MasonryLayout::columnCountForWidth(int width) const {
+    return std::max(1, m_columnsForWidth ? m_columnsForWidth(width) : m_columns);
+}
+
+void MasonryLayout::addItem(QLayoutItem* item) {
+    m_items.append(item);
+    invalidate();
+}
+
+int MasonryLayout::count() const {
+    return static_cast<int>(m_items.size());
+}
+
+QLayoutItem* MasonryLayout::itemAt(int index) const {
+    return index >= 0 && index < m_items.size() ? m_items[index] : nullptr;
+}
+
+QLayoutItem* MasonryLayout::takeAt(int index) {
+    if (index < 0 || index >= m_items.size()) {
+        return nullptr;
+    }
+    QLayoutItem* item = m_items.takeAt(index);
+    invalidate();
+    return item;
+}
+
+Qt::Orientations MasonryLayout::expandingDirections() const {
+    return Qt::Horizontal;
+}
+
+bool MasonryLayout::hasHeightForWidth() const {
+    return true;
+}
+
+int MasonryLayout::heightForWidth(int width) const {
+    return arrange(QRect(0, 0, width, 0), false);
+}
+
+QSize MasonryLayout::sizeHint() const {
+    const QMargins m = contentsMargins();
+    int widest = 0;
+    for (QLayoutItem* item : m_items) {
+        widest = std::max(widest, item->sizeHint().width());
+    }
+    const int columns = columnCountForWidth(widest * m_columns);
+    const int width = widest * columns + spacing() * (columns - 1) + m.left() + m.right();
+    return {width, heightForWidth(width)};
+}
+
+QSize MasonryLayout::minimumSize() const {
+    const QMargins m = contentsMargins();
+    int widest = 0;
+    for (QLayoutItem* item : m_items) {
+        widest = std::max(widest, item->minimumSize().width());
+    }
+    return {widest + m.left() + m.right(), m.top() + m.bottom()};
+}
+
+void MasonryLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+int MasonryLayout::arrange(const QRect& rect, bool apply) const {
+    const QMargins m = contentsMargins();
+    const QRect area = rect.marginsRemoved(m);
+    const int gap = std::max(0, spacing());
+    const int columns = columnCountForWidth(rect.width());
+    const int columnWidth = std::max(1, (area.width() - gap * (columns - 1)) / columns);
+    QList<int> bottoms(columns, 0);
+    m_placedColumns.clear();
+    for (QLayoutItem* item : m_items) {
+        if (item->isEmpty()) {
+            m_placedColumns.append(-1);
+            continue;
+        }
+        const int column =
+            static_cast<int>(std::min_element(bottoms.begin(), bottoms.end()) - bottoms.begin());
+        const int height = item->hasHeightForWidth() ? item->heightForWidth(columnWidth)
+                                                     : item->sizeHint().height();
+        if (apply) {
+            item->setGeometry(QRect(area.left() + column * (columnWidth + gap),
+                                    area.top() + bottoms[column], columnWidth, height));
+        }
+        bottoms[column] += height + gap;
+        m_placedColumns.append(column);
+    }
+    const int tallest = *std::max_element(bottoms.begin(), bottoms.end());
+    return m.top() + m.bottom() + std::max(0, tallest - gap);
+}
+
+} // namespace velmora::ui

@@ -1,0 +1,57 @@
+#include "platform/ui/masonry_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+namespace velmora::ui {
+namespace {
+
+QWidget* box(QWidget* parent, int height) {
+    auto* w = new QWidget(parent);
+    w->setFixedHeight(height);
+    return w;
+}
+
+TEST(MasonryLayoutTest, EachItemGoesBelowTheShortestColumn) {
+    QWidget host;
+    auto* layout = new MasonryLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->setColumnCount(2);
+    QWidget* a = box(&host, 100);
+    QWidget* b = box(&host, 50);
+    QWidget* c = box(&host, 30);
+    QWidget* hidden = box(&host, 500);
+    QWidget* d = box(&host, 20);
+    for (QWidget* w : {a, b, c, hidden, d}) {
+        layout->addWidget(w);
+    }
+    hidden->hide();
+    layout->setGeometry(QRect(0, 0, 210, 400));
+    EXPECT_EQ(layout->placedColumns(), (QList<int>{0, 1, 1, -1, 1}));
+    EXPECT_EQ(a->geometry(), QRect(0, 0, 100, 100));
+    EXPECT_EQ(b->geometry(), QRect(110, 0, 100, 50));
+    EXPECT_EQ(c->geometry(), QRect(110, 60, 100, 30));
+    EXPECT_EQ(d->geometry(), QRect(110, 100, 100, 20));
+    EXPECT_EQ(layout->heightForWidth(210), 120);
+}
+
+TEST(MasonryLayoutTest, ColumnCountFollowsTheWidth) {
+    QWidget host;
+    auto* layout = new MasonryLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setColumnCountForWidth([](int width) { return width > 600 ? 3 : 2; });
+    for (int i = 0; i < 6; ++i) {
+        layout->addWidget(box(&host, 40));
+    }
+    EXPECT_EQ(layout->heightForWidth(600), 120);
+    EXPECT_EQ(layout->heightForWidth(601), 80);
+    layout->setGeometry(QRect(0, 0, 601, 80));
+    EXPECT_EQ(layout->placedColumns(), (QList<int>{0, 1, 2, 0, 1, 2}));
+    EXPECT_EQ(layout->itemAt(4)->geometry().topLeft(), QPoint(200, 40));
+}
+
+} // namespace
+} // namespace velmora::ui
