@@ -214,3 +214,91 @@ TEST_F(TablesRepositoryTest, NoticeAndUnpaidAreSingleUpdates) {
 
 } // namespace
 } // namespace velmora
+
+namespace velmora {
+namespace {
+
+class DashboardWritesTest : public testing::TablesTestFixture {};
+
+TEST_F(DashboardWritesTest, MoveTakesAllLinesOrNone) {
+    putOrder("s", {{"name", "Take Away 1"},
+                   {"isPaid", true},
+                   {"orderRevision", 3},
+                   {"addedByUserIds", Value(QStringList{"u1"})},
+                   {"addedByUserNames", Value(QStringList{"Asha"})},
+                   {"items", items({line("Dal", 0), line("Roti", 1)})}});
+    putOrder("t", {{"name", "Table 2"}});
+    putOrder("busy", {{"name", "Table 3"}, {"items", items({line("Tea", 0)})}});
+
+    EXPECT_EQ(runTask(m_repository.moveOrderLines("s", "busy")),
+              TablesRepository::MoveOutcome::targetHasLines);
+    EXPECT_EQ(lines("s").size(), 2);
+    EXPECT_EQ(runTask(m_repository.moveOrderLines("s", "gone")),
+              TablesRepository::MoveOutcome::missing);
+    EXPECT_EQ(lines("s").size(), 2);
+
+    EXPECT_EQ(runTask(m_repository.moveOrderLines("s", "t")), TablesRepository::MoveOutcome::moved);
+    const auto moved = lines("t");
+    ASSERT_EQ(moved.size(), 2);
+    EXPECT_EQ(moved[1]["groupIndex"], Value(1));
+    EXPECT_EQ(order("t")["isPaid"], Value(true));
+    EXPECT_EQ(order("t")["orderRevision"], Value(1));
+    EXPECT_EQ(order("t")["addedByUserNames"], Value(QStringList{"Asha"}));
+    EXPECT_TRUE(lines("s").isEmpty());
+    EXPECT_EQ(order("s")["isPaid"], Value(false));
+    EXPECT_EQ(order("s")["orderRevision"], Value(4));
+    EXPECT_FALSE(order("s").contains("addedByUserIds"));
+}
+
+TEST_F(DashboardWritesTest, ClearingABilledOrderKeepsARoundAddedAfterTheBill) {
+    putOrder("t1", {{"name", "Table 1"},
+                    {"isPaid", true},
+                    {"orderRevision", 5},
+                    {"lastTransactionId", "bill-1"},
+                    {"items", items({line("Dal", 0)})}});
+    // Billed at revision 5 and still so: everything goes.
+    auto outcome = runTask(m_repository.clearBilledOrder("t1", 5, 1, false));
+    EXPECT_TRUE(outcome.written);
+    EXPECT_EQ(outcome.keptLines, 0);
+    EXPECT_TRUE(lines("t1").isEmpty());
+    EXPECT_EQ(order("t1")["isPaid"], Value(false));
+
+    // Another waiter sent a round after the bill (revision 6 -> 7): that round stays.
+    putOrder("t2", {{"name", "Take Away 4"},
+                    {"isPaid", true},
+                    {"orderRevision", 7},
+                    {"items", items({line("Dal", 0), line("Tea", 1), line("Naan", 1)})}});
+    outcome = runTask(m_repository.clearBilledOrder("t2", 6, 1, true));
+    EXPECT_TRUE(outcome.written);
+    EXPECT_FALSE(outcome.deleted);
+    EXPECT_EQ(outcome.keptLines, 2);
+    const auto kept = lines("t2");
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(kept[0]["name"], Value("Tea"));
+    EXPECT_EQ(kept[0]["groupIndex"], Value(0));
+    EXPECT_EQ(order("t2")["isPaid"], Value(false));
+    EXPECT_EQ(order("t2")["orderRevision"], Value(8));
+
+    // A take-away order billed and unchanged is deleted.
+    outcome = runTask(m_repository.clearBilledOrder("t2", 8, 1, true));
+    EXPECT_TRUE(outcome.deleted);
+    EXPECT_FALSE(m_env.exists(tablePath("t2")));
+    EXPECT_FALSE(runTask(m_repository.clearBilledOrder("t2", 8, 1, true)).written);
+}
+
+TEST_F(DashboardWritesTest, AnOrderIsCreatedOnlyUnderAFreeName) {
+    const auto first =
+        runTask(m_repository.createOrderIfAbsent("Take Away 5", {{"isPaid", false}}));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, TablesRepository::orderIdForName("Take Away 5"));
+    EXPECT_EQ(order(*first)["name"], Value("Take Away 5"));
+    EXPECT_TRUE(order(*first)["createdAt"].isTimestamp());
+    EXPECT_EQ(runTask(m_repository.createOrderIfAbsent("Take Away 5", {})), std::nullopt);
+    putOrder("generated", {{"name", "Table 1"}});
+    EXPECT_EQ(runTask(m_repository.createOrderIfAbsent("Table 1", {})), std::nullopt);
+    EXPECT_NE(TablesRepository::orderIdForName("Take Away 5"),
+              TablesRepository::orderIdForName("Take Away 6"));
+}
+
+} // namespace
+} // namespace velmora
