@@ -602,6 +602,7 @@ QWidget* CartPage::buildNewLineRow(int index, QWidget* parent) {
     stepper->setStyleSheet(QStringLiteral("QFrame#stepper { background: %1; border-radius: 14px; }"
                                           " QLabel { color: white; font-weight: 700; }")
                                .arg(OrderingStyle::darkAccent()));
+    stepper->setFixedHeight(30);
     auto* steps = new QHBoxLayout(stepper);
     steps->setContentsMargins(4, 2, 10, 2);
     auto* minus = new QToolButton(stepper);
@@ -613,7 +614,7 @@ QWidget* CartPage::buildNewLineRow(int index, QWidget* parent) {
     auto* q = new QLabel(QString::number(qty), stepper);
     q->setObjectName(QStringLiteral("stepperQty"));
     steps->addWidget(q);
-    layout->addWidget(stepper);
+    layout->addWidget(stepper, 0, Qt::AlignVCenter);
     return row;
 }
 
@@ -631,6 +632,8 @@ void CartPage::render() {
     }
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("cartListContent"));
+    content->setAttribute(Qt::WA_StyledBackground);
+    content->setStyleSheet(QStringLiteral("QWidget#cartListContent { background: white; }"));
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
@@ -1076,6 +1077,20 @@ QCoro::Task<void> MenuPage::showCategoryFilterDialog() {
 
 // ---- drawing ----
 
+int MenuPage::itemColumns() const {
+    // The item area: three fifths of the page beside the cart, less the sidebar.
+    const int menuWidth = m_args.selectionMode ? width() : width() * 3 / 5;
+    const int available = menuWidth - 132 - 24;
+    return std::max(1, std::min(3, available / 260));
+}
+
+void MenuPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!m_isLoading && !m_isSearching && itemColumns() != m_shownColumns) {
+        renderMenuArea();
+    }
+}
+
 void MenuPage::render() {
     if (m_closed) {
         return;
@@ -1291,8 +1306,8 @@ void MenuPage::renderMenuArea() {
                 none->setStyleSheet(OrderingStyle::hintTextCss());
                 grid->addWidget(none, 0, 0);
             }
-            const int available = m_itemsScroll->viewport()->width();
-            const int columns = std::max(1, std::min(3, available / 230));
+            const int columns = itemColumns();
+            m_shownColumns = columns;
             for (int i = 0; i < categoryItems.size(); ++i) {
                 grid->addWidget(buildTile(categoryItems[i], items), i / columns, i % columns);
             }

@@ -24,6 +24,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QResizeEvent;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
@@ -120,7 +121,11 @@ public:
     // The lines the menu takes from the cart after each cart change.
     void syncFromCart(const QList<OrderLine>& lines);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    int itemColumns() const;
     QCoro::Task<void> bootstrapMenu();
     QCoro::Task<void> reloadMenuFromCachePreservingQty();
     void applyMenuSource(const QList<docstore::Map>& list);
@@ -157,6 +162,7 @@ private:
     bool m_isRefreshing = false;
     bool m_isLoading = true;
     bool m_closed = false;
+    int m_shownColumns = 0;
     ui::TimerHandle m_staffRefreshTimer;
     ui::Subscription m_menuVersion;
     std::shared_ptr<std::optional<QList<OrderLine>>> m_result;
