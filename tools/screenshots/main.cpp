@@ -1,6 +1,8 @@
 // velmora-screenshots [--out DIR] [--only REGEX] [--list]
-// Renders every registered screen offscreen and writes <name>.png into DIR (default
-// ./screenshots).
+// Renders every registered screen and writes <name>.png into DIR (default ./screenshots).
+// Offscreen (the default) a screen is rendered by the widgets themselves; on an X server
+// (QT_QPA_PLATFORM=xcb) the picture is read back from the server's window, so what a real
+// display shows, blank areas included, is what the file holds.
 
 #include "tools/screenshots/screenshot_registry.h"
 
@@ -18,6 +20,7 @@
 #include <QFileInfo>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTextStream>
 #include <QWidget>
 
@@ -106,10 +109,16 @@ int main(int argc, char** argv) {
                 continue;
             }
             widget->resize(entry.width, entry.height);
+            widget->move(0, 0);
             widget->show();
             settle(context.settleMs());
             const QString path = QDir(outDir).filePath(entry.name + QStringLiteral(".png"));
-            if (widget->grab().save(path)) {
+            const bool onXServer = QGuiApplication::platformName() == QLatin1String("xcb");
+            const QPixmap picture =
+                onXServer && widget->screen()
+                    ? widget->screen()->grabWindow(widget->winId(), 0, 0, entry.width, entry.height)
+                    : widget->grab();
+            if (picture.save(path)) {
                 out << "wrote " << path << '\n';
                 ++written;
             } else {

@@ -34,6 +34,7 @@ namespace velmora {
 namespace {
 
 const QColor kGrey(0x80, 0x89, 0x96);
+constexpr double kFirstOpacity = 0.3;
 const QColor kGradientStart(0x1A, 0x3A, 0x5C);
 const QColor kGradientEnd(0x0D, 0x21, 0x37);
 
@@ -43,6 +44,9 @@ public:
     BrandPanel(QWidget* parent, int logoHeight, int bottomRadius)
         : QWidget(parent)
         , m_bottomRadius(bottomRadius) {
+        setObjectName(QStringLiteral("brandPanel"));
+        // Paints every pixel of itself: nothing behind it needs to show first.
+        setAttribute(Qt::WA_OpaquePaintEvent, bottomRadius == 0);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 24, 24, 24);
         m_card = new QLabel(this);
@@ -52,6 +56,15 @@ public:
             QStringLiteral("#logoCard { background: white; border-radius: 20px; padding: 18px; }"));
         setLogoHeight(logoHeight);
         layout->addWidget(m_card, 0, Qt::AlignCenter);
+    }
+
+    // The wide layout's panel (logo 230 px, square corners) or the narrow layout's banner (logo
+    // 150 px, bottom corners rounded by 32).
+    void configure(int logoHeight, int bottomRadius) {
+        m_bottomRadius = bottomRadius;
+        setAttribute(Qt::WA_OpaquePaintEvent, bottomRadius == 0);
+        setLogoHeight(logoHeight);
+        update();
     }
 
     void setLogoHeight(int height) {
@@ -306,27 +319,31 @@ void LoginPage::applyLayout(bool wide) {
     if (m_layoutApplied && wide == m_wide) {
         return;
     }
+    const bool first = !m_layoutApplied;
     m_layoutApplied = true;
     m_wide = wide;
-    m_root->removeWidget(m_brand);
-    m_root->removeWidget(m_formArea);
-    delete m_brand;
+    // The panel is made once and only reconfigured: a widget made anew inside a resize of a
+    // window that is not yet on the screen is never painted on some X servers.
+    auto* brand = static_cast<BrandPanel*>(m_brand);
+    if (first) {
+        m_root->addWidget(m_brand);
+        m_root->addWidget(m_formArea);
+    }
     if (wide) {
         m_root->setDirection(QBoxLayout::LeftToRight);
-        m_brand = new BrandPanel(this, 230, 0);
-        m_brand->setMinimumHeight(0);
-        m_brand->setMaximumHeight(QWIDGETSIZE_MAX);
-        m_root->addWidget(m_brand, 5);
-        m_root->addWidget(m_formArea, 6);
+        brand->configure(230, 0);
+        brand->setMinimumHeight(0);
+        brand->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_root->setStretch(0, 5);
+        m_root->setStretch(1, 6);
     } else {
         m_root->setDirection(QBoxLayout::TopToBottom);
-        m_brand = new BrandPanel(this, 150, 32);
-        m_brand->setFixedHeight(210);
-        m_root->addWidget(m_brand, 0);
-        m_root->addWidget(m_formArea, 1);
+        brand->configure(150, 32);
+        brand->setFixedHeight(210);
+        m_root->setStretch(0, 0);
+        m_root->setStretch(1, 1);
     }
-    m_brand->setObjectName(QStringLiteral("brandPanel"));
-    m_brand->show();
+    update();
 }
 
 void LoginPage::resizeEvent(QResizeEvent* event) {
@@ -410,12 +427,23 @@ void LoginPage::showPendingSessionMessage() {
     });
 }
 
+void LoginPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The entry runs from the first frame on the screen, not from the page's creation.
+    if (m_animation && m_animation->state() == QAbstractAnimation::Stopped &&
+        m_animation->currentTime() == 0) {
+        m_animation->start();
+    }
+}
+
 void LoginPage::startEntryAnimation() {
+    // The fade starts from a faint form (kFirstOpacity), so that its first frame is not an
+    // empty page.
     m_opacity = new QGraphicsOpacityEffect(m_formPanel);
-    m_opacity->setOpacity(0);
+    m_opacity->setOpacity(kFirstOpacity);
     m_formPanel->setGraphicsEffect(m_opacity);
     m_animation = new QVariantAnimation(this);
-    m_animation->setStartValue(0.0);
+    m_animation->setStartValue(kFirstOpacity);
     m_animation->setEndValue(1.0);
     m_animation->setDuration(800);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
@@ -425,7 +453,8 @@ void LoginPage::startEntryAnimation() {
             m_opacity->setOpacity(t);
         }
         // Slides up from 12 % of the panel's height.
-        const int offset = static_cast<int>((1.0 - t) * 0.12 * m_formPanel->height());
+        const double progress = (t - kFirstOpacity) / (1.0 - kFirstOpacity);
+        const int offset = static_cast<int>((1.0 - progress) * 0.12 * m_formPanel->height());
         m_formPanel->setContentsMargins(0, offset, 0, 0);
     });
     connect(m_animation, &QVariantAnimation::finished, this, [this] {
@@ -433,7 +462,9 @@ void LoginPage::startEntryAnimation() {
         m_opacity = nullptr;
         m_formPanel->setContentsMargins(0, 0, 0, 0);
     });
-    m_animation->start();
+    if (isVisible()) {
+        m_animation->start();
+    }
 }
 
 void LoginPage::signIn() {
