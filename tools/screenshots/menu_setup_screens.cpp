@@ -8,6 +8,7 @@
 #include "app/features/menu_setup/services/menu_seeder.h"
 #include "app/features/menu_setup/views/add_category_page.h"
 #include "app/features/menu_setup/views/add_menu_item_page.h"
+#include "app/features/menu_setup/views/menu_seeder_page.h"
 #include "app/features/menu_setup/widgets/add_menu_item_sheet.h"
 #include "platform/docstore/docstore.h"
 #include "platform/ui/navigator.h"
@@ -86,22 +87,54 @@ VELMORA_SCREENSHOT("menu_items", 1366, 768, [](ScreenshotContext& ctx) -> QWidge
     return &host;
 });
 
-VELMORA_SCREENSHOT("menu_item_editor_single", 1366, 900, [](ScreenshotContext& ctx) -> QWidget* {
+VELMORA_SCREENSHOT("menu_item_editor_single", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
     openSeededRestaurant(ctx);
     return editorOver(ctx, editArguments(ctx, "Continental", "Grilled Chicken"));
 });
 
-VELMORA_SCREENSHOT("menu_item_editor_half_full", 1366, 900, [](ScreenshotContext& ctx) -> QWidget* {
+VELMORA_SCREENSHOT("menu_item_editor_half_full", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
     openSeededRestaurant(ctx);
     return editorOver(ctx, editArguments(ctx, "Biryani", "Hyderabadi Chicken Biryani"));
 });
 
-VELMORA_SCREENSHOT("menu_item_editor_variants", 1366, 900, [](ScreenshotContext& ctx) -> QWidget* {
+VELMORA_SCREENSHOT("menu_item_editor_variants", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
     openSeededRestaurant(ctx);
     return editorOver(ctx, editArguments(ctx, "Momos", "Veg Momos"));
 });
 
-VELMORA_SCREENSHOT("menu_item_editor_add", 1366, 900, [](ScreenshotContext& ctx) -> QWidget* {
+VELMORA_SCREENSHOT("menu_item_editor_add", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
     openSeededRestaurant(ctx);
     return editorOver(ctx, {});
+});
+
+VELMORA_SCREENSHOT("menu_item_editor_variants_600", 600, 768,
+                   [](ScreenshotContext& ctx) -> QWidget* {
+                       openSeededRestaurant(ctx);
+                       return editorOver(ctx, editArguments(ctx, "Momos", "Veg Momos"));
+                   });
+
+VELMORA_SCREENSHOT("menu_item_editor_add_420", 420, 700, [](ScreenshotContext& ctx) -> QWidget* {
+    openSeededRestaurant(ctx);
+    return editorOver(ctx, {});
+});
+
+VELMORA_SCREENSHOT("menu_items_600", 600, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    openSeededRestaurant(ctx);
+    auto& host = ctx.navigatorHost();
+    host.navigator().push({"home", [] { return new QWidget; }});
+    host.navigator().push({"menu_items", [] { return new velmora::AddMenuItemPage; }});
+    return &host;
+});
+
+VELMORA_SCREENSHOT("menu_seeder_done", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    velmora::screenshots::openAdminSession(ctx, QStringLiteral("r1"));
+    ctx.setSettleMs(kSettleMs);
+    auto& host = ctx.navigatorHost();
+    host.navigator().push({"home", [] { return new QWidget; }});
+    velmora::MenuSeederPage* page = nullptr;
+    host.navigator().push({"menu_seeder", [&page] {
+                               return page = new velmora::MenuSeederPage("brisoletFernhill");
+                           }});
+    ctx.run(page->seedMenu());
+    return &host;
 });

@@ -4,6 +4,7 @@
 #include "app/features/menu_setup/widgets/setup_icons.h"
 #include "app/features/menu_setup/widgets/setup_page_layout.h"
 #include "app/features/menu_setup/widgets/setup_page_style.h"
+#include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/navigator.h"
@@ -11,10 +12,11 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -186,16 +188,19 @@ MenuSeederPage::MenuSeederPage(QString presetId, QWidget* parent)
         QStringLiteral("background: #E8F5E9; border-radius: 12px; padding: 14px; %1")
             .arg(MyFont::bold(kDarkGreen, 14).styleSheet()));
     content->addWidget(m_doneBox);
-    m_logView = new QPlainTextEdit;
+    m_logView = new QTextEdit;
     m_logView->setObjectName(QStringLiteral("seederLog"));
     m_logView->setReadOnly(true);
+    m_logView->setAcceptRichText(false);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSize(12);
     m_logView->setFont(mono);
-    m_logView->setStyleSheet(
-        QStringLiteral("QPlainTextEdit { background: white; border: 1px solid %1;"
-                       " border-radius: 10px; padding: 8px; color: #263238; }")
-            .arg(SetupPageStyle::grey300.name()));
+    m_logView->setStyleSheet(QStringLiteral("QTextEdit { background: white; border: 1px solid %1;"
+                                            " border-radius: 10px; color: %2; }")
+                                 .arg(SetupPageStyle::grey300.name(), AppColors::bodyText.name()) +
+                             AppStyle::scrollBars());
+    // The room around the text belongs to the document, so the last line is never cut by it.
+    m_logView->document()->setDocumentMargin(10);
     content->addWidget(m_logView, 1);
     m_button = new QPushButton;
     m_button->setObjectName(QStringLiteral("seedButton"));
@@ -260,8 +265,25 @@ QCoro::Task<void> MenuSeederPage::changePreset() {
 void MenuSeederPage::writeLog(const QString& line) {
     m_log.append(line);
     m_status = line;
-    m_logView->appendPlainText(line);
+    QTextCursor cursor(m_logView->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!m_logView->document()->isEmpty()) {
+        cursor.insertBlock();
+    }
+    cursor.insertText(line);
     m_runningStatus->setText(line);
+    showLogEnd();
+}
+
+void MenuSeederPage::showLogEnd() {
+    QTextCursor end = m_logView->textCursor();
+    end.movePosition(QTextCursor::End);
+    m_logView->setTextCursor(end);
+    m_logView->ensureCursorVisible();
+    // Again once the new lines are laid out: the scroll range grows only then.
+    QTimer::singleShot(0, m_logView, [view = m_logView] {
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    });
 }
 
 void MenuSeederPage::refresh() {
@@ -288,6 +310,7 @@ void MenuSeederPage::refresh() {
     m_doneBox->setText(m_status);
     if (m_logView->toPlainText() != m_log.join(QLatin1Char('\n'))) {
         m_logView->setPlainText(m_log.join(QLatin1Char('\n')));
+        showLogEnd();
     }
     QColor background = SetupPageStyle::accent;
     QString label;
@@ -302,7 +325,8 @@ void MenuSeederPage::refresh() {
         label = QStringLiteral("Delete Old Menu & Import ") + m_preset->title;
         background = kDarkGreen;
     }
-    m_button->setText(label);
+    // A preset's title may hold '&': shown as it is, never as a shortcut marker.
+    m_button->setText(AppStyle::literalAmpersands(label));
     m_button->setIcon(m_running ? QIcon() : setupIcon(icon, Qt::white, 18));
     m_button->setEnabled(!m_running);
     m_button->setStyleSheet(

@@ -9,7 +9,7 @@
 #include <optional>
 
 class QLabel;
-class QPlainTextEdit;
+class QTextEdit;
 class QPushButton;
 
 namespace velmora {
@@ -41,6 +41,7 @@ public:
     void choosePreset(const PresetMenu* preset);
 
 private:
+    void showLogEnd();
     QCoro::Task<void> pickMenuIfNeeded();
     QCoro::Task<void> changePreset();
     void writeLog(const QString& line);
@@ -66,7 +67,7 @@ private:
     QWidget* m_runningRow = nullptr;
     QLabel* m_runningStatus = nullptr;
     QLabel* m_doneBox = nullptr;
-    QPlainTextEdit* m_logView = nullptr;
+    QTextEdit* m_logView = nullptr;
     QPushButton* m_button = nullptr;
 };
 

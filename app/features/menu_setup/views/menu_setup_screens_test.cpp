@@ -6,16 +6,23 @@
 #include "app/features/menu_setup/views/menu_seeder_page.h"
 #include "app/features/menu_setup/widgets/add_menu_item_sheet.h"
 #include "app/features/menu_setup/widgets/setup_page_layout.h"
+#include "app/features/menu_setup/widgets/setup_page_style.h"
 #include "platform/testing/test_support.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/navigator_host.h"
 
 #include <QComboBox>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -260,6 +267,13 @@ TEST_F(MenuItemSheetTest, ValidatesAndSavesEachPriceForm) {
     child<QLineEdit>(sheet, "variantTitle_0")->setText("Half");
     child<QLineEdit>(sheet, "variantPrice_0")->setText("abc");
     EXPECT_EQ(shownErrors(), QStringList{"Enter a valid price"});
+    // After a failed save a row added then shows no errors until it is typed in.
+    runTask(sheet->saveMenuItem());
+    QTest::mouseClick(child<QPushButton>(sheet, "addVariantButton"), Qt::LeftButton);
+    EXPECT_EQ(shownErrors(), QStringList{"Enter a valid price"});
+    child<QLineEdit>(sheet, "variantTitle_1")->setText(" ");
+    EXPECT_EQ(shownErrors(), (QStringList{"Enter a valid price", "Enter title", "Enter price"}));
+    QTest::mouseClick(child<QToolButton>(sheet, "removeVariant_1"), Qt::LeftButton);
 
     QTest::mouseClick(modeButton(PricingMode::halfFull), Qt::LeftButton);
     child<QLineEdit>(sheet, "halfPriceField")->setText("150");
@@ -339,15 +353,84 @@ TEST_F(MenuScreensTest, SeederWithAnUnknownPresetOpensThePickerAndCancelCloses) 
 TEST_F(MenuScreensTest, SeederPageImportsTheChosenPreset) {
     auto* page = push<MenuSeederPage>([] { return new MenuSeederPage("brisoletFernhill"); });
     EXPECT_EQ(page->title(), "Import Brisolet Restaurant Menu");
-    EXPECT_EQ(page->importButton()->text(), "Delete Old Menu & Import Brisolet Restaurant Menu");
+    auto* button = child<QPushButton>(page, "seedButton");
+    // The button shows the '&' itself: it is not taken as a shortcut marker.
+    const auto shown = [](QString text) { return text.replace("&&", "&"); };
+    EXPECT_EQ(shown(button->text()), "Delete Old Menu & Import Brisolet Restaurant Menu");
+    EXPECT_FALSE(QString(button->text()).remove("&&").contains('&'))
+        << button->text().toStdString();
     runTask(page->seedMenu());
     EXPECT_TRUE(page->isDone());
     EXPECT_EQ(page->status(),
               "Done! 15 categories, 106 items imported from Brisolet Restaurant Menu.");
     EXPECT_EQ(page->categoryCount(), 15);
     EXPECT_EQ(page->itemCount(), 106);
-    EXPECT_EQ(page->importButton()->text(), "Re-Import Brisolet Restaurant Menu");
+    EXPECT_EQ(shown(button->text()), "Re-Import Brisolet Restaurant Menu");
     EXPECT_EQ(revision(), 1);
+
+    // The log's last line ("Done! …") is shown whole.
+    auto* log = child<QTextEdit>(page, "seederLog");
+    spinFor(20);
+    const QTextBlock last = log->document()->lastBlock();
+    EXPECT_TRUE(last.text().startsWith("Done! ")) << last.text().toStdString();
+    const QRect lastLine = log->cursorRect(QTextCursor(last));
+    EXPECT_GE(lastLine.top(), 0);
+    EXPECT_LE(lastLine.bottom(), log->viewport()->height()) << "the last line is cut off";
+}
+
+TEST_F(MenuItemSheetTest, FitsTheWindowAtEverySizeAndClosesOnEscape) {
+    runTask(MenuCatalogueWriter::addCategory("Mains"));
+    auto showing = AddMenuItemSheet::show({});
+    ASSERT_TRUE(waitUntil([] { return ui::Navigator::root().isDialogOpen(); }));
+    auto* sheet = host.findChild<AddMenuItemSheet*>("menuItemSheet");
+    ASSERT_NE(sheet, nullptr);
+    // Wholly inside the host window.
+    const auto inside = [&](const QWidget* widget) {
+        const QRect rect(widget->mapTo(&host, QPoint(0, 0)), widget->size());
+        return widget->isVisible() && host.rect().contains(rect);
+    };
+    for (const QSize& size :
+         {QSize(1366, 768), QSize(600, 768), QSize(420, 640), QSize(1100, 800)}) {
+        host.resize(size);
+        spinFor(30);
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        EXPECT_TRUE(inside(sheet));
+        EXPECT_TRUE(inside(child(sheet, "saveMenuItemButton")));
+        EXPECT_TRUE(inside(child(sheet, "closeSheet")));
+        EXPECT_TRUE(inside(child(sheet, "pricingMode_2")));
+    }
+    QTest::keyClick(child<QLineEdit>(sheet, "itemNameField"), Qt::Key_Escape);
+    EXPECT_FALSE(runTask(std::move(showing)));
+    EXPECT_FALSE(ui::Navigator::root().isDialogOpen());
+}
+
+TEST_F(MenuScreensTest, HoveredCardButtonsPaintNoBlackBox) {
+    auto* button = new QToolButton;
+    button->setIcon(setupIcon(SetupIcon::bin, SetupPageStyle::red, 18));
+    button->setToolTip("Delete");
+    button->setAutoRaise(true);
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->addWidget(new QLabel("Dal"), 1);
+    layout->addWidget(button);
+    std::unique_ptr<QFrame> card(SetupPageStyle::listCard(row));
+    card->resize(320, 64);
+    card->show();
+    spinFor(20);
+    QTest::mouseMove(button);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(button, &enter);
+    spinFor(20);
+    ASSERT_TRUE(button->underMouse() || button->testAttribute(Qt::WA_UnderMouse));
+    const QImage picture = card->grab().toImage();
+    const QRect area(button->mapTo(card.get(), QPoint(0, 0)), button->size());
+    int black = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            black += qGray(picture.pixel(x, y)) < 40 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(black, 0);
 }
 
 } // namespace

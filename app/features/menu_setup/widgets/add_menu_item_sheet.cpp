@@ -4,6 +4,7 @@
 #include "app/core/services/menu_cache_item.h"
 #include "app/core/services/menu_cache_menu_store.h"
 #include "app/features/menu_setup/widgets/setup_page_style.h"
+#include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
 #include "platform/common/debug_log.h"
 #include "platform/ui/dialogs.h"
@@ -13,13 +14,12 @@
 
 #include <QComboBox>
 #include <QDoubleValidator>
-#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -90,24 +90,14 @@ AddMenuItemSheet::AddMenuItemSheet(Arguments arguments, QWidget* parent)
     setObjectName(QStringLiteral("menuItemSheet"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
-        QStringLiteral("QWidget#menuItemSheet { background: white; border-top-left-radius: 20px;"
-                       " border-top-right-radius: 20px; border-bottom-left-radius: 12px;"
-                       " border-bottom-right-radius: 12px; }"));
-    setFixedWidth(540);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const int screenHeight = screen ? screen->availableGeometry().height() : 900;
-    const int maximumHeight = static_cast<int>(screenHeight * 0.88);
-    setMaximumHeight(maximumHeight);
-    // Tall enough for the whole form where the screen allows; the form scrolls beyond that.
-    setMinimumHeight(std::min(maximumHeight, 640));
+        QStringLiteral("QWidget#menuItemSheet { background: white; border-radius: 16px; }"));
+    // As wide as the form needs up to 540 px and as tall as the window allows: the dialog layer
+    // fits the sheet into the window (and again on every resize); the form scrolls inside it.
+    setMinimumSize(280, 240);
+    setMaximumWidth(kMaximumWidth);
 
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 10, 0, 16);
-    auto* handle = new QFrame;
-    handle->setFixedSize(40, 4);
-    handle->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 2px;").arg(SetupPageStyle::grey300.name()));
-    root->addWidget(handle, 0, Qt::AlignHCenter);
+    root->setContentsMargins(0, 14, 0, 16);
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(24, 8, 16, 0);
@@ -126,6 +116,8 @@ AddMenuItemSheet::AddMenuItemSheet(Arguments arguments, QWidget* parent)
     root->addLayout(header);
 
     auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("sheetScroll"));
+    scroll->setStyleSheet(AppStyle::scrollBars());
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -312,6 +304,18 @@ AddMenuItemSheet::AddMenuItemSheet(Arguments arguments, QWidget* parent)
 
 AddMenuItemSheet::~AddMenuItemSheet() = default;
 
+QSize AddMenuItemSheet::sizeHint() const {
+    return {kMaximumWidth, kPreferredHeight};
+}
+
+void AddMenuItemSheet::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        emit closeRequested(false);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void AddMenuItemSheet::showCategories() {
     const QList<docstore::DocumentSnapshot>& categories = m_controller.categories();
     if (categories.isEmpty()) {
@@ -322,8 +326,7 @@ void AddMenuItemSheet::showCategories() {
     m_categoryChoice->clear();
     int selected = -1;
     for (const auto& category : categories) {
-        m_categoryChoice->addItem(setupIcon(SetupIcon::folder, SetupPageStyle::grey500, 18),
-                                  menuValueText(category.get(QStringLiteral("name"))),
+        m_categoryChoice->addItem(menuValueText(category.get(QStringLiteral("name"))),
                                   category.id());
         if (m_selectedCategoryId == category.id() && selected < 0) {
             selected = m_categoryChoice->count() - 1;
@@ -379,7 +382,17 @@ void AddMenuItemSheet::addVariantRow() {
     rebuildVariantRows();
 }
 
+void AddMenuItemSheet::markVariantRowTyped(int row) {
+    while (m_variantRowChecked.size() <= row) {
+        m_variantRowChecked.append(false);
+    }
+    m_variantRowChecked[row] = true;
+}
+
 void AddMenuItemSheet::removeVariantRow(int row) {
+    if (row >= 0 && row < m_variantRowChecked.size()) {
+        m_variantRowChecked.removeAt(row);
+    }
     m_form.removeVariantRow(row);
     rebuildVariantRows();
 }
@@ -398,13 +411,10 @@ void AddMenuItemSheet::rebuildVariantRows() {
         auto* titleError = SetupPageStyle::errorLine();
         auto* price = new QLineEdit(m_form.variants[i].price);
         price->setObjectName(QStringLiteral("variantPrice_%1").arg(i));
-        SetupPageStyle::inputDecoration(price, QStringLiteral("100"), std::nullopt);
+        // The rupee sign sits inside the field, as on the other price fields.
+        SetupPageStyle::inputDecoration(price, QStringLiteral("100"), SetupIcon::rupee);
         price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        auto* prefix = new QLabel(QStringLiteral("₹ "));
-        prefix->setStyleSheet(MyFont::semiBold(SetupPageStyle::ink, 14).styleSheet());
         auto* priceBox = new QHBoxLayout;
-        priceBox->setSpacing(2);
-        priceBox->addWidget(prefix);
         priceBox->addWidget(price, 1);
         auto* priceError = SetupPageStyle::errorLine();
         auto* priceColumn = new QVBoxLayout;
@@ -421,12 +431,14 @@ void AddMenuItemSheet::rebuildVariantRows() {
         layout->addWidget(remove, 0, Qt::AlignTop);
         connect(title, &QLineEdit::textChanged, this, [this, i](const QString& text) {
             if (i < m_form.variants.size()) {
+                markVariantRowTyped(i);
                 m_form.variants[i].title = text;
                 showErrors();
             }
         });
         connect(price, &QLineEdit::textChanged, this, [this, i](const QString& text) {
             if (i < m_form.variants.size()) {
+                markVariantRowTyped(i);
                 m_form.variants[i].price = text;
                 showErrors();
             }
@@ -451,10 +463,13 @@ void AddMenuItemSheet::showErrors() {
     SetupPageStyle::setFieldError(m_halfField, m_halfError, errors.halfPrice);
     SetupPageStyle::setFieldError(m_fullField, m_fullError, errors.fullPrice);
     for (int i = 0; i < m_variantWidgets.size(); ++i) {
+        // A row added after the last save attempt shows its errors once it is typed in, or
+        // from the next attempt on.
+        const bool checked = m_variantRowChecked.value(i, false);
         SetupPageStyle::setFieldError(m_variantWidgets[i].title, m_variantWidgets[i].titleError,
-                                      errors.variantTitles.value(i));
+                                      checked ? errors.variantTitles.value(i) : QString());
         SetupPageStyle::setFieldError(m_variantWidgets[i].price, m_variantWidgets[i].priceError,
-                                      errors.variantPrices.value(i));
+                                      checked ? errors.variantPrices.value(i) : QString());
     }
 }
 
@@ -473,6 +488,7 @@ QCoro::Task<void> AddMenuItemSheet::saveMenuItem() {
         co_return;
     }
     m_attemptedSave = true;
+    m_variantRowChecked = QList<bool>(m_form.variants.size(), true);
     showErrors();
     const bool categoryFieldShown = !m_controller.categories().isEmpty();
     if (m_form.validate().hasAny() || (categoryFieldShown && !m_selectedCategoryId)) {

@@ -36,8 +36,13 @@ public:
         docstore::Map initialData;
     };
 
+    static constexpr int kMaximumWidth = 540;
+    static constexpr int kPreferredHeight = 700;
+
     explicit AddMenuItemSheet(Arguments arguments, QWidget* parent = nullptr);
     ~AddMenuItemSheet() override;
+
+    QSize sizeHint() const override;
 
     // Shows the sheet as a modal route and waits: true after a successful save; false when it
     // was closed otherwise.
@@ -52,10 +57,15 @@ public:
 signals:
     void closeRequested(bool saved);
 
+protected:
+    // Escape closes the sheet without saving.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void showCategories();
     void showModeFields();
     void rebuildVariantRows();
+    void markVariantRowTyped(int row);
     void showErrors();
     void setSaving(bool saving);
     void updateTargetLine();
@@ -67,6 +77,9 @@ private:
     std::optional<QString> m_selectedCategoryName;
     bool m_saving = false;
     bool m_attemptedSave = false;
+    // Per variant row: whether it shows its errors (it existed at the last save attempt or has
+    // been typed in since).
+    QList<bool> m_variantRowChecked;
     MenuSetupController m_controller;
     ui::Subscription m_categoriesShown;
 

@@ -6,7 +6,7 @@
 
 namespace velmora {
 
-// The symbols of the menu setup screens, drawn in code so that they scale and take any colour.
+// The symbols of the menu setup screens (the application's SVG symbols, in any colour and size).
 enum class SetupIcon {
     folder,
     category,

@@ -1,10 +1,13 @@
 #include "app/features/menu_setup/widgets/setup_page_style.h"
 
+#include "app/styles/app_style.h"
+
 #include "app/styles/my_font.h"
 #include "platform/ui/busy_overlay.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/navigator.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
@@ -58,7 +61,7 @@ private:
 
 void addFieldIcon(QLineEdit* field, std::optional<SetupIcon> icon) {
     if (icon) {
-        field->addAction(setupIcon(*icon, SetupPageStyle::grey500, 18), QLineEdit::LeadingPosition);
+        field->addAction(setupIcon(*icon, SetupPageStyle::grey500, 20), QLineEdit::LeadingPosition);
     }
 }
 
@@ -72,8 +75,14 @@ QString SetupPageStyle::fieldStyleSheet() {
                "QLineEdit:focus, QComboBox:focus { border: 1.5px solid %3; }"
                "QLineEdit[fieldError=\"true\"], QComboBox[fieldError=\"true\"] {"
                " border: 1px solid %4; }"
-               "QComboBox::drop-down { border: none; width: 28px; }")
-        .arg(rgb(ink), rgb(grey200), rgb(accent), rgb(red300));
+               "QComboBox::drop-down { border: none; width: 32px; }"
+               "QComboBox::down-arrow { image: url(%5); width: 22px; height: 22px; }"
+               "QComboBox QAbstractItemView { background: white; border: 1px solid %2;"
+               " border-radius: 10px; padding: 4px; outline: 0; color: %1;"
+               " selection-background-color: %6; selection-color: %1;"
+               " font-family: 'Mulish Regular'; font-size: 14px; }")
+        .arg(rgb(ink), rgb(grey200), rgb(accent), rgb(red300),
+             AppStyle::iconFile(AppIcon::arrowDropDown, grey600), AppStyle::rgba(accent, 40));
 }
 
 void SetupPageStyle::inputDecoration(QLineEdit* field, const QString& hint,
@@ -90,10 +99,19 @@ void SetupPageStyle::inputDecoration(QLineEdit* field, const QString& hint,
 void SetupPageStyle::inputDecoration(QComboBox* field, const QString& hint,
                                      std::optional<SetupIcon> icon) {
     field->setPlaceholderText(hint);
-    field->setStyleSheet(fieldStyleSheet());
+    field->setStyleSheet(fieldStyleSheet() +
+                         (icon ? QStringLiteral("QComboBox { padding-left: 42px; }") : QString()));
     field->setMinimumHeight(44);
     if (icon) {
-        field->setIconSize(QSize(18, 18));
+        // A leading icon like the text fields', also while nothing is chosen.
+        auto* leading = new QLabel(field);
+        leading->setObjectName(QStringLiteral("fieldIcon"));
+        leading->setPixmap(setupIconPixmap(*icon, grey500, 20));
+        leading->setAttribute(Qt::WA_TransparentForMouseEvents);
+        leading->setGeometry(14, 12, 20, 20);
+    }
+    if (auto* view = field->view()) {
+        view->setStyleSheet(fieldStyleSheet());
     }
 }
 
@@ -153,16 +171,19 @@ QPushButton* SetupPageStyle::primaryButton(SetupIcon icon, const QString& text,
 QFrame* SetupPageStyle::listCard(QWidget* child) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("listCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#listCard { background: white; border: 1px solid %1;"
-                                       " border-radius: 12px; }")
-                            .arg(rgb(grey200)));
-    auto* shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setBlurRadius(10);
-    shadow->setOffset(0, 2);
-    QColor faint = ink;
-    faint.setAlpha(15);
-    shadow->setColor(faint);
-    card->setGraphicsEffect(shadow);
+    // No graphics effect: widgets under one paint their hover and tooltips as black boxes. A
+    // slightly deeper bottom edge gives the card its lift.
+    card->setStyleSheet(
+        QStringLiteral("QFrame#listCard { background: white; border: 1px solid %1;"
+                       " border-bottom: 2px solid %2; border-radius: 12px; }"
+                       "QToolButton { background: transparent; border: none; border-radius: 8px;"
+                       " padding: 6px; }"
+                       "QToolButton:hover { background: %3; }"
+                       "QToolButton:pressed { background: %4; }"
+                       "QToolTip { background: %5; color: white; border: none; padding: 4px 8px;"
+                       " font-family: 'Mulish Regular'; font-size: 12px; }")
+            .arg(rgb(grey200), AppStyle::rgba(ink, 28), AppStyle::rgba(ink, 18),
+                 AppStyle::rgba(ink, 32), rgb(ink)));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(child);
