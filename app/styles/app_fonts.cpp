@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QtEndian>
 
 #include <dlfcn.h>
@@ -178,6 +180,13 @@ QStringList registerBundledFonts(const QString& assetsDir) {
     families.removeDuplicates();
     if (!families.isEmpty()) {
         registered = families;
+        // Whatever does not name a family (message bars, dialogs, tooltips) is set in Mulish.
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+            families.contains(QStringLiteral("Mulish Regular"))) {
+            QFont base(QStringLiteral("Mulish Regular"));
+            base.setPixelSize(14);
+            QGuiApplication::setFont(base);
+        }
     }
     return families;
 }

@@ -8,7 +8,8 @@ namespace velmora {
 // Registers the bundled fonts of <assetsDir>/fonts with the application's font database under
 // the family names the screens use: "Mulish Regular", "Mulish Medium", "Mulish SemiBold",
 // "Mulish Bold" (each one face, so naming the family alone gives its weight) and "Noto Sans"
-// (receipts). Runs once per process; later calls return the families registered the first time.
+// (receipts), and makes "Mulish Regular" at 14 px the application's default font. Runs once per
+// process; later calls return the families registered the first time.
 // A file that cannot be read or registered is skipped with a debug line.
 QStringList registerBundledFonts(const QString& assetsDir);
 

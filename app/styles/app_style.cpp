@@ -100,6 +100,10 @@ QString AppStyle::iconFileName(AppIcon icon) {
         return QStringLiteral("schedule.svg");
     case AppIcon::search:
         return QStringLiteral("search.svg");
+    case AppIcon::settings:
+        return QStringLiteral("settings.svg");
+    case AppIcon::soupKitchen:
+        return QStringLiteral("soup_kitchen.svg");
     case AppIcon::tableRestaurant:
         return QStringLiteral("table_restaurant.svg");
     case AppIcon::upload:

@@ -45,6 +45,8 @@ enum class AppIcon {
     restaurantMenu,
     schedule,
     search,
+    settings,
+    soupKitchen,
     tableRestaurant,
     upload,
     visibility,

@@ -4,6 +4,7 @@
 #include "app/core/services/auth_navigation.h"
 #include "app/core/services/background_task.h"
 #include "app/styles/app_colors.h"
+#include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
 #include "platform/ui/service_registry.h"
 
@@ -83,7 +84,9 @@ BlockedAccessView::BlockedAccessView(QString message, std::optional<QString> res
     layout->addSpacing(12);
     m_signOut->setObjectName(QStringLiteral("signOutButton"));
     m_signOut->setCursor(Qt::PointingHandCursor);
-    m_signOut->setText(QStringLiteral("\u21AA  Sign Out"));
+    m_signOut->setText(QStringLiteral("Sign Out"));
+    m_signOut->setIcon(AppStyle::icon(AppIcon::logout, Qt::white, 20));
+    m_signOut->setIconSize(QSize(20, 20));
     m_signOut->setMinimumWidth(180);
     m_signOut->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border: "

@@ -7,6 +7,7 @@
 #include "app/features/authentication/services/login_remember_me_settings.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_fonts.h"
+#include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
 #include "platform/auth/auth_service.h"
 #include "platform/ui/app_lifecycle.h"
@@ -35,8 +36,8 @@ namespace {
 
 const QColor kGrey(0x80, 0x89, 0x96);
 constexpr double kFirstOpacity = 0.3;
-const QColor kGradientStart(0x1A, 0x3A, 0x5C);
-const QColor kGradientEnd(0x0D, 0x21, 0x37);
+const QColor kGradientStart = AppColors::navy;
+const QColor kGradientEnd = AppColors::panelEnd;
 
 // The navy brand area: a diagonal gradient with faint circles and the logo on a white card.
 class BrandPanel : public QWidget {
@@ -144,19 +145,16 @@ QLabel* label(const QString& text, const ui::TextStyle& style, QWidget* parent) 
 }
 
 QString fieldStyle() {
-    return QStringLiteral("QLineEdit { background: white; border: 1px solid #DADFE6; "
-                          "border-radius: 10px; padding: 10px 12px 10px 36px; %1 } "
+    return QStringLiteral("QLineEdit { background: white; border: 1px solid %3; "
+                          "border-radius: 10px; padding: 10px 12px 10px 6px; %1 } "
                           "QLineEdit:focus { border: 1.5px solid %2; }")
-        .arg(MyFont::regular(14, AppColors::navy).styleSheet(), AppColors::accent.name());
+        .arg(MyFont::regular(14, AppColors::navy).styleSheet(), AppColors::accent.name(),
+             AppColors::border.name());
 }
 
-// A leading glyph drawn inside a field.
-void addLeadingGlyph(QLineEdit* field, const QString& glyph) {
-    auto* icon = new QLabel(glyph, field);
-    icon->setStyleSheet(
-        QStringLiteral("color: #808996; font-size: 15px; background: transparent;"));
-    icon->setGeometry(12, 0, 20, 42);
-    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+// A leading symbol inside a field.
+void addLeadingIcon(QLineEdit* field, AppIcon icon) {
+    field->addAction(AppStyle::icon(icon, kGrey, 20), QLineEdit::LeadingPosition);
 }
 
 } // namespace
@@ -228,7 +226,7 @@ void LoginPage::buildForm(QWidget* panel) {
     m_email->setStyleSheet(fieldStyle());
     m_email->setMinimumHeight(42);
     m_email->setText(m_controller.emailController().text());
-    addLeadingGlyph(m_email, QStringLiteral("\u2709"));
+    addLeadingIcon(m_email, AppIcon::mail);
     connect(m_email, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_controller.emailController().setText(text); });
     form->addWidget(m_email);
@@ -244,15 +242,15 @@ void LoginPage::buildForm(QWidget* panel) {
     m_password->setStyleSheet(fieldStyle());
     m_password->setMinimumHeight(42);
     m_password->setText(m_controller.passwordController().text());
-    addLeadingGlyph(m_password, QStringLiteral("\U0001F512"));
+    addLeadingIcon(m_password, AppIcon::lock);
     connect(m_password, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_controller.passwordController().setText(text); });
     m_eye = new QToolButton(m_password);
     m_eye->setObjectName(QStringLiteral("passwordToggle"));
     m_eye->setCursor(Qt::PointingHandCursor);
     m_eye->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; background: transparent; color: #808996; "
-                       "font-size: 15px; }"));
+        QStringLiteral("QToolButton { border: none; background: transparent; padding: 2px; }"));
+    m_eye->setIconSize(QSize(20, 20));
     connect(m_eye, &QToolButton::clicked, this, &LoginPage::togglePasswordHidden);
     auto* eyeLayout = new QHBoxLayout(m_password);
     eyeLayout->setContentsMargins(0, 0, 8, 0);
@@ -281,15 +279,18 @@ void LoginPage::buildForm(QWidget* panel) {
     form->addLayout(row);
     form->addSpacing(16);
 
-    m_signIn = new QPushButton(QStringLiteral("\u279C  Sign In"), panel);
+    m_signIn = new QPushButton(AppStyle::icon(AppIcon::login, Qt::white, 20),
+                               QStringLiteral("Sign In"), panel);
+    m_signIn->setIconSize(QSize(20, 20));
     m_signIn->setObjectName(QStringLiteral("signInButton"));
     m_signIn->setCursor(Qt::PointingHandCursor);
     m_signIn->setMinimumHeight(48);
     m_signIn->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border: none; "
                        "border-radius: 12px; %2 } QPushButton:hover { background: "
-                       "#E86E28; }")
-            .arg(AppColors::accent.name(), MyFont::bold(Qt::white, 16).styleSheet()));
+                       "%3; }")
+            .arg(AppColors::accent.name(), MyFont::bold(Qt::white, 16).styleSheet(),
+                 AppColors::accent.darker(108).name()));
     connect(m_signIn, &QPushButton::clicked, this, &LoginPage::signIn);
     form->addWidget(m_signIn);
     m_spinner = new ui::Spinner(panel, AppColors::accent, 32);
@@ -366,7 +367,7 @@ void LoginPage::setRememberMe(bool on) {
         p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(QPolygonF({QPointF(5.5, 10), QPointF(8.5, 13), QPointF(14.5, 7)}));
     } else {
-        p.setPen(QPen(QColor(0xB0, 0xB7, 0xC1), 1.5));
+        p.setPen(QPen(AppColors::hint, 1.5));
         p.setBrush(Qt::white);
         p.drawRoundedRect(QRectF(1, 1, 18, 18), 5, 5);
     }
@@ -383,7 +384,8 @@ void LoginPage::togglePasswordHidden() {
     m_passwordHidden = !m_passwordHidden;
     m_password->setEchoMode(m_passwordHidden ? QLineEdit::Password : QLineEdit::Normal);
     // A crossed-out eye while hidden, a plain eye while shown.
-    m_eye->setText(m_passwordHidden ? QStringLiteral("\u25C9\u0338") : QStringLiteral("\u25C9"));
+    m_eye->setIcon(
+        AppStyle::icon(m_passwordHidden ? AppIcon::visibilityOff : AppIcon::visibility, kGrey, 20));
     m_eye->setToolTip(m_passwordHidden ? QStringLiteral("Show password")
                                        : QStringLiteral("Hide password"));
 }

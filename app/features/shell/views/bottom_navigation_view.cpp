@@ -6,6 +6,7 @@
 #include "app/features/shell/controllers/shell_controller.h"
 #include "app/features/shell/views/shell_placeholder_pages.h"
 #include "app/styles/app_colors.h"
+#include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
 #include "platform/ui/busy_overlay.h"
 #include "platform/ui/service_registry.h"
@@ -22,30 +23,16 @@ namespace velmora {
 
 namespace {
 
-QString tabIcon(ShellTab tab) {
+AppIcon tabIcon(ShellTab tab) {
     switch (tab) {
     case ShellTab::dashboard:
-        return QStringLiteral("\u229E"); // a grid
+        return AppIcon::dashboard;
     case ShellTab::kitchen:
-        return QStringLiteral("\u2668"); // a hot dish
+        return AppIcon::soupKitchen;
     case ShellTab::settings:
         break;
     }
-    return QStringLiteral("\u2699"); // a gear
-}
-
-QIcon glyphIcon(const QString& glyph, const QColor& color, int size) {
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    QFont font = painter.font();
-    font.setPixelSize(size);
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, glyph);
-    return QIcon(pixmap);
+    return AppIcon::settings;
 }
 
 } // namespace
@@ -155,7 +142,7 @@ void BottomNavigationView::render() {
                 .arg(color.alpha())
                 .arg(MyFont::kSemiBoldFamily));
         const int iconSize = on ? 26 : 24;
-        button->setIcon(glyphIcon(tabIcon(tabs[i]), color, iconSize));
+        button->setIcon(AppStyle::icon(tabIcon(tabs[i]), color, iconSize));
         button->setIconSize(QSize(iconSize, iconSize));
     }
     const int stackIndex = m_controller.stackIndex();
