@@ -1,7 +1,7 @@
 #include "app/features/activity_log/views/activity_log_page.h"
 
 #include "app/core/widgets/date_time_picker.h"
-#include "app/features/activity_log/views/flow_layout.h"
+#include "app/core/widgets/flow_layout.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"

@@ -6,6 +6,7 @@
 #include "app/features/menu_setup/widgets/add_menu_item_sheet.h"
 #include "app/features/menu_setup/widgets/setup_page_layout.h"
 #include "app/features/menu_setup/widgets/setup_page_style.h"
+#include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
 #include "platform/common/app_error.h"
 #include "platform/common/debug_log.h"
@@ -177,8 +178,9 @@ QWidget* AddMenuItemPage::buildCard(const docstore::DocumentSnapshot& category) 
     title->setObjectName(QStringLiteral("categoryTitle"));
     title->setStyleSheet(MyFont::semiBold(SetupPageStyle::ink, 15).styleSheet());
     headerLayout->addWidget(title, 1);
-    auto* chevron = new QLabel(expanded ? QStringLiteral("▴") : QStringLiteral("▾"));
-    chevron->setStyleSheet(MyFont::regular(16, SetupPageStyle::grey500).styleSheet());
+    auto* chevron = new QLabel;
+    chevron->setPixmap(AppStyle::iconPixmap(expanded ? AppIcon::expandLess : AppIcon::expandMore,
+                                            SetupPageStyle::grey500, 24));
     headerLayout->addWidget(chevron);
     header->setMinimumHeight(66);
     connect(header, &QPushButton::clicked, this,
@@ -229,6 +231,7 @@ void AddMenuItemPage::showItems(const QString& categoryId) {
         rowLayout->addWidget(SetupPageStyle::leadingIcon(SetupIcon::restaurant));
         auto* title = new QLabel(name);
         title->setObjectName(QStringLiteral("itemName"));
+        title->setWordWrap(true);
         title->setStyleSheet(MyFont::semiBold(SetupPageStyle::ink, 14).styleSheet());
         rowLayout->addWidget(title, 1);
         const bool bigPrice =
@@ -240,7 +243,8 @@ void AddMenuItemPage::showItems(const QString& categoryId) {
         auto* price = new QLabel(menuItemPriceLabel(data));
         price->setObjectName(QStringLiteral("priceLabel"));
         price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        price->setWordWrap(true);
+        // The price keeps its line; a long item name wraps instead.
+        price->setWordWrap(false);
         price->setStyleSheet(MyFont::bold(SetupPageStyle::ink, bigPrice ? 15 : 13).styleSheet());
         rowLayout->addWidget(price);
         auto* edit = new QToolButton;

@@ -1,6 +1,7 @@
 #include "app/features/menu_setup/widgets/setup_page_layout.h"
 
 #include "app/features/menu_setup/widgets/setup_page_style.h"
+#include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
 #include "platform/ui/navigator.h"
 
@@ -108,7 +109,8 @@ QWidget* SetupPageLayout::appBar(QLabel* title, std::function<void()> onBack,
     if (ui::Navigator::root().depth() > 1) {
         auto* back = new QToolButton;
         back->setObjectName(QStringLiteral("backButton"));
-        back->setText(QStringLiteral("←"));
+        back->setIcon(AppStyle::icon(AppIcon::arrowBack, Qt::white, 24));
+        back->setIconSize(QSize(24, 24));
         back->setStyleSheet(
             QStringLiteral("QToolButton { color: white; border: none; font-size: 22px;"
                            " padding: 4px 10px; }"));

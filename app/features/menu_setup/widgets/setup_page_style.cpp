@@ -270,6 +270,11 @@ SetupPageStyle::ListArea SetupPageStyle::listArea(SetupIcon emptyIcon, const QSt
     area.scroll = new QScrollArea;
     area.scroll->setWidgetResizable(true);
     area.scroll->setFrameShape(QFrame::NoFrame);
+    area.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The page's own background shows below the last card, and the scroll bar is slim.
+    area.scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") +
+                               AppStyle::scrollBars());
+    area.scroll->viewport()->setAutoFillBackground(false);
     area.listBox = new QWidget;
     area.listBox->setStyleSheet(QStringLiteral("background: transparent;"));
     area.listLayout = new QVBoxLayout(area.listBox);

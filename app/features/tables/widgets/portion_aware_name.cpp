@@ -1,5 +1,7 @@
 #include "app/features/tables/widgets/portion_aware_name.h"
 
+#include "app/core/widgets/flow_layout.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -117,34 +119,43 @@ QWidget* buildPortionAwareName(const QString& name, const ui::TextStyle& style, 
         label->setWordWrap(true);
         return label;
     }
+    // Words wrap like the plain name's: each word is an item of a flow, and a portion word
+    // keeps its plate icon on its line.
     auto* box = new QWidget(parent);
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = new FlowLayout(box, 0, 0);
     const qreal iconSize = style.size + 2;
     const QColor iconColor = style.color.value_or(QColor(Qt::black));
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const PortionNamePart& part = parts[i];
         if (!part.isPortion) {
-            layout->addWidget(textLabel(part.text, style, box));
+            // Every word with the blank after it, so that the flow needs no spacing of its own.
+            static const QRegularExpression words(QStringLiteral("\\S+\\s*"));
+            auto it = words.globalMatch(part.text);
+            while (it.hasNext()) {
+                layout->addWidget(textLabel(it.next().captured(0), style, box));
+            }
             continue;
         }
+        auto* unit = new QWidget(box);
+        auto* unitLayout = new QHBoxLayout(unit);
+        unitLayout->setContentsMargins(0, 0, 0, 0);
+        unitLayout->setSpacing(0);
         ui::TextStyle strong = style.withWeight(800);
-        auto* word = textLabel(part.text, strong, box);
+        auto* word = textLabel(part.text.trimmed(), strong, unit);
         QFont font = word->font();
         font.setBold(true);
         font.setWeight(QFont::ExtraBold);
         word->setFont(font);
-        layout->addWidget(word);
-        layout->addSpacing(4);
-        layout->addWidget(new PortionPlateIcon(part.portion, iconSize, iconColor, box), 0,
-                          Qt::AlignVCenter);
-        if (i + 1 < parts.size()) {
-            layout->addSpacing(3);
-        }
+        unitLayout->addWidget(word);
+        unitLayout->addSpacing(4);
+        unitLayout->addWidget(new PortionPlateIcon(part.portion, iconSize, iconColor, unit), 0,
+                              Qt::AlignVCenter);
+        unitLayout->addSpacing(i + 1 < parts.size() ? 6 : 0);
+        layout->addWidget(unit);
     }
-    layout->addStretch(1);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    box->setSizePolicy(policy);
     return box;
 }
-
 } // namespace velmora

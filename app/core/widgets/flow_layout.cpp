@@ -1,4 +1,4 @@
-#include "app/features/activity_log/views/flow_layout.h"
+#include "app/core/widgets/flow_layout.h"
 
 #include <QWidget>
 
@@ -6,9 +6,10 @@
 
 namespace velmora {
 
-FlowLayout::FlowLayout(QWidget* parent, int spacing)
+FlowLayout::FlowLayout(QWidget* parent, int spacing, int lineSpacing)
     : QLayout(parent)
-    , m_spacing(spacing) {
+    , m_spacing(spacing)
+    , m_lineSpacing(lineSpacing < 0 ? spacing : lineSpacing) {
     setContentsMargins(0, 0, 0, 0);
 }
 
@@ -51,7 +52,16 @@ QSize FlowLayout::minimumSize() const {
 }
 
 QSize FlowLayout::sizeHint() const {
-    return minimumSize();
+    // Everything on one line where there is room.
+    int width = 0;
+    int height = 0;
+    for (const QLayoutItem* item : m_items) {
+        width += (width > 0 ? m_spacing : 0) + item->sizeHint().width();
+        height = std::max(height, item->sizeHint().height());
+    }
+    const QMargins margins = contentsMargins();
+    return QSize(width + margins.left() + margins.right(),
+                 height + margins.top() + margins.bottom());
 }
 
 void FlowLayout::setGeometry(const QRect& rect) {
@@ -69,7 +79,7 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
         const int width = std::min(hint.width(), std::max(area.width(), 1));
         if (x > area.x() && x + width > area.right() + 1) {
             x = area.x();
-            y += lineHeight + m_spacing;
+            y += lineHeight + m_lineSpacing;
             lineHeight = 0;
         }
         if (apply) {

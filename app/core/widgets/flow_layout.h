@@ -6,10 +6,11 @@
 namespace velmora {
 
 // Lays its items out left to right and wraps them onto new lines when the width runs out (the
-// item chips of an activity log card).
+// item chips of an activity log card, the words of an order line's name). `spacing` is the room
+// between items on a line and between lines; `lineSpacing` overrides the latter when given.
 class FlowLayout : public QLayout {
 public:
-    explicit FlowLayout(QWidget* parent = nullptr, int spacing = 6);
+    explicit FlowLayout(QWidget* parent = nullptr, int spacing = 6, int lineSpacing = -1);
     ~FlowLayout() override;
 
     void addItem(QLayoutItem* item) override;
@@ -28,6 +29,7 @@ private:
 
     QList<QLayoutItem*> m_items;
     int m_spacing;
+    int m_lineSpacing;
 };
 
 } // namespace velmora
