@@ -1,5 +1,6 @@
 #include "app/features/ordering/views/menu_page.h"
 
+#include "app/core/services/menu_cache_service.h"
 #include "app/core/testing/core_test_environment.h"
 #include "app/core/widgets/editable_text_field.h"
 #include "app/features/ordering/services/round_hand_off.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -132,6 +134,15 @@ protected:
     std::vector<OrderConfirmation> confirmed;
     QStringList deleted;
 };
+
+// Opens the comment sheet of a cart line and types into it.
+void runInBackgroundForTest(CartPage* cart, int index, const QString& text) {
+    [](CartPage* c, int i) -> QCoro::Task<void> { co_await c->showCommentSheet(i); }(cart, index);
+    ASSERT_TRUE(waitUntil([] { return ui::Navigator::root().isDialogOpen(); }));
+    auto* field = ui::Navigator::root().currentWidget()->findChild<QPlainTextEdit*>("commentField");
+    ASSERT_NE(field, nullptr);
+    field->setPlainText(text);
+}
 
 QStringList names(const QList<OrderLine>& lines) {
     QStringList out;
@@ -375,6 +386,86 @@ TEST_F(MenuPageTest, SelectionModeReturnsThePickedLines) {
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     ASSERT_TRUE(result->has_value());
     EXPECT_EQ(names(**result), QStringList{"Dal (Half) x2"});
+}
+
+TEST_F(MenuPageTest, MenuFromTheDeviceCacheKeepsPickedPortionsAcrossARefresh) {
+    env.setDoc("restaurants/r1/menus/c1", {{"name", "Curries"}, {"sortOrder", 1}});
+    env.setDoc("restaurants/r1/menus/c1/items/i1",
+               {{"name", "Dal"}, {"halfPrice", 80}, {"fullPrice", 150}, {"sortOrder", 1}});
+    ui::Registry::lazyPut<MenuCacheService>([] { return std::make_unique<MenuCacheService>(); },
+                                            ui::LazyKind::reCreatable, ui::Lifetime::longLived);
+    runTask(ui::Registry::find<MenuCacheService>().refreshFromNetwork());
+
+    int reloads = 0;
+    MenuPage::Arguments a = arguments("Table 4");
+    a.menuItems = {cached("Opener", 1, "Only in the opener's list", 10, 1)};
+    a.onMenuReload = [&reloads] { ++reloads; };
+    QPointer<MenuPage> page = open(a);
+    EXPECT_EQ(page->visibleCategories(), QStringList{"Curries"}); // the cache, not the opener's
+    page->addOne("Dal (Half)");
+    page->addOne("Dal (Full)");
+    page->addOne("Dal (Full)");
+
+    // Another device adds an item; the refresh keeps both portions' quantities.
+    env.setDoc("restaurants/r1/menus/c1/items/i2",
+               {{"name", "Tea"}, {"price", 20}, {"sortOrder", 2}});
+    runTask(page->refreshMenuFromNetwork());
+    EXPECT_EQ(ui::MessageBar::currentMessage(), "Menu refreshed from server");
+    EXPECT_FALSE(page->isRefreshing());
+    EXPECT_GE(reloads, 1);
+    EXPECT_TRUE(page->itemNamed("Tea").has_value());
+    EXPECT_EQ(names(page->selectedItems()), (QStringList{"Dal (Half) x1", "Dal (Full) x2"}));
+    ui::Registry::remove<MenuCacheService>();
+}
+
+TEST_F(MenuPageTest, CartRemarksPastLinesAndBillingOffers) {
+    MenuPage::Arguments a = arguments("Take Away 3");
+    a.billFromCart = true;
+    a.allowDeleteEmptyTakeAway = true;
+    QPointer<MenuPage> page = open(a);
+    EXPECT_FALSE(page->canGenerateBill()); // billing is offered in the cart instead
+    EXPECT_TRUE(page->canDeleteTable());   // an empty new take-away order
+    EXPECT_EQ(page->findChild<QToolButton*>("deleteAction")->toolTip(), "Delete order");
+    click(page, "menuTile:Tea");
+    CartPage* cart = page->cart();
+    EXPECT_TRUE(cart->findChild<QPushButton*>("cartBillingButton")->isVisible());
+
+    // A remark saved with "Save Comment" survives the rebuild; one only typed does not.
+    runInBackgroundForTest(cart, 0, "  less sugar ");
+    click(dialog(), "saveCommentButton");
+    EXPECT_EQ(page->itemNamed("Tea")->value("remarks").toString(), "less sugar");
+    click(page, "menuTile:Tea");
+    EXPECT_EQ(cart->remarkTexts().value(0), "less sugar");
+    runInBackgroundForTest(cart, 0, "typed only");
+    ui::Navigator::root().back(); // the sheet closed without saving
+    spinFor(5);
+    click(page, "menuTile:Tea");
+    EXPECT_EQ(cart->remarkTexts().value(0), "less sugar");
+
+    // Spaces only: no remark at all.
+    runInBackgroundForTest(cart, 0, "   ");
+    click(dialog(), "saveCommentButton");
+    EXPECT_TRUE(cart->findChildren<QLabel*>("cartLineRemark").isEmpty());
+    page->tableNameController()->setText("Mirel"); // a chosen name: no prompt
+    click(cart, "sendToKitchenBar");
+    ASSERT_EQ(confirmed.size(), 1u);
+    EXPECT_EQ(confirmed[0].tableName, "Mirel");
+    EXPECT_FALSE(confirmed[0].lines.value(0).fields().contains("remarks"));
+}
+
+TEST_F(MenuPageTest, PastLinesOnlyShowTheHintAndNoSendBar) {
+    MenuPage::Arguments a = arguments("Table 2");
+    a.pastItems = {OrderLine(Map{{"name", "Tea"}, {"qty", 2}, {"price", 20}}),
+                   OrderLine(Map{{"name", "Lassi"}, {"qty", 1}, {"price", 60}})};
+    MenuPage* page = open(a);
+    CartPage* cart = page->cart();
+    ASSERT_NE(cart, nullptr);
+    EXPECT_TRUE(cart->findChild<QLabel*>("addMoreHint")->isVisible());
+    EXPECT_FALSE(cart->findChild<QPushButton*>("sendToKitchenBar")->isVisible());
+    EXPECT_EQ(cart->findChild<QLabel*>("pastSummary")->text(),
+              QStringLiteral("2 items · 3 qty · ₹100"));
+    EXPECT_TRUE(page->canGenerateBill());
+    EXPECT_TRUE(page->findChild<QPushButton*>("billingAction")->isVisible());
 }
 
 } // namespace
