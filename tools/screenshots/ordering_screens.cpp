@@ -29,9 +29,29 @@ namespace {
 
 constexpr int kSettleMs = 1200;
 
+// Marks the second item of the first category out of stock (as the stock screen does).
+QCoro::Task<void> markOneItemOutOfStock() {
+    const auto db = docstore::Firestore::instance();
+    const docstore::Query categories =
+        db.collection(QStringLiteral("restaurants/r1/menus")).orderBy(QStringLiteral("sortOrder"));
+    const docstore::QuerySnapshot menus = co_await categories.get();
+    if (menus.docs().isEmpty()) {
+        co_return;
+    }
+    const docstore::CollectionReference itemsOfFirst =
+        menus.docs().first().reference().collection(QStringLiteral("items"));
+    const docstore::QuerySnapshot items = co_await itemsOfFirst.get();
+    if (items.docs().size() > 1) {
+        const docstore::Map update{{"inStock", false}};
+        const docstore::DocumentReference second = items.docs().at(1).reference();
+        co_await second.update(update);
+    }
+}
+
 void openDemoRestaurant(ScreenshotContext& ctx) {
     velmora::screenshots::openAdminSession(ctx, QStringLiteral("r1"));
     ctx.run(velmora::MenuSeeder::run(*velmora::presetMenuById("tavorine"), {}));
+    ctx.run(markOneItemOutOfStock());
     velmora::ui::Registry::lazyPut<velmora::MenuCacheService>(
         [] { return std::make_unique<velmora::MenuCacheService>(); },
         velmora::ui::LazyKind::reCreatable, velmora::ui::Lifetime::longLived);

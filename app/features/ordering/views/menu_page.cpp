@@ -24,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -1196,6 +1197,11 @@ QWidget* MenuPage::buildTile(const Map& item, QWidget* parent) {
         connect(minus, &QToolButton::clicked, this,
                 [this, name] { runInBackground(onMenuItemRemove(name), kTag); });
         layout->addWidget(minus);
+    }
+    if (!inStock) {
+        auto* faded = new QGraphicsOpacityEffect(tile);
+        faded->setOpacity(0.72);
+        tile->setGraphicsEffect(faded);
     }
     connect(tile, &QPushButton::clicked, this,
             [this, name] { runInBackground(onMenuItemAdd(name), kTag); });
