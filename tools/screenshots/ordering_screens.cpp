@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kSettleMs = 1200;
 
-// Marks the second item of the first category out of stock (as the stock screen does).
+// Marks "Kokum Sherbet" of the first category out of stock (as the stock screen does).
 QCoro::Task<void> markOneItemOutOfStock() {
     const auto db = docstore::Firestore::instance();
     const docstore::Query categories =
@@ -41,10 +41,12 @@ QCoro::Task<void> markOneItemOutOfStock() {
     const docstore::CollectionReference itemsOfFirst =
         menus.docs().first().reference().collection(QStringLiteral("items"));
     const docstore::QuerySnapshot items = co_await itemsOfFirst.get();
-    if (items.docs().size() > 1) {
-        const docstore::Map update{{"inStock", false}};
-        const docstore::DocumentReference second = items.docs().at(1).reference();
-        co_await second.update(update);
+    for (const docstore::DocumentSnapshot& item : items.docs()) {
+        if (item.get(QStringLiteral("name")).toString() == QLatin1String("Kokum Sherbet")) {
+            const docstore::Map update{{"inStock", false}};
+            const docstore::DocumentReference reference = item.reference();
+            co_await reference.update(update);
+        }
     }
 }
 
