@@ -14,6 +14,7 @@
 // --floor-listener), each a process of its own. Floor and server rounds alternate; the medians
 // of the rounds are printed with their ratio.
 
+#include "platform/auth/auth_error.h"
 #include "platform/docstore/docstore.h"
 #include "platform/testing/test_support.h"
 #include "server/testing/server_fixture.h"
@@ -104,6 +105,21 @@ qint64 monotonicNs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// A signed-in device; a server that throttles sign-ins from this address is waited for.
+RemoteClient signedInDevice(const QUrl& url, const QString& email, const QString& password) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return server::testing::connectClient(url, email, password);
+        } catch (const auth::AuthError& error) {
+            if (error.code() != QLatin1String(auth::AuthErrorCode::kTooManyRequests) ||
+                attempt == 60) {
+                throw;
+            }
+            velmora::testing::spinFor(1000);
+        }
+    }
 }
 
 // ---- the floor: a bare Qt WebSocket fan-out of the same frames plus one synchronous WAL commit
@@ -450,8 +466,7 @@ void measureMemory(ServerProcess& process, const QUrl& url, RemoteClient& writer
     std::vector<docstore::ListenerRegistration> idleListeners;
     int idleReady = 0;
     for (int i = 0; i < kIdleDevices; ++i) {
-        idle.push_back(server::testing::connectClient(url, SeededDeployment::kStaffA,
-                                                      SeededDeployment::kPassword));
+        idle.push_back(signedInDevice(url, SeededDeployment::kStaffA, SeededDeployment::kPassword));
         idleListeners.push_back(
             idle.back()
                 .db()
@@ -468,8 +483,8 @@ void measureMemory(ServerProcess& process, const QUrl& url, RemoteClient& writer
     std::fflush(stdout);
     std::vector<RemoteClient> devices;
     for (int i = 0; i < kDevices; ++i) {
-        devices.push_back(server::testing::connectClient(url, SeededDeployment::kStaffA,
-                                                         SeededDeployment::kPassword));
+        devices.push_back(
+            signedInDevice(url, SeededDeployment::kStaffA, SeededDeployment::kPassword));
     }
     const qint64 pid = process.process().processId();
     velmora::testing::spinFor(500);
@@ -518,8 +533,8 @@ int main(int argc, char* argv[]) {
     }
     std::printf("velmora-server at %s (SQLite, access rules on)\n",
                 qPrintable(process.url().toString()));
-    RemoteClient writer = server::testing::connectClient(process.url(), SeededDeployment::kAdminA,
-                                                         SeededDeployment::kPassword);
+    RemoteClient writer =
+        signedInDevice(process.url(), SeededDeployment::kAdminA, SeededDeployment::kPassword);
     measureMemory(process, process.url(), writer); // first, before other rounds grow the heap
     measureReads(writer);
 
