@@ -162,11 +162,12 @@ void Server::Private::commit(ClientConnection& c, qint64 requestId, const QCborM
     const QString commitId = wire::text(frame, member::kCommitId);
     if (!commitId.isEmpty() && commitIds.contains(commitId)) {
         // Sent again after a lost answer: it was applied once already.
-        QCborMap ack = wire::event(wire::ev::kCommit);
-        ack.insert(member::kSequence, commitIds.value(commitId));
-        ack.insert(member::kAcknowledges, requestId);
-        ack.insert(member::kSnapshots, QCborArray());
-        send(c, ack);
+        const docstore::CommitResult first = commitIds.value(commitId);
+        wire::CommitEvent ack;
+        ack.sequence = first.sequence;
+        ack.time = first.commitTime;
+        ack.acknowledges = requestId;
+        send(c, wire::encodeCommitEvent(ack));
         return;
     }
     QList<docstore::Write> writes;
@@ -188,7 +189,7 @@ void Server::Private::commit(ClientConnection& c, qint64 requestId, const QCborM
     }
     const HostCommit done = host->commit(writes);
     if (!commitId.isEmpty()) {
-        commitIds.insert(commitId, done.result.sequence);
+        commitIds.insert(commitId, done.result);
         commitIdOrder.push_back(commitId);
         while (commitIdOrder.size() > kRememberedCommitIds) {
             commitIds.remove(commitIdOrder.front());
@@ -203,7 +204,7 @@ void Server::Private::commit(ClientConnection& c, qint64 requestId, const QCborM
 void Server::Private::distribute(const HostCommit& done, quint64 committer, qint64 requestId) {
     const bool accessChanged = access->noteCommitted(done.documents.keys());
     QHash<QString, QCborMap> encoded;
-    auto encodedDocument = [&](const StoredDocument& document) -> const QCborMap& {
+    auto encodeOnce = [&encoded](const StoredDocument& document) {
         const QString path = document.path.toString();
         auto it = encoded.find(path);
         if (it == encoded.end()) {
@@ -211,46 +212,35 @@ void Server::Private::distribute(const HostCommit& done, quint64 committer, qint
         }
         return it.value();
     };
-    std::map<quint64, QCborArray> perConnection;
+    std::map<quint64, wire::CommitEvent> perConnection;
+    auto eventFor = [&](quint64 connectionId) -> wire::CommitEvent& {
+        auto [it, inserted] = perConnection.try_emplace(connectionId);
+        if (inserted) {
+            it->second.sequence = done.result.sequence;
+            it->second.time = done.result.commitTime;
+        }
+        return it->second;
+    };
     for (const ListenerDelivery& delivery : done.deliveries) {
         auto owner = listenerOwners.constFind(delivery.key);
         if (owner == listenerOwners.cend()) {
             continue;
         }
-        QCborArray changes;
+        wire::ListenerSnapshot snapshot;
+        snapshot.listenerId = owner->second;
         for (const ListenerChange& change : delivery.changes) {
-            QCborMap entry;
-            entry.insert(member::kChangePath, change.path.toString());
-            entry.insert(member::kInView, change.inView);
-            if (change.document) {
-                entry.insert(member::kChangedDocument, encodedDocument(*change.document));
-            } else if (change.deleted) {
-                entry.insert(member::kGone, true);
-            }
-            changes.append(entry);
+            snapshot.changes.append(
+                wire::ViewChange{change.path, change.inView, change.document, change.deleted});
         }
-        QCborMap snap;
-        snap.insert(member::kListenerId, owner->second);
-        snap.insert(member::kChanges, changes);
-        perConnection[owner->first].append(snap);
+        eventFor(owner->first).snapshots.append(std::move(snapshot));
     }
     if (committer != 0) {
-        perConnection.try_emplace(committer);
+        eventFor(committer).acknowledges = requestId;
     }
-    const QCborValue time = wire::encodeTimestamp(done.result.commitTime);
-    for (auto& [connectionId, snaps] : perConnection) {
-        ClientConnection* c = find(connectionId);
-        if (!c) {
-            continue;
+    for (const auto& [connectionId, event] : perConnection) {
+        if (ClientConnection* c = find(connectionId)) {
+            send(*c, wire::encodeCommitEvent(event, encodeOnce));
         }
-        QCborMap frame = wire::event(wire::ev::kCommit);
-        frame.insert(member::kSequence, done.result.sequence);
-        frame.insert(member::kTime, time);
-        frame.insert(member::kSnapshots, snaps);
-        if (connectionId == committer) {
-            frame.insert(member::kAcknowledges, requestId);
-        }
-        send(*c, frame);
     }
     if (accessChanged && options.enforceAccessRules) {
         recheckListeners();

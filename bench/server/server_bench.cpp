@@ -29,6 +29,8 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -126,7 +128,7 @@ RemoteClient signedInDevice(const QUrl& url, const QString& email, const QString
 
 // The floor's server (this program with --floor-server DB): for every frame a writer sends,
 // one synchronous WAL commit, then the frame velmora-server would push, encoded once, to every
-// other connection, and an answer to the writer.
+// other connection, and an answer to the writer. Its sockets send without Nagle delay.
 int runFloorServer(const QString& databasePath) {
     sqlite3* db = nullptr;
     if (sqlite3_open(QFile::encodeName(databasePath).constData(), &db) != SQLITE_OK) {
@@ -186,10 +188,18 @@ int runFloorServer(const QString& databasePath) {
                 });
         }
     });
-    if (!server.listen(QHostAddress::LocalHost, 0)) {
+    // Accepted here so that every socket sends without Nagle delay, as velmora-server's do.
+    QTcpServer listener;
+    QObject::connect(&listener, &QTcpServer::pendingConnectionAvailable, &listener, [&] {
+        while (QTcpSocket* socket = listener.nextPendingConnection()) {
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            server.handleConnection(socket);
+        }
+    });
+    if (!listener.listen(QHostAddress::LocalHost, 0)) {
         return 1;
     }
-    std::printf("listening %d\n", server.serverPort());
+    std::printf("listening %d\n", listener.serverPort());
     std::fflush(stdout);
     return QCoreApplication::exec();
 }

@@ -266,44 +266,37 @@ void RemoteStore::onListenAnswer(ListenerId id, const QCborMap& frame) {
     refreshListeners({id});
 }
 
-void RemoteStore::applyServerChanges(Listener& l, const QCborArray& changes) {
-    for (const QCborValue& value : changes) {
-        const QCborMap change = value.toMap();
-        const ResourcePath path = wire::decodePath(change.value(wire::member::kChangePath));
-        std::optional<StoredDocument> doc;
-        if (change.contains(wire::member::kChangedDocument)) {
-            doc = wire::decodeDocument(change.value(wire::member::kChangedDocument));
-            remember(*doc);
-        } else if (change.value(wire::member::kGone).toBool()) {
-            rememberMissing(path);
+void RemoteStore::applyServerChanges(Listener& l, const QList<wire::ViewChange>& changes) {
+    for (const wire::ViewChange& change : changes) {
+        if (change.document) {
+            remember(*change.document);
+        } else if (change.gone) {
+            rememberMissing(change.path);
         }
-        l.server.place(path, doc, change.value(wire::member::kInView).toBool());
+        l.server.place(change.path, change.document, change.inView);
     }
 }
 
 void RemoteStore::onCommitEvent(const QCborMap& frame) {
-    const qint64 sequence = wire::integer(frame, wire::member::kSequence);
+    const wire::CommitEvent event = wire::decodeCommitEvent(frame);
     QList<ListenerId> affected;
-    for (const QCborValue& value : frame.value(wire::member::kSnapshots).toArray()) {
-        const QCborMap snap = value.toMap();
-        const ListenerId id =
-            static_cast<ListenerId>(wire::integer(snap, wire::member::kListenerId));
+    for (const wire::ListenerSnapshot& snapshot : event.snapshots) {
+        const ListenerId id = static_cast<ListenerId>(snapshot.listenerId);
         auto it = m_listeners.find(id);
         if (it == m_listeners.end() || !it->second->active) {
             continue;
         }
-        applyServerChanges(*it->second, snap.value(wire::member::kChanges).toArray());
+        applyServerChanges(*it->second, snapshot.changes);
         affected.append(id);
     }
-    m_sequence = std::max(m_sequence, sequence);
+    m_sequence = std::max(m_sequence, event.sequence);
     std::shared_ptr<PendingBatch> acknowledged;
-    if (frame.contains(wire::member::kAcknowledges)) {
-        auto sent = m_sent.find(frame.value(wire::member::kAcknowledges).toInteger());
+    if (event.acknowledges) {
+        auto sent = m_sent.find(*event.acknowledges);
         if (sent != m_sent.end()) {
             acknowledged = sent.value();
             m_sent.erase(sent);
-            acknowledged->result = docstore::CommitResult{
-                sequence, wire::decodeTimestamp(frame.value(wire::member::kTime))};
+            acknowledged->result = docstore::CommitResult{event.sequence, event.time};
             m_pending.erase(std::remove(m_pending.begin(), m_pending.end(), acknowledged),
                             m_pending.end());
         }

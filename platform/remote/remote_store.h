@@ -3,6 +3,7 @@
 #include "platform/docstore/engine/live_view.h"
 #include "platform/docstore/store.h"
 #include "platform/remote/remote_connection.h"
+#include "platform/remote/wire_codec.h"
 
 #include <QHash>
 #include <QObject>
@@ -77,7 +78,7 @@ private:
 
     void sendListen(Listener& listener);
     void sendCommit(const std::shared_ptr<PendingBatch>& batch);
-    void applyServerChanges(Listener& listener, const QCborArray& changes);
+    void applyServerChanges(Listener& listener, const QList<wire::ViewChange>& changes);
     void remember(const docstore::StoredDocument& document);
     void rememberMissing(const docstore::ResourcePath& path);
     void trimCache();

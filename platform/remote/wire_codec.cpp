@@ -8,6 +8,7 @@ using docstore::Array;
 using docstore::FieldPath;
 using docstore::Map;
 using docstore::ResourcePath;
+using docstore::StoredDocument;
 using docstore::StoreError;
 using docstore::StoreErrorCode;
 using docstore::Timestamp;
@@ -503,6 +504,68 @@ std::optional<QCborMap> decodeFrame(const QByteArray& bytes, QString* error) {
         return std::nullopt;
     }
     return value.toMap();
+}
+
+QCborMap encodeCommitEvent(const CommitEvent& event,
+                           const std::function<QCborMap(const StoredDocument&)>& encode) {
+    QCborArray snapshots;
+    for (const ListenerSnapshot& snapshot : event.snapshots) {
+        QCborArray changes;
+        for (const ViewChange& change : snapshot.changes) {
+            QCborMap entry;
+            entry.insert(member::kChangePath, change.path.toString());
+            entry.insert(member::kInView, change.inView);
+            if (change.document) {
+                entry.insert(member::kChangedDocument,
+                             encode ? encode(*change.document) : encodeDocument(*change.document));
+            } else if (change.gone) {
+                entry.insert(member::kGone, true);
+            }
+            changes.append(entry);
+        }
+        QCborMap snap;
+        snap.insert(member::kListenerId, snapshot.listenerId);
+        snap.insert(member::kChanges, changes);
+        snapshots.append(snap);
+    }
+    QCborMap frame = wire::event(ev::kCommit);
+    frame.insert(member::kSequence, event.sequence);
+    frame.insert(member::kTime, encodeTimestamp(event.time));
+    frame.insert(member::kSnapshots, snapshots);
+    if (event.acknowledges) {
+        frame.insert(member::kAcknowledges, *event.acknowledges);
+    }
+    return frame;
+}
+
+CommitEvent decodeCommitEvent(const QCborMap& frame) {
+    CommitEvent event;
+    event.sequence = integer(frame, member::kSequence);
+    if (frame.contains(member::kTime)) {
+        event.time = decodeTimestamp(frame.value(member::kTime));
+    }
+    for (const QCborValue& value : frame.value(member::kSnapshots).toArray()) {
+        const QCborMap snap = value.toMap();
+        ListenerSnapshot snapshot;
+        snapshot.listenerId = integer(snap, member::kListenerId);
+        for (const QCborValue& c : snap.value(member::kChanges).toArray()) {
+            const QCborMap m = c.toMap();
+            ViewChange change;
+            change.path = decodePath(m.value(member::kChangePath));
+            change.inView = m.value(member::kInView).toBool();
+            if (m.contains(member::kChangedDocument)) {
+                change.document = decodeDocument(m.value(member::kChangedDocument));
+            } else {
+                change.gone = m.value(member::kGone).toBool();
+            }
+            snapshot.changes.append(std::move(change));
+        }
+        event.snapshots.append(std::move(snapshot));
+    }
+    if (frame.value(member::kAcknowledges).isInteger()) {
+        event.acknowledges = frame.value(member::kAcknowledges).toInteger();
+    }
+    return event;
 }
 
 QCborMap request(const char* operation, qint64 requestId) {

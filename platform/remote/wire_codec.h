@@ -23,6 +23,7 @@
 #include <QCborValue>
 #include <QLatin1String>
 
+#include <functional>
 #include <optional>
 
 namespace velmora::remote::wire {
@@ -146,6 +147,30 @@ std::optional<docstore::StoreErrorCode> storeErrorCodeFromName(const QString& na
 // A frame as bytes, and back (nullopt: not a CBOR map).
 QByteArray encodeFrame(const QCborMap& frame);
 std::optional<QCborMap> decodeFrame(const QByteArray& bytes, QString* error);
+
+// The commit event (ev::kCommit) as one value, encoded and decoded here only.
+struct ViewChange {
+    docstore::ResourcePath path;
+    bool inView = false;                              // in the listener's view after the commit
+    std::optional<docstore::StoredDocument> document; // its state after the commit, when sent
+    bool gone = false;                                // the document no longer exists
+};
+struct ListenerSnapshot {
+    qint64 listenerId = 0;
+    QList<ViewChange> changes;
+};
+struct CommitEvent {
+    qint64 sequence = 0;
+    docstore::Timestamp time;
+    QList<ListenerSnapshot> snapshots;
+    std::optional<qint64> acknowledges; // the request id of the commit, for its device
+};
+// `encodeDocument`, when given, supplies the encoding of each document (so that a document
+// many listeners receive is encoded once); otherwise encodeDocument() is used.
+QCborMap encodeCommitEvent(
+    const CommitEvent& event,
+    const std::function<QCborMap(const docstore::StoredDocument&)>& encodeDocument = {});
+CommitEvent decodeCommitEvent(const QCborMap& frame);
 
 // A request frame with its operation and id, and an answer to request `requestId`.
 QCborMap request(const char* operation, qint64 requestId);

@@ -58,5 +58,43 @@ TEST(WireCodec, RequestsEventsAndErrorsRoundTrip) {
     EXPECT_FALSE(decodeError(QCborValue(3)).isAuth());
 }
 
+TEST(WireCodec, TheCommitEventRoundTripsAndEncodesEachDocumentThroughTheGivenEncoder) {
+    docstore::StoredDocument doc;
+    doc.path = docstore::ResourcePath::parse("restaurants/A/tables/t1");
+    doc.fields = docstore::Map{{"n", 1}};
+    doc.version = 3;
+    CommitEvent event;
+    event.sequence = 42;
+    event.time = docstore::Timestamp{1700000000, 5000};
+    event.acknowledges = 9;
+    event.snapshots = {
+        ListenerSnapshot{1, {ViewChange{doc.path, true, doc, false}}},
+        ListenerSnapshot{2,
+                         {ViewChange{doc.path, true, doc, false},
+                          ViewChange{docstore::ResourcePath::parse("restaurants/A/tables/t2"),
+                                     false, std::nullopt, true}}},
+    };
+    int encodings = 0;
+    const QCborMap frame = encodeCommitEvent(event, [&](const docstore::StoredDocument& d) {
+        ++encodings;
+        return encodeDocument(d);
+    });
+    EXPECT_EQ(encodings, 2) << "the encoder is asked for every document sent";
+    EXPECT_EQ(text(frame, member::kEvent), QLatin1String(ev::kCommit));
+    const CommitEvent back = decodeCommitEvent(*decodeFrame(encodeFrame(frame), nullptr));
+    EXPECT_EQ(back.sequence, 42);
+    EXPECT_EQ(back.time.seconds, 1700000000);
+    EXPECT_EQ(back.acknowledges, 9);
+    ASSERT_EQ(back.snapshots.size(), 2);
+    EXPECT_EQ(back.snapshots[1].listenerId, 2);
+    ASSERT_EQ(back.snapshots[1].changes.size(), 2);
+    ASSERT_TRUE(back.snapshots[1].changes[0].document);
+    EXPECT_EQ(back.snapshots[1].changes[0].document->fields, doc.fields);
+    EXPECT_EQ(back.snapshots[1].changes[0].document->version, 3);
+    EXPECT_TRUE(back.snapshots[1].changes[1].gone);
+    EXPECT_FALSE(back.snapshots[1].changes[1].inView);
+    EXPECT_FALSE(decodeCommitEvent(wire::event(ev::kCommit)).acknowledges);
+}
+
 } // namespace
 } // namespace velmora::remote::wire
