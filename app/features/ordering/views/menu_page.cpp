@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -99,11 +100,21 @@ QToolButton* appBarButton(OrderingIcon icon, const QString& tip, const QString& 
 }
 
 // The old content may hold the button whose click is being handled: it goes on the next pass.
-void replaceScrollContent(QScrollArea* scroll, QWidget* content) {
+// A redraw of the same list keeps its scroll offset, so a tap deep in a long list stays in view.
+void replaceScrollContent(QScrollArea* scroll, QWidget* content, bool keepOffset) {
+    const int offset = keepOffset ? scroll->verticalScrollBar()->value() : 0;
     if (QWidget* old = scroll->takeWidget()) {
         old->deleteLater();
     }
     scroll->setWidget(content);
+    content->adjustSize();
+    scroll->verticalScrollBar()->setValue(offset);
+    QPointer<QScrollArea> guard = scroll;
+    QTimer::singleShot(0, scroll, [guard, offset] {
+        if (guard) {
+            guard->verticalScrollBar()->setValue(offset);
+        }
+    });
 }
 
 } // namespace
@@ -1242,7 +1253,7 @@ void MenuPage::renderMenuArea() {
             layout->addWidget(buildTile(shown, content));
         }
         layout->addStretch(1);
-        replaceScrollContent(m_searchScroll, content);
+        replaceScrollContent(m_searchScroll, content, true);
         m_menuStack->setCurrentWidget(m_searchScroll);
     } else {
         const QStringList visible = visibleCategories();
@@ -1293,7 +1304,7 @@ void MenuPage::renderMenuArea() {
                 sideLayout->addWidget(entry);
             }
             sideLayout->addStretch(1);
-            replaceScrollContent(m_sidebarScroll, sidebar);
+            replaceScrollContent(m_sidebarScroll, sidebar, true);
 
             auto* items = new QWidget;
             items->setObjectName(QStringLiteral("itemsContent"));
@@ -1319,7 +1330,8 @@ void MenuPage::renderMenuArea() {
             }
             grid->setRowStretch(
                 static_cast<int>((categoryItems.size() + columns - 1) / columns) + 1, 1);
-            replaceScrollContent(m_itemsScroll, items);
+            replaceScrollContent(m_itemsScroll, items, visible[index] == m_shownCategory);
+            m_shownCategory = visible[index];
             m_menuStack->setCurrentWidget(m_browse);
         }
     }

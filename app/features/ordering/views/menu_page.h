@@ -163,6 +163,7 @@ private:
     bool m_isLoading = true;
     bool m_closed = false;
     int m_shownColumns = 0;
+    QString m_shownCategory;
     ui::TimerHandle m_staffRefreshTimer;
     ui::Subscription m_menuVersion;
     std::shared_ptr<std::optional<QList<OrderLine>>> m_result;

@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -451,6 +453,26 @@ TEST_F(MenuPageTest, CartRemarksPastLinesAndBillingOffers) {
     ASSERT_EQ(confirmed.size(), 1u);
     EXPECT_EQ(confirmed[0].tableName, "Mirel");
     EXPECT_FALSE(confirmed[0].lines.value(0).fields().contains("remarks"));
+}
+
+TEST_F(MenuPageTest, TappingDeepInALongListKeepsItInView) {
+    MenuPage::Arguments a = arguments("Table 4");
+    a.menuItems.clear();
+    for (int i = 0; i < 60; ++i) {
+        a.menuItems.append(cached("Snacks", 1, QStringLiteral("Snack %1").arg(i), 30, i));
+    }
+    MenuPage* page = open(a);
+    spinFor(20);
+    auto* list = page->findChild<QScrollArea*>("itemList");
+    ASSERT_NE(list, nullptr);
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    const int offset = bar->value();
+    click(page, "menuTile:Snack 59");
+    spinFor(20);
+    EXPECT_EQ(page->itemNamed("Snack 59")->value("qty").toInt(), 1);
+    EXPECT_EQ(list->verticalScrollBar()->value(), offset);
 }
 
 TEST_F(MenuPageTest, PastLinesOnlyShowTheHintAndNoSendBar) {
