@@ -5,6 +5,7 @@
 #include "tools/screenshots/screenshot_registry.h"
 
 #include "app/core/firestore/firestore_paths.h"
+#include "app/core/widgets/date_time_picker.h"
 #include "app/features/activity_log/views/activity_log_page.h"
 #include "platform/common/clock.h"
 #include "platform/docstore/docstore.h"
@@ -121,5 +122,32 @@ VELMORA_SCREENSHOT("activity_log_load_failure", 800, 600, [](ScreenshotContext& 
     velmora::screenshots::openAdminSession(ctx, "broken/id");
     auto& host = ctx.navigatorHost();
     host.navigator().push(velmora::ActivityLogPage::route());
+    return &host;
+});
+
+VELMORA_SCREENSHOT("activity_log_600", 600, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    velmora::screenshots::openAdminSession(ctx, "r1");
+    seedEntries(ctx);
+    auto& host = ctx.navigatorHost();
+    host.navigator().push(velmora::ActivityLogPage::route());
+    return &host;
+});
+
+// The application's date picker and time picker over the activity log, as "From" opens them.
+VELMORA_SCREENSHOT("date_picker", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    velmora::screenshots::openAdminSession(ctx, "r1");
+    auto& host = ctx.navigatorHost();
+    host.navigator().push(velmora::ActivityLogPage::route());
+    const QDate today = QDate::currentDate();
+    // Started without waiting: the dialog stays open for the picture.
+    velmora::pickDay(today.addDays(-3), QDate(2023, 1, 1), today);
+    return &host;
+});
+
+VELMORA_SCREENSHOT("time_picker", 600, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    velmora::screenshots::openAdminSession(ctx, "r1");
+    auto& host = ctx.navigatorHost();
+    host.navigator().push(velmora::ActivityLogPage::route());
+    velmora::pickTime(QTime(21, 30));
     return &host;
 });

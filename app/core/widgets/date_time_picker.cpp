@@ -3,6 +3,7 @@
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
+#include "platform/common/clock.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/navigator.h"
 
@@ -96,11 +97,13 @@ QCoro::Task<std::optional<QDate>> pickDay(QDate initialDay, QDate firstDay, QDat
             }
             if (auto* previous =
                     calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
-                previous->setIcon(AppStyle::icon(AppIcon::chevronLeft, Qt::white, 20));
+                previous->setIcon(AppStyle::icon(AppIcon::chevronLeft, Qt::white, 24));
+                previous->setIconSize(QSize(24, 24));
             }
             if (auto* next =
                     calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) {
-                next->setIcon(AppStyle::icon(AppIcon::chevronRight, Qt::white, 20));
+                next->setIcon(AppStyle::icon(AppIcon::chevronRight, Qt::white, 24));
+                next->setIconSize(QSize(24, 24));
             }
             QTextCharFormat header;
             header.setForeground(AppColors::muted);
@@ -115,7 +118,7 @@ QCoro::Task<std::optional<QDate>> pickDay(QDate initialDay, QDate firstDay, QDat
             today.setForeground(AppColors::accent);
             today.setFont(MyFont::bold(AppColors::accent, 14).font());
             today.setFontUnderline(true);
-            calendar->setDateTextFormat(QDate::currentDate(), today);
+            calendar->setDateTextFormat(Clock::instance().now().date(), today);
             return pickerCard(QStringLiteral("Select date"), calendar, 360,
                               [calendar] { return QVariant(calendar->selectedDate()); });
         },
@@ -137,7 +140,8 @@ QCoro::Task<std::optional<QTime>> pickTime(QTime initialTime) {
             edit->setCurrentSection(QDateTimeEdit::HourSection);
             edit->setStyleSheet(
                 QStringLiteral("QTimeEdit { %1 border: 1px solid %2; border-radius: 10px;"
-                               " padding: 4px 8px; background: white; }"
+                               " padding: 4px 8px; background: white;"
+                               " selection-background-color: %3; selection-color: white; }"
                                "QTimeEdit:focus { border: 2px solid %3; }"
                                "QTimeEdit::up-button, QTimeEdit::down-button { width: 28px;"
                                " border: none; background: transparent; }"

@@ -14,11 +14,13 @@
 
 #include <QComboBox>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -422,7 +424,11 @@ TEST_F(MenuScreensTest, HoveredCardButtonsPaintNoBlackBox) {
     QCoreApplication::sendEvent(button, &enter);
     spinFor(20);
     ASSERT_TRUE(button->underMouse() || button->testAttribute(Qt::WA_UnderMouse));
-    const QImage picture = card->grab().toImage();
+    // On an X server (scripts/test.d/x11-screens) what the server shows; offscreen the render.
+    const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");
+    const QImage picture = (onX ? card->screen()->grabWindow(card->winId()) : card->grab())
+                               .toImage()
+                               .scaled(card->size());
     const QRect area(button->mapTo(card.get(), QPoint(0, 0)), button->size());
     int black = 0;
     for (int y = area.top(); y <= area.bottom(); ++y) {
