@@ -1,6 +1,7 @@
 #include "server/access_rules.h"
 
 #include "platform/records/user_record.h"
+#include "server/access_rules_bills.h"
 
 #include <QSet>
 
@@ -504,6 +505,11 @@ AccessDecision AccessRules::write(const AccessContext& context, const ResourcePa
             return AccessDecision::deny(
                 QStringLiteral("Only an admin can change the restaurant's settings."));
         }
+        if (decision.allowed) {
+            if (auto refused = billStoreWriteRule(user, place.sub, path, before, after)) {
+                return *refused;
+            }
+        }
         return decision;
     }
     case Area::legacyData: {
@@ -511,6 +517,11 @@ AccessDecision AccessRules::write(const AccessContext& context, const ResourcePa
         if (decision.allowed && place.sub == QLatin1String("settings") && !user.isAdmin()) {
             return AccessDecision::deny(
                 QStringLiteral("Only an admin can change the restaurant's settings."));
+        }
+        if (decision.allowed) {
+            if (auto refused = billStoreWriteRule(user, place.sub, path, before, after)) {
+                return *refused;
+            }
         }
         return decision;
     }

@@ -1,0 +1,116 @@
+// The bill store's rules, as a table: what creating a bill writes is open to restaurant users;
+// any other change of bills, counters and aggregates only to admins.
+#include "server/access_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora::server {
+namespace {
+
+using docstore::Array;
+using docstore::Map;
+using docstore::ResourcePath;
+using docstore::Timestamp;
+
+AccessContext contextFor(const Map& userDoc) {
+    AccessContext context;
+    context.user = AccessUser::fromDocument("u1", userDoc);
+    context.restaurants.insert("A", Map{{"name", "A"}, {"status", "active"}});
+    return context;
+}
+
+const Map kStaff{{"role", "Staff"}, {"restaurantId", "A"}, {"active", true}};
+const Map kAdmin{
+    {"role", "Admin"}, {"restaurantId", "A"}, {"restaurantRoles", Map{{"A", "Admin"}}}};
+const Map kOtherStaff{{"role", "Staff"}, {"restaurantId", "B"}, {"active", true}};
+
+Map bill() {
+    return {{"billId", "BILL-20260309-0001"},
+            {"table", "Table 1"},
+            {"items", Array{Map{{"name", "Tea"}, {"qty", 1}, {"price", 20}, {"total", 20}}}},
+            {"total", 20},
+            {"cashAmount", 20},
+            {"onlineAmount", 0},
+            {"createdAt", Timestamp{1773000000, 0}}};
+}
+Map with(Map m, const QString& key, const docstore::Value& value) {
+    m.insert(key, value);
+    return m;
+}
+
+struct Case {
+    const char* what;
+    const char* path;
+    std::optional<Map> before;
+    std::optional<Map> after;
+    bool staffAllowed;
+};
+
+TEST(BillStoreAccessRulesTest, StaffWriteWhatABillWritesAdminsAnything) {
+    const Map day{{"revenue", 100}, {"totalCash", 60}, {"totalOnline", 40}, {"transactions", 5}};
+    const Map summary{{"totalRevenue", 900}, {"totalTransactions", 40}};
+    const Timestamp now{1773000100, 0};
+    const std::vector<Case> cases = {
+        {"create a bill", "restaurants/A/transactions/t1", std::nullopt, bill(), true},
+        {"create half a bill", "restaurants/A/transactions/t1", std::nullopt,
+         Map{{"completedBy", "Ravi"}, {"updatedAt", now}}, false},
+        {"record who completed it", "restaurants/A/transactions/t1", bill(),
+         with(with(bill(), "completedBy", "Ravi"), "updatedAt", now), true},
+        {"change a bill's total", "restaurants/A/transactions/t1", bill(), with(bill(), "total", 5),
+         false},
+        {"delete a bill", "restaurants/A/transactions/t1", bill(), std::nullopt, false},
+        {"start the day's counter", "restaurants/A/bill_counters/20260309", std::nullopt,
+         Map{{"seq", 1}, {"updatedAt", now}}, true},
+        {"advance the counter by one", "restaurants/A/bill_counters/20260309", Map{{"seq", 7}},
+         Map{{"seq", 8}, {"updatedAt", now}}, true},
+        {"set the counter back", "restaurants/A/bill_counters/20260309", Map{{"seq", 7}},
+         Map{{"seq", 2}}, false},
+        {"skip numbers", "restaurants/A/bill_counters/20260309", Map{{"seq", 7}}, Map{{"seq", 9}},
+         false},
+        {"delete a counter", "restaurants/A/bill_counters/20260309", Map{{"seq", 7}}, std::nullopt,
+         false},
+        {"add one bill to the day", "restaurants/A/daily_stats/2026-03-09", day,
+         Map{{"revenue", 120},
+             {"totalCash", 80},
+             {"totalOnline", 40},
+             {"transactions", 6},
+             {"lastUpdated", now}},
+         true},
+        {"take revenue off the day", "restaurants/A/daily_stats/2026-03-09", day,
+         Map{{"revenue", 50}, {"totalCash", 60}, {"totalOnline", 40}, {"transactions", 6}}, false},
+        {"remove a bill from the day", "restaurants/A/daily_stats/2026-03-09", day,
+         Map{{"revenue", 80}, {"totalCash", 40}, {"totalOnline", 40}, {"transactions", 4}}, false},
+        {"first bill of the summary", "restaurants/A/stats/summary", std::nullopt,
+         Map{{"totalRevenue", 20}, {"totalTransactions", 1}, {"lastUpdated", now}}, true},
+        {"reset the summary", "restaurants/A/stats/summary", summary,
+         Map{{"totalRevenue", 0}, {"totalTransactions", 0}}, false},
+        {"another stats document", "restaurants/A/stats/other", std::nullopt,
+         Map{{"totalRevenue", 20}, {"totalTransactions", 1}}, false},
+        {"delete the summary", "restaurants/A/stats/summary", summary, std::nullopt, false},
+    };
+    const AccessContext staff = contextFor(kStaff);
+    const AccessContext admin = contextFor(kAdmin);
+    for (const Case& c : cases) {
+        const ResourcePath path = ResourcePath::parse(QString::fromLatin1(c.path));
+        const AccessDecision byStaff = AccessRules::write(staff, path, c.before, c.after);
+        EXPECT_EQ(byStaff.allowed, c.staffAllowed)
+            << c.what << ": " << byStaff.message.toStdString();
+        if (!c.staffAllowed && QString::fromLatin1(c.path).startsWith("restaurants/A/")) {
+            EXPECT_EQ(byStaff.message, "Only an admin can change or delete bills.") << c.what;
+        }
+        EXPECT_TRUE(AccessRules::write(admin, path, c.before, c.after).allowed) << c.what;
+    }
+    // The older single-restaurant layout follows the same rules.
+    const AccessContext legacyStaff = contextFor(Map{{"role", "Staff"}});
+    const ResourcePath legacyBill = ResourcePath::parse("transactions/t1");
+    EXPECT_TRUE(AccessRules::write(legacyStaff, legacyBill, std::nullopt, bill()).allowed);
+    EXPECT_FALSE(AccessRules::write(legacyStaff, legacyBill, bill(), std::nullopt).allowed);
+    // Another restaurant's staff get nothing of it.
+    EXPECT_FALSE(AccessRules::write(contextFor(kOtherStaff),
+                                    ResourcePath::parse("restaurants/A/transactions/t1"),
+                                    std::nullopt, bill())
+                     .allowed);
+}
+
+} // namespace
+} // namespace velmora::server
