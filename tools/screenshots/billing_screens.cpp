@@ -3,6 +3,7 @@
 
 #include "tools/screenshots/screenshot_registry.h"
 
+#include "app/features/transactions/views/final_billing_view.h"
 #include "app/features/transactions/views/table_billing_sheet.h"
 #include "app/features/transactions/views/unified_billing_dialog.h"
 #include "platform/ui/navigator.h"
@@ -69,3 +70,25 @@ VELMORA_SCREENSHOT("bill_receipt_options", 600, 520,
                        showBillReceiptOptionsDialog(nullptr, QStringLiteral("BILL-20260309-0042"));
                        return &host;
                    });
+
+VELMORA_SCREENSHOT(
+    "final_billing_page", 520, 900, [](screenshots::ScreenshotContext& ctx) -> QWidget* {
+        ui::NavigatorHost& host = ctx.navigatorHost();
+        ui::RouteSpec spec;
+        spec.name = "final_billing";
+        spec.build = [] {
+            FinalBillingView::Options options;
+            options.tableName = "Table 4";
+            options.items = {line("Paneer Butter Masala", 2, 260), line("Garlic Naan", 4, 45),
+                             line("Veg Dum Biryani", 1, 299), line("Sweet Lassi", 2, 70)};
+            auto* view = new FinalBillingView(options);
+            view->controller().setTaxRates(2.5, 2.5);
+            view->controller().setPercentText("10");
+            view->controller().setPaymentMode(FinalBillingController::PaymentMode::both);
+            view->controller().setCashText("700");
+            view->findChild<QPushButton*>("plus_3")->click();
+            return view;
+        };
+        host.navigator().push(spec);
+        return &host;
+    });

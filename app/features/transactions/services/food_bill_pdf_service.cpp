@@ -5,6 +5,7 @@
 #include "app/core/widgets/app_messenger.h"
 #include "app/features/settings/services/print_settings.h"
 #include "app/features/transactions/services/receipt_links.h"
+#include "app/features/transactions/views/table_billing_sheet.h"
 #include "app/styles/app_fonts.h"
 #include "platform/common/app_error.h"
 #include "platform/common/clock.h"
@@ -311,6 +312,8 @@ QCoro::Task<void> FoodBillPdfService::shareReceiptOnWhatsApp(FoodBillPdfData dat
     if (number.isEmpty()) {
         co_return;
     }
+    BillingProgressDialog::show(QStringLiteral("Sending bill on WhatsApp..."),
+                                QStringLiteral("Uploading PDF to ImageKit"));
     try {
         const ReceiptInputs inputs = co_await prepareReceipt(std::move(data), false);
         const QByteArray bytes = ReceiptDocument::buildPdf(inputs);
@@ -332,6 +335,7 @@ QCoro::Task<void> FoodBillPdfService::shareReceiptOnWhatsApp(FoodBillPdfData dat
         notify()(QStringLiteral("Receipt"), SslErrorUtils::userMessage(errorMessage(error)),
                  AppMessenger::kDefaultDurationMs);
     }
+    BillingProgressDialog::hide();
 }
 
 } // namespace velmora
