@@ -152,7 +152,7 @@ TEST_F(RemoteStoreTest, WithoutTheServerReadsComeFromTheCacheAndListenersEndUnav
 TEST_F(RemoteStoreTest, WritesMadeWhileDisconnectedAreSentInOrderOnReconnect) {
     auto client = connectClient(m_server->url(), kEmail, kPassword);
     auto db = client.db();
-    auto counter = db.doc("restaurants/A/bill_counters/today");
+    auto counter = db.doc("restaurants/A/tables/today");
     const Map start{{"value", 0}, {"log", docstore::Array{}}};
     runTask(counter.set(start));
     QList<DocumentSnapshot> seen;

@@ -1,14 +1,81 @@
 #include "app/features/transactions/bindings/transactions_binding.h"
 
+#include "app/features/ordering/services/ordering_billing_hooks.h"
+#include "app/features/ordering/views/menu_page.h"
 #include "app/features/transactions/repositories/transactions_repository.h"
+#include "app/features/transactions/views/final_billing_view.h"
+#include "app/features/transactions/views/table_billing_sheet.h"
+#include "platform/ui/navigator.h"
 #include "platform/ui/service_registry.h"
 
 namespace velmora {
+
+namespace {
+
+// Billing from the cart: "Save Without Serving" only; afterwards back to the dashboard and the
+// receipt in the background.
+QCoro::Task<std::optional<std::function<void()>>>
+billFromCart(QList<OrderLine> lines, QString tableName, OrderingBillingHooks::Submit submit) {
+    const TableBillingSheet::SubmitCallback onSubmit =
+        [submit](TableBillingSubmission submission) -> QCoro::Task<void> {
+        co_await submit(submission.items, submission.transactionId);
+    };
+    QWidget* screen = ui::Navigator::root().currentPage();
+    const std::optional<BillingFlowResult> result = co_await TableBillingSheet::runBillingFlow(
+        screen, lines, onSubmit, tableName, std::nullopt, true);
+    if (!result) {
+        co_return std::nullopt;
+    }
+    const BillingFlowResult delivered = *result;
+    co_return std::function<void()>([delivered] {
+        TableBillingSheet::popToDashboard(nullptr);
+        TableBillingSheet::deliverReceiptInBackground(delivered);
+    });
+}
+
+// The final-billing page over the order's merged lines; items are added through the ordering
+// screen in selection mode.
+QCoro::Task<bool> openFinalBilling(QList<OrderLine> lines, QList<docstore::Map> menuItems,
+                                   OnConfirm onConfirm, QString tableName) {
+    FinalBillingView::Options options;
+    options.tableName = tableName;
+    options.items = lines;
+    options.onConfirm = [onConfirm,
+                         tableName](FinalBillingView::Confirmation c) -> QCoro::Task<void> {
+        OrderConfirmation confirmation;
+        confirmation.lines = c.lines;
+        confirmation.tableName = tableName;
+        confirmation.fromBilling = c.fromBilling;
+        confirmation.fromFinalBilling = c.fromFinalBilling;
+        confirmation.transactionId = c.transactionId;
+        if (onConfirm) {
+            co_await onConfirm(confirmation);
+        }
+    };
+    options.addItems =
+        [menuItems, tableName,
+         onConfirm](QList<OrderLine> current) -> QCoro::Task<std::optional<QList<OrderLine>>> {
+        MenuPage::Arguments arguments;
+        arguments.menuItems = menuItems;
+        arguments.orderItems = current;
+        arguments.tableName = tableName;
+        arguments.selectionMode = true;
+        arguments.onConfirm = onConfirm;
+        co_return co_await MenuPage::open(arguments);
+    };
+    const std::optional<QList<OrderLine>> billed = co_await FinalBillingView::open(options);
+    co_return billed.has_value();
+}
+
+} // namespace
 
 void TransactionsBinding::dependencies() {
     ui::Registry::lazyPut<TransactionsRepository>(
         [] { return std::make_unique<TransactionsRepository>(); }, ui::LazyKind::reCreatable,
         ui::Lifetime::longLived);
+    OrderingBillingHooks& hooks = OrderingBillingHooks::instance();
+    hooks.runCartBilling = billFromCart;
+    hooks.openFinalBilling = openFinalBilling;
 }
 
 } // namespace velmora

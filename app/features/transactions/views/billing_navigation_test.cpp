@@ -1,0 +1,135 @@
+// Where billing leaves the user, and the receipt-options dialog of a stored bill.
+#include "app/core/testing/core_test_environment.h"
+#include "app/features/ordering/services/ordering_billing_hooks.h"
+#include "app/features/shell/controllers/shell_controller.h"
+#include "app/features/tables/bindings/tables_binding.h"
+#include "app/features/transactions/bindings/transactions_binding.h"
+#include "app/features/transactions/views/final_billing_view.h"
+#include "app/features/transactions/views/table_billing_sheet.h"
+#include "app/features/transactions/views/unified_billing_dialog.h"
+#include "platform/ui/navigator_host.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using testing::runTask;
+using testing::waitUntil;
+
+class BillingNavigationTest : public ::testing::Test {
+protected:
+    void push(const char* name, ui::RouteKind kind = ui::RouteKind::page) {
+        ui::RouteSpec spec;
+        spec.name = name;
+        spec.kind = kind;
+        spec.build = [] { return new QWidget; };
+        ui::Navigator::root().push(spec);
+    }
+
+    testing::CoreTestEnvironment env;
+    ui::NavigatorHost host;
+};
+
+TEST_F(BillingNavigationTest, BackToTheDashboardTabAndTheFirstRoute) {
+    ui::Registry::put<ShellController>(std::make_unique<ShellController>());
+    ShellController& shell = ui::Registry::find<ShellController>();
+    shell.syncAppTabMode(AppTabMode::dashboardAndKitchen);
+    shell.changeTab(1);
+    push("shell");
+    push("ordering");
+    push("final_billing");
+    TableBillingSheet::popToDashboard(nullptr);
+    EXPECT_EQ(shell.currentTab(), ShellTab::dashboard);
+    EXPECT_EQ(ui::Navigator::root().depth(), 1);
+    EXPECT_EQ(ui::Navigator::root().currentRouteName(), "shell");
+
+    // A device without the dashboard keeps its tab, and still goes back to the first route.
+    shell.syncAppTabMode(AppTabMode::kitchenOnly);
+    const ShellTab before = shell.currentTab();
+    push("ordering");
+    TableBillingSheet::popToDashboard(nullptr);
+    EXPECT_EQ(shell.currentTab(), before);
+    EXPECT_EQ(ui::Navigator::root().depth(), 1);
+}
+
+TEST_F(BillingNavigationTest, ReceiptOptionsOfAStoredBill) {
+    push("bill_details");
+    auto chosen = showBillReceiptOptionsDialog(nullptr, QStringLiteral("BILL-20260309-0042"));
+    ASSERT_TRUE(waitUntil([] { return ui::Navigator::root().isDialogOpen(); }));
+    QWidget* dialog = ui::Navigator::root().currentWidget();
+    EXPECT_EQ(dialog->findChild<QLabel*>("billIdLine")->text(), "Bill ID: BILL-20260309-0042");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("option_WhatsApp & Print"), Qt::LeftButton);
+    EXPECT_EQ(runTask(std::move(chosen)), BillReceiptAction::printAndShareWhatsApp);
+
+    auto cancelled = showBillReceiptOptionsDialog(nullptr, QStringLiteral("  "));
+    ASSERT_TRUE(waitUntil([] { return ui::Navigator::root().isDialogOpen(); }));
+    dialog = ui::Navigator::root().currentWidget();
+    EXPECT_EQ(dialog->findChild<QLabel*>("billIdLine"), nullptr);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+    EXPECT_FALSE(runTask(std::move(cancelled)));
+}
+
+// The ordering screen and the cart reach billing through the hooks the binding fills in.
+TEST_F(BillingNavigationTest, OrderingScreensBillThroughTheRegisteredFlow) {
+    TablesBinding::dependencies();
+    TransactionsBinding::dependencies();
+    push("shell");
+    push("menu_page");
+    const OrderingBillingHooks& hooks = OrderingBillingHooks::instance();
+    ASSERT_TRUE(hooks.runCartBilling && hooks.openFinalBilling);
+    const QList<OrderLine> lines = {
+        OrderLine(docstore::Map{{"name", "Idli"}, {"qty", 2}, {"price", 30}, {"categoryId", "c"}})};
+
+    // The cart: "Save Without Serving" only; afterwards back to the first route.
+    QString storedId;
+    const OrderingBillingHooks::Submit submit = [&](QList<OrderLine>,
+                                                    QString id) -> QCoro::Task<void> {
+        storedId = id;
+        co_return;
+    };
+    auto cart = hooks.runCartBilling(lines, "Take Away 2", submit);
+    ASSERT_TRUE(waitUntil([] { return ui::Navigator::root().isDialogOpen(); }));
+    auto* dialog = ui::Navigator::root().currentWidget()->findChild<UnifiedBillingDialog*>();
+    if (!dialog) {
+        dialog = qobject_cast<UnifiedBillingDialog*>(ui::Navigator::root().currentWidget());
+    }
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->findChild<QPushButton*>("confirmPaidButton")->isVisibleTo(dialog));
+    runTask(dialog->confirm(TableBillingMode::paidWithoutServing));
+    const auto after = runTask(std::move(cart));
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(env.exists("restaurants/default/transactions/" + storedId));
+    (*after)();
+    EXPECT_EQ(ui::Navigator::root().depth(), 1);
+
+    // The final-billing page: "Confirm & Paid" hands fromFinalBilling to the dashboard.
+    push("menu_page");
+    QList<OrderConfirmation> confirmations;
+    const OnConfirm onConfirm = [&](OrderConfirmation c) -> QCoro::Task<void> {
+        confirmations.append(c);
+        co_return;
+    };
+    auto page = hooks.openFinalBilling(lines, {}, onConfirm, "Table 5");
+    ASSERT_TRUE(
+        waitUntil([] { return ui::Navigator::root().currentRouteName() == "final_billing"; }));
+    auto* view = qobject_cast<FinalBillingView*>(ui::Navigator::root().currentWidget());
+    ASSERT_NE(view, nullptr);
+    auto billing = view->generateBill();
+    ASSERT_TRUE(waitUntil([] { return ui::Navigator::root().isDialogOpen(); }));
+    dialog = qobject_cast<UnifiedBillingDialog*>(ui::Navigator::root().currentWidget());
+    ASSERT_NE(dialog, nullptr);
+    runTask(dialog->confirm(TableBillingMode::paid));
+    runTask(std::move(billing));
+    EXPECT_TRUE(runTask(std::move(page)));
+    ASSERT_EQ(confirmations.size(), 1);
+    EXPECT_TRUE(confirmations[0].fromFinalBilling);
+    EXPECT_EQ(confirmations[0].tableName, "Table 5");
+}
+
+} // namespace
+} // namespace velmora
