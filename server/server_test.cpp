@@ -376,6 +376,41 @@ TEST(ServerLifetime, AServerDestroyedDuringAPasswordCheckIsLeftAlone) {
     EXPECT_TRUE(raw.frames().isEmpty() || raw.closed());
 }
 
+// Wrong passwords for one account from an address do not hold back the correct sign-ins of the
+// address's other devices; once the address is out of attempts it is told so as an address.
+TEST(ServerSignInBudget, CorrectSignInsOfAnotherAccountAreNotHeldBack) {
+    ServerOptions options;
+    options.credentialBurst = 3;
+    options.credentialsPerSecond = 0.001;
+    InProcessServer server(options);
+    server.createAccount("ana@example.com", "Ana-Pass-1");
+    server.createAccount("ben@example.com", "Ben-Pass-1");
+    RawClient raw(server.url());
+    ASSERT_TRUE(raw.isConnected());
+    qint64 id = 1;
+    auto signIn = [&](const char* email, const char* password) {
+        QCborMap frame = request("signIn", id);
+        frame.insert(QStringLiteral("email"), QString::fromLatin1(email));
+        frame.insert(QStringLiteral("password"), QString::fromLatin1(password));
+        raw.send(frame);
+        return raw.answer(id++, 10000);
+    };
+    EXPECT_EQ(RawClient::codeOf(signIn("ana@example.com", "wrong-1")), "invalid-credential");
+    EXPECT_EQ(RawClient::codeOf(signIn("ana@example.com", "wrong-2")), "invalid-credential");
+    for (int i = 0; i < 5; ++i) {
+        const auto answer = signIn("ben@example.com", "Ben-Pass-1");
+        ASSERT_TRUE(answer) << i;
+        EXPECT_FALSE(answer->contains(QStringLiteral("error")))
+            << i << " " << RawClient::codeOf(answer).toStdString();
+    }
+    EXPECT_EQ(RawClient::codeOf(signIn("ana@example.com", "wrong-3")), "invalid-credential");
+    const auto refused = signIn("ben@example.com", "Ben-Pass-1");
+    EXPECT_EQ(RawClient::codeOf(refused), "too-many-requests");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(wire::decodeError(refused->value(wire::member::kError)).message,
+              "Too many sign-in attempts from this device. Try again in a minute.");
+}
+
 // A key that is not the certificate's would fail every handshake: refused at start-up.
 TEST(ServerTls, RefusesAKeyThatDoesNotBelongToTheCertificate) {
     const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
