@@ -506,26 +506,26 @@ QCoro::Task<void> UnifiedBillingDialog::confirm(TableBillingMode mode) {
             co_return;
         }
         const TransactionDraft& stored = *m_storedDraft;
-        FoodBillPdfData data;
-        data.table = m_inputs.tableName;
-        data.customerName = m_customerName->text().trimmed();
-        data.items = stored.items;
-        data.subtotal = stored.subtotal;
-        data.discount = stored.discount;
-        data.extra = stored.extra;
-        data.total = stored.total;
-        data.billId = m_stored->billId;
-        data.cashAmount = stored.cashAmount;
-        data.onlineAmount = stored.onlineAmount;
-        data.cgstPercentage = stored.cgstPercentage;
-        data.sgstPercentage = stored.sgstPercentage;
-        data.cgstAmount = stored.cgstAmount;
-        data.sgstAmount = stored.sgstAmount;
-        data.createdAt = Clock::instance().now();
+        FoodBillPdfData receipt;
+        receipt.table = m_inputs.tableName;
+        receipt.customerName = m_customerName->text().trimmed();
+        receipt.items = stored.items;
+        receipt.subtotal = stored.subtotal;
+        receipt.discount = stored.discount;
+        receipt.extra = stored.extra;
+        receipt.total = stored.total;
+        receipt.billId = m_stored->billId;
+        receipt.cashAmount = stored.cashAmount;
+        receipt.onlineAmount = stored.onlineAmount;
+        receipt.cgstPercentage = stored.cgstPercentage;
+        receipt.sgstPercentage = stored.sgstPercentage;
+        receipt.cgstAmount = stored.cgstAmount;
+        receipt.sgstAmount = stored.sgstAmount;
+        receipt.createdAt = Clock::instance().now();
         BillingProgressDialog::hide();
         setSubmitting(false);
-        m_result = BillingFlowResult{data, m_receiptAction, whatsappPhone, m_customerName->text(),
-                                     m_mobile->text()};
+        m_result = BillingFlowResult{receipt, m_receiptAction, whatsappPhone,
+                                     m_customerName->text(), m_mobile->text()};
         m_close();
     } catch (const std::exception& error) {
         BillingProgressDialog::hide();
