@@ -3,6 +3,7 @@
 #include "app/core/services/menu_cache_service.h"
 #include "app/core/testing/core_test_environment.h"
 #include "app/core/widgets/editable_text_field.h"
+#include "app/features/ordering/services/ordering_billing_hooks.h"
 #include "app/features/ordering/services/round_hand_off.h"
 #include "app/features/ordering/utils/menu_item_variants.h"
 #include "app/features/ordering/views/cart_page.h"
@@ -473,6 +474,34 @@ TEST_F(MenuPageTest, TappingDeepInALongListKeepsItInView) {
     spinFor(20);
     EXPECT_EQ(page->itemNamed("Snack 59")->value("qty").toInt(), 1);
     EXPECT_EQ(list->verticalScrollBar()->value(), offset);
+}
+
+TEST_F(MenuPageTest, CartBillingHandsTheMergedLinesToTheBillingFlowAndTheBillBack) {
+    OrderingBillingHooks& hooks = OrderingBillingHooks::instance();
+    const OrderingBillingHooks saved = hooks;
+    QList<OrderLine> billedLines;
+    bool finished = false;
+    hooks.runCartBilling = [&](QList<OrderLine> lines, QString, OrderingBillingHooks::Submit submit)
+        -> QCoro::Task<std::optional<std::function<void()>>> {
+        billedLines = lines;
+        const QString transactionId = QStringLiteral("tx-42");
+        co_await submit(lines, transactionId);
+        std::function<void()> finish = [&finished] { finished = true; };
+        co_return finish;
+    };
+    MenuPage::Arguments a = arguments("Table 8");
+    a.billFromCart = true;
+    QPointer<MenuPage> page = open(a);
+    click(page, "menuTile:Tea");
+    click(page, "menuTile:Tea");
+    click(page->cart(), "cartBillingButton");
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_EQ(names(billedLines), QStringList{"Tea x2"});
+    ASSERT_EQ(confirmed.size(), 1u);
+    EXPECT_TRUE(confirmed[0].fromBilling);
+    EXPECT_EQ(confirmed[0].transactionId, QStringLiteral("tx-42"));
+    EXPECT_EQ(confirmed[0].tableName, "Table 8");
+    hooks = saved;
 }
 
 TEST_F(MenuPageTest, PastLinesOnlyShowTheHintAndNoSendBar) {
