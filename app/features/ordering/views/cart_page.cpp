@@ -104,7 +104,20 @@ CartPage::CartPage(Arguments arguments, QWidget* parent)
                            QStringLiteral("color: white; font-size: 16px; font-weight: 700;"),
                            m_titleBar));
     if (arguments.canEditName && arguments.tableNameController) {
-        auto* name = new EditableTextField(arguments.tableNameController, {}, m_titleBar);
+        // An emptied name goes back to the last one when the edit ends: an order keeps a name.
+        auto* name = new EditableTextField(
+            arguments.tableNameController,
+            [this](bool editing) {
+                TextHolder* holder = m_args.tableNameController;
+                if (!editing && holder && holder->text().trimmed().isEmpty() &&
+                    !m_args.lastNonEmptyName.isEmpty()) {
+                    holder->setText(m_args.lastNonEmptyName);
+                }
+                if (m_args.onNameEditing) {
+                    m_args.onNameEditing(editing);
+                }
+            },
+            m_titleBar);
         name->setObjectName(QStringLiteral("cartOrderName"));
         title->addWidget(name);
     } else {

@@ -49,6 +49,8 @@ public:
         OnConfirm onConfirm;
         bool embedded = true;
         std::function<void(QList<OrderLine>)> onCartUpdated;
+        // Told when an edit of the name in the cart's title begins and ends.
+        std::function<void(bool editing)> onNameEditing;
         // Closes the ordering screen after a round was sent (default: the root navigator's back).
         std::function<void()> closeAfterOrder;
     };

@@ -144,7 +144,7 @@ MenuPage::MenuPage(Arguments arguments, QWidget* parent)
     m_tableName = new TextHolder(m_args.tableName, this);
     m_lastNonEmptyName = m_args.tableName.trimmed();
     connect(m_tableName, &TextHolder::textChanged, this, [this](const QString& text) {
-        if (!text.trimmed().isEmpty() && !m_isEditingName) {
+        if (!text.trimmed().isEmpty() && !m_isEditingName && !m_cartEditingName) {
             m_lastNonEmptyName = text.trimmed();
         }
         render();
@@ -1366,6 +1366,16 @@ void MenuPage::renderCart() {
     arguments.onCartUpdated = [self](QList<OrderLine> updated) {
         if (self) {
             self->syncFromCart(updated);
+        }
+    };
+    arguments.onNameEditing = [self](bool editing) {
+        if (!self) {
+            return;
+        }
+        self->m_cartEditingName = editing;
+        const QString typed = self->m_tableName->text().trimmed();
+        if (!editing && !typed.isEmpty()) {
+            self->m_lastNonEmptyName = typed;
         }
     };
     arguments.closeAfterOrder = [self] {

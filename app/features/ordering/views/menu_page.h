@@ -159,6 +159,7 @@ private:
     bool m_showAllCategories = true;
     int m_selectedCategoryIndex = 0;
     bool m_isEditingName = false;
+    bool m_cartEditingName = false; // the same name edited in the cart's title
     bool m_isRefreshing = false;
     bool m_isLoading = true;
     bool m_closed = false;

@@ -284,6 +284,16 @@ TEST_F(MenuPageTest, AnEmptiedOrderNameIsRefusedAndTheOldNameKept) {
     page->tableNameController()->setText("Mirel");
     title->toggle();
     EXPECT_EQ(page->orderName(), "Mirel");
+
+    // The same in the cart's title: typing, emptying and ending the edit keeps "Mirel".
+    page->addOne("Tea");
+    auto* cartTitle = page->cart()->findChild<EditableTextField*>("cartOrderName");
+    ASSERT_NE(cartTitle, nullptr);
+    cartTitle->toggle();
+    page->tableNameController()->setText("M");
+    page->tableNameController()->setText("");
+    cartTitle->toggle();
+    EXPECT_EQ(page->tableNameController()->text(), "Mirel");
     EXPECT_EQ(page->findChild<QToolButton*>("deleteAction")->toolTip(), "Delete order");
 }
 
