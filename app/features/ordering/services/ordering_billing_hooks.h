@@ -11,9 +11,9 @@
 
 namespace velmora {
 
-// Where the ordering screen and the cart hand over to billing. OrderingBinding fills in the
-// cart's billing with TableBillingSheet's flow; the final-billing page fills in openFinalBilling
-// when it registers. A hook that is not filled in opens a notice that billing is not available.
+// Where the ordering screen and the cart hand over to billing. The billing flow fills both in
+// when it registers (TransactionsBinding); a hook that is not filled in opens a notice that
+// billing is not available.
 struct OrderingBillingHooks {
     // Billing from the cart (the paid option hidden: "Save Without Serving" only). `submit`
     // hands the billed lines and the bill's id back to the dashboard and completes when stored.
