@@ -83,10 +83,11 @@ WritePreview DocumentHost::preview(const QList<Write>& writes) {
     return out;
 }
 
-HostCommit DocumentHost::commit(const QList<Write>& writes) {
+HostCommit DocumentHost::commit(const QList<Write>& writes,
+                                const std::optional<docstore::CommitIdentity>& identity) {
     HostCommit out;
-    out.result = m_storage->commit(writes);
-    if (out.result.sequence == 0) {
+    out.result = m_storage->commit(writes, identity);
+    if (out.result.sequence == 0 || out.result.repeated) {
         return out;
     }
     Q_ASSERT_X(out.result.sequence > m_head, "DocumentHost::commit",

@@ -75,7 +75,13 @@ public:
 
     // What the writes would do, without storing anything (validation errors are thrown).
     WritePreview preview(const QList<docstore::Write>& writes);
-    HostCommit commit(const QList<docstore::Write>& writes);
+    // With an identity, a commit stored before under it writes nothing and tells no
+    // listener (result.repeated).
+    HostCommit commit(const QList<docstore::Write>& writes,
+                      const std::optional<docstore::CommitIdentity>& identity = std::nullopt);
+    std::optional<docstore::CommitResult> findCommit(const docstore::CommitIdentity& identity) {
+        return m_storage->findCommit(identity);
+    }
 
     struct Opened {
         qint64 sequence = 0;

@@ -17,7 +17,8 @@ using docstore::StoreErrorCode;
 
 namespace {
 
-constexpr std::size_t kRememberedCommitIds = 10000;
+// Commit ids are random ids of a few dozen characters.
+constexpr qsizetype kMaxCommitIdLength = 128;
 
 [[noreturn]] void refuse(StoreErrorCode code, const QString& message) {
     throw StoreError(code, message);
@@ -160,16 +161,23 @@ void Server::Private::unlisten(ClientConnection& c, qint64 lid) {
 
 void Server::Private::commit(ClientConnection& c, qint64 requestId, const QCborMap& frame) {
     const QString commitId = wire::text(frame, member::kCommitId);
-    if (!commitId.isEmpty() && commitIds.contains(commitId)) {
-        // Sent again after a lost answer: it was applied once already.
-        const docstore::CommitResult first = commitIds.value(commitId);
+    if (commitId.size() > kMaxCommitIdLength) {
+        refuse(StoreErrorCode::invalidArgument,
+               QStringLiteral("A commit id has at most %1 characters.").arg(kMaxCommitIdLength));
+    }
+    // Kept in the database with the commit, so a resend is recognised after a restart too.
+    std::optional<docstore::CommitIdentity> identity;
+    if (!commitId.isEmpty()) {
+        identity = docstore::CommitIdentity{c.user ? c.user->uid : QString(), commitId};
+    }
+    // Sent again after a lost answer: it was applied once already.
+    auto acknowledgeRepeated = [&](const docstore::CommitResult& earlier) {
         wire::CommitEvent ack;
-        ack.sequence = first.sequence;
-        ack.time = first.commitTime;
+        ack.sequence = earlier.sequence;
+        ack.time = earlier.commitTime;
         ack.acknowledges = requestId;
         send(c, wire::encodeCommitEvent(ack));
-        return;
-    }
+    };
     QList<docstore::Write> writes;
     for (const QCborValue& w : frame.value(member::kWrites).toArray()) {
         writes.append(wire::decodeWrite(w));
@@ -177,24 +185,30 @@ void Server::Private::commit(ClientConnection& c, qint64 requestId, const QCborM
     if (writes.isEmpty()) {
         refuse(StoreErrorCode::invalidArgument, QStringLiteral("A commit needs writes."));
     }
-    const WritePreview preview = host->preview(writes);
-    if (options.enforceAccessRules) {
-        const AccessContext& context = contextOf(c);
-        for (const WriteEffect& e : preview.effects) {
-            check(AccessRules::write(context, e.path, e.before, e.after));
+    try {
+        const WritePreview preview = host->preview(writes);
+        if (options.enforceAccessRules) {
+            const AccessContext& context = contextOf(c);
+            for (const WriteEffect& e : preview.effects) {
+                check(AccessRules::write(context, e.path, e.before, e.after));
+            }
         }
-    }
-    if (preview.failure) {
-        throw *preview.failure;
-    }
-    const HostCommit done = host->commit(writes);
-    if (!commitId.isEmpty()) {
-        commitIds.insert(commitId, done.result);
-        commitIdOrder.push_back(commitId);
-        while (commitIdOrder.size() > kRememberedCommitIds) {
-            commitIds.remove(commitIdOrder.front());
-            commitIdOrder.pop_front();
+        if (preview.failure) {
+            throw *preview.failure;
         }
+    } catch (const StoreError&) {
+        // Applied before, and the documents have moved on since: it stays applied.
+        if (std::optional<docstore::CommitResult> earlier =
+                identity ? host->findCommit(*identity) : std::nullopt) {
+            acknowledgeRepeated(*earlier);
+            return;
+        }
+        throw;
+    }
+    const HostCommit done = host->commit(writes, identity);
+    if (done.result.repeated) {
+        acknowledgeRepeated(done.result);
+        return;
     }
     distribute(done, c.id, requestId);
 }

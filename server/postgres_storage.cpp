@@ -46,6 +46,15 @@ CREATE TABLE IF NOT EXISTS velmora_commits (
     commit_seconds BIGINT NOT NULL,
     commit_nanos BIGINT NOT NULL
 );
+CREATE TABLE IF NOT EXISTS velmora_commit_ids (
+    client TEXT NOT NULL,
+    commit_id TEXT NOT NULL,
+    seq BIGINT NOT NULL,
+    commit_seconds BIGINT NOT NULL,
+    commit_nanos BIGINT NOT NULL,
+    PRIMARY KEY (client, commit_id)
+);
+CREATE INDEX IF NOT EXISTS velmora_commit_ids_seq ON velmora_commit_ids (seq);
 )sql";
 
 constexpr const char* kColumns =
@@ -121,7 +130,22 @@ public:
             {P::text(query.collectionPath().toString())}));
     }
 
-    docstore::CommitResult commit(const QList<Write>& writes) override {
+    std::optional<docstore::CommitResult>
+    findCommit(const docstore::CommitIdentity& identity) override {
+        const P::Result r = m_db.exec("SELECT seq, commit_seconds, commit_nanos FROM "
+                                      "velmora_commit_ids WHERE client = $1 AND commit_id = $2",
+                                      {P::text(identity.client), P::text(identity.commitId)});
+        if (r.rows() == 0) {
+            return std::nullopt;
+        }
+        return docstore::CommitResult{
+            r.integer(0, 0),
+            docstore::Timestamp{r.integer(0, 1), static_cast<qint32>(r.integer(0, 2))}, true};
+    }
+
+    docstore::CommitResult
+    commit(const QList<Write>& writes,
+           const std::optional<docstore::CommitIdentity>& identity) override {
         for (const Write& w : writes) {
             docstore::engine::validateWrite(w);
         }
@@ -135,6 +159,12 @@ public:
             // The row lock makes sequence numbers gap-free and in commit order.
             const P::Result head =
                 m_db.exec("SELECT value FROM velmora_meta WHERE key = 'last_seq' FOR UPDATE");
+            if (identity) {
+                if (std::optional<docstore::CommitResult> earlier = findCommit(*identity)) {
+                    result = *earlier;
+                    return;
+                }
+            }
             const qint64 seq = (head.rows() ? head.integer(0, 0) : 0) + 1;
             docstore::engine::WriteBatch batch(
                 [this](const ResourcePath& path) -> std::optional<StoredDocument> {
@@ -181,6 +211,16 @@ public:
                 {P::integer(seq), P::integer(commitTime.seconds), P::integer(commitTime.nanos)});
             m_db.exec("UPDATE velmora_meta SET value = $1 WHERE key = 'last_seq'",
                       {P::integer(seq)});
+            if (identity) {
+                m_db.exec("INSERT INTO velmora_commit_ids (client, commit_id, seq, "
+                          "commit_seconds, commit_nanos) VALUES ($1, $2, $3, $4, $5)",
+                          {P::text(identity->client), P::text(identity->commitId), P::integer(seq),
+                           P::integer(commitTime.seconds), P::integer(commitTime.nanos)});
+            }
+            if (seq % 256 == 0 && seq > kRetainedCommitIds) {
+                m_db.exec("DELETE FROM velmora_commit_ids WHERE seq <= $1",
+                          {P::integer(seq - kRetainedCommitIds)});
+            }
             result = docstore::CommitResult{seq, commitTime};
         });
         return result;

@@ -46,8 +46,6 @@ struct Server::Private {
     QHash<quint64, QPair<quint64, qint64>> listenerOwners; // host key -> connection, lid
     quint64 nextConnectionId = 1;
     quint64 nextListenerKey = 1;
-    QHash<QString, docstore::CommitResult> commitIds; // recent commit ids -> their result
-    std::deque<QString> commitIdOrder;
     std::unique_ptr<SignInRateLimiter> signInLimiter;
     // Declared last: destroyed first, so that work resuming later sees the server gone.
     LifetimeGuard lifetime;

@@ -2,6 +2,7 @@
 // the access rules seen from a device, and a crash in the middle of commits.
 
 #include "platform/docstore/docstore.h"
+#include "platform/remote/wire_codec.h"
 #include "platform/testing/test_support.h"
 #include "server/testing/server_fixture.h"
 #include "server/testing/server_process.h"
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QWebSocket>
 
 #include <gtest/gtest.h>
 
@@ -241,6 +243,99 @@ TEST_F(ServerProcessTest, KilledServerKeepsEveryAcknowledgedCommitAndListenersRe
             << i;
     }
     EXPECT_EQ(ids.size(), 2 * kBatches);
+}
+
+// A device that sends frames by hand: it signs in, sends one commit and waits for its answer.
+class HandDevice {
+public:
+    HandDevice(const QUrl& url, const QString& email) {
+        QObject::connect(&m_socket, &QWebSocket::binaryMessageReceived, &m_socket,
+                         [this](const QByteArray& bytes) {
+                             if (auto frame = remote::wire::decodeFrame(bytes, nullptr)) {
+                                 m_frames.append(*frame);
+                             }
+                         });
+        m_socket.open(url);
+        waitUntil([&] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+        QCborMap signIn;
+        signIn.insert(QStringLiteral("op"), QStringLiteral("signIn"));
+        signIn.insert(QStringLiteral("id"), 1);
+        signIn.insert(QStringLiteral("email"), email);
+        signIn.insert(QStringLiteral("password"), kPassword);
+        m_socket.sendBinaryMessage(remote::wire::encodeFrame(signIn));
+        signedIn = answer(1).has_value();
+    }
+
+    // The commit's acknowledgement (a commit event carrying "ack"), if one came.
+    std::optional<QCborMap> commit(qint64 id, const QString& commitId,
+                                   const docstore::Write& write) {
+        QCborMap frame;
+        frame.insert(QStringLiteral("op"), QStringLiteral("commit"));
+        frame.insert(QStringLiteral("id"), id);
+        frame.insert(QStringLiteral("cid"), commitId);
+        frame.insert(QStringLiteral("writes"), QCborArray{remote::wire::encodeWrite(write)});
+        m_socket.sendBinaryMessage(remote::wire::encodeFrame(frame));
+        return answer(id);
+    }
+
+    bool signedIn = false;
+
+private:
+    std::optional<QCborMap> answer(qint64 id) {
+        std::optional<QCborMap> found;
+        waitUntil(
+            [&] {
+                for (qsizetype i = 0; i < m_frames.size(); ++i) {
+                    const QCborMap& f = m_frames[i];
+                    if (f.value(QStringLiteral("re")).toInteger(-1) == id ||
+                        f.value(QStringLiteral("ack")).toInteger(-1) == id) {
+                        found = m_frames.takeAt(i);
+                        return true;
+                    }
+                }
+                return false;
+            },
+            20000);
+        return found;
+    }
+
+    QWebSocket m_socket;
+    QList<QCborMap> m_frames;
+};
+
+// The server is killed right after it stored a batch, before the device read the answer. The
+// device sends the batch again to the restarted server: it is acknowledged with the first
+// commit's sequence number and applied once.
+TEST_F(ServerProcessTest, ABatchResentAfterACrashIsAppliedOnce) {
+    docstore::Write bump;
+    bump.kind = docstore::Write::Kind::merge;
+    bump.path = docstore::ResourcePath::parse("restaurants/A/daily_stats/today");
+    bump.data = {{"orders", docstore::FieldValue::increment(1)}};
+    qint64 firstSequence = 0;
+    {
+        HandDevice device(m_server->url(), QString::fromLatin1(SeededDeployment::kAdminA));
+        ASSERT_TRUE(device.signedIn);
+        const auto ack = device.commit(2, QStringLiteral("batch-1"), bump);
+        ASSERT_TRUE(ack && ack->contains(QStringLiteral("seq")));
+        firstSequence = ack->value(QStringLiteral("seq")).toInteger();
+        const quint16 port = m_server->port();
+        m_server->kill();
+        ASSERT_TRUE(m_server->start(port));
+    }
+    HandDevice device(m_server->url(), QString::fromLatin1(SeededDeployment::kAdminA));
+    ASSERT_TRUE(device.signedIn);
+    const auto again = device.commit(2, QStringLiteral("batch-1"), bump);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->contains(QStringLiteral("error")));
+    EXPECT_EQ(again->value(QStringLiteral("seq")).toInteger(), firstSequence);
+    // Another batch under a new id is applied as usual.
+    const auto next = device.commit(3, QStringLiteral("batch-2"), bump);
+    ASSERT_TRUE(next);
+    EXPECT_GT(next->value(QStringLiteral("seq")).toInteger(), firstSequence);
+
+    auto admin = connectClient(m_server->url(), SeededDeployment::kAdminA, kPassword);
+    EXPECT_EQ(runTask(admin.db().doc("restaurants/A/daily_stats/today").get()).get("orders"),
+              docstore::Value(2));
 }
 
 } // namespace

@@ -30,8 +30,18 @@ public:
     // Every document that may match the query (a superset, in any order); the caller applies
     // the query with the engine.
     virtual QList<docstore::StoredDocument> candidates(const docstore::QuerySpec& query) = 0;
-    // Applies every write or none, under one new commit sequence number (gap-free).
-    virtual docstore::CommitResult commit(const QList<docstore::Write>& writes) = 0;
+    // Applies every write or none, under one new commit sequence number (gap-free). With an
+    // identity, it is stored in the same transaction; a commit whose identity is stored
+    // already writes nothing and returns the earlier result, marked repeated. A batch of
+    // preconditions only commits nothing (sequence 0).
+    virtual docstore::CommitResult
+    commit(const QList<docstore::Write>& writes,
+           const std::optional<docstore::CommitIdentity>& identity = std::nullopt) = 0;
+    // The commit stored under this identity, while it is retained (the last
+    // kRetainedCommitIds commits).
+    virtual std::optional<docstore::CommitResult>
+    findCommit(const docstore::CommitIdentity& identity) = 0;
+    static constexpr qint64 kRetainedCommitIds = 10000;
     // The newest commit's sequence number (0 for an empty database).
     virtual qint64 lastSequence() = 0;
 };

@@ -215,6 +215,92 @@ TEST(ServerBadInput, EveryBadFrameGetsAClearRefusalAndOthersAreStillServed) {
     EXPECT_TRUE(runTask(good.db().doc("users/" + uid).get(docstore::Source::server)).exists());
 }
 
+// Writes and queries a device's own checks would have stopped, sent as they are: each is
+// refused with invalid-argument before anything is stored, and the collection stays usable.
+TEST(ServerBadInput, OversizedAndMalformedWritesAreRefusedBeforeAnythingIsStored) {
+    ServerOptions options;
+    options.enforceAccessRules = false;
+    InProcessServer server(options);
+    server.createAccount("ana@example.com", "Ana-Pass-1");
+    server.seed("things/a", docstore::Map{{"n", 1}});
+    RawClient raw(server.url());
+    QCborMap signIn = request("signIn", 1);
+    signIn.insert(QStringLiteral("email"), QStringLiteral("ana@example.com"));
+    signIn.insert(QStringLiteral("password"), QStringLiteral("Ana-Pass-1"));
+    raw.send(signIn);
+    ASSERT_TRUE(raw.answer(1, 10000));
+
+    auto segments = [](int n) {
+        QStringList out;
+        for (int i = 0; i < n; ++i) {
+            out.append(QStringLiteral("s"));
+        }
+        return docstore::FieldPath::fromSegments(out);
+    };
+    auto update = [](QList<QPair<docstore::FieldPath, docstore::Value>> fields) {
+        docstore::Write w;
+        w.kind = docstore::Write::Kind::update;
+        w.path = docstore::ResourcePath::parse("things/a");
+        w.fieldUpdates = std::move(fields);
+        return w;
+    };
+    QList<QPair<docstore::FieldPath, docstore::Value>> wide;
+    for (int i = 0; i < 20000; ++i) {
+        wide.append({docstore::FieldPath::fromSegments({QStringLiteral("f%1").arg(i)}), i});
+    }
+    docstore::Write reservedId;
+    reservedId.path = docstore::ResourcePath::parse("things/__a__");
+    reservedId.data = {{"n", 1}};
+    struct Case {
+        const char* name;
+        docstore::Write write;
+    };
+    const Case cases[] = {
+        {"a field path of 100000 segments", update({{segments(100000), 1}})},
+        {"a field path of 120 segments", update({{segments(120), 1}})},
+        {"a field path of 70 segments", update({{segments(70), 1}})},
+        {"20000 field paths", update(wide)},
+        {"a reserved field name", update({{docstore::FieldPath::parse("__n__"), 1}})},
+        {"a reserved document id", reservedId},
+        {"a timestamp after the year 9999",
+         update({{docstore::FieldPath::parse("t"), docstore::Timestamp{300000000000, 0}}})},
+    };
+    qint64 id = 10;
+    for (const Case& c : cases) {
+        QCborMap commit = request("commit", ++id);
+        commit.insert(QStringLiteral("writes"), QCborArray{wire::encodeWrite(c.write)});
+        raw.send(commit);
+        EXPECT_EQ(RawClient::codeOf(raw.answer(id, 20000)), "invalid-argument") << c.name;
+    }
+    QCborMap longId = request("commit", ++id);
+    longId.insert(QStringLiteral("cid"), QString(1000, QLatin1Char('x')));
+    longId.insert(QStringLiteral("writes"),
+                  QCborArray{wire::encodeWrite(update({{docstore::FieldPath::parse("n"), 2}}))});
+    raw.send(longId);
+    EXPECT_EQ(RawClient::codeOf(raw.answer(id)), "invalid-argument") << "a 1000-character id";
+    for (const char* collectionId : {".", ".."}) {
+        docstore::QuerySpec dots;
+        dots.collectionId = QString::fromLatin1(collectionId);
+        QCborMap query = request("query", ++id);
+        query.insert(QStringLiteral("query"), wire::encodeQuery(dots));
+        raw.send(query);
+        EXPECT_EQ(RawClient::codeOf(raw.answer(id)), "invalid-argument") << collectionId;
+    }
+
+    // Nothing was stored, and the collection still reads.
+    docstore::QuerySpec things;
+    things.collectionId = QStringLiteral("things");
+    QCborMap query = request("query", ++id);
+    query.insert(QStringLiteral("query"), wire::encodeQuery(things));
+    raw.send(query);
+    const auto answer = raw.answer(id);
+    ASSERT_TRUE(answer);
+    const QList<docstore::StoredDocument> docs =
+        wire::decodeDocuments(answer->value(QStringLiteral("docs")));
+    ASSERT_EQ(docs.size(), 1);
+    EXPECT_EQ(docs.first().fields, (docstore::Map{{"n", 1}}));
+}
+
 TEST(ServerStart, RefusesPlainConnectionsOffLoopbackAndBadTlsFiles) {
     QTemporaryDir dir;
     ServerOptions open;

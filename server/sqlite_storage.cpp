@@ -30,8 +30,15 @@ public:
         return m_store->runQueryNow(wide);
     }
 
-    docstore::CommitResult commit(const QList<docstore::Write>& writes) override {
-        return m_store->commitNow(writes);
+    docstore::CommitResult
+    commit(const QList<docstore::Write>& writes,
+           const std::optional<docstore::CommitIdentity>& identity) override {
+        return m_store->commitNow(writes, identity);
+    }
+
+    std::optional<docstore::CommitResult>
+    findCommit(const docstore::CommitIdentity& identity) override {
+        return m_store->findCommit(identity);
     }
 
     qint64 lastSequence() override { return m_store->lastSequence(); }

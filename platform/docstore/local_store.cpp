@@ -56,6 +56,12 @@ const char* const kSchema[] = {
     " path TEXT NOT NULL, PRIMARY KEY (parent, field, key, path)) WITHOUT ROWID",
     "CREATE INDEX IF NOT EXISTS docstore_field_index_by_collection_id"
     " ON docstore_field_index (collection_id, field, key)",
+    // Identities of recent commits sent by devices, so that a resent commit applies once.
+    "CREATE TABLE IF NOT EXISTS docstore_commit_ids ("
+    " client TEXT NOT NULL, commit_id TEXT NOT NULL, seq INTEGER NOT NULL,"
+    " commit_seconds INTEGER NOT NULL, commit_nanos INTEGER NOT NULL,"
+    " PRIMARY KEY (client, commit_id)) WITHOUT ROWID",
+    "CREATE INDEX IF NOT EXISTS docstore_commit_ids_by_seq ON docstore_commit_ids (seq)",
 };
 
 constexpr const char* kSelectDocument =
@@ -103,6 +109,13 @@ constexpr const char* kHasCommit = "SELECT count(*) FROM docstore_commits WHERE 
 [[maybe_unused]] constexpr const char* kCountCommits =
     "SELECT count(*) FROM docstore_commits WHERE seq > ?1 AND seq <= ?2";
 constexpr const char* kPruneChanges = "DELETE FROM docstore_changes WHERE seq <= ?1";
+constexpr const char* kSelectCommitId =
+    "SELECT seq, commit_seconds, commit_nanos FROM docstore_commit_ids"
+    " WHERE client = ?1 AND commit_id = ?2";
+constexpr const char* kInsertCommitId =
+    "INSERT INTO docstore_commit_ids (client, commit_id, seq, commit_seconds, commit_nanos)"
+    " VALUES (?1, ?2, ?3, ?4, ?5)";
+constexpr const char* kPruneCommitIds = "DELETE FROM docstore_commit_ids WHERE seq <= ?1";
 constexpr const char* kPruneCommits = "DELETE FROM docstore_commits WHERE seq <= ?1";
 
 [[noreturn]] void foreignFile(const QString& path, const QString& why) {
@@ -151,7 +164,9 @@ public:
 
     std::optional<StoredDocument> getDocument(const ResourcePath& path);
     QList<StoredDocument> runQuery(const QuerySpec& query);
-    CommitResult commit(const QList<Write>& writes);
+    CommitResult commit(const QList<Write>& writes,
+                        const std::optional<CommitIdentity>& identity = std::nullopt);
+    std::optional<CommitResult> findCommit(const CommitIdentity& identity);
     ListenerId listen(ListenTarget target, ViewCallback onSnapshot, ErrorCallback onError);
     void unlisten(ListenerId id);
     void pollChanges();
@@ -430,7 +445,18 @@ QList<StoredDocument> LocalStoreEngine::runQuery(const QuerySpec& query) {
     return engine::applyQuery(query, candidates(query));
 }
 
-CommitResult LocalStoreEngine::commit(const QList<Write>& writes) {
+std::optional<CommitResult> LocalStoreEngine::findCommit(const CommitIdentity& identity) {
+    SqliteDatabase::Statement s = m_db.prepare(kSelectCommitId);
+    s.bind(1, identity.client).bind(2, identity.commitId);
+    if (!s.step()) {
+        return std::nullopt;
+    }
+    return CommitResult{s.integer(0), Timestamp{s.integer(1), static_cast<qint32>(s.integer(2))},
+                        true};
+}
+
+CommitResult LocalStoreEngine::commit(const QList<Write>& writes,
+                                      const std::optional<CommitIdentity>& identity) {
     for (const Write& w : writes) {
         engine::validateWrite(w);
     }
@@ -438,6 +464,12 @@ CommitResult LocalStoreEngine::commit(const QList<Write>& writes) {
         return CommitResult{0, Timestamp::fromDateTime(Clock::instance().now())};
     }
     SqliteDatabase::Transaction transaction(m_db, SqliteDatabase::Transaction::Mode::immediate);
+    if (identity) {
+        if (std::optional<CommitResult> earlier = findCommit(*identity)) {
+            transaction.commit();
+            return *earlier;
+        }
+    }
     const qint64 seq = readLastSeq() + 1;
     const Timestamp commitTime = Timestamp::fromDateTime(Clock::instance().now());
     engine::WriteBatch batch([this](const ResourcePath& path) { return getDocument(path); }, seq,
@@ -493,6 +525,20 @@ CommitResult LocalStoreEngine::commit(const QList<Write>& writes) {
     {
         SqliteDatabase::Statement s = m_db.prepare(kUpdateLastSeq);
         s.bind(1, seq);
+        s.run();
+    }
+    if (identity) {
+        SqliteDatabase::Statement s = m_db.prepare(kInsertCommitId);
+        s.bind(1, identity->client)
+            .bind(2, identity->commitId)
+            .bind(3, seq)
+            .bind(4, commitTime.seconds)
+            .bind(5, static_cast<qint64>(commitTime.nanos));
+        s.run();
+    }
+    if (seq % kPruneEvery == 0 && seq > LocalStore::kRetainedCommitIds) {
+        SqliteDatabase::Statement s = m_db.prepare(kPruneCommitIds);
+        s.bind(1, seq - LocalStore::kRetainedCommitIds);
         s.run();
     }
     if (seq % kPruneEvery == 0 && seq > kRetainedCommits) {
@@ -815,8 +861,13 @@ QList<StoredDocument> LocalStore::runQueryNow(const QuerySpec& query) {
     return m_engine->runQuery(query);
 }
 
-CommitResult LocalStore::commitNow(const QList<Write>& writes) {
-    return m_engine->commit(writes);
+CommitResult LocalStore::commitNow(const QList<Write>& writes,
+                                   const std::optional<CommitIdentity>& identity) {
+    return m_engine->commit(writes, identity);
+}
+
+std::optional<CommitResult> LocalStore::findCommit(const CommitIdentity& identity) {
+    return m_engine->findCommit(identity);
 }
 
 QCoro::Task<std::optional<StoredDocument>> LocalStore::getDocument(ResourcePath path, Source) {

@@ -50,7 +50,14 @@ public:
     // Synchronous forms of the calls above (the tasks complete at once anyway).
     std::optional<StoredDocument> getDocumentNow(const ResourcePath& path);
     QList<StoredDocument> runQueryNow(const QuerySpec& query);
-    CommitResult commitNow(const QList<Write>& writes);
+    // With an identity, the identity is stored in the commit's transaction; a commit under
+    // an identity already stored (of the last kRetainedCommitIds commits) writes nothing and
+    // returns the earlier result, marked repeated.
+    CommitResult commitNow(const QList<Write>& writes,
+                           const std::optional<CommitIdentity>& identity = std::nullopt);
+    // The commit stored under this identity, if it is still retained.
+    std::optional<CommitResult> findCommit(const CommitIdentity& identity);
+    static constexpr qint64 kRetainedCommitIds = 10000;
 
     // Checks the change log for other processes' commits now (a timer does it every few
     // milliseconds while listeners are active).

@@ -462,7 +462,12 @@ int compareValues(const Value& a, const Value& b) {
     case ValueType::real:
         return compareNumbers(a, b);
     case ValueType::timestamp: {
-        const auto c = a.toTimestamp() <=> b.toTimestamp();
+        // Timestamps keep microseconds: finer parts do not count.
+        Timestamp x = a.toTimestamp();
+        Timestamp y = b.toTimestamp();
+        x.nanos -= x.nanos % 1000;
+        y.nanos -= y.nanos % 1000;
+        const auto c = x <=> y;
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     case ValueType::string:

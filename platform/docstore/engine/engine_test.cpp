@@ -104,6 +104,105 @@ TEST(WriteApplier, TransformsAndPathsEdgeCases) {
     EXPECT_EQ(merged.value("s"), Value("x"));
 }
 
+// Writes that would store what cannot be read back, or that cost the host more than they
+// are worth, are refused before anything is applied.
+TEST(WriteApplier, RefusesWritesOverTheLimitsBeforeApplyingThem) {
+    auto segments = [](int n) {
+        QStringList out;
+        for (int i = 0; i < n; ++i) {
+            out.append(QStringLiteral("f%1").arg(i));
+        }
+        return FieldPath::fromSegments(out);
+    };
+    auto update = [](QList<QPair<FieldPath, Value>> fields) {
+        Write w;
+        w.kind = Write::Kind::update;
+        w.path = ResourcePath::parse("c/d");
+        w.fieldUpdates = std::move(fields);
+        return w;
+    };
+    auto set = [](const char* path, Map data) {
+        Write w;
+        w.path = ResourcePath::parse(QString::fromLatin1(path));
+        w.data = std::move(data);
+        return w;
+    };
+    Map deep{{"leaf", 1}};
+    for (int i = 1; i < kMaxNesting; ++i) {
+        deep = Map{{"m", deep}};
+    }
+    QList<QPair<FieldPath, Value>> tooMany;
+    QList<QPair<FieldPath, Value>> many;
+    for (int i = 0; i <= kMaxFieldPaths; ++i) {
+        tooMany.append({FieldPath::fromSegments({QStringLiteral("f%1").arg(i)}), i});
+    }
+    many = tooMany.mid(1);
+    struct Case {
+        const char* name;
+        Write write;
+        bool valid;
+    };
+    const QList<Case> cases = {
+        {"a path of 100000 segments", update({{segments(100000), 1}}), false},
+        {"a path of 120 segments", update({{segments(120), 1}}), false},
+        {"a path of 70 segments", update({{segments(70), 1}}), false},
+        {"a path as deep as the limit allows", update({{segments(kMaxNesting + 1), 1}}), true},
+        {"a map at the last level", update({{segments(kMaxNesting), Map{{"x", 1}}}}), true},
+        {"a map past the last level", update({{segments(kMaxNesting + 1), Map{{"x", 1}}}}), false},
+        {"maps nested to the limit", set("c/d", {{"top", deep}}), true},
+        {"maps nested past the limit", set("c/d", {{"top", Map{{"m", deep}}}}), false},
+        {"the most field paths", update(many), true},
+        {"too many field paths", update(tooMany), false},
+        {"a field given inside another", update({{segments(3), 1}, {segments(2), 2}}), false},
+        {"a field given twice", update({{segments(1), 1}, {segments(1), 2}}), false},
+        {"a deleted field beside its child",
+         update({{segments(1), FieldValue::deleteField()}, {segments(2), 1}}), true},
+        {"siblings", update({{FieldPath::parse("a.b"), 1}, {FieldPath::parse("a.c"), 2}}), true},
+        {"a reserved field name", set("c/d", {{"__secret__", 1}}), false},
+        {"a reserved nested name", set("c/d", {{"m", Map{{"__x__", 1}}}}), false},
+        {"a reserved name in a path", update({{FieldPath::parse("a.__x__"), 1}}), false},
+        {"four underscores", set("c/d", {{"__itemIndex", 1}, {"____", 2}}), false},
+        {"a leading double underscore", set("c/d", {{"__itemIndex", 1}, {"_x_", 2}}), true},
+        {"a reserved document id", set("c/__d__", {{"a", 1}}), false},
+        {"a reserved id deeper down", set("c/d/e/__f__", {{"a", 1}}), false},
+        {"the first instant", set("c/d", {{"t", Timestamp{kMinTimestampSeconds, 0}}}), true},
+        {"before the year 1", set("c/d", {{"t", Timestamp{kMinTimestampSeconds - 1, 0}}}), false},
+        {"the last second", set("c/d", {{"t", Timestamp{kMaxTimestampSeconds, 999999999}}}), true},
+        {"after the year 9999", set("c/d", {{"t", Timestamp{kMaxTimestampSeconds + 1, 0}}}), false},
+        {"a far timestamp in an array", set("c/d", {{"a", Array{Timestamp{-(1LL << 40), 0}}}}),
+         false},
+    };
+    for (const Case& c : cases) {
+        if (c.valid) {
+            EXPECT_NO_THROW(validateWrite(c.write)) << c.name;
+        } else {
+            try {
+                validateWrite(c.write);
+                ADD_FAILURE() << c.name << ": accepted";
+            } catch (const StoreError& e) {
+                EXPECT_EQ(e.code(), StoreErrorCode::invalidArgument) << c.name;
+            }
+        }
+    }
+    // Applying without validating first still refuses a deep path instead of recursing.
+    EXPECT_THROW(applyWrite(Map{}, update({{segments(100000), 1}}), Timestamp{}), StoreError);
+}
+
+TEST(WriteApplier, TimestampsKeepMicroseconds) {
+    Write w;
+    w.path = ResourcePath::parse("c/d");
+    w.data = {{"t", Timestamp{10, 123456789}},
+              {"a", Array{Timestamp{1, 999}}},
+              {"now", FieldValue::serverTimestamp()}};
+    const Map stored = *applyWrite(std::nullopt, w, Timestamp{20, 555555555});
+    EXPECT_EQ(stored.value("t"), Value(Timestamp{10, 123456000}));
+    EXPECT_EQ(stored.value("a"), Value(Array{Timestamp{1, 0}}));
+    EXPECT_EQ(stored.value("now"), Value(Timestamp{20, 555555000}));
+    // Parts finer than a microsecond do not count in comparisons.
+    EXPECT_EQ(compareValues(Timestamp{10, 123456000}, Timestamp{10, 123456999}), 0);
+    EXPECT_LT(compareValues(Timestamp{10, 123456999}, Timestamp{10, 123457000}), 0);
+}
+
 // The changes between two random results, applied in order, rebuild the new result.
 TEST(ViewDiffer, ChangesReplayOntoTheOldResult) {
     QuerySpec spec;

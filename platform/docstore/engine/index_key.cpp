@@ -80,7 +80,8 @@ std::optional<QByteArray> indexKey(const Value& value) {
     case ValueType::timestamp: {
         const Timestamp t = value.toTimestamp();
         putBigEndian(key, static_cast<quint64>(t.seconds) ^ 0x8000000000000000ULL, 8);
-        putBigEndian(key, static_cast<quint64>(t.nanos), 4);
+        // Timestamps compare to the microsecond.
+        putBigEndian(key, static_cast<quint64>(t.nanos - t.nanos % 1000), 4);
         break;
     }
     case ValueType::string:

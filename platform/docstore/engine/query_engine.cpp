@@ -58,7 +58,8 @@ bool filterMatches(const Filter& filter, const StoredDocument& document) {
     case Op::equal:
         return compareField(filter.field, v, filter.value) == 0;
     case Op::notEqual:
-        return compareField(filter.field, v, filter.value) != 0;
+        // Only documents where the field holds a value other than null.
+        return !v.isNull() && compareField(filter.field, v, filter.value) != 0;
     case Op::less:
     case Op::lessOrEqual:
     case Op::greater:
@@ -95,6 +96,9 @@ bool filterMatches(const Filter& filter, const StoredDocument& document) {
                            [&](const Value& e) { return compareField(filter.field, v, e) == 0; });
     }
     case Op::notIn: {
+        if (v.isNull()) {
+            return false; // as for !=: the field must hold a value other than null
+        }
         const Array values = filter.value.toArray();
         if (std::any_of(values.cbegin(), values.cend(),
                         [](const Value& e) { return e.isNull(); })) {
@@ -225,9 +229,10 @@ void validateFilter(const QuerySpec& query, const Filter& filter) {
 }
 
 void validateQuery(const QuerySpec& query) {
-    if (query.collectionId.isEmpty() || query.collectionId.contains(QLatin1Char('/'))) {
+    if (query.collectionId.isEmpty() || query.collectionId.contains(QLatin1Char('/')) ||
+        query.collectionId == QLatin1String(".") || query.collectionId == QLatin1String("..")) {
         invalid(QStringLiteral("Invalid query: \"%1\" is not a collection id.")
-                    .arg(query.collectionId));
+                    .arg(query.collectionId.left(200)));
     }
     if (!query.parent.isRoot() && !query.parent.isDocument()) {
         invalid(QStringLiteral("Invalid query: \"%1\" is not a document path.")

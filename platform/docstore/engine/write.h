@@ -32,6 +32,15 @@ struct Write {
 struct CommitResult {
     qint64 sequence = 0; // 0 when nothing was written
     Timestamp commitTime;
+    // The commit was applied before under the same identity; nothing was written now.
+    bool repeated = false;
+};
+
+// Who sent a commit, and the id it gave it: a host that keeps identities applies a commit
+// sent again under the same identity once (within its retained window).
+struct CommitIdentity {
+    QString client;
+    QString commitId;
 };
 
 } // namespace velmora::docstore

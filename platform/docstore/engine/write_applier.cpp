@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 
 namespace velmora::docstore::engine {
 
@@ -16,16 +17,43 @@ namespace {
 
 enum class DeleteRule { forbidden, allowed };
 
-// Maps and arrays nest at most this deep inside a document.
-constexpr int kMaxNesting = 20;
+// Names of the form __...__ are kept for the store itself.
+bool isReserved(const QString& name) {
+    return name.size() >= 4 && name.startsWith(QLatin1String("__")) &&
+           name.endsWith(QLatin1String("__"));
+}
 
+void checkFieldName(const QString& name, const QString& where) {
+    if (name.isEmpty()) {
+        invalid(
+            QStringLiteral("Invalid data at \"%1\": a field name must not be empty.").arg(where));
+    }
+    if (isReserved(name)) {
+        invalid(QStringLiteral("Invalid data at \"%1\": field names of the form __...__ are "
+                               "reserved (\"%2\").")
+                    .arg(where, name));
+    }
+}
+
+void tooDeep(const QString& where) {
+    invalid(QStringLiteral("Invalid data at \"%1\": maps and arrays nest at most %2 levels deep.")
+                .arg(where.left(200))
+                .arg(kMaxNesting));
+}
+
+// depth: the level the value sits at (a top-level field is at level 1).
 void checkValue(const Value& v, const QString& where, DeleteRule deletes, bool inArray,
                 int depth = 1) {
     if ((v.isMap() || v.isArray()) && depth > kMaxNesting) {
-        invalid(QStringLiteral("Invalid data at \"%1\": maps and arrays nest at most %2 levels "
-                               "deep.")
-                    .arg(where)
-                    .arg(kMaxNesting));
+        tooDeep(where);
+    }
+    if (v.isTimestamp()) {
+        const qint64 seconds = v.toTimestamp().seconds;
+        if (seconds < kMinTimestampSeconds || seconds > kMaxTimestampSeconds) {
+            invalid(QStringLiteral("Invalid data at \"%1\": a timestamp must lie in the years 1 "
+                                   "to 9999.")
+                        .arg(where));
+        }
     }
     if (const Transform* t = v.transform()) {
         if (inArray) {
@@ -53,10 +81,7 @@ void checkValue(const Value& v, const QString& where, DeleteRule deletes, bool i
     } else if (v.isMap()) {
         const Map m = v.toMap();
         for (auto it = m.cbegin(); it != m.cend(); ++it) {
-            if (it.key().isEmpty()) {
-                invalid(QStringLiteral("Invalid data at \"%1\": a field name must not be empty.")
-                            .arg(where));
-            }
+            checkFieldName(it.key(), where);
             checkValue(it.value(), where + QLatin1Char('.') + it.key(), deletes, inArray,
                        depth + 1);
         }
@@ -68,6 +93,7 @@ void checkFields(const Map& data, DeleteRule deletes) {
         if (it.key().isEmpty()) {
             invalid(QStringLiteral("Invalid data: a field name must not be empty."));
         }
+        checkFieldName(it.key(), it.key());
         checkValue(it.value(), it.key(), deletes, false);
     }
 }
@@ -119,10 +145,30 @@ Value applyTransform(const Transform& t, const std::optional<Value>& previous,
     return {};
 }
 
+// Timestamps are kept to the microsecond.
+Timestamp truncated(Timestamp t) {
+    t.nanos -= t.nanos % 1000;
+    return t;
+}
+
+Value truncatedTimestamps(const Value& v) {
+    if (v.isTimestamp()) {
+        return truncated(v.toTimestamp());
+    }
+    if (v.isArray()) {
+        Array a = v.toArray();
+        for (Value& e : a) {
+            e = truncatedTimestamps(e);
+        }
+        return a;
+    }
+    return v;
+}
+
 // A value with every transform in it resolved against the previous value at that place.
 Value resolve(const Value& v, const std::optional<Value>& previous, Timestamp commitTime) {
     if (const Transform* t = v.transform()) {
-        return applyTransform(*t, previous, commitTime);
+        return truncatedTimestamps(applyTransform(*t, previous, truncated(commitTime)));
     }
     if (v.isMap()) {
         const Map m = v.toMap();
@@ -137,10 +183,14 @@ Value resolve(const Value& v, const std::optional<Value>& previous, Timestamp co
         }
         return out;
     }
-    return v;
+    return truncatedTimestamps(v);
 }
 
+// Recursive over the path, which validateWrite() bounds; deeper paths are refused here too.
 void setAt(Map& fields, const QStringList& path, qsizetype index, const Value& value) {
+    if (path.size() > kMaxNesting + 1) {
+        tooDeep(path.join(QLatin1Char('.')));
+    }
     const QString& key = path[index];
     if (index == path.size() - 1) {
         fields.insert(key, value);
@@ -152,6 +202,9 @@ void setAt(Map& fields, const QStringList& path, qsizetype index, const Value& v
 }
 
 void removeAt(Map& fields, const QStringList& path, qsizetype index) {
+    if (path.size() > kMaxNesting + 1) {
+        tooDeep(path.join(QLatin1Char('.')));
+    }
     const QString& key = path[index];
     if (index == path.size() - 1) {
         fields.remove(key);
@@ -193,6 +246,13 @@ void validateWrite(const Write& write) {
                                "number of segments.")
                     .arg(write.path.toString()));
     }
+    for (qsizetype i = 1; i < write.path.segments().size(); i += 2) {
+        if (isReserved(write.path.segments()[i])) {
+            invalid(QStringLiteral("Invalid document path \"%1\": document ids of the form "
+                                   "__...__ are reserved.")
+                        .arg(write.path.toString()));
+        }
+    }
     switch (write.kind) {
     case Write::Kind::set:
         checkFields(write.data, DeleteRule::forbidden);
@@ -201,23 +261,53 @@ void validateWrite(const Write& write) {
         checkFields(write.data, DeleteRule::allowed);
         break;
     case Write::Kind::update: {
-        for (qsizetype i = 0; i < write.fieldUpdates.size(); ++i) {
-            const auto& [path, value] = write.fieldUpdates[i];
+        if (write.fieldUpdates.size() > kMaxFieldPaths) {
+            invalid(QStringLiteral("Invalid update: at most %1 fields can be given, not %2.")
+                        .arg(kMaxFieldPaths)
+                        .arg(write.fieldUpdates.size()));
+        }
+        for (const auto& [path, value] : write.fieldUpdates) {
             if (path.isEmpty() || path.isDocumentId()) {
-                invalid(
-                    QStringLiteral("Invalid field path \"%1\" in update.").arg(path.toString()));
+                invalid(QStringLiteral("Invalid field path \"%1\" in update.")
+                            .arg(path.toString().left(200)));
+            }
+            if (path.segments().size() > kMaxNesting + 1) {
+                tooDeep(path.toString());
+            }
+            for (const QString& segment : path.segments()) {
+                checkFieldName(segment, path.toString());
             }
             const Transform* t = value.transform();
             if (t && t->kind == TransformKind::deleteField) {
                 continue;
             }
-            checkValue(value, path.toString(), DeleteRule::forbidden, false);
-            for (qsizetype j = 0; j < write.fieldUpdates.size(); ++j) {
-                if (i != j && path.isPrefixOf(write.fieldUpdates[j].first)) {
-                    invalid(QStringLiteral("Invalid update: field \"%1\" is given twice (also "
-                                           "as \"%2\").")
-                                .arg(path.toString(), write.fieldUpdates[j].first.toString()));
-                }
+            // The value sits as deep as its path is long.
+            checkValue(value, path.toString(), DeleteRule::forbidden, false,
+                       static_cast<int>(path.segments().size()));
+        }
+        // A field given twice (or inside another given field): sorted, a path's extensions
+        // follow it directly.
+        QList<qsizetype> order(write.fieldUpdates.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            return write.fieldUpdates[a].first < write.fieldUpdates[b].first;
+        });
+        auto isDelete = [&](qsizetype i) {
+            const Transform* t = write.fieldUpdates[i].second.transform();
+            return t && t->kind == TransformKind::deleteField;
+        };
+        for (qsizetype k = 0; k + 1 < order.size(); ++k) {
+            const qsizetype a = order[k];
+            const qsizetype b = order[k + 1];
+            const FieldPath& pa = write.fieldUpdates[a].first;
+            const FieldPath& pb = write.fieldUpdates[b].first;
+            const bool clash =
+                (!isDelete(a) && pa.isPrefixOf(pb)) || (!isDelete(b) && pb.isPrefixOf(pa));
+            if (clash) {
+                const bool aFirst = !isDelete(a) && pa.isPrefixOf(pb);
+                invalid(QStringLiteral("Invalid update: field \"%1\" is given twice (also as "
+                                       "\"%2\").")
+                            .arg((aFirst ? pa : pb).toString(), (aFirst ? pb : pa).toString()));
             }
         }
         break;

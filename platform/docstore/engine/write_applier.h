@@ -10,14 +10,28 @@
 
 namespace velmora::docstore::engine {
 
+// Maps and arrays nest at most this deep in a stored document (a top-level field is level 1;
+// a map at the last level holds only scalars), and an update's field path counts its
+// segments as levels. Checked on every write before
+// anything is stored or sent, so whatever is stored can be read back and carried on the wire.
+constexpr int kMaxNesting = 20;
+// An update gives at most this many field paths.
+constexpr qsizetype kMaxFieldPaths = 10000;
+// Timestamps lie in the years 1 to 9999 (UTC) and keep microseconds.
+constexpr qint64 kMinTimestampSeconds = -62135596800;
+constexpr qint64 kMaxTimestampSeconds = 253402300799;
+
 // Checks a write before anything is sent or stored; throws StoreError(invalidArgument)
-// naming the problem: a path that is not a document, an empty field name, a transform
-// inside an array, deleteField outside update / merge-set (or nested inside an update's
-// value), overlapping update paths ("a" and "a.b").
+// naming the problem: a path that is not a document, a document id or field name of the
+// reserved form __...__, an empty field name, values or field paths nested deeper than
+// kMaxNesting, more than kMaxFieldPaths field paths, a timestamp outside the years 1 to 9999,
+// a transform inside an array, deleteField outside update / merge-set (or nested inside an
+// update's value), overlapping update paths ("a" and "a.b").
 void validateWrite(const Write& write);
 
 // The document after the write (nullopt: deleted). Transforms are resolved against the
-// current document; serverTimestamp takes commitTime. Throws StoreError(notFound) for an
+// current document; serverTimestamp takes commitTime. Written timestamps are truncated to
+// the microsecond. Throws StoreError(notFound) for an
 // update of a missing document. `verify` writes return the current document.
 std::optional<Map> applyWrite(const std::optional<Map>& current, const Write& write,
                               Timestamp commitTime);

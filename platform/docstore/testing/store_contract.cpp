@@ -149,17 +149,18 @@ TEST_P(StoreContractTest, OrdersValuesAcrossTypes) {
               (QStringList{"i_one_int", "j_one_double"}));
     EXPECT_EQ(ids(runTask(col.where("v", Op::greaterOrEqual, "a").get())),
               (QStringList{"p_lower", "q_private_use", "q_emoji"}));
-    // != and not-in never match a missing field, but do match null.
+    // != and not-in match neither a missing field nor null.
     QStringList notOne = ids(runTask(col.where("v", Op::notEqual, 1).get()));
     EXPECT_FALSE(notOne.contains("w_missing"));
     EXPECT_FALSE(notOne.contains("i_one_int"));
     EXPECT_FALSE(notOne.contains("j_one_double"));
-    EXPECT_TRUE(notOne.contains("a_null"));
-    EXPECT_EQ(notOne.size(), expected.size() - 2);
+    EXPECT_FALSE(notOne.contains("a_null"));
+    EXPECT_EQ(notOne.size(), expected.size() - 3);
     QStringList notIn = ids(runTask(col.where("v", Op::notIn, Array{false, true, "a"}).get()));
     EXPECT_FALSE(notIn.contains("w_missing"));
     EXPECT_FALSE(notIn.contains("b_false"));
-    EXPECT_EQ(notIn.size(), expected.size() - 3);
+    EXPECT_FALSE(notIn.contains("a_null"));
+    EXPECT_EQ(notIn.size(), expected.size() - 4);
 }
 
 TEST_P(StoreContractTest, FilterOperatorsMatchAsDocumented) {
@@ -177,7 +178,9 @@ TEST_P(StoreContractTest, FilterOperatorsMatchAsDocumented) {
     const QList<Case> cases = {
         {"status", Op::equal, "open", {"o1", "o3"}},
         {"status", Op::equal, Value(), {"o4"}},
-        {"status", Op::notEqual, "open", {"o4", "o2"}}, // implicit order by status
+        // != and not-in match only where the field holds a value other than null.
+        {"status", Op::notEqual, "open", {"o2"}}, // implicit order by status
+        {"status", Op::notIn, Array{"paid"}, {"o1", "o3"}},
         {"status", Op::in, Array{"paid", "gone"}, {"o2"}},
         {"n", Op::in, Array{3, 4.0}, {"o3", "o4"}},
         {"n", Op::notIn, Array{1, 2}, {"o3", "o4"}},
@@ -375,6 +378,17 @@ TEST_P(StoreContractTest, CreateAndUpdateTimesFollowTheDocument) {
     const auto [recreated, recreatedUpdate] = times();
     EXPECT_EQ(recreated, recreatedUpdate);
     EXPECT_GT(recreated, updated);
+}
+
+// Timestamps are kept to the microsecond; finer parts neither stay nor count in queries.
+TEST_P(StoreContractTest, TimestampsKeepMicroseconds) {
+    auto col = m_db->collection("shifts");
+    runTask(col.doc("s1").set({{"at", Timestamp{1700000000, 123456789}}}));
+    EXPECT_EQ(runTask(col.doc("s1").get()).get("at"), Value(Timestamp{1700000000, 123456000}));
+    EXPECT_EQ(runTask(col.where("at", Op::equal, Timestamp{1700000000, 123456999}).get()).size(),
+              1);
+    EXPECT_EQ(runTask(col.where("at", Op::greater, Timestamp{1700000000, 123456500}).get()).size(),
+              0);
 }
 
 // Increments from two clients interleaved: none is lost.
