@@ -2,17 +2,22 @@
 // commit fanned out to many live queries, and how fast another process's commit arrives.
 
 #include "platform/docstore/docstore.h"
+#include "platform/docstore/engine/value_codec.h"
 #include "platform/docstore/local_store.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <time.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 using namespace velmora::docstore;
@@ -55,6 +60,135 @@ void fill(LocalStore& store, const QString& collection, int count) {
     }
 }
 
+qint64 processCpuNs() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<qint64>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Runs both in interleaved rounds and reports the medians (ms) and their ratio: the floor is
+// measured in the same run, on the same machine load.
+void compareWithFloor(benchmark::State& state, const std::function<void()>& ours,
+                      const std::function<void()>& floor, int rounds) {
+    std::vector<double> oursMs;
+    std::vector<double> floorMs;
+    for (int i = 0; i < rounds; ++i) {
+        qint64 start = monotonicNs();
+        ours();
+        oursMs.push_back(static_cast<double>(monotonicNs() - start) / 1e6);
+        start = monotonicNs();
+        floor();
+        floorMs.push_back(static_cast<double>(monotonicNs() - start) / 1e6);
+    }
+    const double a = median(oursMs);
+    const double b = median(floorMs);
+    state.counters["store_ms"] = a;
+    state.counters["plain_sqlite_ms"] = b;
+    state.counters["ratio"] = b > 0 ? a / b : 0;
+}
+
+// The same documents in a plain SQLite table with an index made for the query, in a file
+// with the store's settings (WAL, synchronous=FULL): what SQLite alone needs.
+class PlainTable {
+public:
+    explicit PlainTable(const QString& path) {
+        sqlite3_open(QFile::encodeName(path).constData(), &m_db);
+        exec("PRAGMA journal_mode = WAL");
+        exec("PRAGMA synchronous = FULL");
+        exec("CREATE TABLE items (id INTEGER PRIMARY KEY, parent TEXT NOT NULL, path TEXT NOT "
+             "NULL UNIQUE, in_stock INTEGER, sort_order INTEGER, price INTEGER, data BLOB)");
+        exec("CREATE INDEX items_query ON items (parent, in_stock, sort_order)");
+        exec("CREATE INDEX items_order ON items (parent, sort_order)");
+    }
+    ~PlainTable() {
+        sqlite3_finalize(m_query);
+        sqlite3_finalize(m_all);
+        sqlite3_finalize(m_update);
+        sqlite3_close(m_db);
+    }
+
+    void fill(const QString& collection, int count) {
+        exec("BEGIN");
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(m_db,
+                           "INSERT INTO items (parent, path, in_stock, sort_order, price, data) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                           -1, &insert, nullptr);
+        const QByteArray parent = collection.toUtf8();
+        for (int i = 0; i < count; ++i) {
+            const Map item = menuItem(i);
+            const QByteArray path =
+                (collection + QStringLiteral("/doc%1").arg(i, 5, 10, QLatin1Char('0'))).toUtf8();
+            const QByteArray data = engine::encodeMap(item);
+            sqlite3_bind_text(insert, 1, parent.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, path.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(insert, 3, item.value("inStock").toBool() ? 1 : 0);
+            sqlite3_bind_int(insert, 4, i);
+            sqlite3_bind_int(insert, 5, 0);
+            sqlite3_bind_blob(insert, 6, data.constData(), static_cast<int>(data.size()),
+                              SQLITE_TRANSIENT);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        exec("COMMIT");
+    }
+
+    // The in-stock rows in order, read out.
+    qsizetype queryInStock(const QString& collection) {
+        return read(m_query,
+                    "SELECT path, data FROM items WHERE parent = ?1 AND in_stock = 1 ORDER BY "
+                    "sort_order",
+                    collection);
+    }
+    qsizetype queryAll(const QString& collection) {
+        return read(m_all, "SELECT path, data FROM items WHERE parent = ?1 ORDER BY sort_order",
+                    collection);
+    }
+    // One durable update of one row.
+    void update(int row, int price) {
+        if (!m_update) {
+            sqlite3_prepare_v2(m_db, "UPDATE items SET price = ?2 WHERE id = ?1", -1, &m_update,
+                               nullptr);
+        }
+        exec("BEGIN IMMEDIATE");
+        sqlite3_bind_int(m_update, 1, row);
+        sqlite3_bind_int(m_update, 2, price);
+        sqlite3_step(m_update);
+        sqlite3_reset(m_update);
+        exec("COMMIT");
+    }
+
+private:
+    qsizetype read(sqlite3_stmt*& stmt, const char* sql, const QString& collection) {
+        if (!stmt) {
+            sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr);
+        }
+        const QByteArray parent = collection.toUtf8();
+        sqlite3_bind_text(stmt, 1, parent.constData(), -1, SQLITE_TRANSIENT);
+        QList<QPair<QString, QByteArray>> rows;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            rows.append(
+                {QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))),
+                 QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, 1)),
+                            sqlite3_column_bytes(stmt, 1))});
+        }
+        sqlite3_reset(stmt);
+        return rows.size();
+    }
+    void exec(const char* sql) { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_query = nullptr;
+    sqlite3_stmt* m_all = nullptr;
+    sqlite3_stmt* m_update = nullptr;
+};
+
 bool spinUntil(const std::function<bool()>& done, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
@@ -96,6 +230,11 @@ void BM_QueryOverDocuments(benchmark::State& state) {
         results = store->runQueryNow(spec).size();
     }
     state.counters["results"] = static_cast<double>(results);
+    PlainTable plain(dir.filePath("plain.db"));
+    plain.fill(QStringLiteral("restaurants/r1/items"), count);
+    compareWithFloor(
+        state, [&] { results = store->runQueryNow(query.spec()).size(); },
+        [&] { plain.queryInStock(QStringLiteral("restaurants/r1/items")); }, 15);
 }
 BENCHMARK(BM_QueryOverDocuments)->Arg(500)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -145,6 +284,31 @@ void BM_CommitFannedOutToLiveQueries(benchmark::State& state) {
             break;
         }
     }
+    // The floor: the same durable update in plain SQLite, the result read once and handed to
+    // every listener.
+    PlainTable plain(dir.filePath("plain.db"));
+    plain.fill(QStringLiteral("restaurants/r1/tables"), 30);
+    std::vector<std::function<void(qsizetype)>> callbacks(static_cast<size_t>(listeners),
+                                                          [&](qsizetype) { ++delivered; });
+    compareWithFloor(
+        state,
+        [&] {
+            Write w;
+            w.kind = Write::Kind::update;
+            w.path = ResourcePath::parse(
+                QStringLiteral("restaurants/r1/tables/doc%1").arg(i % 30, 5, 10, QLatin1Char('0')));
+            w.fieldUpdates = {{FieldPath::parse("price"), Value(i++)}};
+            store->commitNow({w});
+        },
+        [&] {
+            plain.update(1 + i % 30, i);
+            ++i;
+            const qsizetype rows = plain.queryAll(QStringLiteral("restaurants/r1/tables"));
+            for (const auto& cb : callbacks) {
+                cb(rows);
+            }
+        },
+        41);
 }
 BENCHMARK(BM_CommitFannedOutToLiveQueries)->Arg(100)->Unit(benchmark::kMicrosecond);
 
@@ -196,6 +360,13 @@ void BM_CrossProcessNotification(benchmark::State& state) {
     state.counters["p50_ms"] = pct(0.50);
     state.counters["p99_ms"] = pct(0.99);
     state.counters["received"] = static_cast<double>(latenciesMs.size());
+
+    // Idle, with the listener open: the processor time this process spends waiting.
+    QEventLoop idle;
+    const qint64 cpuBefore = processCpuNs();
+    QTimer::singleShot(1000, &idle, &QEventLoop::quit);
+    idle.exec();
+    state.counters["idle_cpu_ms_per_s"] = static_cast<double>(processCpuNs() - cpuBefore) / 1e6;
 }
 BENCHMARK(BM_CrossProcessNotification)->Iterations(1)->Unit(benchmark::kMillisecond);
 

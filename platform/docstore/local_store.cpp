@@ -16,9 +16,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <map>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
 
 namespace velmora::docstore {
 
@@ -27,6 +34,7 @@ namespace {
 constexpr qint32 kApplicationId = 0x564C4D44; // "VLMD"
 constexpr int kSchemaVersion = 2;
 constexpr const char* kFormatMarker = "velmora-docstore";
+// Without a way to be woken (no inotify), listeners check the change log this often.
 constexpr int kPollIntervalMs = 5;
 constexpr qint64 kRetainedCommits = 10000;
 constexpr qint64 kPruneEvery = 256;
@@ -203,6 +211,10 @@ private:
     void deliver(QList<Delivery>& deliveries);
     void failAll(const StoreError& error);
     void updateTimer();
+    // Tells the other processes on the file that a commit landed.
+    void wakeOthers();
+    bool watchWakeFile();
+    void onWake();
 
     std::map<ListenerId, std::unique_ptr<Listener>> m_listeners;
     engine::ListenerIndex m_index;
@@ -212,6 +224,13 @@ private:
     bool m_processAgain = false;
     qint64 m_dataVersion = -1;
     std::unique_ptr<QTimer> m_timer;
+    // Every commit writes a byte to this file beside the database; the other processes watch
+    // it (inotify) and then read the change log, which stays the source of truth.
+    QString m_wakePath;
+    int m_wakeWriteFd = -1;
+    int m_inotifyFd = -1;
+    int m_watch = -1;
+    std::unique_ptr<QSocketNotifier> m_wakeNotifier;
     QHash<QString, StoredDocument> m_decoded;
 };
 
@@ -221,10 +240,20 @@ LocalStoreEngine::LocalStoreEngine(const QString& path)
     m_lastSeq = readLastSeq();
     m_timer->setInterval(kPollIntervalMs);
     QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(), [this] { pollChanges(); });
+    m_wakePath = path + QStringLiteral("-wake");
 }
 
 LocalStoreEngine::~LocalStoreEngine() {
     m_timer->stop();
+    m_wakeNotifier.reset();
+#ifdef Q_OS_LINUX
+    if (m_inotifyFd >= 0) {
+        ::close(m_inotifyFd);
+    }
+    if (m_wakeWriteFd >= 0) {
+        ::close(m_wakeWriteFd);
+    }
+#endif
     m_listeners.clear();
     m_db.close();
 }
@@ -550,6 +579,7 @@ CommitResult LocalStoreEngine::commit(const QList<Write>& writes,
         b.run();
     }
     transaction.commit();
+    wakeOthers();
     processChanges();
     return CommitResult{seq, commitTime};
 }
@@ -591,10 +621,109 @@ void LocalStoreEngine::unlisten(ListenerId id) {
 void LocalStoreEngine::updateTimer() {
     if (m_listeners.empty()) {
         m_timer->stop();
-    } else if (!m_timer->isActive()) {
-        m_dataVersion = m_db.queryInteger("PRAGMA data_version");
+        if (m_wakeNotifier) {
+            m_wakeNotifier->setEnabled(false);
+        }
+        return;
+    }
+    const bool watching = m_wakeNotifier && m_wakeNotifier->isEnabled();
+    if (watching || m_timer->isActive()) {
+        return;
+    }
+    m_dataVersion = m_db.queryInteger("PRAGMA data_version");
+    if (watchWakeFile()) {
+        // A commit between the check above and the watch is seen on the next wake or here.
+        QTimer::singleShot(0, m_timer.get(), [this] { pollChanges(); });
+    } else {
         m_timer->start();
     }
+}
+
+bool LocalStoreEngine::watchWakeFile() {
+#ifdef Q_OS_LINUX
+    if (m_wakeNotifier) {
+        m_wakeNotifier->setEnabled(true);
+        return true;
+    }
+    try {
+        ensurePrivateFile(m_wakePath);
+    } catch (const std::exception&) {
+        return false;
+    }
+    m_inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_inotifyFd < 0) {
+        return false;
+    }
+    m_watch = ::inotify_add_watch(m_inotifyFd, QFile::encodeName(m_wakePath).constData(),
+                                  IN_MODIFY | IN_DELETE_SELF | IN_MOVE_SELF);
+    if (m_watch < 0) {
+        ::close(m_inotifyFd);
+        m_inotifyFd = -1;
+        return false;
+    }
+    m_wakeNotifier = std::make_unique<QSocketNotifier>(m_inotifyFd, QSocketNotifier::Read);
+    QObject::connect(m_wakeNotifier.get(), &QSocketNotifier::activated, m_wakeNotifier.get(),
+                     [this] { onWake(); });
+    return true;
+#else
+    return false;
+#endif
+}
+
+void LocalStoreEngine::onWake() {
+#ifdef Q_OS_LINUX
+    alignas(inotify_event) char buffer[4096];
+    bool lost = false;
+    for (;;) {
+        const ssize_t n = ::read(m_inotifyFd, buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+                lost = true;
+            }
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    if (lost) {
+        // The file was replaced: watch the new one (and fall back to polling if that fails).
+        m_wakeNotifier.reset();
+        ::close(m_inotifyFd);
+        m_inotifyFd = -1;
+        if (m_wakeWriteFd >= 0) {
+            ::close(m_wakeWriteFd);
+            m_wakeWriteFd = -1;
+        }
+        if (!m_listeners.empty() && !watchWakeFile()) {
+            m_timer->start();
+        }
+    }
+#endif
+    pollChanges();
+}
+
+void LocalStoreEngine::wakeOthers() {
+#ifdef Q_OS_LINUX
+    if (m_wakeWriteFd < 0) {
+        try {
+            ensurePrivateFile(m_wakePath);
+        } catch (const std::exception&) {
+            return;
+        }
+        m_wakeWriteFd =
+            ::open(QFile::encodeName(m_wakePath).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (m_wakeWriteFd < 0) {
+            return;
+        }
+    }
+    const char byte = 1;
+    if (::pwrite(m_wakeWriteFd, &byte, 1, 0) != 1) {
+        ::close(m_wakeWriteFd);
+        m_wakeWriteFd = -1;
+    }
+#endif
 }
 
 void LocalStoreEngine::initializeListener(ListenerId id) {

@@ -13,8 +13,10 @@ class LocalStoreEngine;
 
 // The embedded host: documents in one SQLite file (WAL, synchronous=FULL, so a returned
 // commit is durable). Several processes may open the same file; each one's listeners see
-// the others' commits within a few milliseconds (it follows the file's change log, whose
-// commit sequence numbers are gap-free). Own commits reach own listeners before the
+// the others' commits at once: every commit writes a byte to "<file>-wake", which the other
+// processes watch (inotify), and each then follows the file's change log, whose commit
+// sequence numbers are gap-free. Where the file cannot be watched, listeners check the log
+// every few milliseconds instead. Own commits reach own listeners before the
 // commit's task completes. Server timestamps take the commit's time from Clock::instance().
 //
 // Other libraries may keep their own tables in the same file (names not starting with
@@ -59,8 +61,8 @@ public:
     std::optional<CommitResult> findCommit(const CommitIdentity& identity);
     static constexpr qint64 kRetainedCommitIds = 10000;
 
-    // Checks the change log for other processes' commits now (a timer does it every few
-    // milliseconds while listeners are active).
+    // Checks the change log for other processes' commits now (a wake from another process,
+    // or where there is none a timer, does it while listeners are active).
     void pollChanges();
 
 private:
