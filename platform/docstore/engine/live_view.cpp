@@ -86,11 +86,93 @@ std::optional<QList<StoredDocument>> LiveView::withWrites(const QList<DocumentSt
 }
 
 LiveView::Update LiveView::apply(const QList<DocumentState>& written, const PathFilter& filter) {
+    if (!isDocument()) {
+        const DocumentState* only = nullptr;
+        int count = 0;
+        for (const DocumentState& s : written) {
+            if (inScope(m_target.query, s.path)) {
+                only = &s;
+                ++count;
+            }
+        }
+        if (count == 0) {
+            return Update{};
+        }
+        if (count == 1) {
+            return applyOne(*only, filter);
+        }
+    }
     std::optional<QList<StoredDocument>> next = withWrites(written, filter);
     if (!next) {
         return Update{Outcome::needsRead, {}};
     }
     return compare(std::move(*next));
+}
+
+LiveView::Update LiveView::applyOne(const DocumentState& s, const PathFilter& filter) {
+    const QuerySpec& query = m_target.query;
+    qsizetype from = -1;
+    for (qsizetype i = 0; i < m_documents.size(); ++i) {
+        if (m_documents[i].path == s.path) {
+            from = i;
+            break;
+        }
+    }
+    const StoredDocument* d = s.document ? &*s.document : nullptr;
+    const bool in = d && (!filter || filter(s.path)) && matches(query, *d) &&
+                    (!query.startAfter || m_order->isAfterCursor(*d, *query.startAfter));
+    const qsizetype limit =
+        query.limit ? static_cast<qsizetype>(std::max<qint64>(*query.limit, 0)) : -1;
+    const bool full = limit > 0 && m_documents.size() >= limit;
+    Update update;
+    if (limit == 0 || (from < 0 && !in)) {
+        return update;
+    }
+    if (from >= 0 && in && m_documents[from].fields == d->fields) {
+        m_documents[from] = *d; // same place: the order reads fields and the path only
+        return update;
+    }
+    update.outcome = Outcome::changed;
+    if (!in) {
+        if (full) {
+            return Update{Outcome::needsRead, {}};
+        }
+        update.changes.append(
+            ViewChange{DocumentChangeType::removed, m_documents[from], static_cast<int>(from), -1});
+        m_documents.removeAt(from);
+        return update;
+    }
+    if (from < 0) {
+        const qsizetype to =
+            std::lower_bound(m_documents.begin(), m_documents.end(), *d, *m_order) -
+            m_documents.begin();
+        if (full && to >= limit) {
+            return Update{}; // after the end of a full view: stays out
+        }
+        if (full) {
+            const qsizetype last = m_documents.size() - 1;
+            update.changes.append(ViewChange{DocumentChangeType::removed, m_documents[last],
+                                             static_cast<int>(last), -1});
+            m_documents.removeLast();
+        }
+        m_documents.insert(to, *d);
+        update.changes.append(ViewChange{DocumentChangeType::added, *d, -1, static_cast<int>(to)});
+        return update;
+    }
+    const StoredDocument oldLast = m_documents.last();
+    StoredDocument before = m_documents[from];
+    m_documents.removeAt(from);
+    const qsizetype to = std::lower_bound(m_documents.begin(), m_documents.end(), *d, *m_order) -
+                         m_documents.begin();
+    if (full && to == limit - 1 && m_order->compare(*d, oldLast) > 0) {
+        // It moved past the old end: what now comes before it is unknown.
+        m_documents.insert(from, std::move(before));
+        return Update{Outcome::needsRead, {}};
+    }
+    m_documents.insert(to, *d);
+    update.changes.append(
+        ViewChange{DocumentChangeType::modified, *d, static_cast<int>(from), static_cast<int>(to)});
+    return update;
 }
 
 LiveView::Update LiveView::replace(QList<StoredDocument> documents) {

@@ -68,6 +68,9 @@ public:
 
 private:
     Update compare(QList<StoredDocument> next);
+    // apply() for a query view when one written document is in scope: its change is
+    // worked out in place, without comparing whole results.
+    Update applyOne(const DocumentState& written, const PathFilter& filter);
 
     ListenTarget m_target;
     std::optional<DocumentOrder> m_order;

@@ -1,5 +1,7 @@
 #include "platform/docstore/engine/live_view.h"
 
+#include "platform/docstore/engine/view_differ.h"
+
 #include <gtest/gtest.h>
 
 namespace velmora::docstore::engine {
@@ -40,6 +42,18 @@ ListenTarget oneDocument(const char* path) {
     t.kind = ListenTarget::Kind::document;
     t.documentPath = ResourcePath::parse(QString::fromLatin1(path));
     return t;
+}
+
+QStringList describe(const QList<ViewChange>& changes) {
+    QStringList out;
+    for (const ViewChange& c : changes) {
+        out.append(QStringLiteral("%1 %2 %3>%4")
+                       .arg(static_cast<int>(c.type))
+                       .arg(c.document.path.toString())
+                       .arg(c.oldIndex)
+                       .arg(c.newIndex));
+    }
+    return out;
 }
 
 QStringList paths(const QList<StoredDocument>& docs) {
@@ -204,6 +218,10 @@ TEST(LiveView, KeepsEveryKindOfViewUpToDate) {
         }
         if (!view.isDocument()) {
             EXPECT_EQ(update.changes.isEmpty(), c.outcome != Outcome::changed) << c.name;
+            // The changes are the ones between the whole results.
+            EXPECT_EQ(describe(update.changes),
+                      describe(computeChanges(c.before, view.documents(), view.order())))
+                << c.name;
         }
     }
 }
