@@ -421,22 +421,32 @@ QList<StoredDocument> applyQuery(const QuerySpec& query, QList<StoredDocument> c
     const QList<OrderBy> orders = normalizedOrderBy(query);
     std::vector<Keyed> keyed;
     keyed.reserve(static_cast<size_t>(candidates.size()));
+    // The first orders are the explicit ones: a document without such a field is no match
+    // (as matches() decides); each field is looked up once for both.
+    const qsizetype explicitOrders = query.orderBy.size();
     for (qsizetype i = 0; i < candidates.size(); ++i) {
         const StoredDocument& d = candidates[i];
-        if (!matches(query, d)) {
+        if (!inScope(query, d.path) ||
+            !std::all_of(query.filters.cbegin(), query.filters.cend(),
+                         [&](const Filter& f) { return filterMatches(f, d); })) {
             continue;
         }
         Keyed k;
         k.index = i;
-        for (const OrderBy& o : orders) {
-            if (o.field.isDocumentId()) {
+        bool missing = false;
+        for (qsizetype o = 0; o < orders.size() && !missing; ++o) {
+            if (orders[o].field.isDocumentId()) {
                 k.keys.append(Value());
-            } else {
-                // Missing only for implicit orders, whose filters exclude such documents.
-                k.keys.append(fieldValue(d.fields, o.field).value_or(Value()));
+                continue;
             }
+            std::optional<Value> v = fieldValue(d.fields, orders[o].field);
+            // Missing for implicit orders only where their filters exclude the document.
+            missing = !v && o < explicitOrders;
+            k.keys.append(v ? std::move(*v) : Value());
         }
-        keyed.push_back(std::move(k));
+        if (!missing) {
+            keyed.push_back(std::move(k));
+        }
     }
     auto compareKeyed = [&](const Keyed& a, const Keyed& b) {
         for (qsizetype i = 0; i < orders.size(); ++i) {
