@@ -131,65 +131,65 @@ QCoro::Task<bool> showConfirmDialog(ConfirmDialogOptions options) {
 }
 
 QCoro::Task<std::optional<QString>> showTextInputDialog(TextInputDialogOptions options) {
-    const QVariant result = co_await showDialog(
-        [options]() -> QWidget* {
-            const RouteId route = Navigator::root().currentRouteId();
-            auto* content = new QWidget;
-            auto* layout = new QVBoxLayout(content);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(10);
-            addTitle(layout, options.title, false, content);
-            if (!options.label.isEmpty()) {
-                auto* label = new QLabel(options.label, content);
-                label->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(kText));
-                layout->addWidget(label);
+    // Named before the wait, as in showConfirmDialog.
+    std::function<QWidget*()> build = [options]() -> QWidget* {
+        const RouteId route = Navigator::root().currentRouteId();
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(10);
+        addTitle(layout, options.title, false, content);
+        if (!options.label.isEmpty()) {
+            auto* label = new QLabel(options.label, content);
+            label->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(kText));
+            layout->addWidget(label);
+        }
+        auto* field = new QLineEdit(options.initialText, content);
+        field->setObjectName(QStringLiteral("inputField"));
+        field->setPlaceholderText(options.hint);
+        if (options.password) {
+            field->setEchoMode(QLineEdit::Password);
+        }
+        if (options.maxLength > 0) {
+            field->setMaxLength(options.maxLength);
+        }
+        field->setStyleSheet(QStringLiteral("QLineEdit { padding: 8px; border: 1px solid #CCCCCC;"
+                                            " border-radius: 6px; font-size: 14px; }"));
+        layout->addWidget(field);
+        auto* error = new QLabel(content);
+        error->setObjectName(QStringLiteral("inputError"));
+        error->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(kDanger));
+        error->setWordWrap(true);
+        error->hide();
+        layout->addWidget(error);
+        const ButtonRow buttons =
+            addButtonRow(layout, options.cancelLabel, options.confirmLabel, kAccent, content);
+        QPointer<QLineEdit> fieldRef = field;
+        QPointer<QLabel> errorRef = error;
+        auto submit = [route, fieldRef, errorRef, validator = options.validator] {
+            if (!fieldRef) {
+                return;
             }
-            auto* field = new QLineEdit(options.initialText, content);
-            field->setObjectName(QStringLiteral("inputField"));
-            field->setPlaceholderText(options.hint);
-            if (options.password) {
-                field->setEchoMode(QLineEdit::Password);
-            }
-            if (options.maxLength > 0) {
-                field->setMaxLength(options.maxLength);
-            }
-            field->setStyleSheet(
-                QStringLiteral("QLineEdit { padding: 8px; border: 1px solid #CCCCCC;"
-                               " border-radius: 6px; font-size: 14px; }"));
-            layout->addWidget(field);
-            auto* error = new QLabel(content);
-            error->setObjectName(QStringLiteral("inputError"));
-            error->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(kDanger));
-            error->setWordWrap(true);
-            error->hide();
-            layout->addWidget(error);
-            const ButtonRow buttons =
-                addButtonRow(layout, options.cancelLabel, options.confirmLabel, kAccent, content);
-            QPointer<QLineEdit> fieldRef = field;
-            QPointer<QLabel> errorRef = error;
-            auto submit = [route, fieldRef, errorRef, validator = options.validator] {
-                if (!fieldRef) {
+            const QString text = fieldRef->text();
+            if (validator) {
+                const QString problem = validator(text);
+                if (!problem.isEmpty()) {
+                    errorRef->setText(problem);
+                    errorRef->show();
                     return;
                 }
-                const QString text = fieldRef->text();
-                if (validator) {
-                    const QString problem = validator(text);
-                    if (!problem.isEmpty()) {
-                        errorRef->setText(problem);
-                        errorRef->show();
-                        return;
-                    }
-                }
-                closeRoute(route, text);
-            };
-            QObject::connect(buttons.cancel, &QPushButton::clicked,
-                             [route] { closeRoute(route, {}); });
-            QObject::connect(buttons.confirm, &QPushButton::clicked, submit);
-            QObject::connect(field, &QLineEdit::returnPressed, submit);
-            field->setFocus();
-            return makeDialogCard(content);
-        },
-        DialogOptions{QStringLiteral("input"), true});
+            }
+            closeRoute(route, text);
+        };
+        QObject::connect(buttons.cancel, &QPushButton::clicked, [route] { closeRoute(route, {}); });
+        QObject::connect(buttons.confirm, &QPushButton::clicked, submit);
+        QObject::connect(field, &QLineEdit::returnPressed, submit);
+        field->setFocus();
+        return makeDialogCard(content);
+    };
+    const DialogOptions dialogOptions{QStringLiteral("input"), true};
+    QCoro::Task<QVariant> shown = showDialog(std::move(build), dialogOptions);
+    const QVariant result = co_await std::move(shown);
     if (!result.isValid()) {
         co_return std::nullopt;
     }
