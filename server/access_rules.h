@@ -30,9 +30,7 @@ struct AccessUser {
     bool isAdmin() const { return hasDocument && role == QLatin1String("Admin"); }
     bool isStaff() const { return hasDocument && role == QLatin1String("Staff"); }
     bool isRestaurantUser() const { return isAdmin() || isStaff(); }
-    bool isAssigned(const QString& restaurantId) const {
-        return assignedRestaurantIds.contains(restaurantId);
-    }
+    bool isAssigned(const QString& id) const { return assignedRestaurantIds.contains(id); }
 };
 
 // Everything a decision depends on besides the request itself.

@@ -217,8 +217,8 @@ void AddMenuItemPage::showItems(const QString& categoryId) {
     }
     for (const auto& item : *items) {
         const QString itemId = item.id();
-        const Map data = item.data();
-        const QString name = menuValueText(data.value(QStringLiteral("name")));
+        const Map fields = item.data();
+        const QString name = menuValueText(fields.value(QStringLiteral("name")));
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("itemRow"));
         row->setAttribute(Qt::WA_StyledBackground);
@@ -235,12 +235,12 @@ void AddMenuItemPage::showItems(const QString& categoryId) {
         title->setStyleSheet(MyFont::semiBold(SetupPageStyle::ink, 14).styleSheet());
         rowLayout->addWidget(title, 1);
         const bool bigPrice =
-            !(data.value(QStringLiteral("variants")).isArray() &&
-              !data.value(QStringLiteral("variants")).toArray().isEmpty()) &&
-            data.value(QStringLiteral("priceType")).toString() != QLatin1String("half_full") &&
-            !(data.contains(QStringLiteral("halfPrice")) &&
-              data.contains(QStringLiteral("fullPrice")));
-        auto* price = new QLabel(menuItemPriceLabel(data));
+            !(fields.value(QStringLiteral("variants")).isArray() &&
+              !fields.value(QStringLiteral("variants")).toArray().isEmpty()) &&
+            fields.value(QStringLiteral("priceType")).toString() != QLatin1String("half_full") &&
+            !(fields.contains(QStringLiteral("halfPrice")) &&
+              fields.contains(QStringLiteral("fullPrice")));
+        auto* price = new QLabel(menuItemPriceLabel(fields));
         price->setObjectName(QStringLiteral("priceLabel"));
         price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         // The price keeps its line; a long item name wraps instead.
@@ -251,10 +251,11 @@ void AddMenuItemPage::showItems(const QString& categoryId) {
         edit->setToolTip(QStringLiteral("Edit"));
         edit->setIcon(setupIcon(SetupIcon::pencil, SetupPageStyle::ink, 18));
         edit->setAutoRaise(true);
-        connect(edit, &QToolButton::clicked, this, [this, categoryId, categoryName, itemId, data] {
-            runLogged(openEditItemSheet(categoryId, categoryName, itemId, data), kLogTag,
-                      "Editing an item");
-        });
+        connect(edit, &QToolButton::clicked, this,
+                [this, categoryId, categoryName, itemId, fields] {
+                    runLogged(openEditItemSheet(categoryId, categoryName, itemId, fields), kLogTag,
+                              "Editing an item");
+                });
         auto* remove = new QToolButton;
         remove->setToolTip(QStringLiteral("Delete"));
         remove->setIcon(setupIcon(SetupIcon::bin, SetupPageStyle::red, 18));
