@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-
 namespace velmora::auth {
 
 // The account tables inside the application's SQLite database file (the document store owns

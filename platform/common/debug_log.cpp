@@ -4,7 +4,9 @@
 
 namespace velmora {
 
-void debugLog(const QString& line) { qDebug().noquote() << line; }
+void debugLog(const QString& line) {
+    qDebug().noquote() << line;
+}
 
 void debugLog(const QString& tag, const QString& message) {
     debugLog(QStringLiteral("[%1] %2").arg(tag, message));

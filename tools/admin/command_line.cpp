@@ -15,9 +15,13 @@ namespace velmora::admin {
 
 namespace {
 
-template <typename T> T runSync(QCoro::Task<T>&& task) { return waitForTask(std::move(task)); }
+template <typename T> T runSync(QCoro::Task<T>&& task) {
+    return waitForTask(std::move(task));
+}
 
-void runSync(QCoro::Task<void>&& task) { waitForTask(std::move(task)); }
+void runSync(QCoro::Task<void>&& task) {
+    waitForTask(std::move(task));
+}
 
 struct CommandSpec {
     QStringList required; // options that must be given
