@@ -21,6 +21,12 @@ struct AppColors {
     static inline const QColor chip{0xEE, 0xF1, 0xF6};           // chips on white cards
     static inline const QColor deepOrange{0xF4, 0x51, 0x1E};     // removed menu items
     static inline const QColor accentDisabled{0xF3, 0xB4, 0x8F}; // accent buttons while disabled
+    static inline const QColor info{0x19, 0x76, 0xD2};           // counts and neutral figures
+    static inline const QColor success{0x1B, 0x5E, 0x20};        // completed work, its buttons
+    static inline const QColor successFill{0xE8, 0xF5, 0xE9};    // behind a success text
+    static inline const QColor warningFill{0xFF, 0xF3, 0xE0};    // behind a warning
+    static inline const QColor warningEdge{0xFF, 0xCC, 0x80};    // a warning's outline
+    static inline const QColor warningText{0x5D, 0x40, 0x37};    // a warning's text
 };
 
 } // namespace velmora

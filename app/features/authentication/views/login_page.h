@@ -31,17 +31,6 @@ public:
     explicit LoginPage(QWidget* parent = nullptr);
     ~LoginPage() override;
 
-    bool isWideLayout() const { return m_wide; }
-    bool isRememberMe() const { return m_rememberMe; }
-    bool isPasswordHidden() const { return m_passwordHidden; }
-
-    QLineEdit* emailField() const { return m_email; }
-    QLineEdit* passwordField() const { return m_password; }
-    QPushButton* signInButton() const { return m_signIn; }
-    QToolButton* rememberMeBox() const { return m_rememberBox; }
-    QToolButton* forgotPasswordButton() const { return m_forgot; }
-    QToolButton* passwordToggle() const { return m_eye; }
-
     void setRememberMe(bool on);
     void togglePasswordHidden();
 

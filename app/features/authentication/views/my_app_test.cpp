@@ -80,9 +80,9 @@ TEST_F(MyAppTest, SignInScreenOpensTheGateOnce) {
     int gatesOpened = 0;
     QObject::connect(&ui::Navigator::root(), &ui::Navigator::routePushed, app.get(),
                      [&] { ++gatesOpened; });
-    page->emailField()->setText("a@example.com");
-    page->passwordField()->setText("secret1");
-    page->signInButton()->click();
+    page->findChild<QLineEdit*>("emailField")->setText("a@example.com");
+    page->findChild<QLineEdit*>("passwordField")->setText("secret1");
+    page->findChild<QPushButton*>("signInButton")->click();
     ASSERT_TRUE(waitUntil([&] { return route().startsWith("gate:"); }));
     testing::spinFor(100);
     EXPECT_EQ(gatesOpened, 1);
@@ -93,12 +93,12 @@ TEST_F(MyAppTest, FailedSignInShowsTheMessageAndKeepsTheFields) {
     start();
     auto* page = qobject_cast<LoginPage*>(ui::Navigator::root().currentWidget());
     ASSERT_TRUE(page);
-    page->emailField()->setText("a@example.com");
-    page->passwordField()->setText("nope-nope");
-    page->signInButton()->click();
+    page->findChild<QLineEdit*>("emailField")->setText("a@example.com");
+    page->findChild<QLineEdit*>("passwordField")->setText("nope-nope");
+    page->findChild<QPushButton*>("signInButton")->click();
     ASSERT_TRUE(waitUntil([&] { return !ui::MessageBar::currentMessage().isEmpty(); }));
     EXPECT_EQ(ui::MessageBar::currentMessage(), "Incorrect email or password.");
-    EXPECT_EQ(page->emailField()->text(), "a@example.com");
+    EXPECT_EQ(page->findChild<QLineEdit*>("emailField")->text(), "a@example.com");
     EXPECT_EQ(route(), "login");
 }
 
@@ -106,12 +106,19 @@ TEST_F(MyAppTest, SignInLayoutSwitchesAboveSevenHundredPixels) {
     start();
     auto* page = qobject_cast<LoginPage*>(ui::Navigator::root().currentWidget());
     ASSERT_TRUE(page);
+    // Narrow: the brand panel is a 210 px banner above the form; wide: a full-height panel.
+    auto* brand = page->findChild<QWidget*>("brandPanel");
+    ASSERT_TRUE(brand);
     app->resize(700, 700);
     ASSERT_TRUE(waitUntil([&] { return page->width() == 700; }));
-    EXPECT_FALSE(page->isWideLayout());
+    EXPECT_TRUE(waitUntil([&] { return brand->height() == 210 && brand->width() == 700; }))
+        << brand->width() << " x " << brand->height();
     app->resize(701, 700);
     ASSERT_TRUE(waitUntil([&] { return page->width() == 701; }));
-    EXPECT_TRUE(page->isWideLayout());
+    EXPECT_TRUE(waitUntil([&] {
+        return brand->height() == page->height() && brand->width() < 701 / 2;
+    })) << brand->width()
+        << " x " << brand->height();
 }
 
 } // namespace

@@ -73,9 +73,9 @@ TEST(TwoDeviceTest, SecondSignInForcesTheFirstOutOnceWithTheMessage) {
     // First device: signs in through the sign-in screen and reaches the shell.
     auto* page = qobject_cast<LoginPage*>(ui::Navigator::root().currentWidget());
     ASSERT_TRUE(page);
-    page->emailField()->setText(kEmail);
-    page->passwordField()->setText(kPassword);
-    page->signInButton()->click();
+    page->findChild<QLineEdit*>("emailField")->setText(kEmail);
+    page->findChild<QLineEdit*>("passwordField")->setText(kPassword);
+    page->findChild<QPushButton*>("signInButton")->click();
     ASSERT_TRUE(
         waitUntil([] { return ui::Navigator::root().currentRouteName().startsWith("gate:"); }));
     auto* gate = qobject_cast<AuthGateView*>(ui::Navigator::root().currentWidget());

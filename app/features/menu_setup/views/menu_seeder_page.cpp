@@ -4,6 +4,7 @@
 #include "app/features/menu_setup/widgets/setup_icons.h"
 #include "app/features/menu_setup/widgets/setup_page_layout.h"
 #include "app/features/menu_setup/widgets/setup_page_style.h"
+#include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
 #include "platform/ui/dialogs.h"
@@ -23,9 +24,6 @@
 namespace velmora {
 
 namespace {
-
-const QColor kDarkGreen{0x1B, 0x5E, 0x20};
-const QColor kBlue{0x19, 0x76, 0xD2};
 
 QWidget* counter(const QString& caption, const QColor& color, QLabel** value) {
     auto* box = new QFrame;
@@ -138,6 +136,7 @@ MenuSeederPage::MenuSeederPage(QString presetId, QWidget* parent)
     root->setSpacing(0);
 
     m_title = new QLabel;
+    m_title->setObjectName(QStringLiteral("seederTitle"));
     m_change = SetupPageLayout::appBarAction(setupIcon(SetupIcon::refresh, Qt::white),
                                              QStringLiteral("Change"), [this] { changePreset(); });
     auto* appBar = SetupPageLayout::appBar(m_title,
@@ -162,16 +161,20 @@ MenuSeederPage::MenuSeederPage(QString presetId, QWidget* parent)
     m_warning->setWordWrap(true);
     m_warning->setTextFormat(Qt::RichText);
     m_warning->setStyleSheet(
-        QStringLiteral("background: #FFF3E0; border: 1px solid #FFCC80; border-radius: 12px;"
-                       " padding: 14px; color: #5D4037; %1")
-            .arg(MyFont::regular(14).styleSheet()));
+        QStringLiteral("background: %2; border: 1px solid %3; border-radius: 12px;"
+                       " padding: 14px; color: %4; %1")
+            .arg(MyFont::regular(14).styleSheet(), AppColors::warningFill.name(),
+                 AppColors::warningEdge.name(), AppColors::warningText.name()));
     content->addWidget(m_warning);
     m_counters = new QWidget;
     auto* counters = new QHBoxLayout(m_counters);
     counters->setContentsMargins(0, 0, 0, 0);
     counters->setSpacing(12);
-    counters->addWidget(counter(QStringLiteral("Categories"), kBlue, &m_categoriesValue), 1);
+    counters->addWidget(counter(QStringLiteral("Categories"), AppColors::info, &m_categoriesValue),
+                        1);
     counters->addWidget(counter(QStringLiteral("Items"), SetupPageStyle::green, &m_itemsValue), 1);
+    m_categoriesValue->setObjectName(QStringLiteral("categoriesCount"));
+    m_itemsValue->setObjectName(QStringLiteral("itemsCount"));
     content->addWidget(m_counters);
     m_runningRow = new QWidget;
     auto* running = new QHBoxLayout(m_runningRow);
@@ -185,8 +188,8 @@ MenuSeederPage::MenuSeederPage(QString presetId, QWidget* parent)
     m_doneBox->setObjectName(QStringLiteral("seederDone"));
     m_doneBox->setWordWrap(true);
     m_doneBox->setStyleSheet(
-        QStringLiteral("background: #E8F5E9; border-radius: 12px; padding: 14px; %1")
-            .arg(MyFont::bold(kDarkGreen, 14).styleSheet()));
+        QStringLiteral("background: %2; border-radius: 12px; padding: 14px; %1")
+            .arg(MyFont::bold(AppColors::success, 14).styleSheet(), AppColors::successFill.name()));
     content->addWidget(m_doneBox);
     m_logView = new QTextEdit;
     m_logView->setObjectName(QStringLiteral("seederLog"));
@@ -323,7 +326,7 @@ void MenuSeederPage::refresh() {
         background = SetupPageStyle::grey400;
     } else {
         label = QStringLiteral("Delete Old Menu & Import ") + m_preset->title;
-        background = kDarkGreen;
+        background = AppColors::success;
     }
     // A preset's title may hold '&': shown as it is, never as a shortcut marker.
     m_button->setText(AppStyle::literalAmpersands(label));

@@ -27,14 +27,6 @@ public:
     // The preset picker dialog: the chosen preset's id, or none when it was cancelled.
     static QCoro::Task<std::optional<QString>> showPresetMenuPicker();
 
-    const PresetMenu* chosenPreset() const { return m_preset; }
-    bool isRunning() const { return m_running; }
-    bool isDone() const { return m_done; }
-    QString status() const { return m_status; }
-    QStringList log() const { return m_log; }
-    int categoryCount() const { return m_categoryCount; }
-    int itemCount() const { return m_itemCount; }
-    QPushButton* importButton() const { return m_button; }
     QString title() const;
 
     QCoro::Task<void> seedMenu();

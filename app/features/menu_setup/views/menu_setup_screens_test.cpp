@@ -344,7 +344,7 @@ TEST_F(MenuItemSheetTest, EditModeMovesAnItemAndReportsFailures) {
 
 TEST_F(MenuScreensTest, SeederWithAnUnknownPresetOpensThePickerAndCancelCloses) {
     auto* page = push<MenuSeederPage>([] { return new MenuSeederPage("nope"); });
-    EXPECT_EQ(page->title(), "Menu Seeder");
+    EXPECT_EQ(child<QLabel>(page, "seederTitle")->text(), "Menu Seeder");
     QPushButton* cancel = dialogButton("cancelButton");
     ASSERT_NE(cancel, nullptr);
     const int depth = ui::Navigator::root().depth();
@@ -354,7 +354,7 @@ TEST_F(MenuScreensTest, SeederWithAnUnknownPresetOpensThePickerAndCancelCloses) 
 
 TEST_F(MenuScreensTest, SeederPageImportsTheChosenPreset) {
     auto* page = push<MenuSeederPage>([] { return new MenuSeederPage("brisoletFernhill"); });
-    EXPECT_EQ(page->title(), "Import Brisolet Restaurant Menu");
+    EXPECT_EQ(child<QLabel>(page, "seederTitle")->text(), "Import Brisolet Restaurant Menu");
     auto* button = child<QPushButton>(page, "seedButton");
     // The button shows the '&' itself: it is not taken as a shortcut marker.
     const auto shown = [](QString text) { return text.replace("&&", "&"); };
@@ -362,11 +362,12 @@ TEST_F(MenuScreensTest, SeederPageImportsTheChosenPreset) {
     EXPECT_FALSE(QString(button->text()).remove("&&").contains('&'))
         << button->text().toStdString();
     runTask(page->seedMenu());
-    EXPECT_TRUE(page->isDone());
-    EXPECT_EQ(page->status(),
+    auto* done = child<QLabel>(page, "seederDone");
+    EXPECT_TRUE(done->isVisible());
+    EXPECT_EQ(done->text(),
               "Done! 15 categories, 106 items imported from Brisolet Restaurant Menu.");
-    EXPECT_EQ(page->categoryCount(), 15);
-    EXPECT_EQ(page->itemCount(), 106);
+    EXPECT_EQ(child<QLabel>(page, "categoriesCount")->text(), "15");
+    EXPECT_EQ(child<QLabel>(page, "itemsCount")->text(), "106");
     EXPECT_EQ(shown(button->text()), "Re-Import Brisolet Restaurant Menu");
     EXPECT_EQ(revision(), 1);
 
