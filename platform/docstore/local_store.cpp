@@ -73,13 +73,13 @@ const char* const kSchema[] = {
 };
 
 constexpr const char* kSelectDocument =
-    "SELECT path, data, version, create_seconds, create_nanos, update_seconds, update_nanos"
+    "SELECT path, data, version, create_seconds, create_nanos, update_seconds, update_nanos, id"
     " FROM docstore_documents WHERE path = ?1";
 constexpr const char* kSelectByParent =
-    "SELECT path, data, version, create_seconds, create_nanos, update_seconds, update_nanos"
+    "SELECT path, data, version, create_seconds, create_nanos, update_seconds, update_nanos, id"
     " FROM docstore_documents WHERE parent = ?1";
 constexpr const char* kSelectByCollectionId =
-    "SELECT path, data, version, create_seconds, create_nanos, update_seconds, update_nanos"
+    "SELECT path, data, version, create_seconds, create_nanos, update_seconds, update_nanos, id"
     " FROM docstore_documents WHERE collection_id = ?1";
 constexpr const char* kUpsertDocument =
     "INSERT INTO docstore_documents (path, parent, collection_id, data, version, create_seconds,"
@@ -90,11 +90,13 @@ constexpr const char* kUpsertDocument =
 constexpr const char* kDeleteDocument = "DELETE FROM docstore_documents WHERE path = ?1";
 constexpr const char* kSelectByParentIndex =
     "SELECT d.path, d.data, d.version, d.create_seconds, d.create_nanos, d.update_seconds,"
-    " d.update_nanos FROM docstore_field_index i JOIN docstore_documents d ON d.path = i.path"
+    " d.update_nanos, d.id FROM docstore_field_index i JOIN docstore_documents d"
+    " ON d.path = i.path"
     " WHERE i.parent = ?1 AND i.field = ?2 AND i.key BETWEEN ?3 AND ?4";
 constexpr const char* kSelectByCollectionIdIndex =
     "SELECT d.path, d.data, d.version, d.create_seconds, d.create_nanos, d.update_seconds,"
-    " d.update_nanos FROM docstore_field_index i JOIN docstore_documents d ON d.path = i.path"
+    " d.update_nanos, d.id FROM docstore_field_index i JOIN docstore_documents d"
+    " ON d.path = i.path"
     " WHERE i.collection_id = ?1 AND i.field = ?2 AND i.key BETWEEN ?3 AND ?4";
 constexpr const char* kInsertIndexEntry =
     "INSERT OR IGNORE INTO docstore_field_index (parent, collection_id, field, key, path)"
@@ -231,7 +233,9 @@ private:
     int m_inotifyFd = -1;
     int m_watch = -1;
     std::unique_ptr<QSocketNotifier> m_wakeNotifier;
-    QHash<QString, StoredDocument> m_decoded;
+    // Decoded documents by row id; a row's id and version name its content (a row id used
+    // again after a removal comes with a newer version).
+    QHash<qint64, StoredDocument> m_decoded;
 };
 
 LocalStoreEngine::LocalStoreEngine(const QString& path)
@@ -408,9 +412,9 @@ void LocalStoreEngine::updateFieldIndex(const ResourcePath& path,
 }
 
 StoredDocument LocalStoreEngine::readDocument(SqliteDatabase::Statement& s) {
-    const QString path = s.text(0);
+    const qint64 id = s.integer(7);
     const qint64 version = s.integer(2);
-    auto it = m_decoded.constFind(path);
+    auto it = m_decoded.constFind(id);
     if (it != m_decoded.cend() && it->version == version) {
         return *it;
     }
@@ -418,7 +422,7 @@ StoredDocument LocalStoreEngine::readDocument(SqliteDatabase::Statement& s) {
         m_decoded.clear();
     }
     StoredDocument d = decodeDocument(s);
-    m_decoded.insert(path, d);
+    m_decoded.insert(id, d);
     return d;
 }
 
