@@ -2,9 +2,8 @@
 // through the access rules, and the delivery of every commit to the listeners it changed.
 
 #include "platform/docstore/engine/query_engine.h"
+#include "platform/remote/wire_requests.h"
 #include "server/server_private.h"
-
-#include <QCborArray>
 
 namespace velmora::server {
 
@@ -16,9 +15,6 @@ using docstore::StoreError;
 using docstore::StoreErrorCode;
 
 namespace {
-
-// Commit ids are random ids of a few dozen characters.
-constexpr qsizetype kMaxCommitIdLength = 128;
 
 [[noreturn]] void refuse(StoreErrorCode code, const QString& message) {
     throw StoreError(code, message);
@@ -56,7 +52,7 @@ bool Server::Private::handleDocumentOperation(ClientConnection& c, qint64 reques
         {wire::op::kCommit, &Private::commit},
     };
     if (op == QLatin1String(wire::op::kUnlisten)) {
-        unlisten(c, wire::integer(frame, member::kListenerId, -1));
+        unlisten(c, wire::decodeUnlistenRequest(frame).listenerId);
         reply(c, requestId, {});
         return true;
     }
@@ -73,28 +69,22 @@ bool Server::Private::handleDocumentOperation(ClientConnection& c, qint64 reques
 }
 
 void Server::Private::get(ClientConnection& c, qint64 requestId, const QCborMap& frame) {
-    const ResourcePath path = wire::decodePath(frame.value(member::kPath));
-    if (!path.isDocument()) {
-        refuse(StoreErrorCode::invalidArgument,
-               QStringLiteral("Invalid document path \"%1\".").arg(path.toString()));
-    }
-    const std::optional<StoredDocument> doc = host->getDocument(path);
+    const ResourcePath path = wire::decodeGetRequest(frame).path;
+    wire::GetReply answer;
+    answer.document = host->getDocument(path);
     if (options.enforceAccessRules) {
         check(AccessRules::readDocument(contextOf(c), path,
-                                        doc ? std::optional(doc->fields) : std::nullopt));
+                                        answer.document ? std::optional(answer.document->fields)
+                                                        : std::nullopt));
     }
-    QCborMap result;
-    result.insert(member::kSequence, host->headSequence());
-    if (doc) {
-        result.insert(member::kDocument, wire::encodeDocument(*doc));
-    }
-    reply(c, requestId, result);
+    answer.sequence = host->headSequence();
+    reply(c, requestId, wire::encodeGetReply(answer));
 }
 
 void Server::Private::query(ClientConnection& c, qint64 requestId, const QCborMap& frame) {
-    const docstore::QuerySpec spec = wire::decodeQuery(frame.value(member::kQuery));
+    const docstore::QuerySpec spec = wire::decodeQueryRequest(frame).query;
     docstore::engine::validateQuery(spec);
-    QList<StoredDocument> docs;
+    wire::QueryReply answer;
     bool empty = false;
     if (options.enforceAccessRules) {
         const AccessDecision decision = AccessRules::query(contextOf(c), spec, false);
@@ -102,12 +92,10 @@ void Server::Private::query(ClientConnection& c, qint64 requestId, const QCborMa
         empty = decision.emptyResult;
     }
     if (!empty) {
-        docs = host->runQuery(spec, filterFor(c.id));
+        answer.documents = host->runQuery(spec, filterFor(c.id));
     }
-    QCborMap result;
-    result.insert(member::kSequence, host->headSequence());
-    result.insert(member::kDocuments, wire::encodeDocuments(docs));
-    reply(c, requestId, result);
+    answer.sequence = host->headSequence();
+    reply(c, requestId, wire::encodeQueryReply(answer));
 }
 
 AccessDecision Server::Private::listenDecision(ClientConnection& c,
@@ -124,29 +112,27 @@ AccessDecision Server::Private::listenDecision(ClientConnection& c,
 }
 
 void Server::Private::listen(ClientConnection& c, qint64 requestId, const QCborMap& frame) {
-    const qint64 lid = wire::integer(frame, member::kListenerId, -1);
-    if (lid < 0) {
-        refuse(StoreErrorCode::invalidArgument, QStringLiteral("A listener needs an id."));
-    }
+    const wire::ListenRequest request = wire::decodeListenRequest(frame);
+    const qint64 lid = request.listenerId;
     unlisten(c, lid);
-    const docstore::ListenTarget target = wire::decodeTarget(frame.value(member::kTarget));
+    const docstore::ListenTarget& target = request.target;
     if (target.kind == docstore::ListenTarget::Kind::query) {
         docstore::engine::validateQuery(target.query);
     }
     check(listenDecision(c, target));
-    std::optional<qint64> resumeFrom;
-    if (frame.value(member::kResumeFrom).isInteger()) {
-        resumeFrom = frame.value(member::kResumeFrom).toInteger();
-    }
     const quint64 hostKey = nextListenerKey++;
-    const DocumentHost::Opened opened = host->listen(hostKey, target, filterFor(c.id), resumeFrom);
+    DocumentHost::Opened opened =
+        host->listen(hostKey, target, filterFor(c.id), request.resumeFrom);
     c.listenerKeys.insert(lid, hostKey);
     listenerOwners.insert(hostKey, {c.id, lid});
-    QCborMap result;
-    result.insert(member::kSequence, opened.sequence);
-    result.insert(member::kMode, QString::fromLatin1(opened.mode));
-    result.insert(member::kDocuments, wire::encodeDocuments(opened.documents));
-    reply(c, requestId, result);
+    const std::optional<wire::ListenMode> mode =
+        wire::listenModeFromName(QString::fromLatin1(opened.mode));
+    if (!mode) {
+        refuse(StoreErrorCode::internal, QStringLiteral("A listener opened in no known mode."));
+    }
+    reply(c, requestId,
+          wire::encodeListenReply(
+              wire::ListenReply{opened.sequence, *mode, std::move(opened.documents)}));
 }
 
 void Server::Private::unlisten(ClientConnection& c, qint64 lid) {
@@ -160,11 +146,8 @@ void Server::Private::unlisten(ClientConnection& c, qint64 lid) {
 }
 
 void Server::Private::commit(ClientConnection& c, qint64 requestId, const QCborMap& frame) {
-    const QString commitId = wire::text(frame, member::kCommitId);
-    if (commitId.size() > kMaxCommitIdLength) {
-        refuse(StoreErrorCode::invalidArgument,
-               QStringLiteral("A commit id has at most %1 characters.").arg(kMaxCommitIdLength));
-    }
+    const wire::CommitRequest request = wire::decodeCommitRequest(frame);
+    const QString& commitId = request.commitId;
     // Kept in the database with the commit, so a resend is recognised after a restart too.
     std::optional<docstore::CommitIdentity> identity;
     if (!commitId.isEmpty()) {
@@ -178,13 +161,7 @@ void Server::Private::commit(ClientConnection& c, qint64 requestId, const QCborM
         ack.acknowledges = requestId;
         send(c, wire::encodeCommitEvent(ack));
     };
-    QList<docstore::Write> writes;
-    for (const QCborValue& w : frame.value(member::kWrites).toArray()) {
-        writes.append(wire::decodeWrite(w));
-    }
-    if (writes.isEmpty()) {
-        refuse(StoreErrorCode::invalidArgument, QStringLiteral("A commit needs writes."));
-    }
+    const QList<docstore::Write>& writes = request.writes;
     try {
         const WritePreview preview = host->preview(writes);
         if (options.enforceAccessRules) {

@@ -8,6 +8,7 @@
 #include "platform/docstore/engine/view_differ.h"
 #include "platform/docstore/engine/write_applier.h"
 #include "platform/remote/wire_codec.h"
+#include "platform/remote/wire_requests.h"
 
 #include <QSet>
 
@@ -179,14 +180,12 @@ void RemoteStore::onGraceExpired() {
 
 void RemoteStore::sendListen(Listener& l) {
     const qint64 requestId = m_connection->nextRequestId();
-    QCborMap frame;
-    frame.insert(wire::member::kOp, QString::fromLatin1(wire::op::kListen));
-    frame.insert(wire::member::kId, requestId);
-    frame.insert(wire::member::kListenerId, static_cast<qint64>(l.id));
-    frame.insert(wire::member::kTarget, wire::encodeTarget(l.target));
+    wire::ListenRequest request{static_cast<qint64>(l.id), l.target, std::nullopt};
     if (l.serverKnown) {
-        frame.insert(wire::member::kResumeFrom, m_sequence);
+        request.resumeFrom = m_sequence;
     }
+    QCborMap frame = wire::encodeListenRequest(request);
+    frame.insert(wire::member::kId, requestId);
     if (m_connection->send(frame)) {
         m_listenRequests.insert(requestId, l.id);
         l.active = true;
@@ -195,15 +194,8 @@ void RemoteStore::sendListen(Listener& l) {
 
 void RemoteStore::sendCommit(const std::shared_ptr<PendingBatch>& batch) {
     const qint64 requestId = m_connection->nextRequestId();
-    QCborMap frame;
-    frame.insert(wire::member::kOp, QString::fromLatin1(wire::op::kCommit));
+    QCborMap frame = wire::encodeCommitRequest(wire::CommitRequest{batch->commitId, batch->writes});
     frame.insert(wire::member::kId, requestId);
-    frame.insert(wire::member::kCommitId, batch->commitId);
-    QCborArray writes;
-    for (const Write& w : batch->writes) {
-        writes.append(wire::encodeWrite(w));
-    }
-    frame.insert(wire::member::kWrites, writes);
     if (m_connection->send(frame)) {
         batch->requestId = requestId;
         m_sent.insert(requestId, batch);
@@ -250,10 +242,10 @@ void RemoteStore::onListenAnswer(ListenerId id, const QCborMap& frame) {
         fail(id, errorFrom(frame.value(wire::member::kError)));
         return;
     }
-    const QString mode = wire::text(frame, wire::member::kMode);
-    m_sequence = std::max(m_sequence, wire::integer(frame, wire::member::kSequence));
-    if (mode != QLatin1String(wire::mode::kUnchanged)) {
-        QList<StoredDocument> docs = wire::decodeDocuments(frame.value(wire::member::kDocuments));
+    wire::ListenReply answer = wire::decodeListenReply(frame);
+    m_sequence = std::max(m_sequence, answer.sequence);
+    if (answer.mode != wire::ListenMode::unchanged) {
+        QList<StoredDocument> docs = std::move(answer.documents);
         for (const StoredDocument& d : docs) {
             remember(d);
         }
@@ -617,13 +609,12 @@ QCoro::Task<std::optional<StoredDocument>> RemoteStore::getDocument(ResourcePath
         throw StoreError(StoreErrorCode::invalidArgument,
                          QStringLiteral("Invalid document path \"%1\".").arg(path.toString()));
     }
-    QCborMap frame;
-    frame.insert(wire::member::kOp, QString::fromLatin1(wire::op::kGet));
-    frame.insert(wire::member::kPath, path.toString());
+    QCborMap frame = wire::encodeGetRequest(wire::GetRequest{path});
     const std::optional<QCborMap> answer = co_await serverRead(std::move(frame), source);
     if (answer) {
-        if (answer->contains(wire::member::kDocument)) {
-            StoredDocument doc = wire::decodeDocument(answer->value(wire::member::kDocument));
+        wire::GetReply reply = wire::decodeGetReply(*answer);
+        if (reply.document) {
+            StoredDocument doc = std::move(*reply.document);
             remember(doc);
             co_return doc;
         }
@@ -668,12 +659,10 @@ QList<StoredDocument> RemoteStore::cachedQuery(const docstore::QuerySpec& query)
 QCoro::Task<QList<StoredDocument>> RemoteStore::runQuery(docstore::QuerySpec query,
                                                          docstore::Source source) {
     docstore::engine::validateQuery(query);
-    QCborMap frame;
-    frame.insert(wire::member::kOp, QString::fromLatin1(wire::op::kQuery));
-    frame.insert(wire::member::kQuery, wire::encodeQuery(query));
+    QCborMap frame = wire::encodeQueryRequest(wire::QueryRequest{query});
     const std::optional<QCborMap> answer = co_await serverRead(std::move(frame), source);
     if (answer) {
-        QList<StoredDocument> docs = wire::decodeDocuments(answer->value(wire::member::kDocuments));
+        QList<StoredDocument> docs = wire::decodeQueryReply(*answer).documents;
         for (const StoredDocument& d : docs) {
             remember(d);
         }
@@ -739,10 +728,9 @@ void RemoteStore::unlisten(ListenerId id) {
         return;
     }
     if (it->second->active) {
-        QCborMap frame;
-        frame.insert(wire::member::kOp, QString::fromLatin1(wire::op::kUnlisten));
+        QCborMap frame =
+            wire::encodeUnlistenRequest(wire::UnlistenRequest{static_cast<qint64>(id)});
         frame.insert(wire::member::kId, m_connection->nextRequestId());
-        frame.insert(wire::member::kListenerId, static_cast<qint64>(id));
         m_connection->send(frame);
     }
     std::unique_ptr<Listener> removed = std::move(it->second);

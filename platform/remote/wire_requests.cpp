@@ -1,0 +1,246 @@
+#include "platform/remote/wire_requests.h"
+
+#include "platform/docstore/store_error.h"
+#include "platform/remote/wire_codec.h"
+
+#include <QCborArray>
+
+namespace velmora::remote::wire {
+
+using docstore::StoreError;
+using docstore::StoreErrorCode;
+
+namespace {
+
+// Commit ids are random ids of a few dozen characters.
+constexpr qsizetype kMaxCommitIdLength = 128;
+
+[[noreturn]] void malformed(const QString& what) {
+    throw StoreError(StoreErrorCode::invalidArgument,
+                     QStringLiteral("Malformed request: %1.").arg(what));
+}
+
+[[noreturn]] void refuse(const QString& message) {
+    throw StoreError(StoreErrorCode::invalidArgument, message);
+}
+
+// Text members that may be missing (empty then); anything else there is malformed.
+QString optionalText(const QCborMap& frame, QLatin1String name) {
+    const QCborValue value = frame.value(name);
+    if (value.isUndefined()) {
+        return {};
+    }
+    if (!value.isString()) {
+        malformed(QStringLiteral("\"%1\" must be text").arg(name));
+    }
+    return value.toString();
+}
+
+QString requiredText(const QCborMap& frame, QLatin1String name) {
+    if (!frame.value(name).isString()) {
+        malformed(QStringLiteral("\"%1\" must be text").arg(name));
+    }
+    return frame.value(name).toString();
+}
+
+qint64 sequenceOf(const QCborMap& frame) {
+    const QCborValue value = frame.value(member::kSequence);
+    if (!value.isInteger() || value.toInteger() < 0) {
+        malformed(QStringLiteral("the answer has no sequence number"));
+    }
+    return value.toInteger();
+}
+
+qint64 listenerIdOf(const QCborMap& frame) {
+    const QCborValue value = frame.value(member::kListenerId);
+    if (!value.isInteger() || value.toInteger() < 0) {
+        refuse(QStringLiteral("A listener needs an id."));
+    }
+    return value.toInteger();
+}
+
+QCborMap operation(const char* name) {
+    QCborMap frame;
+    frame.insert(member::kOp, QString::fromLatin1(name));
+    return frame;
+}
+
+} // namespace
+
+// ---- documents ----
+
+QCborMap encodeGetRequest(const GetRequest& request) {
+    QCborMap frame = operation(op::kGet);
+    frame.insert(member::kPath, request.path.toString());
+    return frame;
+}
+
+GetRequest decodeGetRequest(const QCborMap& frame) {
+    GetRequest request{decodePath(frame.value(member::kPath))};
+    if (!request.path.isDocument()) {
+        refuse(QStringLiteral("Invalid document path \"%1\".").arg(request.path.toString()));
+    }
+    return request;
+}
+
+QCborMap encodeGetReply(const GetReply& reply) {
+    QCborMap result;
+    result.insert(member::kSequence, reply.sequence);
+    if (reply.document) {
+        result.insert(member::kDocument, encodeDocument(*reply.document));
+    }
+    return result;
+}
+
+GetReply decodeGetReply(const QCborMap& frame) {
+    GetReply reply;
+    reply.sequence = sequenceOf(frame);
+    if (frame.contains(member::kDocument)) {
+        reply.document = decodeDocument(frame.value(member::kDocument));
+    }
+    return reply;
+}
+
+QCborMap encodeQueryRequest(const QueryRequest& request) {
+    QCborMap frame = operation(op::kQuery);
+    frame.insert(member::kQuery, encodeQuery(request.query));
+    return frame;
+}
+
+QueryRequest decodeQueryRequest(const QCborMap& frame) {
+    return QueryRequest{decodeQuery(frame.value(member::kQuery))};
+}
+
+QCborMap encodeQueryReply(const QueryReply& reply) {
+    QCborMap result;
+    result.insert(member::kSequence, reply.sequence);
+    result.insert(member::kDocuments, encodeDocuments(reply.documents));
+    return result;
+}
+
+QueryReply decodeQueryReply(const QCborMap& frame) {
+    return QueryReply{sequenceOf(frame), decodeDocuments(frame.value(member::kDocuments))};
+}
+
+QCborMap encodeListenRequest(const ListenRequest& request) {
+    QCborMap frame = operation(op::kListen);
+    frame.insert(member::kListenerId, request.listenerId);
+    frame.insert(member::kTarget, encodeTarget(request.target));
+    if (request.resumeFrom) {
+        frame.insert(member::kResumeFrom, *request.resumeFrom);
+    }
+    return frame;
+}
+
+ListenRequest decodeListenRequest(const QCborMap& frame) {
+    ListenRequest request;
+    request.listenerId = listenerIdOf(frame);
+    request.target = decodeTarget(frame.value(member::kTarget));
+    if (frame.contains(member::kResumeFrom)) {
+        const QCborValue resume = frame.value(member::kResumeFrom);
+        if (!resume.isInteger() || resume.toInteger() < 0) {
+            malformed(QStringLiteral("a listener resumes from a sequence number"));
+        }
+        request.resumeFrom = resume.toInteger();
+    }
+    return request;
+}
+
+namespace {
+
+struct ModeName {
+    ListenMode mode;
+    const char* name;
+};
+constexpr ModeName kModeNames[] = {
+    {ListenMode::initial, mode::kInitial},
+    {ListenMode::unchanged, mode::kUnchanged},
+    {ListenMode::full, mode::kFull},
+    {ListenMode::reset, mode::kReset},
+};
+
+} // namespace
+
+const char* listenModeName(ListenMode listenMode) {
+    for (const ModeName& entry : kModeNames) {
+        if (entry.mode == listenMode) {
+            return entry.name;
+        }
+    }
+    return mode::kInitial;
+}
+
+std::optional<ListenMode> listenModeFromName(const QString& name) {
+    for (const ModeName& entry : kModeNames) {
+        if (name == QLatin1String(entry.name)) {
+            return entry.mode;
+        }
+    }
+    return std::nullopt;
+}
+
+QCborMap encodeListenReply(const ListenReply& reply) {
+    QCborMap result;
+    result.insert(member::kSequence, reply.sequence);
+    result.insert(member::kMode, QString::fromLatin1(listenModeName(reply.mode)));
+    result.insert(member::kDocuments, encodeDocuments(reply.documents));
+    return result;
+}
+
+ListenReply decodeListenReply(const QCborMap& frame) {
+    ListenReply reply;
+    reply.sequence = sequenceOf(frame);
+    const std::optional<ListenMode> listenMode =
+        listenModeFromName(requiredText(frame, member::kMode));
+    if (!listenMode) {
+        malformed(QStringLiteral("unknown listen mode \"%1\"")
+                      .arg(frame.value(member::kMode).toString().left(40)));
+    }
+    reply.mode = *listenMode;
+    if (reply.mode != ListenMode::unchanged || frame.contains(member::kDocuments)) {
+        reply.documents = decodeDocuments(frame.value(member::kDocuments));
+    }
+    return reply;
+}
+
+QCborMap encodeUnlistenRequest(const UnlistenRequest& request) {
+    QCborMap frame = operation(op::kUnlisten);
+    frame.insert(member::kListenerId, request.listenerId);
+    return frame;
+}
+
+UnlistenRequest decodeUnlistenRequest(const QCborMap& frame) {
+    return UnlistenRequest{listenerIdOf(frame)};
+}
+
+QCborMap encodeCommitRequest(const CommitRequest& request) {
+    QCborMap frame = operation(op::kCommit);
+    frame.insert(member::kCommitId, request.commitId);
+    QCborArray writes;
+    for (const docstore::Write& w : request.writes) {
+        writes.append(encodeWrite(w));
+    }
+    frame.insert(member::kWrites, writes);
+    return frame;
+}
+
+CommitRequest decodeCommitRequest(const QCborMap& frame) {
+    CommitRequest request;
+    request.commitId = optionalText(frame, member::kCommitId);
+    if (request.commitId.size() > kMaxCommitIdLength) {
+        refuse(QStringLiteral("A commit id has at most %1 characters.").arg(kMaxCommitIdLength));
+    }
+    const QCborValue writes = frame.value(member::kWrites);
+    if (!writes.isUndefined() && !writes.isArray()) {
+        malformed(QStringLiteral("the writes must be a list"));
+    }
+    for (const QCborValue& w : writes.toArray()) {
+        request.writes.append(decodeWrite(w));
+    }
+    if (request.writes.isEmpty()) {
+        refuse(QStringLiteral("A commit needs writes."));
+    }
+    return request;
+}
+
+} // namespace velmora::remote::wire

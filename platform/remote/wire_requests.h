@@ -1,0 +1,88 @@
+#pragma once
+
+// The requests of the frame protocol and their answers as values, each encoded in one function
+// and decoded in one function, for the device (RemoteStore, RemoteAuth, RemoteConnection) and
+// velmora-server alike.
+//
+// A request's encoder gives the frame with its operation ("op"); the sender adds the request
+// id. An answer's encoder gives the result members; the server adds "re". Decoders check the
+// type of every member they read and throw StoreError(invalidArgument) for anything
+// malformed.
+
+#include "platform/docstore/engine/document.h"
+#include "platform/docstore/engine/query.h"
+#include "platform/docstore/engine/write.h"
+#include "platform/docstore/store.h"
+
+#include <QByteArray>
+#include <QCborMap>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace velmora::remote::wire {
+
+// ---- documents ----
+
+struct GetRequest { // op::kGet
+    docstore::ResourcePath path;
+};
+QCborMap encodeGetRequest(const GetRequest& request);
+GetRequest decodeGetRequest(const QCborMap& frame);
+
+struct GetReply {
+    qint64 sequence = 0;
+    std::optional<docstore::StoredDocument> document; // none: the document does not exist
+};
+QCborMap encodeGetReply(const GetReply& reply);
+GetReply decodeGetReply(const QCborMap& frame);
+
+struct QueryRequest { // op::kQuery
+    docstore::QuerySpec query;
+};
+QCborMap encodeQueryRequest(const QueryRequest& request);
+QueryRequest decodeQueryRequest(const QCborMap& frame);
+
+struct QueryReply {
+    qint64 sequence = 0;
+    QList<docstore::StoredDocument> documents;
+};
+QCborMap encodeQueryReply(const QueryReply& reply);
+QueryReply decodeQueryReply(const QCborMap& frame);
+
+struct ListenRequest { // op::kListen
+    qint64 listenerId = 0;
+    docstore::ListenTarget target;
+    std::optional<qint64> resumeFrom; // the sequence the device's copy of the view is at
+};
+QCborMap encodeListenRequest(const ListenRequest& request);
+ListenRequest decodeListenRequest(const QCborMap& frame);
+
+// mode:: as a value.
+enum class ListenMode { initial, unchanged, full, reset };
+const char* listenModeName(ListenMode mode);
+std::optional<ListenMode> listenModeFromName(const QString& name);
+
+struct ListenReply {
+    qint64 sequence = 0;
+    ListenMode mode = ListenMode::initial;
+    QList<docstore::StoredDocument> documents; // empty for ListenMode::unchanged
+};
+QCborMap encodeListenReply(const ListenReply& reply);
+ListenReply decodeListenReply(const QCborMap& frame);
+
+struct UnlistenRequest { // op::kUnlisten, answered with no members
+    qint64 listenerId = 0;
+};
+QCborMap encodeUnlistenRequest(const UnlistenRequest& request);
+UnlistenRequest decodeUnlistenRequest(const QCborMap& frame);
+
+struct CommitRequest { // op::kCommit, answered by a commit event (CommitEvent)
+    QString commitId;  // the same for every resend of one commit; may be empty
+    QList<docstore::Write> writes;
+};
+QCborMap encodeCommitRequest(const CommitRequest& request);
+CommitRequest decodeCommitRequest(const QCborMap& frame);
+
+} // namespace velmora::remote::wire
