@@ -5,6 +5,7 @@
 #include "platform/auth/auth_error.h"
 #include "platform/common/app_error.h"
 #include "platform/common/clock.h"
+#include "platform/remote/wire_requests.h"
 #include "server/server_private.h"
 
 namespace velmora::server {
@@ -26,14 +27,8 @@ void fireAndForget(QCoro::Task<void> task) {
     }(std::move(task));
 }
 
-QCborMap userAnswer(const auth::User& user, const QByteArray& token = {}) {
-    QCborMap result;
-    result.insert(member::kUid, user.uid);
-    result.insert(member::kEmail, user.email);
-    if (!token.isNull()) {
-        result.insert(member::kToken, QString::fromLatin1(token));
-    }
-    return result;
+QCborMap userAnswer(const auth::User& user, std::optional<QByteArray> token = std::nullopt) {
+    return wire::encodeUserReply(wire::UserReply{user.uid, user.email, std::move(token)});
 }
 
 } // namespace
@@ -112,9 +107,9 @@ QCoro::Task<QCborMap> Server::Private::signIn(AccountRequest request) {
         co_return QCborMap();
     }
     const auto service = primaryAuth(*c);
-    const QString email = wire::text(request.frame, member::kEmail);
-    const QString password = wire::text(request.frame, member::kPassword);
-    const auth::User user = co_await service->signInWithEmailAndPassword(email, password);
+    const wire::CredentialsRequest credentials = wire::decodeCredentialsRequest(request.frame);
+    const auth::User user =
+        co_await service->signInWithEmailAndPassword(credentials.email, credentials.password);
     if (!request.watch.alive()) {
         co_return QCborMap();
     }
@@ -132,8 +127,9 @@ QCoro::Task<QCborMap> Server::Private::resume(AccountRequest request) {
     if (!c) {
         co_return QCborMap();
     }
+    const wire::SessionRequest session = wire::decodeSessionRequest(request.frame);
     c->auth.reset();
-    c->session->save(wire::text(request.frame, member::kToken).toLatin1());
+    c->session->save(session.token);
     const std::optional<auth::User> user = primaryAuth(*c)->currentUser();
     if (!user) {
         c->session->clear();
@@ -172,9 +168,8 @@ QCoro::Task<QCborMap> Server::Private::reauthenticate(AccountRequest request) {
         throw AuthError::fromCode(AuthErrorCode::kNoCurrentUser);
     }
     const auto service = primaryAuth(*c);
-    const QString email = wire::text(request.frame, member::kEmail);
-    const QString password = wire::text(request.frame, member::kPassword);
-    co_await service->reauthenticate(email, password);
+    const wire::CredentialsRequest credentials = wire::decodeCredentialsRequest(request.frame);
+    co_await service->reauthenticate(credentials.email, credentials.password);
     if (request.watch.alive()) {
         signInLimiter->succeeded(request.peer, Clock::instance().nowMs());
     }
@@ -190,8 +185,8 @@ QCoro::Task<QCborMap> Server::Private::updatePassword(AccountRequest request) {
         throw AuthError::fromCode(AuthErrorCode::kNoCurrentUser);
     }
     const auto service = primaryAuth(*c);
-    const QString password = wire::text(request.frame, member::kPassword);
-    co_await service->updatePassword(password);
+    const wire::UpdatePasswordRequest update = wire::decodeUpdatePasswordRequest(request.frame);
+    co_await service->updatePassword(update.password);
     if (!request.watch.alive()) {
         co_return QCborMap();
     }
@@ -203,17 +198,17 @@ QCoro::Task<QCborMap> Server::Private::updatePassword(AccountRequest request) {
 }
 
 QCoro::Task<QCborMap> Server::Private::passwordReset(AccountRequest request) {
+    const wire::PasswordResetRequest reset = wire::decodePasswordResetRequest(request.frame);
     auto t = temporary();
-    const QString email = wire::text(request.frame, member::kEmail);
-    co_await t->auth->sendPasswordResetEmail(email);
+    co_await t->auth->sendPasswordResetEmail(reset.email);
     co_return QCborMap();
 }
 
 QCoro::Task<QCborMap> Server::Private::secondarySignIn(AccountRequest request) {
     auto t = temporary();
-    const QString email = wire::text(request.frame, member::kEmail);
-    const QString password = wire::text(request.frame, member::kPassword);
-    const auth::User user = co_await t->auth->signInWithEmailAndPassword(email, password);
+    const wire::CredentialsRequest credentials = wire::decodeCredentialsRequest(request.frame);
+    const auth::User user =
+        co_await t->auth->signInWithEmailAndPassword(credentials.email, credentials.password);
     if (request.watch.alive()) {
         signInLimiter->succeeded(request.peer, Clock::instance().nowMs());
     }
@@ -232,15 +227,15 @@ QCoro::Task<QCborMap> Server::Private::secondaryCreate(AccountRequest request) {
             QStringLiteral("Only a signed-in admin can create accounts on this server."));
     }
     auto t = temporary();
-    const QString email = wire::text(request.frame, member::kEmail);
-    const QString password = wire::text(request.frame, member::kPassword);
-    const auth::User user = co_await t->auth->createUserWithEmailAndPassword(email, password);
+    const wire::CredentialsRequest credentials = wire::decodeCredentialsRequest(request.frame);
+    const auth::User user =
+        co_await t->auth->createUserWithEmailAndPassword(credentials.email, credentials.password);
     serverLog(QStringLiteral("#%1 created account %2").arg(request.connectionId).arg(user.uid));
     co_return userAnswer(user, t->session->load().value_or(QByteArray("")));
 }
 
 QCoro::Task<QCborMap> Server::Private::secondarySignOut(AccountRequest request) {
-    auto t = temporary(wire::text(request.frame, member::kToken).toLatin1());
+    auto t = temporary(wire::decodeSessionRequest(request.frame).token);
     co_await t->auth->signOut();
     co_return QCborMap();
 }

@@ -4,6 +4,7 @@
 #include "platform/common/debug_log.h"
 #include "platform/docstore/store_error.h"
 #include "platform/remote/wire_codec.h"
+#include "platform/remote/wire_requests.h"
 
 namespace velmora::remote {
 
@@ -50,8 +51,18 @@ std::optional<SavedSession> decodeSession(const QByteArray& bytes) {
     return s;
 }
 
+// The user an answer names; a damaged answer is the server's fault, told as an accounts error.
+wire::UserReply userReplyOf(const QCborMap& answer) {
+    try {
+        return wire::decodeUserReply(answer);
+    } catch (const docstore::StoreError& error) {
+        throw AuthError(QString::fromLatin1(AuthErrorCode::kInternalError), error.message());
+    }
+}
+
 User userOf(const QCborMap& answer) {
-    return User{wire::text(answer, wire::member::kUid), wire::text(answer, wire::member::kEmail)};
+    const wire::UserReply reply = userReplyOf(answer);
+    return User{reply.uid, reply.email};
 }
 
 } // namespace
@@ -160,8 +171,7 @@ QCoro::Task<void> RemoteAuth::restoreSession() {
     if (connection->sessionToken() != token) {
         co_return; // the server already refused it (and we signed out)
     }
-    QCborMap frame = operation(wire::op::kResume);
-    frame.insert(wire::member::kToken, QString::fromLatin1(token));
+    QCborMap frame = wire::encodeSessionRequest(wire::op::kResume, wire::SessionRequest{token});
     try {
         const QCborMap answer = co_await call(frame);
         setCurrent(userOf(answer));
@@ -174,13 +184,13 @@ QCoro::Task<void> RemoteAuth::restoreSession() {
 }
 
 QCoro::Task<User> RemoteAuth::signInWithEmailAndPassword(QString email, QString password) {
-    QCborMap frame =
-        operation(m_kind == Kind::primary ? wire::op::kSignIn : wire::op::kSecondarySignIn);
-    frame.insert(wire::member::kEmail, email);
-    frame.insert(wire::member::kPassword, password);
+    QCborMap frame = wire::encodeCredentialsRequest(
+        m_kind == Kind::primary ? wire::op::kSignIn : wire::op::kSecondarySignIn,
+        wire::CredentialsRequest{email, password});
     const QCborMap answer = co_await call(frame);
-    const User user = userOf(answer);
-    adopt(user, wire::text(answer, wire::member::kToken).toLatin1());
+    const wire::UserReply reply = userReplyOf(answer);
+    const User user{reply.uid, reply.email};
+    adopt(user, reply.token.value_or(QByteArray()));
     co_return user;
 }
 
@@ -193,8 +203,8 @@ QCoro::Task<void> RemoteAuth::signOut() {
             const QCborMap frame = operation(wire::op::kSignOut);
             co_await call(frame);
         } else {
-            QCborMap frame = operation(wire::op::kSecondarySignOut);
-            frame.insert(wire::member::kToken, QString::fromLatin1(m_secondaryToken));
+            QCborMap frame = wire::encodeSessionRequest(wire::op::kSecondarySignOut,
+                                                        wire::SessionRequest{m_secondaryToken});
             co_await call(frame);
         }
     } catch (const std::exception& error) {
@@ -206,16 +216,16 @@ QCoro::Task<void> RemoteAuth::signOut() {
 }
 
 QCoro::Task<User> RemoteAuth::createUserWithEmailAndPassword(QString email, QString password) {
-    QCborMap frame = operation(wire::op::kSecondaryCreate);
-    frame.insert(wire::member::kEmail, email);
-    frame.insert(wire::member::kPassword, password);
+    QCborMap frame = wire::encodeCredentialsRequest(wire::op::kSecondaryCreate,
+                                                    wire::CredentialsRequest{email, password});
     const QCborMap answer = co_await call(frame);
-    const User user = userOf(answer);
-    const QByteArray token = wire::text(answer, wire::member::kToken).toLatin1();
+    const wire::UserReply reply = userReplyOf(answer);
+    const User user{reply.uid, reply.email};
+    const QByteArray token = reply.token.value_or(QByteArray());
     if (m_kind == Kind::primary) {
         // The connection becomes the new account.
-        QCborMap resume = operation(wire::op::kResume);
-        resume.insert(wire::member::kToken, QString::fromLatin1(token));
+        QCborMap resume =
+            wire::encodeSessionRequest(wire::op::kResume, wire::SessionRequest{token});
         co_await call(resume);
     }
     adopt(user, token);
@@ -230,9 +240,8 @@ QCoro::Task<void> RemoteAuth::reauthenticate(QString email, QString password) {
         throw AuthError(QString::fromLatin1(AuthErrorCode::kInternalError),
                         QStringLiteral("This instance cannot confirm a password."));
     }
-    QCborMap frame = operation(wire::op::kReauthenticate);
-    frame.insert(wire::member::kEmail, email);
-    frame.insert(wire::member::kPassword, password);
+    QCborMap frame = wire::encodeCredentialsRequest(wire::op::kReauthenticate,
+                                                    wire::CredentialsRequest{email, password});
     co_await call(frame);
 }
 
@@ -244,14 +253,12 @@ QCoro::Task<void> RemoteAuth::updatePassword(QString newPassword) {
         throw AuthError(QString::fromLatin1(AuthErrorCode::kInternalError),
                         QStringLiteral("This instance cannot change a password."));
     }
-    QCborMap frame = operation(wire::op::kUpdatePassword);
-    frame.insert(wire::member::kPassword, newPassword);
+    QCborMap frame = wire::encodeUpdatePasswordRequest(wire::UpdatePasswordRequest{newPassword});
     co_await call(frame);
 }
 
 QCoro::Task<void> RemoteAuth::sendPasswordResetEmail(QString email) {
-    QCborMap frame = operation(wire::op::kPasswordReset);
-    frame.insert(wire::member::kEmail, email);
+    QCborMap frame = wire::encodePasswordResetRequest(wire::PasswordResetRequest{email});
     co_await call(frame);
 }
 

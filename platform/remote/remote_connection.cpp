@@ -3,6 +3,7 @@
 #include "platform/common/debug_log.h"
 #include "platform/docstore/store_error.h"
 #include "platform/remote/wire_codec.h"
+#include "platform/remote/wire_requests.h"
 
 #include <QAbstractSocket>
 #include <QFile>
@@ -151,9 +152,7 @@ void RemoteConnection::onConnected() {
 
 QCoro::Task<void> RemoteConnection::resumeSession() {
     const quint64 generation = m_generation;
-    QCborMap frame;
-    frame.insert(wire::member::kOp, QString::fromLatin1(wire::op::kResume));
-    frame.insert(wire::member::kToken, QString::fromLatin1(m_token));
+    QCborMap frame = wire::encodeSessionRequest(wire::op::kResume, wire::SessionRequest{m_token});
     QCborMap answer;
     try {
         answer = co_await request(frame, false);

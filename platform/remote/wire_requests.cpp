@@ -1,5 +1,6 @@
 #include "platform/remote/wire_requests.h"
 
+#include "platform/auth/auth_error.h"
 #include "platform/docstore/store_error.h"
 #include "platform/remote/wire_codec.h"
 
@@ -57,6 +58,16 @@ qint64 listenerIdOf(const QCborMap& frame) {
         refuse(QStringLiteral("A listener needs an id."));
     }
     return value.toInteger();
+}
+
+// An e-mail address that is not text is no valid address: refused as the accounts service
+// refuses a badly formed one.
+QString emailOf(const QCborMap& frame) {
+    const QCborValue email = frame.value(member::kEmail);
+    if (!email.isUndefined() && !email.isString()) {
+        throw auth::AuthError::fromCode(QString::fromLatin1(auth::AuthErrorCode::kInvalidEmail));
+    }
+    return email.toString();
 }
 
 QCborMap operation(const char* name) {
@@ -241,6 +252,72 @@ CommitRequest decodeCommitRequest(const QCborMap& frame) {
         refuse(QStringLiteral("A commit needs writes."));
     }
     return request;
+}
+
+// ---- accounts ----
+
+QCborMap encodeCredentialsRequest(const char* operationName, const CredentialsRequest& request) {
+    QCborMap frame = operation(operationName);
+    frame.insert(member::kEmail, request.email);
+    frame.insert(member::kPassword, request.password);
+    return frame;
+}
+
+CredentialsRequest decodeCredentialsRequest(const QCborMap& frame) {
+    return CredentialsRequest{emailOf(frame), optionalText(frame, member::kPassword)};
+}
+
+QCborMap encodeSessionRequest(const char* operationName, const SessionRequest& request) {
+    QCborMap frame = operation(operationName);
+    frame.insert(member::kToken, QString::fromLatin1(request.token));
+    return frame;
+}
+
+SessionRequest decodeSessionRequest(const QCborMap& frame) {
+    return SessionRequest{optionalText(frame, member::kToken).toLatin1()};
+}
+
+QCborMap encodeUpdatePasswordRequest(const UpdatePasswordRequest& request) {
+    QCborMap frame = operation(op::kUpdatePassword);
+    frame.insert(member::kPassword, request.password);
+    return frame;
+}
+
+UpdatePasswordRequest decodeUpdatePasswordRequest(const QCborMap& frame) {
+    return UpdatePasswordRequest{optionalText(frame, member::kPassword)};
+}
+
+QCborMap encodePasswordResetRequest(const PasswordResetRequest& request) {
+    QCborMap frame = operation(op::kPasswordReset);
+    frame.insert(member::kEmail, request.email);
+    return frame;
+}
+
+PasswordResetRequest decodePasswordResetRequest(const QCborMap& frame) {
+    return PasswordResetRequest{emailOf(frame)};
+}
+
+QCborMap encodeUserReply(const UserReply& reply) {
+    QCborMap result;
+    result.insert(member::kUid, reply.uid);
+    result.insert(member::kEmail, reply.email);
+    if (reply.token) {
+        result.insert(member::kToken, QString::fromLatin1(*reply.token));
+    }
+    return result;
+}
+
+UserReply decodeUserReply(const QCborMap& frame) {
+    UserReply reply;
+    reply.uid = requiredText(frame, member::kUid);
+    if (reply.uid.isEmpty()) {
+        malformed(QStringLiteral("the answer names no user"));
+    }
+    reply.email = requiredText(frame, member::kEmail);
+    if (frame.contains(member::kToken)) {
+        reply.token = requiredText(frame, member::kToken).toLatin1();
+    }
+    return reply;
 }
 
 } // namespace velmora::remote::wire

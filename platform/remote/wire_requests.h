@@ -7,7 +7,8 @@
 // A request's encoder gives the frame with its operation ("op"); the sender adds the request
 // id. An answer's encoder gives the result members; the server adds "re". Decoders check the
 // type of every member they read and throw StoreError(invalidArgument) for anything
-// malformed.
+// malformed; the member an operation checks itself (an e-mail address, a password) may be
+// missing and reads as empty text then.
 
 #include "platform/docstore/engine/document.h"
 #include "platform/docstore/engine/query.h"
@@ -84,5 +85,45 @@ struct CommitRequest { // op::kCommit, answered by a commit event (CommitEvent)
 };
 QCborMap encodeCommitRequest(const CommitRequest& request);
 CommitRequest decodeCommitRequest(const QCborMap& frame);
+
+// ---- accounts ----
+
+// op::kSignIn, kReauthenticate, kSecondarySignIn and kSecondaryCreate. An e-mail address that
+// is not text is refused as an invalid e-mail (AuthError), as the accounts service refuses a
+// badly formed one.
+struct CredentialsRequest {
+    QString email;
+    QString password;
+};
+QCborMap encodeCredentialsRequest(const char* operation, const CredentialsRequest& request);
+CredentialsRequest decodeCredentialsRequest(const QCborMap& frame);
+
+// op::kResume and kSecondarySignOut.
+struct SessionRequest {
+    QByteArray token;
+};
+QCborMap encodeSessionRequest(const char* operation, const SessionRequest& request);
+SessionRequest decodeSessionRequest(const QCborMap& frame);
+
+struct UpdatePasswordRequest { // op::kUpdatePassword
+    QString password;
+};
+QCborMap encodeUpdatePasswordRequest(const UpdatePasswordRequest& request);
+UpdatePasswordRequest decodeUpdatePasswordRequest(const QCborMap& frame);
+
+struct PasswordResetRequest { // op::kPasswordReset
+    QString email;
+};
+QCborMap encodePasswordResetRequest(const PasswordResetRequest& request);
+PasswordResetRequest decodePasswordResetRequest(const QCborMap& frame);
+
+// The answer to a sign-in, an account creation or a resumed session (which has no token).
+struct UserReply {
+    QString uid;
+    QString email;
+    std::optional<QByteArray> token;
+};
+QCborMap encodeUserReply(const UserReply& reply);
+UserReply decodeUserReply(const QCborMap& frame);
 
 } // namespace velmora::remote::wire

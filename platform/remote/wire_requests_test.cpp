@@ -1,5 +1,6 @@
 #include "platform/remote/wire_requests.h"
 
+#include "platform/auth/auth_error.h"
 #include "platform/docstore/store_error.h"
 #include "platform/remote/wire_codec.h"
 
@@ -136,6 +137,38 @@ TEST(WireRequests, EveryRequestAndAnswerRoundTripsWithItsMembers) {
          encodeCommitRequest(CommitRequest{"c-1", {sampleWrite(), sampleWrite()}}),
          [](const QCborMap& f) { return encodeCommitRequest(decodeCommitRequest(f)); },
          {"cid", "op", "writes"}},
+        {"sign-in",
+         encodeCredentialsRequest(op::kSignIn, CredentialsRequest{"a@b.c", "Pass-1"}),
+         [](const QCborMap& f) {
+             return encodeCredentialsRequest(op::kSignIn, decodeCredentialsRequest(f));
+         },
+         {"email", "op", "password"}},
+        {"resume",
+         encodeSessionRequest(op::kResume, SessionRequest{"token-1"}),
+         [](const QCborMap& f) {
+             return encodeSessionRequest(op::kResume, decodeSessionRequest(f));
+         },
+         {"op", "token"}},
+        {"new password",
+         encodeUpdatePasswordRequest(UpdatePasswordRequest{"Pass-2"}),
+         [](const QCborMap& f) {
+             return encodeUpdatePasswordRequest(decodeUpdatePasswordRequest(f));
+         },
+         {"op", "password"}},
+        {"password reset",
+         encodePasswordResetRequest(PasswordResetRequest{"a@b.c"}),
+         [](const QCborMap& f) {
+             return encodePasswordResetRequest(decodePasswordResetRequest(f));
+         },
+         {"email", "op"}},
+        {"signed-in user",
+         encodeUserReply(UserReply{"u1", "a@b.c", QByteArray("token-1")}),
+         [](const QCborMap& f) { return encodeUserReply(decodeUserReply(f)); },
+         {"email", "token", "uid"}},
+        {"resumed user",
+         encodeUserReply(UserReply{"u1", "a@b.c", std::nullopt}),
+         [](const QCborMap& f) { return encodeUserReply(decodeUserReply(f)); },
+         {"email", "uid"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(membersOf(c.frame), c.members) << c.name;
@@ -162,9 +195,12 @@ TEST(WireRequests, EveryRequestAndAnswerRoundTripsWithItsMembers) {
     EXPECT_EQ(commit.commitId, "c-1");
     ASSERT_EQ(commit.writes.size(), 1);
     EXPECT_EQ(commit.writes[0].expectedVersion, 4);
+    EXPECT_EQ(decodeUserReply(encodeUserReply(UserReply{"u1", "a@b.c", QByteArray("t")})).token,
+              QByteArray("t"));
 }
 
-// Damaged frames are refused as invalid arguments, with the texts the server has always sent.
+// Damaged frames are refused as invalid arguments, with the texts the server has always sent;
+// members an operation checks itself may be missing.
 TEST(WireRequests, DamagedFramesAreRefused) {
     auto frame = [](std::initializer_list<std::pair<const char*, QCborValue>> members) {
         QCborMap out;
@@ -181,6 +217,10 @@ TEST(WireRequests, DamagedFramesAreRefused) {
     const Decode listenReply = [](const QCborMap& f) { decodeListenReply(f); };
     const Decode unlisten = [](const QCborMap& f) { decodeUnlistenRequest(f); };
     const Decode commit = [](const QCborMap& f) { decodeCommitRequest(f); };
+    const Decode credentials = [](const QCborMap& f) { decodeCredentialsRequest(f); };
+    const Decode session = [](const QCborMap& f) { decodeSessionRequest(f); };
+    const Decode password = [](const QCborMap& f) { decodeUpdatePasswordRequest(f); };
+    const Decode user = [](const QCborMap& f) { decodeUserReply(f); };
     const QCborMap target = encodeTarget(documentTarget());
     const QCborArray writes{encodeWrite(sampleWrite())};
     struct Case {
@@ -223,6 +263,13 @@ TEST(WireRequests, DamagedFramesAreRefused) {
         {"a commit id longer than any the device makes", commit,
          frame({{"cid", QString(129, QLatin1Char('c'))}, {"writes", writes}}),
          "A commit id has at most 128 characters."},
+        {"a password that is not text", credentials, frame({{"email", "a@b.c"}, {"password", 7}}),
+         nullptr},
+        {"a token that is not text", session, frame({{"token", QCborArray()}}), nullptr},
+        {"a new password that is not text", password, frame({{"password", true}}), nullptr},
+        {"a user answer without a user", user, frame({{"email", "a@b.c"}}), nullptr},
+        {"a token answer that is not text", user,
+         frame({{"uid", "u1"}, {"email", "a@b.c"}, {"token", 3}}), nullptr},
     };
     for (const Case& c : cases) {
         try {
@@ -238,6 +285,20 @@ TEST(WireRequests, DamagedFramesAreRefused) {
             }
         }
     }
+
+    // An e-mail address that is not text is an invalid e-mail, as the accounts service says of
+    // a badly formed one; missing credentials read as empty for the service to refuse.
+    try {
+        decodeCredentialsRequest(frame({{"email", 42}, {"password", "x"}}));
+        ADD_FAILURE() << "a numeric e-mail was accepted";
+    } catch (const auth::AuthError& error) {
+        EXPECT_EQ(error.code(), QLatin1String(auth::AuthErrorCode::kInvalidEmail));
+    }
+    EXPECT_THROW(decodePasswordResetRequest(frame({{"email", QCborMap()}})), auth::AuthError);
+    const CredentialsRequest empty = decodeCredentialsRequest(frame({}));
+    EXPECT_TRUE(empty.email.isEmpty());
+    EXPECT_TRUE(empty.password.isEmpty());
+    EXPECT_TRUE(decodeSessionRequest(frame({})).token.isEmpty());
 }
 
 } // namespace
