@@ -55,7 +55,10 @@ TEST_F(NavigatorTest, PushForResultGetsTheValueGivenToBack) {
     nav.push({QStringLiteral("home"), [] { return new QWidget; }});
     std::optional<QVariant> result;
     auto waiter = [&]() -> QCoro::Task<void> {
-        result = co_await nav.pushForResult({QStringLiteral("editor"), [] { return new QWidget; }});
+        // Named before the wait: g++ 12 destroys temporaries of an awaited expression twice.
+        RouteSpec spec{QStringLiteral("editor"), [] { return new QWidget; }};
+        QCoro::Task<QVariant> pushed = nav.pushForResult(std::move(spec));
+        result = co_await std::move(pushed);
     };
     auto task = waiter();
     EXPECT_EQ(nav.currentRouteName(), QStringLiteral("editor"));
@@ -82,8 +85,9 @@ TEST_F(NavigatorTest, ConfirmDialogAnswersWithItsButtons) {
          {std::pair{"confirmButton", true}, std::pair{"cancelButton", false}}) {
         std::optional<bool> answer;
         auto ask = [&]() -> QCoro::Task<void> {
-            answer =
-                co_await showConfirmDialog({QStringLiteral("Delete?"), QStringLiteral("Sure?")});
+            ConfirmDialogOptions options{QStringLiteral("Delete?"), QStringLiteral("Sure?")};
+            QCoro::Task<bool> asked = showConfirmDialog(std::move(options));
+            answer = co_await std::move(asked);
         };
         auto task = ask();
         ASSERT_TRUE(nav.isDialogOpen());

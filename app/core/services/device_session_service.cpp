@@ -197,7 +197,10 @@ QCoro::Task<void> DeviceSessionService::clearOwnedSession(QString uid) {
             const auto remote =
                 record_fields::optionalText(snapshot.get(QStringLiteral("activeSessionId")));
             if (remote && *remote == *local) {
-                co_await writeActiveSessionId(uid, QString());
+                // Named before the wait: g++ 12 destroys temporaries of an awaited call
+                // expression twice.
+                QCoro::Task<void> cleared = writeActiveSessionId(uid, QString());
+                co_await std::move(cleared);
             }
         } catch (...) {
             debugLog(QLatin1String(kTag),

@@ -20,8 +20,10 @@ QCoro::Task<QString> SecondaryAuthService::createUser(QString email, QString pas
         QStringLiteral("SecondaryApp_%1").arg(QDateTime::currentMSecsSinceEpoch()));
     // The second instance is deleted when this frame ends, also after a failure.
     try {
-        const auth::User user =
-            co_await secondary->createUserWithEmailAndPassword(email.trimmed(), password);
+        // Named before the wait: g++ 12 destroys temporaries of an awaited call expression twice.
+        QCoro::Task<auth::User> created =
+            secondary->createUserWithEmailAndPassword(email.trimmed(), password);
+        const auth::User user = co_await std::move(created);
         co_await secondary->signOut();
         co_return user.uid;
     } catch (const auth::AuthError& error) {

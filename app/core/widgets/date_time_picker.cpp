@@ -79,50 +79,53 @@ QString calendarStyle() {
 } // namespace
 
 QCoro::Task<std::optional<QDate>> pickDay(QDate initialDay, QDate firstDay, QDate lastDay) {
-    const QVariant result = co_await ui::showDialog(
-        [=]() -> QWidget* {
-            auto* calendar = new QCalendarWidget;
-            calendar->setObjectName(QStringLiteral("dayCalendar"));
-            calendar->setMinimumDate(firstDay);
-            calendar->setMaximumDate(lastDay);
-            calendar->setSelectedDate(initialDay);
-            calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-            calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
-            calendar->setGridVisible(false);
-            calendar->setFirstDayOfWeek(Qt::Monday);
-            calendar->setStyleSheet(calendarStyle());
-            calendar->setMinimumHeight(300);
-            for (auto* button : calendar->findChildren<QToolButton*>()) {
-                button->setCursor(Qt::PointingHandCursor);
-            }
-            if (auto* previous =
-                    calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
-                previous->setIcon(AppStyle::icon(AppIcon::chevronLeft, Qt::white, 24));
-                previous->setIconSize(QSize(24, 24));
-            }
-            if (auto* next =
-                    calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) {
-                next->setIcon(AppStyle::icon(AppIcon::chevronRight, Qt::white, 24));
-                next->setIconSize(QSize(24, 24));
-            }
-            QTextCharFormat header;
-            header.setForeground(AppColors::muted);
-            header.setFont(MyFont::semiBold(AppColors::muted, 12).font());
-            calendar->setHeaderTextFormat(header);
-            for (Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday}) {
-                QTextCharFormat weekend;
-                weekend.setForeground(AppColors::ink);
-                calendar->setWeekdayTextFormat(day, weekend);
-            }
-            QTextCharFormat today;
-            today.setForeground(AppColors::accent);
-            today.setFont(MyFont::bold(AppColors::accent, 14).font());
-            today.setFontUnderline(true);
-            calendar->setDateTextFormat(Clock::instance().now().date(), today);
-            return pickerCard(QStringLiteral("Select date"), calendar, 360,
-                              [calendar] { return QVariant(calendar->selectedDate()); });
-        },
-        {QStringLiteral("date_picker"), true});
+    // The builder and the options are named before the wait: g++ 12 destroys temporaries of an
+    // awaited call expression twice.
+    std::function<QWidget*()> build = [=]() -> QWidget* {
+        auto* calendar = new QCalendarWidget;
+        calendar->setObjectName(QStringLiteral("dayCalendar"));
+        calendar->setMinimumDate(firstDay);
+        calendar->setMaximumDate(lastDay);
+        calendar->setSelectedDate(initialDay);
+        calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+        calendar->setGridVisible(false);
+        calendar->setFirstDayOfWeek(Qt::Monday);
+        calendar->setStyleSheet(calendarStyle());
+        calendar->setMinimumHeight(300);
+        for (auto* button : calendar->findChildren<QToolButton*>()) {
+            button->setCursor(Qt::PointingHandCursor);
+        }
+        if (auto* previous =
+                calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
+            previous->setIcon(AppStyle::icon(AppIcon::chevronLeft, Qt::white, 24));
+            previous->setIconSize(QSize(24, 24));
+        }
+        if (auto* next =
+                calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) {
+            next->setIcon(AppStyle::icon(AppIcon::chevronRight, Qt::white, 24));
+            next->setIconSize(QSize(24, 24));
+        }
+        QTextCharFormat header;
+        header.setForeground(AppColors::muted);
+        header.setFont(MyFont::semiBold(AppColors::muted, 12).font());
+        calendar->setHeaderTextFormat(header);
+        for (Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday}) {
+            QTextCharFormat weekend;
+            weekend.setForeground(AppColors::ink);
+            calendar->setWeekdayTextFormat(day, weekend);
+        }
+        QTextCharFormat today;
+        today.setForeground(AppColors::accent);
+        today.setFont(MyFont::bold(AppColors::accent, 14).font());
+        today.setFontUnderline(true);
+        calendar->setDateTextFormat(Clock::instance().now().date(), today);
+        return pickerCard(QStringLiteral("Select date"), calendar, 360,
+                          [calendar] { return QVariant(calendar->selectedDate()); });
+    };
+    const ui::DialogOptions options{QStringLiteral("date_picker"), true};
+    QCoro::Task<QVariant> shown = ui::showDialog(std::move(build), options);
+    const QVariant result = co_await std::move(shown);
     if (!result.isValid() || !result.canConvert<QDate>()) {
         co_return std::nullopt;
     }
@@ -130,44 +133,46 @@ QCoro::Task<std::optional<QDate>> pickDay(QDate initialDay, QDate firstDay, QDat
 }
 
 QCoro::Task<std::optional<QTime>> pickTime(QTime initialTime) {
-    const QVariant result = co_await ui::showDialog(
-        [=]() -> QWidget* {
-            auto* edit = new QTimeEdit(initialTime);
-            edit->setObjectName(QStringLiteral("timeEdit"));
-            edit->setDisplayFormat(QStringLiteral("hh:mm AP"));
-            edit->setAlignment(Qt::AlignCenter);
-            edit->setMinimumHeight(64);
-            edit->setCurrentSection(QDateTimeEdit::HourSection);
-            edit->setStyleSheet(
-                QStringLiteral("QTimeEdit { %1 border: 1px solid %2; border-radius: 10px;"
-                               " padding: 4px 8px; background: white;"
-                               " selection-background-color: %3; selection-color: white; }"
-                               "QTimeEdit:focus { border: 2px solid %3; }"
-                               "QTimeEdit::up-button, QTimeEdit::down-button { width: 28px;"
-                               " border: none; background: transparent; }"
-                               "QTimeEdit::up-arrow { image: url(%4); width: 20px; height: 20px; }"
-                               "QTimeEdit::down-arrow { image: url(%5); width: 20px;"
-                               " height: 20px; }")
-                    .arg(MyFont::bold(AppColors::navy, 30).styleSheet(), AppColors::border.name(),
-                         AppColors::accent.name(), AppStyle::iconFile(AppIcon::expandLess),
-                         AppStyle::iconFile(AppIcon::expandMore)));
-            auto* hint = new QLabel(QStringLiteral("Type the hour and minute, or use the arrows"));
-            hint->setStyleSheet(MyFont::regular(12, AppColors::muted).styleSheet());
-            auto* box = new QWidget;
-            auto* layout = new QVBoxLayout(box);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(6);
-            layout->addWidget(edit);
-            layout->addWidget(hint);
-            // Typing replaces the hour at once: the field opens focused with the hour selected.
-            QTimer::singleShot(0, edit, [edit] {
-                edit->setFocus(Qt::OtherFocusReason);
-                edit->setSelectedSection(QDateTimeEdit::HourSection);
-            });
-            return pickerCard(QStringLiteral("Select time"), box, 300,
-                              [edit] { return QVariant(edit->time()); });
-        },
-        {QStringLiteral("time_picker"), true});
+    // Named before the wait, as in pickDay.
+    std::function<QWidget*()> build = [=]() -> QWidget* {
+        auto* edit = new QTimeEdit(initialTime);
+        edit->setObjectName(QStringLiteral("timeEdit"));
+        edit->setDisplayFormat(QStringLiteral("hh:mm AP"));
+        edit->setAlignment(Qt::AlignCenter);
+        edit->setMinimumHeight(64);
+        edit->setCurrentSection(QDateTimeEdit::HourSection);
+        edit->setStyleSheet(
+            QStringLiteral("QTimeEdit { %1 border: 1px solid %2; border-radius: 10px;"
+                           " padding: 4px 8px; background: white;"
+                           " selection-background-color: %3; selection-color: white; }"
+                           "QTimeEdit:focus { border: 2px solid %3; }"
+                           "QTimeEdit::up-button, QTimeEdit::down-button { width: 28px;"
+                           " border: none; background: transparent; }"
+                           "QTimeEdit::up-arrow { image: url(%4); width: 20px; height: 20px; }"
+                           "QTimeEdit::down-arrow { image: url(%5); width: 20px;"
+                           " height: 20px; }")
+                .arg(MyFont::bold(AppColors::navy, 30).styleSheet(), AppColors::border.name(),
+                     AppColors::accent.name(), AppStyle::iconFile(AppIcon::expandLess),
+                     AppStyle::iconFile(AppIcon::expandMore)));
+        auto* hint = new QLabel(QStringLiteral("Type the hour and minute, or use the arrows"));
+        hint->setStyleSheet(MyFont::regular(12, AppColors::muted).styleSheet());
+        auto* box = new QWidget;
+        auto* layout = new QVBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        layout->addWidget(edit);
+        layout->addWidget(hint);
+        // Typing replaces the hour at once: the field opens focused with the hour selected.
+        QTimer::singleShot(0, edit, [edit] {
+            edit->setFocus(Qt::OtherFocusReason);
+            edit->setSelectedSection(QDateTimeEdit::HourSection);
+        });
+        return pickerCard(QStringLiteral("Select time"), box, 300,
+                          [edit] { return QVariant(edit->time()); });
+    };
+    const ui::DialogOptions options{QStringLiteral("time_picker"), true};
+    QCoro::Task<QVariant> shown = ui::showDialog(std::move(build), options);
+    const QVariant result = co_await std::move(shown);
     if (!result.isValid() || !result.canConvert<QTime>()) {
         co_return std::nullopt;
     }

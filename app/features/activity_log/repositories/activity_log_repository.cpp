@@ -74,7 +74,11 @@ QCoro::Task<void> ActivityLogRepository::createLog(QString action, std::optional
     data.insert(QStringLiteral("items"), reduced);
     data.insert(QStringLiteral("createdAt"), docstore::FieldValue::serverTimestamp());
 
-    co_await FirestorePaths::scoped(QString::fromLatin1(kCollection)).add(data);
+    // Named before the wait: g++ 12 destroys temporaries of an awaited call expression twice.
+    const docstore::CollectionReference entries =
+        FirestorePaths::scoped(QString::fromLatin1(kCollection));
+    QCoro::Task<docstore::DocumentReference> added = entries.add(data);
+    co_await std::move(added);
 }
 
 QCoro::Task<ActivityLogPageResult> ActivityLogRepository::fetchPage(

@@ -50,9 +50,18 @@ QCoro::Task<void> StaffPermissionSettingsService::saveEditDeleteLimitMinutes(int
     const int limit = std::max(minutes, 0);
     const Map fields{{kLimitField, limit},
                      {QStringLiteral("updatedAt"), FieldValue::serverTimestamp()}};
-    co_await FirestorePaths::restaurant(id).set(fields, docstore::SetOptions::merge());
-    co_await RestaurantSettingsAccess::updateSessionRestaurant(
-        [limit](const Restaurant& r) { return r.copyWith(std::nullopt, std::nullopt, limit); });
+    // The reference, the options and the change are named before the waits: g++ 12 destroys
+    // temporaries of an awaited call expression twice.
+    const docstore::DocumentReference restaurant = FirestorePaths::restaurant(id);
+    const docstore::SetOptions merge = docstore::SetOptions::merge();
+    QCoro::Task<void> written = restaurant.set(fields, merge);
+    co_await std::move(written);
+    std::function<Restaurant(const Restaurant&)> change = [limit](const Restaurant& r) {
+        return r.copyWith(std::nullopt, std::nullopt, limit);
+    };
+    QCoro::Task<void> updated =
+        RestaurantSettingsAccess::updateSessionRestaurant(std::move(change));
+    co_await std::move(updated);
 }
 
 } // namespace velmora

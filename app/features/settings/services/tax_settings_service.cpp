@@ -58,9 +58,18 @@ QCoro::Task<void> TaxSettingsService::save(double cgst, double sgst) {
     const Map fields{{QStringLiteral("cgstPercentage"), cgst},
                      {QStringLiteral("sgstPercentage"), sgst},
                      {QStringLiteral("updatedAt"), FieldValue::serverTimestamp()}};
-    co_await FirestorePaths::restaurant(id).set(fields, docstore::SetOptions::merge());
-    co_await RestaurantSettingsAccess::updateSessionRestaurant(
-        [cgst, sgst](const Restaurant& r) { return r.copyWith(cgst, sgst); });
+    // The reference, the options and the change are named before the waits: g++ 12 destroys
+    // temporaries of an awaited call expression twice.
+    const docstore::DocumentReference restaurant = FirestorePaths::restaurant(id);
+    const docstore::SetOptions merge = docstore::SetOptions::merge();
+    QCoro::Task<void> written = restaurant.set(fields, merge);
+    co_await std::move(written);
+    std::function<Restaurant(const Restaurant&)> change = [cgst, sgst](const Restaurant& r) {
+        return r.copyWith(cgst, sgst);
+    };
+    QCoro::Task<void> updated =
+        RestaurantSettingsAccess::updateSessionRestaurant(std::move(change));
+    co_await std::move(updated);
 }
 
 } // namespace velmora

@@ -43,7 +43,11 @@ docstore::Query TablesRepository::watchTables() const {
 }
 
 QCoro::Task<QuerySnapshot> TablesRepository::fetchAllTablesFresh() const {
-    co_return co_await readFresh(tables().orderBy(QString::fromUtf8("createdAt")));
+    // The query is named before the wait: g++ 12 destroys temporaries of an awaited call
+    // expression twice.
+    docstore::Query query = watchTables();
+    QCoro::Task<QuerySnapshot> read = readFresh(std::move(query));
+    co_return co_await std::move(read);
 }
 
 QCoro::Task<std::optional<TableOrderSnapshot>>
@@ -52,8 +56,9 @@ TablesRepository::fetchTableOrderFresh(QString tableName) const {
     if (name.isEmpty()) {
         co_return std::nullopt;
     }
-    const QuerySnapshot found =
-        co_await readFresh(tables().where(QString::fromUtf8("name"), Op::equal, name).limit(1));
+    docstore::Query query = tables().where(QString::fromUtf8("name"), Op::equal, name).limit(1);
+    QCoro::Task<QuerySnapshot> read = readFresh(std::move(query));
+    const QuerySnapshot found = co_await std::move(read);
     if (found.empty()) {
         co_return std::nullopt;
     }
@@ -68,10 +73,10 @@ QCoro::Task<std::optional<qint64>> TablesRepository::updateTableItems(Groups gro
     const docstore::CollectionReference collection = tables();
     QString docId = options.docId.value_or(QString()).trimmed();
     if (docId.isEmpty()) {
-        const QuerySnapshot found =
-            co_await collection.where(QString::fromUtf8("name"), Op::equal, tableName)
-                .limit(1)
-                .get(Source::defaultSource);
+        const docstore::Query query =
+            collection.where(QString::fromUtf8("name"), Op::equal, tableName).limit(1);
+        QCoro::Task<QuerySnapshot> read = query.get(Source::defaultSource);
+        const QuerySnapshot found = co_await std::move(read);
         if (found.empty()) {
             co_return std::nullopt;
         }

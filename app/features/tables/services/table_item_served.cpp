@@ -144,21 +144,27 @@ QCoro::Task<bool> TableItemServed::markItemsServed(QList<TableItemKey> keys) {
     if (keys.isEmpty()) {
         co_return false;
     }
-    co_return co_await markItemsServed(std::move(keys), scopedTables());
+    CollectionReference tables = scopedTables();
+    QCoro::Task<bool> pending = markItemsServed(std::move(keys), std::move(tables));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<bool> TableItemServed::markItemsUnserved(QList<TableItemKey> keys) {
     if (keys.isEmpty()) {
         co_return false;
     }
-    co_return co_await markItemsUnserved(std::move(keys), scopedTables());
+    CollectionReference tables = scopedTables();
+    QCoro::Task<bool> pending = markItemsUnserved(std::move(keys), std::move(tables));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<bool> TableItemServed::removeItems(QList<TableItemKey> keys) {
     if (keys.isEmpty()) {
         co_return false;
     }
-    co_return co_await removeItems(std::move(keys), scopedTables());
+    CollectionReference tables = scopedTables();
+    QCoro::Task<bool> pending = removeItems(std::move(keys), std::move(tables));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<bool> TableItemServed::markItemsServed(QList<TableItemKey> keys,
@@ -177,27 +183,31 @@ QCoro::Task<bool> TableItemServed::setItemsServed(QList<TableItemKey> keys,
     for (const auto& [docId, docKeys] : keysByDoc(keys)) {
         const QString id = docId;
         const QList<TableItemKey> theseKeys = docKeys;
-        const bool written = co_await editStoredItems(
-            tables.doc(id), [&id, &theseKeys, served](QList<OrderLine>& lines, const Map&) {
-                const auto matches = matchingPositions(lines, id, theseKeys);
-                if (!matches) {
-                    return false;
+        // The edit, the reference and the task are named before the wait: g++ 12 destroys
+        // temporaries of an awaited call expression twice.
+        Edit edit = [&id, &theseKeys, served](QList<OrderLine>& lines, const Map&) {
+            const auto matches = matchingPositions(lines, id, theseKeys);
+            if (!matches) {
+                return false;
+            }
+            const Timestamp servedAt = Timestamp::fromDateTime(Clock::instance().now());
+            bool changed = false;
+            for (qsizetype i : *matches) {
+                if (lines[i].isServed() == served) {
+                    continue;
                 }
-                const Timestamp servedAt = Timestamp::fromDateTime(Clock::instance().now());
-                bool changed = false;
-                for (qsizetype i : *matches) {
-                    if (lines[i].isServed() == served) {
-                        continue;
-                    }
-                    if (served) {
-                        lines[i].markServed(servedAt);
-                    } else {
-                        lines[i].markNotServed();
-                    }
-                    changed = true;
+                if (served) {
+                    lines[i].markServed(servedAt);
+                } else {
+                    lines[i].markNotServed();
                 }
-                return changed;
-            });
+                changed = true;
+            }
+            return changed;
+        };
+        DocumentReference docRef = tables.doc(id);
+        QCoro::Task<bool> pending = editStoredItems(std::move(docRef), std::move(edit));
+        const bool written = co_await std::move(pending);
         anyWritten = anyWritten || written;
     }
     co_return anyWritten;
@@ -212,28 +222,31 @@ QCoro::Task<bool> TableItemServed::removeItems(QList<TableItemKey> keys,
         // Filled by the attempt that committed (the edit runs again when the transaction retries).
         QString tableName;
         QList<Map> removed;
-        const bool written = co_await editStoredItems(
-            tables.doc(id),
-            [&id, &theseKeys, &tableName, &removed](QList<OrderLine>& lines, const Map& data) {
-                tableName = line_values::valueText(data.value(QString::fromUtf8("name")));
-                removed.clear();
-                const auto matches = matchingPositions(lines, id, theseKeys);
-                if (!matches || matches->isEmpty()) {
-                    return false;
+        // Named before the wait, as in setItemsServed.
+        Edit edit = [&id, &theseKeys, &tableName, &removed](QList<OrderLine>& lines,
+                                                            const Map& data) {
+            tableName = line_values::valueText(data.value(QString::fromUtf8("name")));
+            removed.clear();
+            const auto matches = matchingPositions(lines, id, theseKeys);
+            if (!matches || matches->isEmpty()) {
+                return false;
+            }
+            QList<OrderLine> kept;
+            qsizetype next = 0;
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (next < matches->size() && (*matches)[next] == i) {
+                    removed.append(lines[i].fields());
+                    ++next;
+                } else {
+                    kept.append(lines[i]);
                 }
-                QList<OrderLine> kept;
-                qsizetype next = 0;
-                for (qsizetype i = 0; i < lines.size(); ++i) {
-                    if (next < matches->size() && (*matches)[next] == i) {
-                        removed.append(lines[i].fields());
-                        ++next;
-                    } else {
-                        kept.append(lines[i]);
-                    }
-                }
-                lines = std::move(kept);
-                return true;
-            });
+            }
+            lines = std::move(kept);
+            return true;
+        };
+        DocumentReference docRef = tables.doc(id);
+        QCoro::Task<bool> pending = editStoredItems(std::move(docRef), std::move(edit));
+        const bool written = co_await std::move(pending);
         if (written) {
             ActivityLogService::instance().logDeleteItems(removed, id, tableName);
         }

@@ -349,50 +349,52 @@ QCoro::Task<std::optional<BillReceiptAction>>
 showBillReceiptOptionsDialog(QWidget* screen, std::optional<QString> billId) {
     Q_UNUSED(screen);
     const QString id = billId.value_or(QString()).trimmed();
-    const QVariant chosen = co_await ui::showDialog(
-        [id]() -> QWidget* {
-            auto* content = new QWidget();
-            content->setObjectName(QStringLiteral("billReceiptOptions"));
-            auto* v = new QVBoxLayout(content);
-            auto* title = new QLabel(QStringLiteral("Bill"), content);
-            MyFont::bold(AppColors::navy, 17).applyTo(title);
-            v->addWidget(title);
-            if (!id.isEmpty()) {
-                auto* line = new QLabel(QStringLiteral("Bill ID: ") + id, content);
-                line->setObjectName(QStringLiteral("billIdLine"));
-                v->addWidget(line);
-            }
-            v->addWidget(new QLabel(QStringLiteral("Choose how to deliver the bill:"), content));
-            const std::tuple<QString, QString, BillReceiptAction> options[] = {
-                {QStringLiteral("Send bill link"),
-                 QStringLiteral("WhatsApp with ImageKit PDF link to any mobile number"),
-                 BillReceiptAction::shareWhatsApp},
-                {QStringLiteral("WhatsApp & Print"),
-                 QStringLiteral("Print the bill and send WhatsApp PDF link"),
-                 BillReceiptAction::printAndShareWhatsApp},
-                {QStringLiteral("Print"), QStringLiteral("Print the bill directly"),
-                 BillReceiptAction::print}};
-            for (const auto& [label, explanation, action] : options) {
-                QString shown = label;
-                shown.replace(u'&', QStringLiteral("&&"));
-                auto* b = new QPushButton(shown + QStringLiteral("\n") + explanation +
-                                              QStringLiteral("  \u203A"),
-                                          content);
-                b->setObjectName(QStringLiteral("option_") + label);
-                b->setStyleSheet(QStringLiteral("text-align: left; padding: 8px;"));
-                const int value = static_cast<int>(action);
-                QObject::connect(b, &QPushButton::clicked, b,
-                                 [value] { ui::Navigator::root().back(QVariant(value)); });
-                v->addWidget(b);
-            }
-            auto* cancel = new QPushButton(QStringLiteral("Cancel"), content);
-            cancel->setObjectName(QStringLiteral("cancelButton"));
-            QObject::connect(cancel, &QPushButton::clicked, cancel,
-                             [] { ui::Navigator::root().back(); });
-            v->addWidget(cancel);
-            return ui::makeDialogCard(content, 440);
-        },
-        {QStringLiteral("bill_receipt_options"), true});
+    // The builder and the options are named before the wait: g++ 12 destroys temporaries of an
+    // awaited call expression twice.
+    std::function<QWidget*()> build = [id]() -> QWidget* {
+        auto* content = new QWidget();
+        content->setObjectName(QStringLiteral("billReceiptOptions"));
+        auto* v = new QVBoxLayout(content);
+        auto* title = new QLabel(QStringLiteral("Bill"), content);
+        MyFont::bold(AppColors::navy, 17).applyTo(title);
+        v->addWidget(title);
+        if (!id.isEmpty()) {
+            auto* line = new QLabel(QStringLiteral("Bill ID: ") + id, content);
+            line->setObjectName(QStringLiteral("billIdLine"));
+            v->addWidget(line);
+        }
+        v->addWidget(new QLabel(QStringLiteral("Choose how to deliver the bill:"), content));
+        const std::tuple<QString, QString, BillReceiptAction> options[] = {
+            {QStringLiteral("Send bill link"),
+             QStringLiteral("WhatsApp with ImageKit PDF link to any mobile number"),
+             BillReceiptAction::shareWhatsApp},
+            {QStringLiteral("WhatsApp & Print"),
+             QStringLiteral("Print the bill and send WhatsApp PDF link"),
+             BillReceiptAction::printAndShareWhatsApp},
+            {QStringLiteral("Print"), QStringLiteral("Print the bill directly"),
+             BillReceiptAction::print}};
+        for (const auto& [label, explanation, action] : options) {
+            QString shown = label;
+            shown.replace(u'&', QStringLiteral("&&"));
+            auto* b = new QPushButton(
+                shown + QStringLiteral("\n") + explanation + QStringLiteral("  \u203A"), content);
+            b->setObjectName(QStringLiteral("option_") + label);
+            b->setStyleSheet(QStringLiteral("text-align: left; padding: 8px;"));
+            const int value = static_cast<int>(action);
+            QObject::connect(b, &QPushButton::clicked, b,
+                             [value] { ui::Navigator::root().back(QVariant(value)); });
+            v->addWidget(b);
+        }
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"), content);
+        cancel->setObjectName(QStringLiteral("cancelButton"));
+        QObject::connect(cancel, &QPushButton::clicked, cancel,
+                         [] { ui::Navigator::root().back(); });
+        v->addWidget(cancel);
+        return ui::makeDialogCard(content, 440);
+    };
+    const ui::DialogOptions dialogOptions{QStringLiteral("bill_receipt_options"), true};
+    QCoro::Task<QVariant> pending = ui::showDialog(std::move(build), dialogOptions);
+    const QVariant chosen = co_await std::move(pending);
     if (!chosen.isValid()) {
         co_return std::nullopt;
     }
