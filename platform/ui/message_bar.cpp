@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QList>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -20,6 +21,10 @@ const QColor kDefaultBackground(0x32, 0x32, 0x32);
 const QColor kDefaultForeground(0xFF, 0xFF, 0xFF);
 constexpr int kFloatingMargin = 16;
 constexpr int kMaxFloatingWidth = 720;
+
+class MessageBarWidget;
+// After a bar took its place again (the window resized): tells its new height when it is current.
+void barPlaced(const MessageBarWidget* bar);
 
 class MessageBarWidget : public QFrame {
 public:
@@ -92,10 +97,18 @@ public:
         raise();
     }
 
+    int bottomInset() const {
+        if (m_options.position != MessageBarPosition::bottom) {
+            return 0;
+        }
+        return height() + (m_options.floating ? kFloatingMargin : 0);
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == m_layer && event->type() == QEvent::Resize) {
             place();
+            barPlaced(this);
         } else if (watched == m_layer && event->type() == QEvent::ChildAdded) {
             raise();
         }
@@ -109,15 +122,43 @@ private:
     QLabel* m_message = nullptr;
 };
 
+struct InsetWatcher {
+    QPointer<QObject> context;
+    std::function<void(int)> onChange;
+};
+
 struct State {
     QPointer<QWidget> hostOverride;
     QPointer<MessageBarWidget> current;
     TimerHandle timer;
+    int bottomInset = 0;
+    QList<InsetWatcher> insetWatchers;
 };
 
 State& state() {
     static State* s = new State;
     return *s;
+}
+
+void setBottomInset(int inset) {
+    auto& s = state();
+    if (s.bottomInset == inset) {
+        return;
+    }
+    s.bottomInset = inset;
+    s.insetWatchers.removeIf([](const InsetWatcher& watcher) { return !watcher.context; });
+    const QList<InsetWatcher> watchers = s.insetWatchers;
+    for (const auto& watcher : watchers) {
+        if (watcher.context) {
+            watcher.onChange(inset);
+        }
+    }
+}
+
+void barPlaced(const MessageBarWidget* bar) {
+    if (state().current == bar) {
+        setBottomInset(bar->bottomInset());
+    }
 }
 
 QWidget* layer() {
@@ -147,6 +188,7 @@ bool MessageBar::show(const MessageBarOptions& options) {
     s.current = bar;
     bar->show();
     bar->place();
+    setBottomInset(bar->bottomInset());
     QPointer<MessageBarWidget> shown = bar;
     s.timer = Timer::singleShot(std::max(options.durationMs, 0), [shown] {
         if (shown && state().current == shown) {
@@ -171,10 +213,21 @@ void MessageBar::hideCurrent() {
         bar->hide();
         bar->deleteLater();
     }
+    setBottomInset(0);
 }
 
 void MessageBar::cancelAll() {
     hideCurrent();
+}
+
+int MessageBar::bottomInset() {
+    return state().bottomInset;
+}
+
+void MessageBar::watchBottomInset(QObject* context, std::function<void(int)> onChange) {
+    if (context && onChange) {
+        state().insetWatchers.append({context, std::move(onChange)});
+    }
 }
 
 bool MessageBar::hasHost() {

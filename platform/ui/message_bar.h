@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class QObject;
 class QWidget;
 
 namespace velmora::ui {
@@ -42,6 +43,12 @@ public:
     static void hideCurrent();
     // Hides the bar showing now and drops any pending one (sign-out).
     static void cancelAll();
+
+    // The height a bar at the bottom of the window takes now, its margin included (0 while none
+    // shows), so that a screen can keep its floating button above it.
+    static int bottomInset();
+    // Calls onChange with the new bottomInset() whenever it changes, for as long as context lives.
+    static void watchBottomInset(QObject* context, std::function<void(int)> onChange);
 
     static bool hasHost();
     // Overrides where bars are shown (nullptr: the root navigator's host).

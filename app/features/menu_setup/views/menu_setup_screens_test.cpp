@@ -218,6 +218,39 @@ TEST_F(MenuScreensTest, ItemListFollowsTheMenuLive) {
     EXPECT_EQ(revision(), 6);
 }
 
+TEST_F(MenuScreensTest, AddItemButtonStaysAboveAMessageBar) {
+    auto* page = push<AddMenuItemPage>([] { return new AddMenuItemPage; });
+    auto* add = child<QPushButton>(page, "addItemButton");
+    ASSERT_TRUE(waitUntil([&] { return add->isVisible(); }));
+    const auto inWindow = [this](const QWidget* widget) {
+        return QRect(widget->mapTo(&host, QPoint(0, 0)), widget->size());
+    };
+    const QRect resting = inWindow(add);
+
+    ui::MessageBarOptions fixed;
+    fixed.message = QStringLiteral("Menu item added");
+    ui::MessageBarOptions floating;
+    floating.title = QStringLiteral("Saved");
+    floating.message = QStringLiteral("Menu item updated");
+    floating.floating = true;
+    for (const auto& options : {fixed, floating}) {
+        ASSERT_TRUE(ui::MessageBar::show(options));
+        const QRect bar = inWindow(ui::MessageBar::current());
+        EXPECT_FALSE(bar.intersects(inWindow(add))) << options.message.toStdString();
+        EXPECT_LT(inWindow(add).bottom(), bar.top()) << options.message.toStdString();
+        EXPECT_TRUE(add->isVisible());
+    }
+    host.resize(900, 700);
+    spinFor(5);
+    EXPECT_FALSE(inWindow(ui::MessageBar::current()).intersects(inWindow(add)))
+        << "after the window resized";
+    host.resize(1100, 800);
+    spinFor(5);
+
+    ui::MessageBar::hideCurrent();
+    EXPECT_EQ(inWindow(add), resting) << "the button goes back down once the bar is gone";
+}
+
 // The editor sheet on its own (what AddMenuItemSheet::show puts on a route).
 class MenuItemSheetTest : public MenuScreensTest {
 protected:

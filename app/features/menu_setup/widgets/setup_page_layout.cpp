@@ -3,6 +3,7 @@
 #include "app/features/menu_setup/widgets/setup_page_style.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
+#include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
 
 #include <QEasingCurve>
@@ -201,6 +202,13 @@ SetupPageLayout::SetupPageLayout(Options options, QWidget* parent)
         m_fab = options.floatingActionButton;
         m_fab->setParent(this);
         m_fab->raise();
+        // A message bar at the bottom would cover the button: it rises above the bar while one
+        // shows.
+        m_fabLift = ui::MessageBar::bottomInset();
+        ui::MessageBar::watchBottomInset(this, [this](int inset) {
+            m_fabLift = inset;
+            placeFab();
+        });
     }
 
     // The fade is a layer of the page colour over the content that clears as the content slides
@@ -239,7 +247,7 @@ void SetupPageLayout::placeFab() {
         return;
     }
     m_fab->adjustSize();
-    m_fab->move(width() - m_fab->width() - 16, height() - m_fab->height() - 16);
+    m_fab->move(width() - m_fab->width() - 16, height() - m_fab->height() - 16 - m_fabLift);
     m_fab->raise();
 }
 

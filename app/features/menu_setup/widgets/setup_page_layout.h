@@ -64,6 +64,8 @@ private:
     QWidget* m_content = nullptr;
     QWidget* m_headingBlock = nullptr;
     QWidget* m_fab = nullptr;
+    // How far the floating button stands raised above a message bar at the bottom.
+    int m_fabLift = 0;
     QVBoxLayout* m_contentLayout = nullptr;
     bool m_wide = false;
     bool m_entranceStarted = false;
