@@ -20,10 +20,15 @@ private:
     QByteArray m_utf8;
 };
 
-// The text of an error as it converts to text; the leading "Exception: " is removed.
-QString errorMessage(const std::exception& error);
+// Which "Exception: " errorMessage() removes from an error's text: only one that starts it, or
+// the first one wherever it stands (the rule of the messages that screens show).
+enum class ExceptionPrefix { leading, firstOccurrence };
+
+// The text of an error as it converts to text, with one "Exception: " removed as asked.
+QString errorMessage(const std::exception& error,
+                     ExceptionPrefix prefix = ExceptionPrefix::leading);
 
 // Renders any exception in flight (inside a catch block) as errorMessage() would.
-QString currentErrorMessage();
+QString currentErrorMessage(ExceptionPrefix prefix = ExceptionPrefix::leading);
 
 } // namespace velmora

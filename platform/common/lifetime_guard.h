@@ -7,6 +7,9 @@ namespace velmora {
 // Tells code that resumes later (a coroutine after an await, a queued callback) whether the
 // object it works for still exists. The object keeps a LifetimeGuard as a member; the waiting
 // code keeps a Watch taken before it waits and checks alive() before touching the object.
+// Declare the guard as the last member, so that it ends before the members the waiting code
+// uses. A destructor that still makes waiting code run (aborting a download resumes its
+// coroutine) calls release() first.
 //
 // Threading: the object's thread (the guard is destroyed with the object there).
 class LifetimeGuard {
@@ -15,6 +18,7 @@ public:
     public:
         Watch() = default; // watches nothing: never alive
         bool alive() const { return !m_token.expired(); }
+        explicit operator bool() const { return alive(); }
 
     private:
         friend class LifetimeGuard;
@@ -28,6 +32,8 @@ public:
     LifetimeGuard& operator=(const LifetimeGuard&) = delete;
 
     Watch watch() const { return Watch(m_token); }
+    // Ends every watch taken; watches taken afterwards are never alive either.
+    void release() { m_token.reset(); }
 
 private:
     std::shared_ptr<const int> m_token = std::make_shared<const int>(0);

@@ -8,9 +8,10 @@
 namespace velmora {
 
 // Runs a task to completion on a nested event loop of the current thread and returns its
-// value; an exception thrown inside the task reaches the caller. For command-line tools and
-// tests only: screens never block on a task. (QCoro::waitFor alone keeps the exception inside
-// its helper coroutine and never leaves its event loop.)
+// value; an exception thrown inside the task reaches the caller. For command-line tools, tests
+// and the application's start-up steps before its first screen: screens never block on a task.
+// (QCoro::waitFor alone keeps the exception inside its helper coroutine and never leaves its event
+// loop.)
 template <typename T> T waitForTask(QCoro::Task<T>&& task) {
     std::optional<T> result;
     std::exception_ptr error;

@@ -50,7 +50,7 @@ FirebaseOptions FirebaseOptions::currentPlatform(const QStringList& arguments) {
 namespace {
 
 // The documents and accounts of a velmora-server, over one connection.
-QCoro::Task<void> connectToServer(FirebaseOptions options) {
+[[nodiscard]] QCoro::Task<void> connectToServer(FirebaseOptions options) {
     const QUrl url(options.serverUrl);
     if (!url.isValid() ||
         (url.scheme() != QLatin1String("wss") && url.scheme() != QLatin1String("ws"))) {
@@ -82,7 +82,7 @@ QCoro::Task<void> connectToServer(FirebaseOptions options) {
 
 } // namespace
 
-QCoro::Task<void> initializeFirebaseApp(FirebaseOptions options) {
+[[nodiscard]] QCoro::Task<void> initializeFirebaseApp(FirebaseOptions options) {
     if (!options.settingsPath.isEmpty()) {
         settings::SettingsStore::setLocationForTesting(options.settingsPath);
     }
@@ -108,7 +108,7 @@ QCoro::Task<void> initializeFirebaseApp(FirebaseOptions options) {
     co_return;
 }
 
-QCoro::Task<void> configureFirestoreForPlatform() {
+[[nodiscard]] QCoro::Task<void> configureFirestoreForPlatform() {
     auto db = docstore::Firestore::instance();
     docstore::StoreSettings settings = db.settings();
     settings.persistenceEnabled = false;

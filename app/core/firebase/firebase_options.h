@@ -31,9 +31,9 @@ struct FirebaseOptions {
 
 // Opens the configured store and accounts and installs them as the process defaults
 // (docstore::Firestore::instance(), auth::Auth::instance()). Failures reach the caller.
-QCoro::Task<void> initializeFirebaseApp(FirebaseOptions options);
+[[nodiscard]] QCoro::Task<void> initializeFirebaseApp(FirebaseOptions options);
 
 // The database client settings: local persistence off, nothing else changed.
-QCoro::Task<void> configureFirestoreForPlatform();
+[[nodiscard]] QCoro::Task<void> configureFirestoreForPlatform();
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "app/core/services/firestore_sync_status_service.h"
 #include "platform/common/app_error.h"
+#include "platform/common/lifetime_guard.h"
 #include "platform/docstore/docstore.h"
 #include "platform/ui/observable.h"
 #include "platform/ui/timer.h"
@@ -104,10 +105,10 @@ private:
         // Callbacks of an older stream (or of a stopped listener) are recognised by their
         // generation and dropped.
         const quint64 generation = ++m_generation;
-        std::weak_ptr<int> alive = m_alive;
+        const LifetimeGuard::Token alive = m_lifetime.token();
         SnapshotStreamCallbacks<Snapshot> callbacks;
         callbacks.onData = [this, alive, generation](const Snapshot& snapshot) {
-            if (alive.expired() || generation != m_generation || m_stopped) {
+            if (!alive || generation != m_generation || m_stopped) {
                 return;
             }
             m_attempt = 0;
@@ -117,13 +118,13 @@ private:
             }
         };
         callbacks.onError = [this, alive, generation](const AppError&) {
-            if (alive.expired() || generation != m_generation) {
+            if (!alive || generation != m_generation) {
                 return;
             }
             scheduleReconnect();
         };
         callbacks.onDone = [this, alive, generation] {
-            if (alive.expired() || generation != m_generation) {
+            if (!alive || generation != m_generation) {
                 return;
             }
             scheduleReconnect();
@@ -147,9 +148,9 @@ private:
         m_retryTimer.cancel();
         const int delaySeconds = reconnectDelaySeconds(m_attempt);
         ++m_attempt;
-        std::weak_ptr<int> alive = m_alive;
+        const LifetimeGuard::Token alive = m_lifetime.token();
         m_retryTimer = ui::Timer::singleShot(delaySeconds * 1000, [this, alive] {
-            if (!alive.expired()) {
+            if (alive) {
                 connect_();
             }
         });
@@ -163,7 +164,7 @@ private:
     bool m_stopped = true;
     int m_attempt = 0;
     quint64 m_generation = 0;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    LifetimeGuard m_lifetime; // last: ends before the members its work uses
 };
 
 } // namespace velmora

@@ -23,7 +23,7 @@ public:
     // added is skipped with a "[AppHttpOverrides] Could not load <asset>: <error>" line.
     // The assets are looked up under assetsBaseDir (the folder that holds "assets/"); empty
     // means the application's bundled assets.
-    static QCoro::Task<void> installIfNeeded(QString assetsBaseDir = {});
+    [[nodiscard]] static QCoro::Task<void> installIfNeeded(QString assetsBaseDir = {});
     static bool isInstalled();
 
     // Every HTTP client is made here; it uses the shared configuration.

@@ -1,13 +1,12 @@
 #include "app/core/repositories/user_repository.h"
 
 #include "app/core/firestore/firestore_paths.h"
-#include "app/core/services/auth_navigation.h"
+#include "app/core/navigation/auth_navigation.h"
 #include "app/core/services/device_session_service.h"
 #include "app/core/services/restaurant_session.h"
 #include "app/core/services/secondary_auth_service.h"
 #include "platform/auth/auth_service.h"
 #include "platform/common/debug_log.h"
-#include "platform/ui/message_bar.h"
 
 namespace velmora {
 
@@ -91,8 +90,7 @@ QCoro::Task<void> UserRepository::signOut(SignOutReason reason) {
                  QStringLiteral("Sign-out of the authentication service failed: ") +
                      currentErrorMessage());
     }
-    ui::MessageBar::cancelAll();
-    AuthNavigation::openLoginPage();
+    AuthNavigation::returnToLoginPage();
 }
 
 } // namespace velmora

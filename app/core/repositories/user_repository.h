@@ -20,19 +20,19 @@ public:
     };
 
     std::optional<auth::User> currentUser() const;
-    QCoro::Task<std::optional<UserProfile>> getUserProfile(QString uid);
-    QCoro::Task<std::optional<QString>> getUserRole(QString uid);
+    [[nodiscard]] QCoro::Task<std::optional<UserProfile>> getUserProfile(QString uid);
+    [[nodiscard]] QCoro::Task<std::optional<QString>> getUserRole(QString uid);
 
     // Re-authenticates with the current password, then sets the new one. Fails with
     // "Not signed in.", "No email is linked to this account." or the service's error; a new
     // password with leading or trailing blanks is refused, since sign-in trims them.
-    QCoro::Task<void> changePassword(QString currentPassword, QString newPassword);
+    [[nodiscard]] QCoro::Task<void> changePassword(QString currentPassword, QString newPassword);
 
     // Releases (or, after a forced sign-out, stops watching) the device session, resets the
     // menu cache and the restaurant session, signs out of the authentication service, cancels
     // the message bars and opens the sign-in screen. A failing authentication sign-out is
     // logged and the sequence still ends on the sign-in screen.
-    QCoro::Task<void> signOut(SignOutReason reason = SignOutReason::userRequest);
+    [[nodiscard]] QCoro::Task<void> signOut(SignOutReason reason = SignOutReason::userRequest);
 };
 
 } // namespace velmora

@@ -28,10 +28,10 @@ public:
     // dashboardAndKitchen until load().
     static ui::SettingValue<AppTabMode, AppTabModeCodec>& mode();
 
-    static QCoro::Task<void> load();
-    static QCoro::Task<AppTabMode> getMode();
+    [[nodiscard]] static QCoro::Task<void> load();
+    [[nodiscard]] static QCoro::Task<AppTabMode> getMode();
     // Stores first, then notifies.
-    static QCoro::Task<void> setMode(AppTabMode mode);
+    [[nodiscard]] static QCoro::Task<void> setMode(AppTabMode mode);
 };
 
 } // namespace velmora

@@ -11,7 +11,7 @@ class AppUpdateService {
 public:
     // A description of an available update, or nothing. This system has no update channel, so
     // it always gives nothing.
-    static QCoro::Task<std::optional<QString>> checkForUpdate();
+    [[nodiscard]] static QCoro::Task<std::optional<QString>> checkForUpdate();
 };
 
 } // namespace velmora

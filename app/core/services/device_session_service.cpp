@@ -3,9 +3,9 @@
 #include "app/core/firestore/firestore_paths.h"
 #include "app/core/models/record_fields.h"
 #include "app/core/repositories/user_repository.h"
-#include "app/core/services/background_task.h"
 #include "app/core/services/device_session_settings.h"
 #include "platform/common/debug_log.h"
+#include "platform/common/detached_task.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -28,7 +28,7 @@ docstore::Map activeSessionFields(const QString& id) {
     return fields;
 }
 
-QCoro::Task<void> writeActiveSessionId(QString uid, QString id) {
+[[nodiscard]] QCoro::Task<void> writeActiveSessionId(QString uid, QString id) {
     const docstore::Map fields = activeSessionFields(id);
     co_await FirestorePaths::user(uid).set(fields, SetOptions::merge());
 }
@@ -89,12 +89,12 @@ QCoro::Task<void> DeviceSessionService::startWatching(QString uid) {
     if (m_watchedUid != uid) {
         co_return; // stopped or re-targeted while claiming
     }
-    std::weak_ptr<int> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     m_listener = std::make_unique<ResilientFirestoreListener<docstore::DocumentSnapshot>>(
         m_watchStreamFactory ? m_watchStreamFactory(uid)
                              : documentSnapshotStream([uid] { return FirestorePaths::user(uid); }),
         [this, alive](const docstore::DocumentSnapshot& snapshot) {
-            if (!alive.expired()) {
+            if (alive) {
                 onUserSnapshot(snapshot);
             }
         },
@@ -137,21 +137,21 @@ void DeviceSessionService::onUserSnapshot(const docstore::DocumentSnapshot& snap
     if (hasRemote) {
         if (!hasLocal || *local != *remote) {
             // Leave the listener's callback before the watch is torn down.
-            std::weak_ptr<int> alive = m_alive;
+            const LifetimeGuard::Token alive = m_lifetime.token();
             m_forcingLogout = true;
             postToEventLoop([this, alive] {
-                if (alive.expired()) {
+                if (!alive) {
                     return;
                 }
                 m_forcingLogout = false;
-                runInBackground(forceLogoutDueToOtherDevice(), QLatin1String(kTag));
+                runDetached(forceLogoutDueToOtherDevice(), QLatin1String(kTag));
             });
         }
         return;
     }
     if (hasLocal) {
         m_reclaiming = true;
-        runInBackground(reclaim(snapshot.id(), *local), QLatin1String(kTag));
+        runDetached(reclaim(snapshot.id(), *local), QLatin1String(kTag));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/firestore/resilient_firestore_listener.h"
+#include "platform/common/lifetime_guard.h"
 #include "platform/docstore/docstore.h"
 #include "platform/ui/service_registry.h"
 
@@ -29,12 +30,12 @@ public:
 
     // A new session id, saved locally, then merged into `users/<uid>`. Failures reach the
     // caller.
-    QCoro::Task<void> claimNewSession(QString uid);
-    QCoro::Task<void> startWatching(QString uid);
-    QCoro::Task<void> stopWatching();
+    [[nodiscard]] QCoro::Task<void> claimNewSession(QString uid);
+    [[nodiscard]] QCoro::Task<void> startWatching(QString uid);
+    [[nodiscard]] QCoro::Task<void> stopWatching();
     // Releases the remote id at a normal sign-out when it is still this device's; errors of
     // the release are ignored; the local id is removed in any case.
-    QCoro::Task<void> clearOwnedSession(QString uid);
+    [[nodiscard]] QCoro::Task<void> clearOwnedSession(QString uid);
 
     bool isForcingLogout() const { return m_forcingLogout; }
     bool isReclaiming() const { return m_reclaiming; }
@@ -55,8 +56,8 @@ public:
 
 private:
     void onUserSnapshot(const docstore::DocumentSnapshot& snapshot);
-    QCoro::Task<void> reclaim(QString uid, QString localId);
-    QCoro::Task<void> forceLogoutDueToOtherDevice();
+    [[nodiscard]] QCoro::Task<void> reclaim(QString uid, QString localId);
+    [[nodiscard]] QCoro::Task<void> forceLogoutDueToOtherDevice();
     std::optional<QString> localSessionId() const;
     void dropListener();
 
@@ -68,7 +69,7 @@ private:
     WatchStreamFactory m_watchStreamFactory;
     bool m_forcingLogout = false;
     bool m_reclaiming = false;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    LifetimeGuard m_lifetime;
 };
 
 } // namespace velmora

@@ -1,7 +1,7 @@
 #include "app/core/services/device_session_service.h"
 
 #include "app/core/firestore/firestore_paths.h"
-#include "app/core/services/auth_navigation.h"
+#include "app/core/navigation/auth_navigation.h"
 #include "app/core/services/device_session_settings.h"
 #include "app/core/testing/core_test_environment.h"
 #include "platform/ui/navigator.h"

@@ -55,8 +55,8 @@ void FirestoreSyncStatusService::scheduleFlush() {
         return;
     }
     m_flushScheduled = true;
-    ui::runAfterFrame([this, alive = std::weak_ptr<int>(m_alive)] {
-        if (alive.expired()) {
+    ui::runAfterFrame([this, alive = m_lifetime.token()] {
+        if (!alive) {
             return;
         }
         m_flushScheduled = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/common/lifetime_guard.h"
 #include "platform/ui/observable.h"
 #include "platform/ui/service_registry.h"
 
@@ -46,7 +47,7 @@ private:
 
     QList<QPair<FirestoreSyncChannel, FirestoreSyncState>> m_pending;
     bool m_flushScheduled = false;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    LifetimeGuard m_lifetime;
 };
 
 } // namespace velmora

@@ -68,7 +68,7 @@ qint64 nextSortOrderOf(const QList<DocumentSnapshot>& docs) {
     return maximum + 1;
 }
 
-QCoro::Task<qint64> nextSortOrder(docstore::CollectionReference collection) {
+[[nodiscard]] QCoro::Task<qint64> nextSortOrder(docstore::CollectionReference collection) {
     const auto snapshot = co_await collection.get(docstore::Source::server);
     co_return nextSortOrderOf(snapshot.docs());
 }

@@ -28,7 +28,7 @@ int compareMenuDocs(const docstore::DocumentSnapshot& a, const docstore::Documen
 // The next free sort position of a collection: one more than the largest numeric `sortOrder`
 // (truncated), ignoring "_meta"; 0 for an empty collection or when every stored one is
 // negative. One read, no transaction.
-QCoro::Task<qint64> nextSortOrder(docstore::CollectionReference collection);
+[[nodiscard]] QCoro::Task<qint64> nextSortOrder(docstore::CollectionReference collection);
 // The same over documents already read.
 qint64 nextSortOrderOf(const QList<docstore::DocumentSnapshot>& docs);
 
@@ -44,7 +44,7 @@ public:
     static bool isMetaDoc(const QString& documentId);
 
     // Reads the revision document once from the server.
-    static QCoro::Task<qint64> readRemoteRevision();
+    [[nodiscard]] static QCoro::Task<qint64> readRemoteRevision();
     // The revision of a snapshot of the revision document: 0 when missing or not a number;
     // a decimal is truncated toward zero.
     static qint64 revisionFromSnapshot(const docstore::DocumentSnapshot& snapshot);
@@ -52,7 +52,7 @@ public:
     // Raises the revision by one (atomic increment, merge-set, so the document is created when
     // missing). With a batch the write is only added to it and the caller commits; without one
     // it is written at once. Failures reach the caller.
-    static QCoro::Task<void> bumpRevision(docstore::WriteBatch* batch = nullptr);
+    [[nodiscard]] static QCoro::Task<void> bumpRevision(docstore::WriteBatch* batch = nullptr);
     // Adds the raise to a batch (what bumpRevision does with a batch, without a task).
     static void addBumpTo(docstore::WriteBatch& batch);
     static docstore::Map bumpFields();

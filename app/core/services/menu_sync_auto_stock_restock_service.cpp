@@ -16,7 +16,7 @@ QCoro::Task<int> AutoStockRestockService::processDueAutoRestocks() {
         co_return 0;
     }
     m_running = true;
-    std::weak_ptr<int> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     int restocked = 0;
     try {
         const QString key = menuCacheKeyForCurrentRestaurant();
@@ -45,7 +45,7 @@ QCoro::Task<int> AutoStockRestockService::processDueAutoRestocks() {
         // until a later trigger succeeds.
         restocked = 0;
     }
-    if (!alive.expired()) {
+    if (alive) {
         m_running = false;
     }
     co_return restocked;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/common/lifetime_guard.h"
 #include "platform/ui/service_registry.h"
 
 #include <QCoro/QCoroTask>
@@ -22,13 +23,13 @@ public:
     // The number of item documents put back in stock: 0 when none was due, when a run is
     // already in progress, without a restaurant session, or when the query or the write
     // failed (nothing is shown; the next trigger tries again).
-    QCoro::Task<int> processDueAutoRestocks();
+    [[nodiscard]] QCoro::Task<int> processDueAutoRestocks();
 
     bool isRunning() const { return m_running; }
 
 private:
     bool m_running = false;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    LifetimeGuard m_lifetime;
 };
 
 } // namespace velmora

@@ -3,6 +3,7 @@
 #include "app/core/services/menu_cache_service.h"
 #include "app/core/services/menu_sync_auto_stock_restock_service.h"
 #include "platform/common/debug_log.h"
+#include "platform/common/detached_task.h"
 
 #include <exception>
 
@@ -10,15 +11,8 @@ namespace velmora {
 
 namespace {
 
-// Started without waiting: failures are handled inside the cache and the re-stock; anything
-// else is logged rather than thrown into the event loop.
-QCoro::Task<void> runDetached(QCoro::Task<void> task) {
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& error) {
-        debugLog(QStringLiteral("MenuSyncCoordinator"), QString::fromUtf8(error.what()));
-    }
-}
+// Failures are handled inside the cache and the re-stock; anything else is logged.
+constexpr auto kTag = "MenuSyncCoordinator";
 
 } // namespace
 
@@ -63,8 +57,8 @@ void MenuSyncCoordinator::handleLifecycleState(ui::AppLifecycleState state) {
     }
     switch (state) {
     case ui::AppLifecycleState::resumed:
-        runDetached(processAutoRestocks());
-        runDetached(cache->resumeAutoSync());
+        runDetached(processAutoRestocks(), QLatin1String(kTag));
+        runDetached(cache->resumeAutoSync(), QLatin1String(kTag));
         break;
     case ui::AppLifecycleState::inactive:
     case ui::AppLifecycleState::hidden:

@@ -23,15 +23,15 @@ public:
     void onClose() override;
 
     // Runs the due re-stocks, then starts the cache's auto-sync. Called when the shell opens.
-    QCoro::Task<void> start();
+    [[nodiscard]] QCoro::Task<void> start();
     // Runs the due re-stocks of the restaurant now in scope (after the cache was rebound).
-    QCoro::Task<void> onRestaurantChanged();
+    [[nodiscard]] QCoro::Task<void> onRestaurantChanged();
 
     // The reaction to a new lifecycle state (called by the lifecycle observer).
     void handleLifecycleState(ui::AppLifecycleState state);
 
 private:
-    QCoro::Task<void> processAutoRestocks();
+    [[nodiscard]] QCoro::Task<void> processAutoRestocks();
 
     ui::Subscription m_lifecycleSubscription;
 };

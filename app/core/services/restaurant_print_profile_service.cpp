@@ -35,7 +35,7 @@ RestaurantPrintProfileService::RestaurantPrintProfileService()
     : m_network(std::make_unique<QNetworkAccessManager>()) {}
 
 RestaurantPrintProfileService::~RestaurantPrintProfileService() {
-    *m_alive = false;
+    m_lifetime.release();
     // Aborting finishes each waiting download, which then sees that the service is gone.
     const auto replies = m_runningReplies;
     for (const QPointer<QNetworkReply>& reply : replies) {
@@ -68,9 +68,9 @@ QCoro::Task<void> RestaurantPrintProfileService::loadFromRestaurant(Restaurant r
         m_qrCode.reset();
     }
 
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     co_await ensureLogoReady();
-    if (!*alive) {
+    if (!alive) {
         co_return;
     }
     co_await ensureQrCodeReady();
@@ -93,9 +93,9 @@ QCoro::Task<void> RestaurantPrintProfileService::ensurePictureReady(PictureKind 
         co_return;
     }
 
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const std::optional<QByteArray> body = co_await download(*address);
-    if (!*alive || !body.has_value()) {
+    if (!alive || !body.has_value()) {
         co_return;
     }
     // The restaurant (or its picture) changed while this ran: its answer is no longer wanted.
@@ -140,9 +140,9 @@ QCoro::Task<std::optional<QByteArray>> RestaurantPrintProfileService::download(Q
                          }
                      });
 
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     co_await qCoro(reply).waitForFinished();
-    if (!*alive) {
+    if (!alive) {
         co_return std::nullopt;
     }
     m_runningReplies.removeAll(reply);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/models/restaurant.h"
+#include "platform/common/lifetime_guard.h"
 #include "platform/ui/service_registry.h"
 
 #include <QByteArray>
@@ -44,9 +45,9 @@ public:
 
     // Takes the restaurant's header fields, drops a picture whose address changed, then tries
     // both pictures (logo first). Never fails.
-    QCoro::Task<void> loadFromRestaurant(Restaurant restaurant);
-    QCoro::Task<void> ensureLogoReady();
-    QCoro::Task<void> ensureQrCodeReady();
+    [[nodiscard]] QCoro::Task<void> loadFromRestaurant(Restaurant restaurant);
+    [[nodiscard]] QCoro::Task<void> ensureLogoReady();
+    [[nodiscard]] QCoro::Task<void> ensureQrCodeReady();
     // Forgets everything at once; restaurantName becomes "".
     void clear();
 
@@ -91,9 +92,9 @@ private:
     const std::optional<QString>& urlOf(PictureKind kind) const {
         return kind == PictureKind::logo ? m_logoUrl : m_qrCodeUrl;
     }
-    QCoro::Task<void> ensurePictureReady(PictureKind kind);
+    [[nodiscard]] QCoro::Task<void> ensurePictureReady(PictureKind kind);
     // The body of a 200 answer that is not empty and within the limits; nothing otherwise.
-    QCoro::Task<std::optional<QByteArray>> download(QString address);
+    [[nodiscard]] QCoro::Task<std::optional<QByteArray>> download(QString address);
 
     QString m_restaurantName;
     std::optional<QString> m_address;
@@ -109,8 +110,8 @@ private:
     qint64 m_maxImageBytes = kDefaultMaxImageBytes;
     std::unique_ptr<QNetworkAccessManager> m_network;
     QList<QPointer<QNetworkReply>> m_runningReplies;
-    // Shared with running downloads so that they notice when the service is gone.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Running downloads notice through it that the service is gone.
+    LifetimeGuard m_lifetime;
 };
 
 } // namespace velmora

@@ -1,9 +1,9 @@
 #include "app/core/services/restaurant_session.h"
 
 #include "app/core/firestore/firestore_paths.h"
-#include "app/core/services/background_task.h"
 #include "app/core/services/restaurant_print_profile_service.h"
 #include "platform/auth/auth_service.h"
+#include "platform/common/detached_task.h"
 #include "platform/docstore/docstore.h"
 
 namespace velmora {
@@ -23,15 +23,6 @@ std::optional<QString> currentAuthUid() {
         return std::nullopt;
     }
     return user->uid;
-}
-
-QString withoutExceptionPrefix(const QString& text) {
-    QString result = text;
-    const int at = result.indexOf(QLatin1String("Exception: "));
-    if (at >= 0) {
-        result.remove(at, 11);
-    }
-    return result;
 }
 
 const QString kDeactivatedMessage =
@@ -290,6 +281,20 @@ QCoro::Task<std::optional<QString>> RestaurantSession::switchRestaurant(QString 
     const auto previousRestaurant = currentRestaurant.value();
     const QString homeId = p->restaurantId.value_or(QString());
     isSwitching.set(true);
+    // A sign-out (or a fresh load) while the switch waits ends it: it writes nothing more, and
+    // the session it would have changed is left as the sign-out or the load made it.
+    const quint64 generation = m_loadGeneration;
+    const QString uid = m_loadedUid;
+    const quint64 switchId = ++m_switchGeneration;
+    const auto stillCurrent = [this, generation, uid] {
+        return generation == m_loadGeneration && uid == m_loadedUid &&
+               currentAuthUid() == std::optional<QString>(uid);
+    };
+    const auto finish = [this, switchId] {
+        if (switchId == m_switchGeneration) {
+            isSwitching.set(false);
+        }
+    };
 
     bool paused = false;
     bool selected = false;
@@ -297,6 +302,10 @@ QCoro::Task<std::optional<QString>> RestaurantSession::switchRestaurant(QString 
     std::exception_ptr failure;
     try {
         const auto restaurant = co_await fetchRestaurant(restaurantId);
+        if (!stillCurrent()) {
+            finish();
+            co_return std::nullopt;
+        }
         if (!restaurant) {
             message = kNotFoundMessage;
         } else if (restaurant->isDeactivated()) {
@@ -322,7 +331,11 @@ QCoro::Task<std::optional<QString>> RestaurantSession::switchRestaurant(QString 
         }
     } catch (...) {
         failure = std::current_exception();
-        message = withoutExceptionPrefix(currentErrorMessage());
+        message = currentErrorMessage(ExceptionPrefix::firstOccurrence);
+    }
+    if (!stillCurrent()) {
+        finish();
+        co_return std::nullopt;
     }
     if (failure) {
         if (selected) {
@@ -333,7 +346,7 @@ QCoro::Task<std::optional<QString>> RestaurantSession::switchRestaurant(QString 
                 undoFailure = std::current_exception();
             }
             if (undoFailure) {
-                isSwitching.set(false);
+                finish();
                 std::rethrow_exception(undoFailure);
             }
         } else if (paused) {
@@ -348,7 +361,7 @@ QCoro::Task<std::optional<QString>> RestaurantSession::switchRestaurant(QString 
             }
         }
     }
-    isSwitching.set(false);
+    finish();
     co_return message;
 }
 
@@ -423,7 +436,7 @@ void RestaurantSession::loadPrintProfile(const Restaurant& restaurant) {
     }
     // The header fields are taken at once; the pictures download in the background so that a
     // slow image host never holds up the gate or a switch.
-    runInBackground(printProfile->loadFromRestaurant(restaurant), QLatin1String(kTag));
+    runDetached(printProfile->loadFromRestaurant(restaurant), QLatin1String(kTag));
 }
 
 void RestaurantSession::clearPrintProfile() {
@@ -445,7 +458,8 @@ QCoro::Task<void> RestaurantSession::reloadRestaurant() {
 }
 
 void RestaurantSession::clear() {
-    ++m_loadGeneration; // a load still running for the previous user changes nothing
+    ++m_loadGeneration;   // a load still running for the previous user changes nothing
+    ++m_switchGeneration; // nor does a switch still running
     profile.set(std::nullopt);
     currentRestaurant.set(std::nullopt);
     assignedRestaurants.set({});

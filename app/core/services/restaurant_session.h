@@ -69,15 +69,17 @@ public:
     //
     // The load is tagged with the user it started for: a load whose user is no longer the
     // signed-in one when a read comes back stops without changing anything.
-    QCoro::Task<void> loadForCurrentUser();
+    [[nodiscard]] QCoro::Task<void> loadForCurrentUser();
 
     RestaurantAccessInfo evaluateAccess() const;
 
     // The message to show, or none when the switch succeeded or there was nothing to do.
-    QCoro::Task<std::optional<QString>> switchRestaurant(QString restaurantId);
+    // After each wait the switch checks that its session is still the current one: after a
+    // sign-out or a fresh load meanwhile it stops, writes nothing more and answers none.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> switchRestaurant(QString restaurantId);
 
     // Re-reads the restaurant in scope.
-    QCoro::Task<void> reloadRestaurant();
+    [[nodiscard]] QCoro::Task<void> reloadRestaurant();
 
     // Forgets everything but scopeRevision (sign-out).
     void clear();
@@ -97,26 +99,27 @@ public:
 private:
     // The loading steps take the load's generation and return false (changing nothing more)
     // once the load is no longer current: its user signed out or a newer load started.
-    QCoro::Task<bool> detectLegacyDataPath(quint64 generation);
-    QCoro::Task<bool> loadRestaurant(QString id, quint64 generation);
-    QCoro::Task<std::optional<Restaurant>> fetchRestaurant(QString id);
+    [[nodiscard]] QCoro::Task<bool> detectLegacyDataPath(quint64 generation);
+    [[nodiscard]] QCoro::Task<bool> loadRestaurant(QString id, quint64 generation);
+    [[nodiscard]] QCoro::Task<std::optional<Restaurant>> fetchRestaurant(QString id);
     void upsertAssignedRestaurant(const Restaurant& restaurant);
-    QCoro::Task<bool> refreshAssignedRestaurants(quint64 generation);
+    [[nodiscard]] QCoro::Task<bool> refreshAssignedRestaurants(quint64 generation);
     void preferAccessibleRestaurant();
     void pauseScopedListeners();
-    QCoro::Task<void> resumeScopedListeners();
+    [[nodiscard]] QCoro::Task<void> resumeScopedListeners();
     void clearTransientRestaurantState();
-    QCoro::Task<void> restoreSelection(std::optional<Restaurant> previousRestaurant,
-                                       std::optional<QString> previousSelection,
-                                       bool previousLegacy);
+    [[nodiscard]] QCoro::Task<void> restoreSelection(std::optional<Restaurant> previousRestaurant,
+                                                     std::optional<QString> previousSelection,
+                                                     bool previousLegacy);
     void loadPrintProfile(const Restaurant& restaurant);
     void clearPrintProfile();
-    QCoro::Task<void> rebindMenuCache();
+    [[nodiscard]] QCoro::Task<void> rebindMenuCache();
     bool isCurrentLoad(quint64 generation) const;
 
     QString m_loadedUid;
     QString m_loadingUid;
     quint64 m_loadGeneration = 0;
+    quint64 m_switchGeneration = 0;
 };
 
 } // namespace velmora

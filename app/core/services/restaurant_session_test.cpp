@@ -327,6 +327,58 @@ TEST_F(RestaurantSessionTest, LoadFinishingAfterSignOutChangesNothing) {
     EXPECT_FALSE(session().currentRestaurant.value());
 }
 
+// Starts a switch whose restaurant read is held, signs out while it waits (with the session
+// cleared as the sign-out sequence does, or only at the authentication service), then lets the
+// read through: the switch writes nothing.
+void expectSignOutDuringSwitchWritesNothing(testing::CoreTestEnvironment& env,
+                                            RestaurantSession& session, bool clearSession) {
+    auto held = std::make_shared<testing::HeldStore>(env.db().store());
+    docstore::Firestore::setInstance(held);
+    held->holdReads(true);
+    std::optional<std::optional<QString>> result;
+    auto task = [](RestaurantSession& s,
+                   std::optional<std::optional<QString>>& out) -> QCoro::Task<void> {
+        out = co_await s.switchRestaurant("r2");
+    }(session, result);
+    ASSERT_TRUE(testing::waitUntil([&] { return held->waitingReads() == 1; }));
+    ASSERT_TRUE(session.isSwitching.value());
+    env.signOut();
+    if (clearSession) {
+        session.clear();
+    }
+    held->holdReads(false);
+    ASSERT_TRUE(testing::waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, std::nullopt);
+    EXPECT_FALSE(session.selectedRestaurantId);
+    EXPECT_NE(session.scopedRestaurantId(), "r2");
+    EXPECT_EQ(session.scopeRevision.value(), 0);
+    EXPECT_FALSE(session.isSwitching.value());
+}
+
+TEST_F(RestaurantSessionTest, SignOutDuringSwitchWritesNoSelection) {
+    env.addRestaurant("r1", "Home");
+    env.addRestaurant("r2", "Second");
+    admin("r1", {"r2"});
+    installHooks();
+    load();
+    expectSignOutDuringSwitchWritesNothing(env, session(), true);
+    EXPECT_FALSE(session().currentRestaurant.value());
+    EXPECT_EQ(calls.pauseTables, 0);
+    EXPECT_EQ(calls.rebind, 0);
+}
+
+TEST_F(RestaurantSessionTest, SwitchEndsWhenItsUserIsSignedOutBeforeTheSessionIsCleared) {
+    env.addRestaurant("r1", "Home");
+    env.addRestaurant("r2", "Second");
+    admin("r1", {"r2"});
+    installHooks();
+    load();
+    expectSignOutDuringSwitchWritesNothing(env, session(), false);
+    EXPECT_EQ(session().currentRestaurant.value()->id, "r1");
+    EXPECT_EQ(calls.pauseTables, 0);
+    EXPECT_EQ(calls.rebind, 0);
+}
+
 TEST_F(RestaurantSessionTest, ClearKeepsScopeRevision) {
     env.addRestaurant("r1", "Home");
     env.addRestaurant("r2", "Second");

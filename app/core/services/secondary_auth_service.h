@@ -13,7 +13,7 @@ public:
     // blanks is refused (sign-in trims what is typed, so it could never be entered). An
     // authentication error becomes an AppError with the service's message ("Failed to create
     // user account." when it has none).
-    static QCoro::Task<QString> createUser(QString email, QString password);
+    [[nodiscard]] static QCoro::Task<QString> createUser(QString email, QString password);
 };
 
 // Fails with "Password must not begin or end with a space." when the password has leading or

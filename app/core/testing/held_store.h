@@ -19,17 +19,18 @@ public:
     void holdReads(bool hold) { *m_hold = hold; }
     int waitingReads() const { return *m_waiting; }
 
-    QCoro::Task<std::optional<docstore::StoredDocument>>
+    [[nodiscard]] QCoro::Task<std::optional<docstore::StoredDocument>>
     getDocument(docstore::ResourcePath path, docstore::Source source) override {
         co_await waitWhileHeld(m_hold, m_waiting);
         co_return co_await m_inner->getDocument(std::move(path), source);
     }
-    QCoro::Task<QList<docstore::StoredDocument>> runQuery(docstore::QuerySpec query,
-                                                          docstore::Source source) override {
+    [[nodiscard]] QCoro::Task<QList<docstore::StoredDocument>>
+    runQuery(docstore::QuerySpec query, docstore::Source source) override {
         co_await waitWhileHeld(m_hold, m_waiting);
         co_return co_await m_inner->runQuery(std::move(query), source);
     }
-    QCoro::Task<docstore::CommitResult> commit(QList<docstore::Write> writes) override {
+    [[nodiscard]] QCoro::Task<docstore::CommitResult>
+    commit(QList<docstore::Write> writes) override {
         return m_inner->commit(std::move(writes));
     }
     docstore::ListenerId listen(docstore::ListenTarget target, docstore::ViewCallback onSnapshot,
@@ -39,8 +40,8 @@ public:
     void unlisten(docstore::ListenerId id) override { m_inner->unlisten(id); }
 
 private:
-    static QCoro::Task<void> waitWhileHeld(std::shared_ptr<bool> hold,
-                                           std::shared_ptr<int> waiting) {
+    [[nodiscard]] static QCoro::Task<void> waitWhileHeld(std::shared_ptr<bool> hold,
+                                                         std::shared_ptr<int> waiting) {
         if (!*hold) {
             co_return;
         }

@@ -3,6 +3,7 @@
 #include "app/core/services/app_update_service.h"
 #include "platform/common/app_error.h"
 #include "platform/common/debug_log.h"
+#include "platform/common/detached_task.h"
 #include "platform/ui/busy_overlay.h"
 
 #include <QCoro/QCoroTask>
@@ -13,8 +14,8 @@ namespace velmora {
 
 namespace {
 
-QCoro::Task<void> runCheck(QPointer<AppUpdateGate> gate,
-                           std::function<void(std::optional<QString>)> done) {
+[[nodiscard]] QCoro::Task<void> runCheck(QPointer<AppUpdateGate> gate,
+                                         std::function<void(std::optional<QString>)> done) {
     std::optional<QString> update;
     try {
         update = co_await AppUpdateService::checkForUpdate();
@@ -39,13 +40,15 @@ AppUpdateGate::AppUpdateGate(QWidget* content, QWidget* parent)
     m_content->setEnabled(false);
     m_overlay->setBusy(true);
     QPointer<AppUpdateGate> self = this;
-    runCheck(self, [self](std::optional<QString> update) {
-        self->m_update = std::move(update);
-        self->m_checking = false;
-        self->m_overlay->setBusy(false);
-        self->m_content->setEnabled(true);
-        emit self->checkFinished();
-    });
+    runDetached(runCheck(self,
+                         [self](std::optional<QString> update) {
+                             self->m_update = std::move(update);
+                             self->m_checking = false;
+                             self->m_overlay->setBusy(false);
+                             self->m_content->setEnabled(true);
+                             emit self->checkFinished();
+                         }),
+                QStringLiteral("AppUpdateGate"));
 }
 
 } // namespace velmora

@@ -23,15 +23,16 @@ public:
     // Adds one entry; finishes when the store accepted it; failures reach the caller. The
     // texts are trimmed and left out when blank, except userName ("Unknown") and action
     // (stored as given). The order lines are reduced to name, qty and price.
-    QCoro::Task<void> createLog(QString action, std::optional<QString> details,
-                                QList<docstore::Map> items, QString source,
-                                std::optional<QString> tableDocId, std::optional<QString> tableName,
-                                std::optional<QString> userId, QString userName);
+    [[nodiscard]] QCoro::Task<void> createLog(QString action, std::optional<QString> details,
+                                              QList<docstore::Map> items, QString source,
+                                              std::optional<QString> tableDocId,
+                                              std::optional<QString> tableName,
+                                              std::optional<QString> userId, QString userName);
 
     // The entries of [from, to], newest first, kPageSize at a time, after the given document.
     // Entries with the same createdAt are ordered by their path, so paging neither skips nor
     // repeats one. hasMore is true for a full page.
-    QCoro::Task<ActivityLogPageResult>
+    [[nodiscard]] QCoro::Task<ActivityLogPageResult>
     fetchPage(QDateTime from, std::optional<docstore::DocumentSnapshot> startAfter, QDateTime to);
 
     static QList<ActivityLogEntry> mapDocs(const QList<docstore::DocumentSnapshot>& documents);

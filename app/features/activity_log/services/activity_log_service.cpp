@@ -4,6 +4,7 @@
 #include "app/core/utils/stored_text.h"
 #include "platform/common/app_error.h"
 #include "platform/common/debug_log.h"
+#include "platform/common/detached_task.h"
 #include "platform/ui/service_registry.h"
 
 #include <memory>
@@ -55,8 +56,9 @@ void ActivityLogService::log(const QString& action, const std::optional<QString>
                              const QString& source, const std::optional<QString>& tableDocId,
                              const std::optional<QString>& tableName,
                              const std::optional<QList<docstore::Map>>& items) {
-    // Runs on its own; the coroutine frees itself when done.
-    write(action, details, items.value_or(QList<docstore::Map>()), source, tableDocId, tableName);
+    runDetached(write(action, details, items.value_or(QList<docstore::Map>()), source, tableDocId,
+                      tableName),
+                kTag);
 }
 
 void ActivityLogService::logDeleteTable(const QString& tableDocId, const QString& tableName) {

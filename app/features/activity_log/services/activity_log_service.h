@@ -45,9 +45,10 @@ public:
     ActivityLogRepository& repository() { return m_repository; }
 
 private:
-    QCoro::Task<void> write(QString action, std::optional<QString> details,
-                            QList<docstore::Map> items, QString source,
-                            std::optional<QString> tableDocId, std::optional<QString> tableName);
+    [[nodiscard]] QCoro::Task<void> write(QString action, std::optional<QString> details,
+                                          QList<docstore::Map> items, QString source,
+                                          std::optional<QString> tableDocId,
+                                          std::optional<QString> tableName);
 
     ActivityLogRepository m_repository;
 };

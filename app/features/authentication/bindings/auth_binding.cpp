@@ -1,6 +1,6 @@
 #include "app/features/authentication/bindings/auth_binding.h"
 
-#include "app/core/services/auth_navigation.h"
+#include "app/core/navigation/auth_navigation.h"
 #include "app/features/authentication/controllers/login_controller.h"
 #include "app/features/authentication/repositories/auth_repository.h"
 #include "app/features/authentication/views/auth_gate_view.h"

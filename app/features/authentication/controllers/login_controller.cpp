@@ -1,23 +1,16 @@
 #include "app/features/authentication/controllers/login_controller.h"
 
-#include "app/core/services/auth_navigation.h"
+#include "app/core/navigation/auth_navigation.h"
 #include "app/core/services/device_session_service.h"
 #include "app/features/authentication/repositories/auth_repository.h"
 #include "platform/auth/auth_error.h"
 #include "platform/auth/auth_service.h"
+#include "platform/common/app_error.h"
 #include "platform/common/debug_log.h"
 
 namespace velmora {
 
 namespace {
-
-QString withoutExceptionPrefix(QString text) {
-    const int at = text.indexOf(QLatin1String("Exception: "));
-    if (at >= 0) {
-        text.remove(at, 11);
-    }
-    return text;
-}
 
 // Marks the sign-in as running for as long as it lives.
 class SignInInProgress {
@@ -61,7 +54,7 @@ QCoro::Task<std::optional<QString>> LoginController::login() {
     } catch (const auth::AuthError& error) {
         failure = error.message().isEmpty() ? QStringLiteral("Login failed") : error.message();
     } catch (...) {
-        failure = withoutExceptionPrefix(currentErrorMessage());
+        failure = currentErrorMessage(ExceptionPrefix::firstOccurrence);
     }
     if (failure && signedIn) {
         // The password was accepted but this device could not claim the session.

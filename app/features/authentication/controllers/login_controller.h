@@ -28,7 +28,7 @@ public:
     // Nothing when signed in and the device session is claimed; otherwise the text to show.
     // A sign-in whose device claim fails is signed out again, so the account is never left
     // signed in without owning its session.
-    QCoro::Task<std::optional<QString>> login();
+    [[nodiscard]] QCoro::Task<std::optional<QString>> login();
 
     void onClose() override;
 

@@ -12,7 +12,8 @@ namespace velmora {
 // screen trims them); authentication errors reach the caller unchanged.
 class AuthRepository : public ui::Service {
 public:
-    QCoro::Task<auth::User> signInWithEmailAndPassword(QString email, QString password);
+    [[nodiscard]] QCoro::Task<auth::User> signInWithEmailAndPassword(QString email,
+                                                                     QString password);
 };
 
 } // namespace velmora

@@ -20,8 +20,8 @@ public:
     static constexpr auto kSavedEmailKey = "login_saved_email";
     static constexpr auto kSavedPasswordKey = "login_saved_password";
 
-    static QCoro::Task<LoginRememberedCredentials> load();
-    static QCoro::Task<void> save(QString email, bool rememberMe);
+    [[nodiscard]] static QCoro::Task<LoginRememberedCredentials> load();
+    [[nodiscard]] static QCoro::Task<void> save(QString email, bool rememberMe);
 };
 
 } // namespace velmora

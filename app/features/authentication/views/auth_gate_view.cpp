@@ -1,15 +1,14 @@
 #include "app/features/authentication/views/auth_gate_view.h"
 
+#include "app/core/navigation/auth_navigation.h"
 #include "app/core/services/device_session_service.h"
 #include "app/core/services/restaurant_session.h"
 #include "app/features/authentication/views/blocked_access_view.h"
-#include "app/features/shell/views/bottom_navigation_view.h"
-#include "app/features/super_admin/bindings/super_admin_binding.h"
-#include "app/features/super_admin/views/super_admin_home_view.h"
 #include "app/styles/app_colors.h"
 #include "platform/auth/auth_service.h"
 #include "platform/common/app_error.h"
 #include "platform/common/debug_log.h"
+#include "platform/common/detached_task.h"
 #include "platform/ui/busy_overlay.h"
 #include "platform/ui/service_registry.h"
 
@@ -31,8 +30,8 @@ bool isSignedIn(const QString& uid) {
     return user && user->uid == uid;
 }
 
-QCoro::Task<void> runGateLoad(QPointer<AuthGateView> gate, QString uid,
-                              std::function<void()> done) {
+[[nodiscard]] QCoro::Task<void> runGateLoad(QPointer<AuthGateView> gate, QString uid,
+                                            std::function<void()> done) {
     try {
         co_await ui::Registry::find<RestaurantSession>().loadForCurrentUser();
     } catch (...) {
@@ -75,17 +74,13 @@ AuthGateView::AuthGateView(QString uid, QWidget* parent)
 
 void AuthGateView::loadSession() {
     QPointer<AuthGateView> self(this);
-    [](QCoro::Task<void> task) -> QCoro::Task<void> {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-            debugLog(QLatin1String(kTag), currentErrorMessage());
-        }
-    }(runGateLoad(self, m_uid, [self] {
-        if (self) {
-            self->route();
-        }
-    }));
+    runDetached(runGateLoad(self, m_uid,
+                            [self] {
+                                if (self) {
+                                    self->route();
+                                }
+                            }),
+                QLatin1String(kTag), QStringLiteral("The session load"));
 }
 
 void AuthGateView::route() {
@@ -98,12 +93,11 @@ void AuthGateView::route() {
             QStringLiteral("Your account is not set up. Contact Super Admin or Restaurant Admin."),
             std::nullopt, this);
     } else if (profile->isSuperAdmin() && profile->active) {
-        SuperAdminBinding::dependencies();
-        screen = new SuperAdminHomeView(this);
+        screen = AuthNavigation::buildSuperAdminConsole(this);
     } else {
         const RestaurantAccessInfo access = session.evaluateAccess();
         if (access.allowed) {
-            screen = new BottomNavigationView(this);
+            screen = AuthNavigation::buildShell(this);
         } else {
             std::optional<QString> name;
             if (access.restaurant) {

@@ -1,11 +1,11 @@
 #include "app/features/authentication/views/blocked_access_view.h"
 
+#include "app/core/navigation/auth_navigation.h"
 #include "app/core/repositories/user_repository.h"
-#include "app/core/services/auth_navigation.h"
-#include "app/core/services/background_task.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
+#include "platform/common/detached_task.h"
 #include "platform/ui/service_registry.h"
 
 #include <QLabel>
@@ -95,7 +95,7 @@ BlockedAccessView::BlockedAccessView(QString message, std::optional<QString> res
     layout->addWidget(m_signOut, 0, Qt::AlignHCenter);
     layout->addStretch();
     connect(m_signOut, &QPushButton::clicked, this, [] {
-        runInBackground(
+        runDetached(
             []() -> QCoro::Task<void> {
                 if (co_await AuthNavigation::confirmLogout()) {
                     co_await ui::Registry::find<UserRepository>().signOut();

@@ -1,7 +1,6 @@
 #include "app/features/authentication/views/login_page.h"
 
-#include "app/core/services/auth_navigation.h"
-#include "app/core/services/background_task.h"
+#include "app/core/navigation/auth_navigation.h"
 #include "app/core/services/device_session_settings.h"
 #include "app/features/authentication/controllers/login_controller.h"
 #include "app/features/authentication/services/login_remember_me_settings.h"
@@ -10,6 +9,7 @@
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
 #include "platform/auth/auth_service.h"
+#include "platform/common/detached_task.h"
 #include "platform/ui/app_lifecycle.h"
 #include "platform/ui/busy_overlay.h"
 #include "platform/ui/message_bar.h"
@@ -397,7 +397,7 @@ void LoginPage::renderBusy(bool busy) {
 
 void LoginPage::loadRememberedCredentials() {
     QPointer<LoginPage> self(this);
-    runInBackground(
+    runDetached(
         [](QPointer<LoginPage> page) -> QCoro::Task<void> {
             const LoginRememberedCredentials remembered = co_await LoginRememberMeSettings::load();
             if (!page) {
@@ -474,7 +474,7 @@ void LoginPage::signIn() {
         return;
     }
     QPointer<LoginPage> self(this);
-    runInBackground(
+    runDetached(
         [](QPointer<LoginPage> page, LoginController* controller) -> QCoro::Task<void> {
             const std::optional<QString> failure = co_await controller->login();
             if (!failure) {
@@ -495,7 +495,7 @@ void LoginPage::signIn() {
 
 void LoginPage::forgotPassword() {
     const QString email = m_email->text().trimmed();
-    runInBackground(
+    runDetached(
         [](QString address) -> QCoro::Task<void> {
             if (!address.isEmpty() && auth::Auth::hasInstance()) {
                 try {

@@ -31,13 +31,13 @@ void check(bool written, const QString& key) {
     }
 }
 
-QCoro::Task<void> setSwitch(KitchenSettings::Switch& setting, bool value) {
+[[nodiscard]] QCoro::Task<void> setSwitch(KitchenSettings::Switch& setting, bool value) {
     check(SettingsStore::instance().setBool(setting.key(), value), setting.key());
     setting.observable().set(value);
     co_return;
 }
 
-QCoro::Task<bool> readSwitch(KitchenSettings::Switch& setting) {
+[[nodiscard]] QCoro::Task<bool> readSwitch(KitchenSettings::Switch& setting) {
     co_return SettingsStore::instance().getBool(setting.key(), setting.defaultValue());
 }
 

@@ -32,25 +32,25 @@ public:
     static inline int orderTypeFilterIndex = 0;    // 0 All, 1 Table, 2 TakeAway, 3 Zomato
     static inline bool showZomatoOrdersInAll = true;
 
-    static QCoro::Task<void> load();
+    [[nodiscard]] static QCoro::Task<void> load();
 
-    static QCoro::Task<bool> getShowTableAllOrders();
-    static QCoro::Task<bool> getShowServeOrderScreen();
-    static QCoro::Task<bool> getBackgroundOrderRingtoneEnabled();
-    static QCoro::Task<bool> getPreparationViewEnabled();
-    static QCoro::Task<bool> getVoiceAnnouncementEnabled();
+    [[nodiscard]] static QCoro::Task<bool> getShowTableAllOrders();
+    [[nodiscard]] static QCoro::Task<bool> getShowServeOrderScreen();
+    [[nodiscard]] static QCoro::Task<bool> getBackgroundOrderRingtoneEnabled();
+    [[nodiscard]] static QCoro::Task<bool> getPreparationViewEnabled();
+    [[nodiscard]] static QCoro::Task<bool> getVoiceAnnouncementEnabled();
 
-    static QCoro::Task<void> setShowTableAllOrders(bool value);
-    static QCoro::Task<void> setShowServeOrderScreen(bool value);
-    static QCoro::Task<void> setBackgroundOrderRingtoneEnabled(bool value);
-    static QCoro::Task<void> setPreparationViewEnabled(bool value);
-    static QCoro::Task<void> setVoiceAnnouncementEnabled(bool value);
-    static QCoro::Task<void> setMobileOrdersGridLayout(bool value);
+    [[nodiscard]] static QCoro::Task<void> setShowTableAllOrders(bool value);
+    [[nodiscard]] static QCoro::Task<void> setShowServeOrderScreen(bool value);
+    [[nodiscard]] static QCoro::Task<void> setBackgroundOrderRingtoneEnabled(bool value);
+    [[nodiscard]] static QCoro::Task<void> setPreparationViewEnabled(bool value);
+    [[nodiscard]] static QCoro::Task<void> setVoiceAnnouncementEnabled(bool value);
+    [[nodiscard]] static QCoro::Task<void> setMobileOrdersGridLayout(bool value);
 
-    static QCoro::Task<void> saveCategoryFilter(QSet<QString> categories, QSet<QString> menuItems,
-                                                bool showAll);
-    static QCoro::Task<void> saveOrderTypeFilterIndex(int index);
-    static QCoro::Task<void> saveShowZomatoOrdersInAll(bool value);
+    [[nodiscard]] static QCoro::Task<void>
+    saveCategoryFilter(QSet<QString> categories, QSet<QString> menuItems, bool showAll);
+    [[nodiscard]] static QCoro::Task<void> saveOrderTypeFilterIndex(int index);
+    [[nodiscard]] static QCoro::Task<void> saveShowZomatoOrdersInAll(bool value);
 
     static constexpr auto kShowAllCategoriesKey = "kitchen_filter_show_all_categories";
     static constexpr auto kSelectedCategoriesKey = "kitchen_filter_selected_categories";
@@ -62,8 +62,9 @@ public:
 // The kitchen's background-alert hook: nothing to do on this platform.
 class KitchenBackgroundAlertService {
 public:
-    static QCoro::Task<void> initialize();
-    static QCoro::Task<void> syncMonitoringEnabled(bool enabled, bool promptIfNeeded = true);
+    [[nodiscard]] static QCoro::Task<void> initialize();
+    [[nodiscard]] static QCoro::Task<void> syncMonitoringEnabled(bool enabled,
+                                                                 bool promptIfNeeded = true);
 };
 
 } // namespace velmora

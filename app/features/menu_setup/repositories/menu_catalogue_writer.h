@@ -15,23 +15,25 @@ class MenuCatalogueWriter {
 public:
     // Adds a category {name, sortOrder = next free position of `menus`, createdAt}. Returns its
     // id.
-    static QCoro::Task<QString> addCategory(QString name);
+    [[nodiscard]] static QCoro::Task<QString> addCategory(QString name);
     // Deletes the category and every item document of its `items` collection.
-    static QCoro::Task<void> deleteCategory(QString categoryId);
+    [[nodiscard]] static QCoro::Task<void> deleteCategory(QString categoryId);
 
     // Adds an item {fields, sortOrder = next free position, inStock true, createdAt} to the
     // category's items. Returns its id.
-    static QCoro::Task<QString> createMenuItem(QString categoryId, docstore::Map fields);
+    [[nodiscard]] static QCoro::Task<QString> createMenuItem(QString categoryId,
+                                                             docstore::Map fields);
     // Updates the item in place (the fields may hold field deletes). Fails with not-found when
     // the item no longer exists.
-    static QCoro::Task<void> updateMenuItem(QString categoryId, QString itemId,
-                                            docstore::Map fields);
+    [[nodiscard]] static QCoro::Task<void> updateMenuItem(QString categoryId, QString itemId,
+                                                          docstore::Map fields);
     // Moves the item to another category: a copy of the stored document without its old price
     // fields, with `fields` and the target's next sort position, under a new id; the old
     // document is deleted in the same batch. Returns the new id.
-    static QCoro::Task<QString> moveMenuItem(QString fromCategoryId, QString itemId,
-                                             QString toCategoryId, docstore::Map fields);
-    static QCoro::Task<void> deleteMenuItem(QString categoryId, QString itemId);
+    [[nodiscard]] static QCoro::Task<QString> moveMenuItem(QString fromCategoryId, QString itemId,
+                                                           QString toCategoryId,
+                                                           docstore::Map fields);
+    [[nodiscard]] static QCoro::Task<void> deleteMenuItem(QString categoryId, QString itemId);
 };
 
 } // namespace velmora

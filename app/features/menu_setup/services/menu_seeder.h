@@ -29,7 +29,7 @@ public:
     // Runs the import. A failure ends it with that error; the revision is raised all the same
     // (when that is still possible) so that other devices drop the menu that was partly deleted
     // and fetch what is stored now.
-    static QCoro::Task<void> run(PresetMenu preset, Progress progress);
+    [[nodiscard]] static QCoro::Task<void> run(PresetMenu preset, Progress progress);
 };
 
 } // namespace velmora

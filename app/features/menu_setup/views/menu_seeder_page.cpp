@@ -7,6 +7,7 @@
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
+#include "platform/common/detached_task.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/navigator.h"
 
@@ -137,8 +138,11 @@ MenuSeederPage::MenuSeederPage(QString presetId, QWidget* parent)
 
     m_title = new QLabel;
     m_title->setObjectName(QStringLiteral("seederTitle"));
-    m_change = SetupPageLayout::appBarAction(setupIcon(SetupIcon::refresh, Qt::white),
-                                             QStringLiteral("Change"), [this] { changePreset(); });
+    m_change = SetupPageLayout::appBarAction(
+        setupIcon(SetupIcon::refresh, Qt::white), QStringLiteral("Change"), [this] {
+            runDetached(changePreset(), QStringLiteral("MenuSeederPage"),
+                        QStringLiteral("Changing the menu"));
+        });
     auto* appBar = SetupPageLayout::appBar(m_title,
                                            [this] {
                                                if (!m_running) {
@@ -209,14 +213,20 @@ MenuSeederPage::MenuSeederPage(QString presetId, QWidget* parent)
     m_button->setObjectName(QStringLiteral("seedButton"));
     m_button->setMinimumHeight(50);
     m_button->setCursor(Qt::PointingHandCursor);
-    connect(m_button, &QPushButton::clicked, this, [this] { seedMenu(); });
+    connect(m_button, &QPushButton::clicked, this, [this] {
+        runDetached(seedMenu(), QStringLiteral("MenuSeederPage"),
+                    QStringLiteral("Seeding the menu"));
+    });
     content->addWidget(m_button);
     root->addWidget(m_content, 1);
 
     refresh();
     if (!m_preset) {
         QPointer<MenuSeederPage> self(this);
-        QTimer::singleShot(0, this, [this] { pickMenuIfNeeded(); });
+        QTimer::singleShot(0, this, [this] {
+            runDetached(pickMenuIfNeeded(), QStringLiteral("MenuSeederPage"),
+                        QStringLiteral("Picking a menu"));
+        });
     }
 }
 

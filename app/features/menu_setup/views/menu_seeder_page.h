@@ -25,17 +25,17 @@ public:
 
     static void open(const QString& presetId);
     // The preset picker dialog: the chosen preset's id, or none when it was cancelled.
-    static QCoro::Task<std::optional<QString>> showPresetMenuPicker();
+    [[nodiscard]] static QCoro::Task<std::optional<QString>> showPresetMenuPicker();
 
     QString title() const;
 
-    QCoro::Task<void> seedMenu();
+    [[nodiscard]] QCoro::Task<void> seedMenu();
     void choosePreset(const PresetMenu* preset);
 
 private:
     void showLogEnd();
-    QCoro::Task<void> pickMenuIfNeeded();
-    QCoro::Task<void> changePreset();
+    [[nodiscard]] QCoro::Task<void> pickMenuIfNeeded();
+    [[nodiscard]] QCoro::Task<void> changePreset();
     void writeLog(const QString& line);
     void refresh();
 

@@ -70,7 +70,7 @@ public:
     static QWidget* panelIllustration(SetupIcon first, SetupIcon second);
     // The delete confirmation: true only when "Delete" was pressed ("Cancel", a tap outside the
     // dialog or the back key give false).
-    static QCoro::Task<bool> confirmDelete(QString message, QString title);
+    [[nodiscard]] static QCoro::Task<bool> confirmDelete(QString message, QString title);
     // An indicator dot of the side panel.
     static QWidget* dot(bool active);
     // The list ends in room for bottomMargin pixels below its last card.

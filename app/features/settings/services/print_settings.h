@@ -60,21 +60,21 @@ public:
     static inline std::optional<QString> preferredPrinterName;
     static inline std::optional<QString> bluetoothPrinterMac;
 
-    static QCoro::Task<void> load();
+    [[nodiscard]] static QCoro::Task<void> load();
 
-    static QCoro::Task<bool> getPrintPdfEnabled();
-    static QCoro::Task<bool> getBillPdfIncludeLogos();
-    static QCoro::Task<bool> getBillPrintShowQrCode();
-    static QCoro::Task<PosPrinterType> getPrinterType();
-    static QCoro::Task<ReceiptConnectionMode> getConnectionMode();
+    [[nodiscard]] static QCoro::Task<bool> getPrintPdfEnabled();
+    [[nodiscard]] static QCoro::Task<bool> getBillPdfIncludeLogos();
+    [[nodiscard]] static QCoro::Task<bool> getBillPrintShowQrCode();
+    [[nodiscard]] static QCoro::Task<PosPrinterType> getPrinterType();
+    [[nodiscard]] static QCoro::Task<ReceiptConnectionMode> getConnectionMode();
 
     // Store first, then the observable; a failed write throws AppError and changes nothing.
-    static QCoro::Task<void> setPrinterType(PosPrinterType type);
-    static QCoro::Task<void> setPrintPdfEnabled(bool value);
-    static QCoro::Task<void> setBillPdfIncludeLogos(bool value);
-    static QCoro::Task<void> setBillPrintShowQrCode(bool value);
+    [[nodiscard]] static QCoro::Task<void> setPrinterType(PosPrinterType type);
+    [[nodiscard]] static QCoro::Task<void> setPrintPdfEnabled(bool value);
+    [[nodiscard]] static QCoro::Task<void> setBillPdfIncludeLogos(bool value);
+    [[nodiscard]] static QCoro::Task<void> setBillPrintShowQrCode(bool value);
     // Trimmed; an empty name removes the key.
-    static QCoro::Task<void> setPreferredPrinterName(QString name);
+    [[nodiscard]] static QCoro::Task<void> setPreferredPrinterName(QString name);
 
     static ReceiptPageFormat receiptPageFormat(PosPrinterType type, bool hasDiscount,
                                                bool hasExtraCharge, bool hasPayment, bool hasTax,

@@ -2,7 +2,8 @@
 
 namespace velmora {
 
-// The shell's registration: its controller, created afresh for every shell.
+// The shell's registration: its controller, created afresh for every shell, and the builder
+// through which the access gate opens the shell.
 class ShellBinding {
 public:
     static void dependencies();

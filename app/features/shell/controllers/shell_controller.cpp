@@ -1,6 +1,6 @@
 #include "app/features/shell/controllers/shell_controller.h"
 
-#include "app/core/services/background_task.h"
+#include "platform/common/detached_task.h"
 
 namespace velmora {
 
@@ -54,7 +54,7 @@ QCoro::Task<void> ShellController::loadAppTabMode() {
 }
 
 void ShellController::onInit() {
-    runInBackground(loadAppTabMode(), QStringLiteral("ShellController"));
+    runDetached(loadAppTabMode(), QStringLiteral("ShellController"));
 }
 
 } // namespace velmora

@@ -31,7 +31,7 @@ public:
     void changeTab(int index);
     // Adopts a new mode, keeping the selected tab when it is still visible.
     void syncAppTabMode(AppTabMode mode);
-    QCoro::Task<void> loadAppTabMode();
+    [[nodiscard]] QCoro::Task<void> loadAppTabMode();
 
     void onInit() override;
 

@@ -1,6 +1,5 @@
 #include "app/features/shell/views/bottom_navigation_view.h"
 
-#include "app/core/services/background_task.h"
 #include "app/core/services/menu_sync_coordinator.h"
 #include "app/core/services/restaurant_session.h"
 #include "app/features/shell/controllers/shell_controller.h"
@@ -8,6 +7,7 @@
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
+#include "platform/common/detached_task.h"
 #include "platform/ui/busy_overlay.h"
 #include "platform/ui/service_registry.h"
 
@@ -92,7 +92,7 @@ BottomNavigationView::BottomNavigationView(QWidget* parent)
     rebuildBar();
 
     if (auto* coordinator = ui::Registry::tryFind<MenuSyncCoordinator>()) {
-        runInBackground(coordinator->start(), QStringLiteral("BottomNavigationView"));
+        runDetached(coordinator->start(), QStringLiteral("BottomNavigationView"));
     }
     ShellPages::runOpenHooks();
 }

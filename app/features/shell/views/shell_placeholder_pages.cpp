@@ -1,9 +1,8 @@
 #include "app/features/shell/views/shell_placeholder_pages.h"
 
+#include "app/core/navigation/auth_navigation.h"
 #include "app/core/repositories/user_repository.h"
 #include "app/core/services/app_tab_settings.h"
-#include "app/core/services/auth_navigation.h"
-#include "app/core/services/background_task.h"
 #include "app/core/services/restaurant_session.h"
 #include "app/features/activity_log/views/activity_log_page.h"
 #include "app/features/menu_setup/views/add_category_page.h"
@@ -11,6 +10,7 @@
 #include "app/features/shell/views/bottom_navigation_view.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/my_font.h"
+#include "platform/common/detached_task.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/service_registry.h"
 
@@ -97,7 +97,7 @@ void addTabModeChoice(QVBoxLayout* layout, QWidget* page) {
             if (!on) {
                 return;
             }
-            runInBackground(
+            runDetached(
                 [](AppTabMode chosen) -> QCoro::Task<void> {
                     co_await AppTabSettings::setMode(chosen);
                     if (ui::Registry::isRegistered<ShellController>()) {
@@ -140,7 +140,7 @@ QWidget* makePlaceholderPage(ShellTab tab) {
                            "none; border-radius: 8px; padding: 10px; %2 }")
                 .arg(AppColors::error.name(), MyFont::semiBold(Qt::white, 14).styleSheet()));
         QObject::connect(signOut, &QPushButton::clicked, page, [] {
-            runInBackground(
+            runDetached(
                 []() -> QCoro::Task<void> {
                     if (co_await AuthNavigation::confirmLogout()) {
                         co_await ui::Registry::find<UserRepository>().signOut();

@@ -1,11 +1,11 @@
 #include "app/features/super_admin/views/super_admin_home_view.h"
 
+#include "app/core/navigation/auth_navigation.h"
 #include "app/core/repositories/user_repository.h"
-#include "app/core/services/auth_navigation.h"
-#include "app/core/services/background_task.h"
 #include "app/core/services/restaurant_session.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/my_font.h"
+#include "platform/common/detached_task.h"
 #include "platform/ui/service_registry.h"
 
 #include <QHBoxLayout>
@@ -45,7 +45,7 @@ SuperAdminHomeView::SuperAdminHomeView(QWidget* parent)
                                           "6px 14px; %1 }")
                                .arg(MyFont::semiBold(Qt::white, 13).styleSheet()));
     connect(signOut, &QPushButton::clicked, this, [] {
-        runInBackground(
+        runDetached(
             []() -> QCoro::Task<void> {
                 if (co_await AuthNavigation::confirmLogout()) {
                     co_await ui::Registry::find<UserRepository>().signOut();

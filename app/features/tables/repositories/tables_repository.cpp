@@ -18,7 +18,7 @@ namespace {
 
 // A read from the server; when that fails for any reason, the same read from the default source
 // (whose failure reaches the caller).
-QCoro::Task<QuerySnapshot> readFresh(docstore::Query query) {
+[[nodiscard]] QCoro::Task<QuerySnapshot> readFresh(docstore::Query query) {
     std::optional<QuerySnapshot> result;
     try {
         result = co_await query.get(Source::server);

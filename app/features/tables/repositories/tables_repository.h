@@ -57,11 +57,12 @@ public:
     docstore::Query watchTables() const;
 
     // The same query read once from the server; when that fails, from the default source.
-    QCoro::Task<docstore::QuerySnapshot> fetchAllTablesFresh() const;
+    [[nodiscard]] QCoro::Task<docstore::QuerySnapshot> fetchAllTablesFresh() const;
 
     // The order named tableName (trimmed; the first document of that name) merged for billing,
     // read from the server with the default source as fallback; nothing when there is none.
-    QCoro::Task<std::optional<TableOrderSnapshot>> fetchTableOrderFresh(QString tableName) const;
+    [[nodiscard]] QCoro::Task<std::optional<TableOrderSnapshot>>
+    fetchTableOrderFresh(QString tableName) const;
 
     using UpdateOptions = TableItemsUpdateOptions;
 
@@ -69,16 +70,17 @@ public:
     // flag, remarks, bill id, added-by lists and clears the completion notice as the rules say.
     // Returns the new orderRevision, or nothing when no write happened (no such order, or a
     // stale expectedOrderRevision).
-    QCoro::Task<std::optional<qint64>> updateTableItems(Groups groups, bool isPaid,
-                                                        QString tableName,
-                                                        UpdateOptions options = {}) const;
+    [[nodiscard]] QCoro::Task<std::optional<qint64>>
+    updateTableItems(Groups groups, bool isPaid, QString tableName,
+                     UpdateOptions options = {}) const;
 
     // isPaid false, lastTransactionId removed, updatedAt. Fails when the document is missing.
-    QCoro::Task<void> markTableUnpaid(QString tableDocId) const;
+    [[nodiscard]] QCoro::Task<void> markTableUnpaid(QString tableDocId) const;
 
     // The "Notify Admin" notice. Fails when the document is missing.
-    QCoro::Task<void> notifyOrderCompletion(QString tableDocId, QString notifiedBy,
-                                            std::optional<QString> notifiedByUserId = {}) const;
+    [[nodiscard]] QCoro::Task<void>
+    notifyOrderCompletion(QString tableDocId, QString notifiedBy,
+                          std::optional<QString> notifiedByUserId = {}) const;
 
     // The dashboard's writes that must not interleave with other devices' writes; each is one
     // store transaction.

@@ -9,7 +9,7 @@ using settings::SettingsStore;
 
 namespace {
 
-QCoro::Task<void> store(ui::SettingValue<bool>& setting, bool value) {
+[[nodiscard]] QCoro::Task<void> store(ui::SettingValue<bool>& setting, bool value) {
     if (!SettingsStore::instance().setBool(setting.key(), value)) {
         throw AppError(
             QStringLiteral("Could not save the dashboard setting %1.").arg(setting.key()));

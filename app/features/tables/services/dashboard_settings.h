@@ -20,13 +20,13 @@ public:
     static ui::SettingValue<bool>& orderCompletionNotificationEnabled();
 
     // Reads both keys (a missing key gives its default) into the observables.
-    static QCoro::Task<void> load();
+    [[nodiscard]] static QCoro::Task<void> load();
     // The stored values (not the observables).
-    static QCoro::Task<bool> getServeRingtoneEnabled();
-    static QCoro::Task<bool> getOrderCompletionNotificationEnabled();
+    [[nodiscard]] static QCoro::Task<bool> getServeRingtoneEnabled();
+    [[nodiscard]] static QCoro::Task<bool> getOrderCompletionNotificationEnabled();
     // Store first, then notify. A failed write throws AppError.
-    static QCoro::Task<void> setServeRingtoneEnabled(bool value);
-    static QCoro::Task<void> setOrderCompletionNotificationEnabled(bool value);
+    [[nodiscard]] static QCoro::Task<void> setServeRingtoneEnabled(bool value);
+    [[nodiscard]] static QCoro::Task<void> setOrderCompletionNotificationEnabled(bool value);
 };
 
 } // namespace velmora

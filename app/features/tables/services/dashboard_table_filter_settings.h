@@ -14,12 +14,12 @@ public:
     static constexpr auto kMobileGridLayoutKey = "dashboard_mobile_grid_layout";
 
     // The stored order names; empty when none are stored.
-    static QCoro::Task<QSet<QString>> loadSelection();
+    [[nodiscard]] static QCoro::Task<QSet<QString>> loadSelection();
     // An empty set removes the key; otherwise the names are stored sorted.
-    static QCoro::Task<void> saveSelection(QSet<QString> selection);
+    [[nodiscard]] static QCoro::Task<void> saveSelection(QSet<QString> selection);
     // True when missing.
-    static QCoro::Task<bool> loadMobileGridLayout();
-    static QCoro::Task<void> saveMobileGridLayout(bool value);
+    [[nodiscard]] static QCoro::Task<bool> loadMobileGridLayout();
+    [[nodiscard]] static QCoro::Task<void> saveMobileGridLayout(bool value);
 };
 
 } // namespace velmora

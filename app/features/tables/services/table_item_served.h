@@ -45,22 +45,22 @@ public:
     // the document; missing: nothing; newRevision = stored orderRevision + 1; buildUpdate's map is
     // applied as an update. Returns newRevision, or nothing when nothing was written. Store errors
     // reach the caller.
-    static QCoro::Task<std::optional<qint64>> commitTableUpdate(BuildUpdate buildUpdate,
-                                                                docstore::DocumentReference docRef);
+    [[nodiscard]] static QCoro::Task<std::optional<qint64>>
+    commitTableUpdate(BuildUpdate buildUpdate, docstore::DocumentReference docRef);
 
     // Mark the named lines served / not served, or remove them (with an audit entry). True when
     // at least one order document was written. Orders are handled one after another in the order
     // of their first key; orders written before a failure stay written.
-    static QCoro::Task<bool> markItemsServed(QList<TableItemKey> keys);
-    static QCoro::Task<bool> markItemsUnserved(QList<TableItemKey> keys);
-    static QCoro::Task<bool> removeItems(QList<TableItemKey> keys);
+    [[nodiscard]] static QCoro::Task<bool> markItemsServed(QList<TableItemKey> keys);
+    [[nodiscard]] static QCoro::Task<bool> markItemsUnserved(QList<TableItemKey> keys);
+    [[nodiscard]] static QCoro::Task<bool> removeItems(QList<TableItemKey> keys);
     // The same over a given `tables` collection.
-    static QCoro::Task<bool> markItemsServed(QList<TableItemKey> keys,
-                                             docstore::CollectionReference tables);
-    static QCoro::Task<bool> markItemsUnserved(QList<TableItemKey> keys,
-                                               docstore::CollectionReference tables);
-    static QCoro::Task<bool> removeItems(QList<TableItemKey> keys,
-                                         docstore::CollectionReference tables);
+    [[nodiscard]] static QCoro::Task<bool> markItemsServed(QList<TableItemKey> keys,
+                                                           docstore::CollectionReference tables);
+    [[nodiscard]] static QCoro::Task<bool> markItemsUnserved(QList<TableItemKey> keys,
+                                                             docstore::CollectionReference tables);
+    [[nodiscard]] static QCoro::Task<bool> removeItems(QList<TableItemKey> keys,
+                                                       docstore::CollectionReference tables);
 
 private:
     // Changes the given copies of the stored lines (decodeStoredLines, each placed in its round)
@@ -69,10 +69,11 @@ private:
 
     static QList<std::pair<QString, QList<TableItemKey>>>
     keysByDoc(const QList<TableItemKey>& keys);
-    static QCoro::Task<bool> editStoredItems(docstore::DocumentReference docRef, Edit edit);
+    [[nodiscard]] static QCoro::Task<bool> editStoredItems(docstore::DocumentReference docRef,
+                                                           Edit edit);
     // Marks the named lines served (stamped now) or not served; lines already so stay as they are.
-    static QCoro::Task<bool> setItemsServed(QList<TableItemKey> keys,
-                                            docstore::CollectionReference tables, bool served);
+    [[nodiscard]] static QCoro::Task<bool>
+    setItemsServed(QList<TableItemKey> keys, docstore::CollectionReference tables, bool served);
     // The positions (into lines) of the lines the keys name; nothing when a key's position holds
     // another line than the one the key was made from.
     static std::optional<QList<qsizetype>> matchingPositions(const QList<OrderLine>& lines,

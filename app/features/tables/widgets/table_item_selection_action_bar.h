@@ -43,8 +43,8 @@ public:
 private:
     void refresh();
     void setBusy(bool busy);
-    QCoro::Task<void> runMain();
-    QCoro::Task<void> runDelete();
+    [[nodiscard]] QCoro::Task<void> runMain();
+    [[nodiscard]] QCoro::Task<void> runDelete();
 
     QString m_docId;
     TableItemSelectionController* m_controller;

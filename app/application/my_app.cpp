@@ -1,14 +1,14 @@
-#include "app/features/authentication/views/my_app.h"
+#include "app/application/my_app.h"
 
-#include "app/bindings/app_binding.h"
+#include "app/application/app_binding.h"
+#include "app/core/navigation/auth_navigation.h"
 #include "app/core/repositories/user_repository.h"
-#include "app/core/services/auth_navigation.h"
-#include "app/core/services/background_task.h"
 #include "app/core/widgets/app_update_gate.h"
 #include "app/core/widgets/pwa_install_host.h"
 #include "app/features/kitchen/services/kitchen_settings.h"
 #include "app/features/tables/services/dashboard_settings.h"
 #include "app/styles/app_colors.h"
+#include "platform/common/detached_task.h"
 #include "platform/ui/app_lifecycle.h"
 #include "platform/ui/busy_overlay.h"
 #include "platform/ui/navigator.h"
@@ -48,11 +48,11 @@ MyApp::MyApp(QWidget* parent)
 
     m_lifecycle = ui::AppLifecycle::instance().addObserver([this](ui::AppLifecycleState state) {
         if (state == ui::AppLifecycleState::resumed) {
-            runInBackground(syncKitchenMonitoring(false), QStringLiteral("MyApp"));
+            runDetached(syncKitchenMonitoring(false), QStringLiteral("MyApp"));
         }
     });
     ui::runAfterFrame(
-        this, [this] { runInBackground(syncKitchenMonitoring(true), QStringLiteral("MyApp")); });
+        this, [this] { runDetached(syncKitchenMonitoring(true), QStringLiteral("MyApp")); });
 
     if (auth::Auth::hasInstance()) {
         m_authState = auth::Auth::instance().authStateChanges(
@@ -79,9 +79,9 @@ void MyApp::onAuthStateChanged(const std::optional<auth::User>& user) {
         // changed elsewhere): end it on this device as well, without touching the remote
         // device session, which this device can no longer tell is its own.
         if (ui::Registry::isRegistered<UserRepository>()) {
-            runInBackground(ui::Registry::find<UserRepository>().signOut(
-                                UserRepository::SignOutReason::otherDeviceLogin),
-                            QStringLiteral("MyApp"));
+            runDetached(ui::Registry::find<UserRepository>().signOut(
+                            UserRepository::SignOutReason::otherDeviceLogin),
+                        QStringLiteral("MyApp"));
         } else {
             AuthNavigation::openLoginPage();
         }

@@ -26,7 +26,7 @@ public:
 
 private:
     void onAuthStateChanged(const std::optional<auth::User>& user);
-    QCoro::Task<void> syncKitchenMonitoring(bool promptIfNeeded = true);
+    [[nodiscard]] QCoro::Task<void> syncKitchenMonitoring(bool promptIfNeeded = true);
 
     ui::NavigatorHost* m_host;
     auth::AuthStateSubscription m_authState;

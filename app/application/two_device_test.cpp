@@ -1,6 +1,7 @@
 // One account on two processes over one store file: the second sign-in forces the first out.
 // The second "device" is this test program started again with the child test selected.
 
+#include "app/application/my_app.h"
 #include "app/core/bindings/core_binding.h"
 #include "app/core/services/device_session_settings.h"
 #include "app/core/testing/core_test_environment.h"
@@ -8,7 +9,6 @@
 #include "app/features/authentication/controllers/login_controller.h"
 #include "app/features/authentication/views/auth_gate_view.h"
 #include "app/features/authentication/views/login_page.h"
-#include "app/features/authentication/views/my_app.h"
 #include "platform/auth/local_auth.h"
 #include "platform/auth/session_store.h"
 #include "platform/docstore/local_store.h"

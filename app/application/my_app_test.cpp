@@ -1,7 +1,7 @@
-#include "app/features/authentication/views/my_app.h"
+#include "app/application/my_app.h"
 
+#include "app/core/navigation/auth_navigation.h"
 #include "app/core/repositories/user_repository.h"
-#include "app/core/services/auth_navigation.h"
 #include "app/core/services/device_session_service.h"
 #include "app/core/services/menu_sync_coordinator.h"
 #include "app/core/testing/core_test_environment.h"

@@ -1,11 +1,13 @@
-#include "app/core/services/auth_navigation.h"
+#include "app/core/navigation/auth_navigation.h"
 
 #include "platform/auth/auth_service.h"
 #include "platform/common/debug_log.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
 
 #include <QLabel>
+#include <QWidget>
 
 namespace velmora {
 
@@ -21,6 +23,23 @@ AuthNavigation::AuthGateBuilder& gateBuilder() {
     return builder;
 }
 
+AuthNavigation::GateScreenBuilder& shellBuilder() {
+    static AuthNavigation::GateScreenBuilder builder;
+    return builder;
+}
+
+AuthNavigation::GateScreenBuilder& superAdminBuilder() {
+    static AuthNavigation::GateScreenBuilder builder;
+    return builder;
+}
+
+QWidget* buildWith(const AuthNavigation::GateScreenBuilder& builder, QWidget* parent) {
+    if (builder) {
+        return builder(parent);
+    }
+    return new QWidget(parent);
+}
+
 bool g_signInInProgress = false;
 bool g_signOutInProgress = false;
 
@@ -32,6 +51,22 @@ void AuthNavigation::setLoginPageBuilder(LoginPageBuilder builder) {
 
 void AuthNavigation::setAuthGateBuilder(AuthGateBuilder builder) {
     gateBuilder() = std::move(builder);
+}
+
+void AuthNavigation::setShellBuilder(GateScreenBuilder builder) {
+    shellBuilder() = std::move(builder);
+}
+
+void AuthNavigation::setSuperAdminConsoleBuilder(GateScreenBuilder builder) {
+    superAdminBuilder() = std::move(builder);
+}
+
+QWidget* AuthNavigation::buildShell(QWidget* parent) {
+    return buildWith(shellBuilder(), parent);
+}
+
+QWidget* AuthNavigation::buildSuperAdminConsole(QWidget* parent) {
+    return buildWith(superAdminBuilder(), parent);
 }
 
 QString AuthNavigation::gateRouteName(const QString& uid) {
@@ -62,6 +97,11 @@ void AuthNavigation::openLoginPage() {
                                           }
                                           return new QLabel();
                                       }});
+}
+
+void AuthNavigation::returnToLoginPage() {
+    ui::MessageBar::cancelAll();
+    openLoginPage();
 }
 
 QCoro::Task<bool> AuthNavigation::confirmLogout() {

@@ -1,0 +1,4 @@
+#pragma once
+
+#include <QList>
+#include <QString>

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "app/core/services/restaurant_session.h"
+#include "platform/common/app_error.h"
