@@ -4,7 +4,11 @@
 #include "app/core/services/menu_cache_menu_store.h"
 #include "app/core/services/restaurant_session.h"
 #include "platform/common/debug_log.h"
+#include "platform/common/detached_task.h"
 #include "platform/settings/settings_store.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -20,17 +24,6 @@ constexpr auto kTag = "MenuCacheService";
 
 settings::SettingsStore& store() {
     return settings::SettingsStore::instance();
-}
-
-// Runs a task without waiting for it; failures are logged, never thrown into the event loop.
-QCoro::Task<void> runDetached(QCoro::Task<void> task, const char* what) {
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& error) {
-        debugLog(QString::fromLatin1(kTag),
-                 QStringLiteral("%1 failed: %2")
-                     .arg(QLatin1String(what), QString::fromUtf8(error.what())));
-    }
 }
 
 } // namespace
@@ -94,25 +87,25 @@ QCoro::Task<QList<MenuCacheItem>> MenuCacheService::loadFromCacheOnly() {
 }
 
 QCoro::Task<QList<MenuCacheItem>> MenuCacheService::ensureLoaded() {
-    std::weak_ptr<int> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     QList<MenuCacheItem> items = co_await loadFromCacheOnly();
-    if (!items.isEmpty() || alive.expired()) {
+    if (!items.isEmpty() || !alive) {
         co_return items;
     }
     co_return co_await refreshFromNetwork();
 }
 
 QCoro::Task<QList<MenuCacheItem>> MenuCacheService::refreshFromNetwork() {
-    std::weak_ptr<int> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const QString key = menuCacheKeyForCurrentRestaurant();
     // The revision is read before the fetch, so a change during the fetch leaves a newer remote
     // revision for the next check.
     const qint64 revision = co_await MenuRevision::readRemoteRevision();
-    if (alive.expired()) {
+    if (!alive) {
         co_return {};
     }
     co_await fetchSaveAndNotify(key, revision);
-    if (alive.expired()) {
+    if (!alive) {
         co_return {};
     }
     QList<MenuCacheItem> copy = m_cachedItems;
@@ -144,9 +137,9 @@ QCoro::Task<QList<MenuCacheItem>> MenuCacheService::fetchFromFirestore() {
 }
 
 QCoro::Task<void> MenuCacheService::fetchSaveAndNotify(QString key, qint64 revision) {
-    std::weak_ptr<int> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     QList<MenuCacheItem> items = co_await fetchFromFirestore();
-    if (alive.expired() || menuCacheKeyForCurrentRestaurant() != key) {
+    if (!alive || menuCacheKeyForCurrentRestaurant() != key) {
         co_return;
     }
     m_cachedItems = std::move(items);
@@ -168,14 +161,14 @@ QCoro::Task<bool> MenuCacheService::syncIfChanged(bool force) {
         co_return false;
     }
     m_isSyncing = true;
-    std::weak_ptr<int> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     bool fetched = false;
     try {
         const QString key = menuCacheKeyForCurrentRestaurant();
         ensureRestaurantLoaded();
         const qint64 localRevision = localRevisionFor(key);
         const qint64 remoteRevision = co_await MenuRevision::readRemoteRevision();
-        if (alive.expired()) {
+        if (!alive) {
             co_return false;
         }
         if (force || m_cachedItems.isEmpty() || remoteRevision != localRevision) {
@@ -187,7 +180,7 @@ QCoro::Task<bool> MenuCacheService::syncIfChanged(bool force) {
         // trigger tries again.
         fetched = false;
     }
-    if (alive.expired()) {
+    if (!alive) {
         co_return false;
     }
     m_isSyncing = false;
@@ -195,34 +188,45 @@ QCoro::Task<bool> MenuCacheService::syncIfChanged(bool force) {
 }
 
 void MenuCacheService::startMetaListener() {
-    if (!m_autoSyncEnabled || m_revisionSubscription) {
+    if (!m_autoSyncEnabled || m_revisionListener) {
         return;
     }
-    try {
-        const auto ref = MenuRevision::metaRef();
-        std::weak_ptr<int> alive = m_alive;
-        m_revisionSubscription = ref.snapshots(
-            [this, alive](const DocumentSnapshot& snapshot) {
-                if (!alive.expired()) {
-                    scheduleRevisionReaction(MenuRevision::revisionFromSnapshot(snapshot));
-                }
-            },
-            [](const docstore::StoreError&) {
-                // Ignored: the listener is opened again with the next resume or rebind.
-            });
-    } catch (const std::exception& error) {
-        debugLog(QString::fromLatin1(kTag), QStringLiteral("Could not follow the menu revision: %1")
-                                                .arg(QString::fromUtf8(error.what())));
+    const LifetimeGuard::Token alive = m_lifetime.token();
+    // Errors and lost connections open the subscription again after a delay, so the revision
+    // is followed again once the server is back.
+    m_revisionListener = std::make_unique<ResilientFirestoreListener<DocumentSnapshot>>(
+        documentSnapshotStream([] { return MenuRevision::metaRef(); }),
+        [this, alive](const DocumentSnapshot& snapshot) {
+            if (alive) {
+                scheduleRevisionReaction(MenuRevision::revisionFromSnapshot(snapshot));
+            }
+        },
+        [](FirestoreSyncState) {});
+    m_revisionListener->start();
+}
+
+void MenuCacheService::stopMetaListener() {
+    if (!m_revisionListener) {
+        return;
+    }
+    m_revisionListener->stop();
+    // A pause may come from inside the listener's own callback: it is destroyed on the next
+    // event-loop pass, not from under that callback.
+    std::shared_ptr<ResilientFirestoreListener<DocumentSnapshot>> retired(
+        m_revisionListener.release());
+    if (QCoreApplication::instance()) {
+        QTimer::singleShot(0, QCoreApplication::instance(), [retired] {});
     }
 }
 
 void MenuCacheService::scheduleRevisionReaction(qint64 revision) {
-    std::weak_ptr<int> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     m_revisionDebounce = ui::Timer::singleShot(kRevisionDebounceMs, [this, alive, revision] {
-        if (alive.expired()) {
+        if (!alive) {
             return;
         }
-        runDetached(handleRemoteRevision(revision), "Menu revision check");
+        runDetached(handleRemoteRevision(revision), QString::fromLatin1(kTag),
+                    QStringLiteral("Menu revision check"));
     });
 }
 
@@ -241,7 +245,7 @@ QCoro::Task<void> MenuCacheService::handleRemoteRevision(qint64 remoteRevision) 
 }
 
 QCoro::Task<void> MenuCacheService::startAutoSync() {
-    std::weak_ptr<int> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     if (m_autoSyncEnabled) {
         co_await syncIfChanged();
         co_return;
@@ -250,7 +254,7 @@ QCoro::Task<void> MenuCacheService::startAutoSync() {
     const quint64 generation = m_pauseGeneration;
     co_await loadFromCacheOnly();
     co_await syncIfChanged();
-    if (!alive.expired() && generation == m_pauseGeneration) {
+    if (alive && generation == m_pauseGeneration) {
         startMetaListener();
     }
 }
@@ -258,17 +262,17 @@ QCoro::Task<void> MenuCacheService::startAutoSync() {
 void MenuCacheService::pauseAutoSync() {
     ++m_pauseGeneration;
     m_revisionDebounce.cancel();
-    m_revisionSubscription.reset();
+    stopMetaListener();
 }
 
 QCoro::Task<void> MenuCacheService::resumeAutoSync() {
     if (!m_autoSyncEnabled) {
         co_return;
     }
-    std::weak_ptr<int> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const quint64 generation = m_pauseGeneration;
     co_await syncIfChanged();
-    if (!alive.expired() && generation == m_pauseGeneration) {
+    if (alive && generation == m_pauseGeneration) {
         startMetaListener();
     }
 }
@@ -279,7 +283,7 @@ void MenuCacheService::stopAutoSync() {
 }
 
 QCoro::Task<void> MenuCacheService::rebindToCurrentRestaurant() {
-    std::weak_ptr<int> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     pauseAutoSync();
     m_cachedItems.clear();
     m_loadedKey.reset();
@@ -288,7 +292,7 @@ QCoro::Task<void> MenuCacheService::rebindToCurrentRestaurant() {
     const quint64 generation = m_pauseGeneration;
     co_await loadFromCacheOnly();
     co_await syncIfChanged(true);
-    if (!alive.expired() && generation == m_pauseGeneration) {
+    if (alive && generation == m_pauseGeneration) {
         startMetaListener();
     }
 }

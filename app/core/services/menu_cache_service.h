@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/core/firestore/resilient_firestore_listener.h"
 #include "app/core/services/menu_cache_item.h"
+#include "platform/common/lifetime_guard.h"
 #include "platform/docstore/docstore.h"
 #include "platform/ui/observable.h"
 #include "platform/ui/service_registry.h"
@@ -52,11 +54,11 @@ public:
     void onClose() override;
 
     // The stored menu of the restaurant in scope (no network); empty when nothing is stored.
-    QCoro::Task<QList<MenuCacheItem>> loadFromCacheOnly();
+    [[nodiscard]] QCoro::Task<QList<MenuCacheItem>> loadFromCacheOnly();
     // As loadFromCacheOnly(); when that is empty, refreshFromNetwork(). Failures reach the caller.
-    QCoro::Task<QList<MenuCacheItem>> ensureLoaded();
+    [[nodiscard]] QCoro::Task<QList<MenuCacheItem>> ensureLoaded();
     // Fetches the whole menu now, stores it and raises menuVersion. Failures reach the caller.
-    QCoro::Task<QList<MenuCacheItem>> refreshFromNetwork();
+    [[nodiscard]] QCoro::Task<QList<MenuCacheItem>> refreshFromNetwork();
 
     // A copy of the list in memory; loads nothing.
     QList<MenuCacheItem> menu() const { return m_cachedItems; }
@@ -66,13 +68,13 @@ public:
     // Fetches when forced, when the list in memory is empty or when the remote revision differs
     // from the local one. True when a fetch ran; false when another sync runs, nothing changed
     // or anything failed. Never throws.
-    QCoro::Task<bool> syncIfChanged(bool force = false);
+    [[nodiscard]] QCoro::Task<bool> syncIfChanged(bool force = false);
 
-    QCoro::Task<void> startAutoSync();
+    [[nodiscard]] QCoro::Task<void> startAutoSync();
     void pauseAutoSync();
-    QCoro::Task<void> resumeAutoSync();
+    [[nodiscard]] QCoro::Task<void> resumeAutoSync();
     void stopAutoSync();
-    QCoro::Task<void> rebindToCurrentRestaurant();
+    [[nodiscard]] QCoro::Task<void> rebindToCurrentRestaurant();
     void resetForLogout();
 
     // +1 after every fetched list that was stored; 0 after sign-out.
@@ -81,7 +83,7 @@ public:
     // State, for diagnostics and tests.
     bool isSyncing() const { return m_isSyncing; }
     bool isAutoSyncEnabled() const { return m_autoSyncEnabled; }
-    bool isListening() const { return m_revisionSubscription.has_value(); }
+    bool isListening() const { return m_revisionListener != nullptr; }
     bool hasPendingRevisionReaction() const { return m_revisionDebounce.isActive(); }
     std::optional<QString> loadedKey() const { return m_loadedKey; }
     std::optional<qint64> loadedRevision() const { return m_loadedRevision; }
@@ -91,11 +93,12 @@ public:
 
 private:
     void ensureRestaurantLoaded();
-    QCoro::Task<QList<MenuCacheItem>> fetchFromFirestore();
-    QCoro::Task<void> fetchSaveAndNotify(QString key, qint64 revision);
+    [[nodiscard]] QCoro::Task<QList<MenuCacheItem>> fetchFromFirestore();
+    [[nodiscard]] QCoro::Task<void> fetchSaveAndNotify(QString key, qint64 revision);
     void startMetaListener();
+    void stopMetaListener();
     void scheduleRevisionReaction(qint64 revision);
-    QCoro::Task<void> handleRemoteRevision(qint64 remoteRevision);
+    [[nodiscard]] QCoro::Task<void> handleRemoteRevision(qint64 remoteRevision);
     qint64 localRevisionFor(const QString& key) const;
 
     QList<MenuCacheItem> m_cachedItems;
@@ -103,12 +106,13 @@ private:
     std::optional<qint64> m_loadedRevision;
     bool m_isSyncing = false;
     bool m_autoSyncEnabled = false;
-    std::optional<docstore::ListenerRegistration> m_revisionSubscription;
+    // Follows the revision document through reconnects (a lost server, a listener error).
+    std::unique_ptr<ResilientFirestoreListener<docstore::DocumentSnapshot>> m_revisionListener;
     ui::TimerHandle m_revisionDebounce;
     // Raised by every pause: a start, resume or rebind that was paused while it synced does not
     // start the listener afterwards.
     quint64 m_pauseGeneration = 0;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    LifetimeGuard m_lifetime;
 };
 
 } // namespace velmora
