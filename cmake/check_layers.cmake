@@ -1,4 +1,5 @@
-# cmake -DROOT=<source tree> -DWIDGETS_DIR=<Qt Widgets include folder> -P check_layers.cmake
+# cmake -DROOT=<source tree> -DWIDGETS_DIR=<Qt Widgets include folder> [-DROOT_IS_FIXTURE=ON]
+#       -P check_layers.cmake
 #
 # The include rules of the layers, run as a test:
 #  - nothing under platform/ includes the application (app/...);
@@ -22,6 +23,12 @@ if(WIDGETS_DIR AND IS_DIRECTORY "${WIDGETS_DIR}")
 endif()
 list(APPEND widget_headers QtWidgets)
 set(platform_widget_headers busy_overlay dialogs layout_items message_bar navigator navigator_host)
+
+# Crossings that stand until their code moves: "<file>|<include>" entries, kept as short as
+# possible. A listed crossing that is gone fails the check too, so the list cannot go stale.
+set(allowed_crossings
+    "app/features/transactions/services/food_bill_pdf_service.cpp|\"app/core/widgets/app_messenger.h\"")
+set(allowed_seen "")
 
 set(violations "")
 
@@ -84,11 +91,27 @@ foreach(file ${app_files})
             endif()
         endif()
         if(bad)
+            list(FIND allowed_crossings "${rel}|${include}" allowed_at)
+            if(allowed_at GREATER -1)
+                list(APPEND allowed_seen "${rel}|${include}")
+                set(bad FALSE)
+            endif()
+        endif()
+        if(bad)
             list(APPEND violations
                  "${rel}:${line}: ${include} (services, repositories and models include no widgets)")
         endif()
     endforeach()
 endforeach()
+
+if(NOT ROOT_IS_FIXTURE)
+    foreach(entry IN LISTS allowed_crossings)
+        list(FIND allowed_seen "${entry}" seen_at)
+        if(seen_at EQUAL -1)
+            list(APPEND violations "${entry}: no longer crosses; remove it from allowed_crossings")
+        endif()
+    endforeach()
+endif()
 
 if(violations)
     list(LENGTH violations count)

@@ -3,7 +3,8 @@
 # Runs the layer check over a small tree that crosses every rule once and keeps to it elsewhere,
 # and fails unless exactly the crossings are reported.
 execute_process(
-    COMMAND ${CMAKE_COMMAND} -DROOT=${FIXTURE} -DWIDGETS_DIR=${WIDGETS_DIR} -P ${CHECK}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${FIXTURE} -DROOT_IS_FIXTURE=ON -DWIDGETS_DIR=${WIDGETS_DIR}
+            -P ${CHECK}
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(result EQUAL 0)
     message(FATAL_ERROR "the layer check passed a tree that crosses its layers:\n${output}")

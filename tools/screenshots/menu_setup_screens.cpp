@@ -10,6 +10,7 @@
 #include "app/features/menu_setup/views/add_menu_item_page.h"
 #include "app/features/menu_setup/views/menu_seeder_page.h"
 #include "app/features/menu_setup/widgets/add_menu_item_sheet.h"
+#include "platform/common/detached_task.h"
 #include "platform/docstore/docstore.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/navigator_host.h"
@@ -57,7 +58,11 @@ QWidget* editorOver(ScreenshotContext& ctx, velmora::AddMenuItemSheet::Arguments
     host.navigator().push({"home", [] { return new QWidget; }});
     host.navigator().push({"menu_items", [] { return new velmora::AddMenuItemPage; }});
     // Started without waiting: the sheet stays open for the picture.
-    velmora::AddMenuItemSheet::show(std::move(arguments));
+    velmora::runDetached(
+        [](velmora::AddMenuItemSheet::Arguments args) -> QCoro::Task<void> {
+            co_await velmora::AddMenuItemSheet::show(std::move(args));
+        }(std::move(arguments)),
+        QStringLiteral("Screenshots"));
     return &host;
 }
 

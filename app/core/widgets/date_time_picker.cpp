@@ -78,7 +78,8 @@ QString calendarStyle() {
 
 } // namespace
 
-QCoro::Task<std::optional<QDate>> pickDay(QDate initialDay, QDate firstDay, QDate lastDay) {
+[[nodiscard]] QCoro::Task<std::optional<QDate>> pickDay(QDate initialDay, QDate firstDay,
+                                                        QDate lastDay) {
     // The builder and the options are named before the wait: g++ 12 destroys temporaries of an
     // awaited call expression twice.
     std::function<QWidget*()> build = [=]() -> QWidget* {
@@ -132,7 +133,7 @@ QCoro::Task<std::optional<QDate>> pickDay(QDate initialDay, QDate firstDay, QDat
     co_return result.toDate();
 }
 
-QCoro::Task<std::optional<QTime>> pickTime(QTime initialTime) {
+[[nodiscard]] QCoro::Task<std::optional<QTime>> pickTime(QTime initialTime) {
     // Named before the wait, as in pickDay.
     std::function<QWidget*()> build = [=]() -> QWidget* {
         auto* edit = new QTimeEdit(initialTime);

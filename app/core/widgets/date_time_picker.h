@@ -14,11 +14,12 @@ namespace velmora {
 
 // A calendar (object name "dayCalendar") of the days [firstDay, lastDay] starting on initialDay,
 // today marked; the picked day, or nothing when cancelled or dismissed.
-QCoro::Task<std::optional<QDate>> pickDay(QDate initialDay, QDate firstDay, QDate lastDay);
+[[nodiscard]] QCoro::Task<std::optional<QDate>> pickDay(QDate initialDay, QDate firstDay,
+                                                        QDate lastDay);
 
 // An hour and minute field (object name "timeEdit", 12-hour with AM/PM) starting at initialTime
 // with the hour selected, so that typing replaces it at once; the picked time, or nothing when
 // cancelled or dismissed.
-QCoro::Task<std::optional<QTime>> pickTime(QTime initialTime);
+[[nodiscard]] QCoro::Task<std::optional<QTime>> pickTime(QTime initialTime);
 
 } // namespace velmora

@@ -63,16 +63,16 @@ public:
     QList<ActivityLogEntry> filteredEntries() const;
 
     // Drops what was loaded and loads the range's first page ("Go").
-    QCoro::Task<void> reload();
+    [[nodiscard]] QCoro::Task<void> reload();
     // Loads the next page unless busy, at the end, or without a start.
-    QCoro::Task<void> fetchNextPage();
+    [[nodiscard]] QCoro::Task<void> fetchNextPage();
     // Whether a list scrolled to value of maximum should load the next page.
     bool wantsNextPage(int scrollValue, int scrollMaximum) const;
 
     // Asks for the day and then the time of the start (From) or the end (To) of the range. A
     // cancelled day changes nothing; a cancelled time takes the start (00:00) or the end
     // (23:59) of the day. The start takes seconds 0.000, the end 59.999. Nothing is reloaded.
-    QCoro::Task<void> pickDate(bool forStart);
+    [[nodiscard]] QCoro::Task<void> pickDate(bool forStart);
 
 private:
     void notify() { m_changed.emitNow(); }

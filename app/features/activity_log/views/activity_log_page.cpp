@@ -5,6 +5,7 @@
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
+#include "platform/common/detached_task.h"
 #include "platform/dates/date_format.h"
 #include "platform/ui/busy_overlay.h"
 #include "platform/ui/message_bar.h"
@@ -66,7 +67,8 @@ ActivityLogPage::ActivityLogPage(QWidget* parent)
         [this] { ui::MessageBar::showText(m_controller->lastFailure()); });
     updateRangeFields();
     // Runs on its own; the controller drops results that come after it is gone.
-    m_controller->reload();
+    runDetached(m_controller->reload(), QStringLiteral("ActivityLogPage"),
+                QStringLiteral("Loading entries"));
 }
 
 ActivityLogPage::~ActivityLogPage() {
@@ -149,7 +151,10 @@ void ActivityLogPage::buildUi() {
                        "QPushButton:disabled { background: %3; }")
             .arg(AppColors::accent.name(), MyFont::bold(Qt::white, 14).styleSheet(),
                  AppColors::accentDisabled.name()));
-    connect(m_goButton, &QPushButton::clicked, this, [this] { m_controller->reload(); });
+    connect(m_goButton, &QPushButton::clicked, this, [this] {
+        runDetached(m_controller->reload(), QStringLiteral("ActivityLogPage"),
+                    QStringLiteral("Loading entries"));
+    });
     rangeRow->addWidget(m_goButton, 0, Qt::AlignBottom);
     headerLayout->addLayout(rangeRow);
 
@@ -206,7 +211,8 @@ bool ActivityLogPage::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == m_fromField || watched == m_toField) &&
         event->type() == QEvent::MouseButtonRelease) {
         // Runs on its own; the controller is checked after every step.
-        m_controller->pickDate(watched == m_fromField);
+        runDetached(m_controller->pickDate(watched == m_fromField),
+                    QStringLiteral("ActivityLogPage"), QStringLiteral("Picking a date"));
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -223,7 +229,8 @@ void ActivityLogPage::updateRangeFields() {
 void ActivityLogPage::onScroll() {
     const QScrollBar* bar = m_scrollArea->verticalScrollBar();
     if (m_controller->wantsNextPage(bar->value(), bar->maximum())) {
-        m_controller->fetchNextPage();
+        runDetached(m_controller->fetchNextPage(), QStringLiteral("ActivityLogPage"),
+                    QStringLiteral("Loading more entries"));
     }
 }
 

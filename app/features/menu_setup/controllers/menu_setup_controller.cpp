@@ -49,10 +49,7 @@ void MenuSetupController::watchItemsOf(const QSet<QString>& categoryIds) {
         auto registration = m_repository.watchItems(
             id, [this, id](const QList<docstore::DocumentSnapshot>& docs) { showItems(id, docs); },
             m_logTag);
-        if (registration) {
-            m_itemListeners.insert(
-                id, std::make_shared<docstore::ListenerRegistration>(std::move(*registration)));
-        }
+        m_itemListeners.insert(id, std::move(registration));
     }
 }
 

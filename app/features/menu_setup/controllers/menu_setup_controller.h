@@ -44,21 +44,21 @@ public:
     // With the id of the category whose items changed.
     ui::Observable<QString>& itemsChanged() { return m_itemsChanged; }
 
-    QCoro::Task<QString> addCategory(QString name);
-    QCoro::Task<void> deleteCategory(QString categoryId);
-    QCoro::Task<void> deleteMenuItem(QString categoryId, QString itemId);
-    QCoro::Task<void> saveMenuItem(MenuSetupRepository::ItemSave save);
+    [[nodiscard]] QCoro::Task<QString> addCategory(QString name);
+    [[nodiscard]] QCoro::Task<void> deleteCategory(QString categoryId);
+    [[nodiscard]] QCoro::Task<void> deleteMenuItem(QString categoryId, QString itemId);
+    [[nodiscard]] QCoro::Task<void> saveMenuItem(MenuSetupRepository::ItemSave save);
 
 private:
     void showItems(const QString& categoryId, const QList<docstore::DocumentSnapshot>& docs);
 
     QString m_logTag;
     MenuSetupRepository m_repository;
-    std::optional<docstore::ListenerRegistration> m_categoriesListener;
+    MenuSetupRepository::Watch m_categoriesListener;
     bool m_receivedCategories = false;
     QList<docstore::DocumentSnapshot> m_categories;
     ui::Signal m_categoriesChanged;
-    QHash<QString, std::shared_ptr<docstore::ListenerRegistration>> m_itemListeners;
+    QHash<QString, MenuSetupRepository::Watch> m_itemListeners;
     QHash<QString, QList<docstore::DocumentSnapshot>> m_items;
     ui::Observable<QString> m_itemsChanged;
 };

@@ -6,54 +6,76 @@
 #include "platform/common/app_error.h"
 #include "platform/common/debug_log.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <exception>
 
 namespace velmora {
 
 namespace {
 
-std::optional<docstore::ListenerRegistration>
-watch(const std::function<docstore::ListenerRegistration()>& open,
-      const MenuSetupRepository::Show& show, const QString& logTag) {
-    try {
-        return open();
-    } catch (const std::exception& error) {
-        debugLog(logTag, errorMessage(error));
-        show({});
-        return std::nullopt;
-    }
+MenuSetupRepository::Watch
+watch(std::function<docstore::Query()> makeQuery,
+      std::function<QList<docstore::DocumentSnapshot>(const docstore::QuerySnapshot&)> order,
+      MenuSetupRepository::Show show, QString logTag) {
+    const auto open = querySnapshotStream(std::move(makeQuery));
+    SnapshotStreamFactory<docstore::QuerySnapshot> factory =
+        [open, show, logTag](SnapshotStreamCallbacks<docstore::QuerySnapshot> callbacks) {
+            auto onError = std::move(callbacks.onError);
+            callbacks.onError = [show, onError](const AppError& error) {
+                show({});
+                if (onError) {
+                    onError(error);
+                }
+            };
+            try {
+                return open(std::move(callbacks));
+            } catch (const std::exception& error) {
+                debugLog(logTag, errorMessage(error));
+                show({});
+                throw;
+            }
+        };
+    auto* listener = new ResilientFirestoreListener<docstore::QuerySnapshot>(
+        std::move(factory),
+        [show, order](const docstore::QuerySnapshot& snapshot) { show(order(snapshot)); },
+        [](FirestoreSyncState) {});
+    // Released from its own callback, the listener stops at once and is deleted on the next
+    // event-loop pass, not from under that callback.
+    MenuSetupRepository::Watch handle(
+        listener, [](ResilientFirestoreListener<docstore::QuerySnapshot>* retired) {
+            retired->stop();
+            if (QCoreApplication::instance()) {
+                QTimer::singleShot(0, QCoreApplication::instance(), [retired] { delete retired; });
+            } else {
+                delete retired;
+            }
+        });
+    listener->start();
+    return handle;
 }
 
 } // namespace
 
-std::optional<docstore::ListenerRegistration>
-MenuSetupRepository::watchCategories(Show show, const QString& logTag) const {
+MenuSetupRepository::Watch MenuSetupRepository::watchCategories(Show show,
+                                                                const QString& logTag) const {
     return watch(
-        [&] {
-            return FirestorePaths::scoped(QString::fromLatin1(MenuRevision::kMenus))
-                .snapshots(
-                    [show](const docstore::QuerySnapshot& snapshot) {
-                        show(sortedCategoryDocs(snapshot));
-                    },
-                    [show](const docstore::StoreError&) { show({}); });
-        },
-        show, logTag);
+        [] { return FirestorePaths::scoped(QString::fromLatin1(MenuRevision::kMenus)); },
+        [](const docstore::QuerySnapshot& snapshot) { return sortedCategoryDocs(snapshot); },
+        std::move(show), logTag);
 }
 
-std::optional<docstore::ListenerRegistration>
-MenuSetupRepository::watchItems(const QString& categoryId, Show show, const QString& logTag) const {
+MenuSetupRepository::Watch MenuSetupRepository::watchItems(const QString& categoryId, Show show,
+                                                           const QString& logTag) const {
     return watch(
-        [&] {
+        [categoryId]() -> docstore::Query {
             return FirestorePaths::scoped(QString::fromLatin1(MenuRevision::kMenus))
                 .doc(categoryId)
-                .collection(QStringLiteral("items"))
-                .snapshots(
-                    [show](const docstore::QuerySnapshot& snapshot) {
-                        show(sortMenuDocs(snapshot.docs()));
-                    },
-                    [show](const docstore::StoreError&) { show({}); });
+                .collection(QStringLiteral("items"));
         },
-        show, logTag);
+        [](const docstore::QuerySnapshot& snapshot) { return sortMenuDocs(snapshot.docs()); },
+        std::move(show), logTag);
 }
 
 QCoro::Task<QString> MenuSetupRepository::addCategory(QString name) const {

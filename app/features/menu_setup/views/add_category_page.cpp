@@ -2,12 +2,12 @@
 
 #include "app/core/services/menu_cache_item.h"
 #include "app/core/services/menu_cache_menu_store.h"
-#include "app/features/menu_setup/utils/logged_task.h"
 #include "app/features/menu_setup/views/add_menu_item_page.h"
 #include "app/features/menu_setup/views/menu_seeder_page.h"
 #include "app/features/menu_setup/widgets/setup_page_layout.h"
 #include "app/features/menu_setup/widgets/setup_page_style.h"
 #include "app/styles/my_font.h"
+#include "platform/common/detached_task.h"
 #include "platform/ui/layout_items.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
@@ -55,7 +55,7 @@ AddCategoryPage::AddCategoryPage(QWidget* parent)
     bodyLayout->addSpacing(14);
     m_addButton =
         SetupPageStyle::primaryButton(SetupIcon::plus, QStringLiteral("Add Category"), [this] {
-            runLogged(addCategory(), kLogTag, "Adding a category");
+            runDetached(addCategory(), kLogTag, QStringLiteral("Adding a category"));
         });
     m_addButton->setObjectName(QStringLiteral("addCategoryButton"));
     bodyLayout->addWidget(m_addButton);
@@ -63,7 +63,7 @@ AddCategoryPage::AddCategoryPage(QWidget* parent)
     m_savingSpinner->setVisible(false);
     bodyLayout->addWidget(m_savingSpinner, 0, Qt::AlignHCenter);
     connect(m_nameField, &QLineEdit::returnPressed, this,
-            [this] { runLogged(addCategory(), kLogTag, "Adding a category"); });
+            [this] { runDetached(addCategory(), kLogTag, QStringLiteral("Adding a category")); });
     bodyLayout->addWidget(SetupPageStyle::sectionDivider(QStringLiteral("your categories")));
 
     const auto list = SetupPageStyle::listArea(SetupIcon::category,
@@ -88,7 +88,7 @@ AddCategoryPage::AddCategoryPage(QWidget* parent)
     options.actions = {
         SetupPageLayout::appBarAction(
             setupIcon(SetupIcon::cloudUpload, Qt::white), QStringLiteral("Import"),
-            [this] { runLogged(openImport(), kLogTag, "Opening the import"); }),
+            [this] { runDetached(openImport(), kLogTag, QStringLiteral("Opening the import")); }),
         SetupPageLayout::appBarAction(setupIcon(SetupIcon::menu, Qt::white),
                                       QStringLiteral("Items"), [this] { openItems(); }),
     };
@@ -143,7 +143,7 @@ void AddCategoryPage::showCategories() {
         remove->setAutoRaise(true);
         remove->setCursor(Qt::PointingHandCursor);
         connect(remove, &QToolButton::clicked, this, [this, id, name] {
-            runLogged(deleteCategory(id, name), kLogTag, "Deleting a category");
+            runDetached(deleteCategory(id, name), kLogTag, QStringLiteral("Deleting a category"));
         });
         rowLayout->addWidget(remove);
         m_listLayout->insertWidget(m_listLayout->count() - 1, SetupPageStyle::listCard(row));

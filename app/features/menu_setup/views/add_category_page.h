@@ -29,14 +29,14 @@ public:
 
     static void open(); // pushes the screen onto the root navigator
 
-    QCoro::Task<void> addCategory();
-    QCoro::Task<void> deleteCategory(QString categoryId, QString name);
+    [[nodiscard]] QCoro::Task<void> addCategory();
+    [[nodiscard]] QCoro::Task<void> deleteCategory(QString categoryId, QString name);
 
 private:
     void setSaving(bool saving);
     void showCategories();
     void openItems();
-    QCoro::Task<void> openImport();
+    [[nodiscard]] QCoro::Task<void> openImport();
 
     SetupPageLayout* m_layout = nullptr;
     QLineEdit* m_nameField = nullptr;

@@ -2,7 +2,6 @@
 
 #include "app/core/services/menu_cache_item.h"
 #include "app/core/services/menu_cache_menu_store.h"
-#include "app/features/menu_setup/utils/logged_task.h"
 #include "app/features/menu_setup/widgets/add_menu_item_sheet.h"
 #include "app/features/menu_setup/widgets/setup_page_layout.h"
 #include "app/features/menu_setup/widgets/setup_page_style.h"
@@ -10,6 +9,7 @@
 #include "app/styles/my_font.h"
 #include "platform/common/app_error.h"
 #include "platform/common/debug_log.h"
+#include "platform/common/detached_task.h"
 #include "platform/ui/layout_items.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
@@ -93,7 +93,7 @@ AddMenuItemPage::AddMenuItemPage(QWidget* parent)
                        " border-radius: 16px; padding: 0 20px; %2 }")
             .arg(SetupPageStyle::accent.name(), MyFont::semiBold(Qt::white, 15).styleSheet()));
     connect(fab, &QPushButton::clicked, this,
-            [this] { runLogged(openAddItemSheet(), kLogTag, "Adding an item"); });
+            [this] { runDetached(openAddItemSheet(), kLogTag, QStringLiteral("Adding an item")); });
 
     SetupPageLayout::Options options;
     options.title = QStringLiteral("Menu Items");
@@ -253,15 +253,16 @@ void AddMenuItemPage::showItems(const QString& categoryId) {
         edit->setAutoRaise(true);
         connect(edit, &QToolButton::clicked, this,
                 [this, categoryId, categoryName, itemId, fields] {
-                    runLogged(openEditItemSheet(categoryId, categoryName, itemId, fields), kLogTag,
-                              "Editing an item");
+                    runDetached(openEditItemSheet(categoryId, categoryName, itemId, fields),
+                                kLogTag, QStringLiteral("Editing an item"));
                 });
         auto* remove = new QToolButton;
         remove->setToolTip(QStringLiteral("Delete"));
         remove->setIcon(setupIcon(SetupIcon::bin, SetupPageStyle::red, 18));
         remove->setAutoRaise(true);
         connect(remove, &QToolButton::clicked, this, [this, categoryId, itemId, name] {
-            runLogged(deleteMenuItem(categoryId, itemId, name), kLogTag, "Deleting an item");
+            runDetached(deleteMenuItem(categoryId, itemId, name), kLogTag,
+                        QStringLiteral("Deleting an item"));
         });
         rowLayout->addWidget(edit);
         rowLayout->addWidget(remove);

@@ -37,10 +37,11 @@ public:
     // Opens or closes a category's card; the items of open cards are kept current.
     void setExpanded(const QString& categoryId, bool expanded);
 
-    QCoro::Task<void> openAddItemSheet();
-    QCoro::Task<void> openEditItemSheet(QString categoryId, QString categoryName, QString itemId,
-                                        docstore::Map itemData);
-    QCoro::Task<void> deleteMenuItem(QString categoryId, QString itemId, QString name);
+    [[nodiscard]] QCoro::Task<void> openAddItemSheet();
+    [[nodiscard]] QCoro::Task<void> openEditItemSheet(QString categoryId, QString categoryName,
+                                                      QString itemId, docstore::Map itemData);
+    [[nodiscard]] QCoro::Task<void> deleteMenuItem(QString categoryId, QString itemId,
+                                                   QString name);
 
 private:
     struct CategoryCard;

@@ -7,6 +7,7 @@
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
 #include "platform/common/debug_log.h"
+#include "platform/common/detached_task.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/layout_items.h"
 #include "platform/ui/message_bar.h"
@@ -282,11 +283,18 @@ AddMenuItemSheet::AddMenuItemSheet(Arguments arguments, QWidget* parent)
     // Save.
     auto* footer = new QVBoxLayout;
     footer->setContentsMargins(24, 8, 24, 0);
-    m_saveButton =
-        m_editMode ? SetupPageStyle::primaryButton(SetupIcon::tick, QStringLiteral("Save Changes"),
-                                                   [this] { saveMenuItem(); })
-                   : SetupPageStyle::primaryButton(SetupIcon::plus, QStringLiteral("Add Menu Item"),
-                                                   [this] { saveMenuItem(); });
+    m_saveButton = m_editMode
+                       ? SetupPageStyle::primaryButton(
+                             SetupIcon::tick, QStringLiteral("Save Changes"),
+                             [this] {
+                                 runDetached(saveMenuItem(), QStringLiteral("AddMenuItemSheet"),
+                                             QStringLiteral("Saving the item"));
+                             })
+                       : SetupPageStyle::primaryButton(
+                             SetupIcon::plus, QStringLiteral("Add Menu Item"), [this] {
+                                 runDetached(saveMenuItem(), QStringLiteral("AddMenuItemSheet"),
+                                             QStringLiteral("Saving the item"));
+                             });
     m_saveButton->setObjectName(QStringLiteral("saveMenuItemButton"));
     footer->addWidget(m_saveButton);
     m_savingSpinner = SetupPageStyle::spinner(32);

@@ -46,13 +46,13 @@ public:
 
     // Shows the sheet as a modal route and waits: true after a successful save; false when it
     // was closed otherwise.
-    static QCoro::Task<bool> show(Arguments arguments);
+    [[nodiscard]] static QCoro::Task<bool> show(Arguments arguments);
 
     void selectPricingMode(PricingMode mode);
     void addVariantRow();
     void removeVariantRow(int row);
     void chooseCategory(const QString& categoryId);
-    QCoro::Task<void> saveMenuItem();
+    [[nodiscard]] QCoro::Task<void> saveMenuItem();
 
 signals:
     void closeRequested(bool saved);

@@ -45,12 +45,12 @@ public:
     // When nothing was written (for example because the order changed on another device since
     // the keys were made), the selection is refreshed from the order as stored now
     // (refreshSelection), so that a retry names the lines the user ticked.
-    QCoro::Task<bool> submitSelected();
-    QCoro::Task<bool> submitSelectedUnserved();
-    QCoro::Task<bool> deleteSelected();
+    [[nodiscard]] QCoro::Task<bool> submitSelected();
+    [[nodiscard]] QCoro::Task<bool> submitSelectedUnserved();
+    [[nodiscard]] QCoro::Task<bool> deleteSelected();
     // Removes exactly these lines (the ones a confirmation was asked for), whatever is selected
     // now; on success a selection of their order ends.
-    QCoro::Task<bool> deleteItems(QList<TableItemKey> keys);
+    [[nodiscard]] QCoro::Task<bool> deleteItems(QList<TableItemKey> keys);
 
     // Places the selected keys of the selecting order docId on the current lines they were made
     // from: a key whose position still holds its line stays; another moves to the untaken line of
@@ -65,7 +65,7 @@ private:
     void notify(const QString& docId);
     QList<TableItemKey> selectedList() const;
     // After an edit that wrote nothing: re-reads the order and refreshes its selection.
-    QCoro::Task<void> refreshAfterRefusal(QString docId);
+    [[nodiscard]] QCoro::Task<void> refreshAfterRefusal(QString docId);
 
     std::optional<QString> m_selectedDocId;
     QSet<TableItemKey> m_selectedKeys;

@@ -1,6 +1,7 @@
 #include "app/features/tables/widgets/table_item_selection_action_bar.h"
 
 #include "app/features/tables/controllers/table_item_selection_controller.h"
+#include "platform/common/detached_task.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/message_bar.h"
 
@@ -204,14 +205,14 @@ void TableItemSelectionActionBar::pressMain() {
     if (m_busy || !m_controller || m_controller->selectedFor(m_docId).isEmpty()) {
         return;
     }
-    runMain();
+    runDetached(runMain(), QStringLiteral("TableItemSelectionActionBar"));
 }
 
 void TableItemSelectionActionBar::pressDelete() {
     if (m_busy || !m_showDelete || !m_controller || m_controller->selectedFor(m_docId).isEmpty()) {
         return;
     }
-    runDelete();
+    runDetached(runDelete(), QStringLiteral("TableItemSelectionActionBar"));
 }
 
 QCoro::Task<void> TableItemSelectionActionBar::runMain() {

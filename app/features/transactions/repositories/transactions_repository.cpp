@@ -76,8 +76,8 @@ Value arrayOf(const QList<Map>& maps) {
 // Runs body in a store transaction until it commits; conflicts (aborted) are retried after a
 // short random pause, every other failure ends it.
 template <typename T>
-QCoro::Task<T> runWithRetry(std::shared_ptr<docstore::Store> store,
-                            std::function<QCoro::Task<T>(Transaction&)> body) {
+[[nodiscard]] QCoro::Task<T> runWithRetry(std::shared_ptr<docstore::Store> store,
+                                          std::function<QCoro::Task<T>(Transaction&)> body) {
     for (int attempt = 1;; ++attempt) {
         bool conflict = false;
         std::optional<T> result;

@@ -46,20 +46,21 @@ public:
     // Stores one bill with its number and the aggregates. Fails with AppError: the store's
     // message (or "Failed to save transaction (<code>)."), or "Failed to save transaction: "
     // followed by any other failure (no line with a quantity above 0 among them).
-    QCoro::Task<CreatedTransaction> createTransaction(TransactionDraft draft) const;
+    [[nodiscard]] QCoro::Task<CreatedTransaction> createTransaction(TransactionDraft draft) const;
 
     // Rewrites the edited fields of a stored bill from `changed` and moves the aggregates by the
     // differences against the stored bill. On success `changed` holds the stored values.
     // Fails with "Transaction not found." when the bill no longer exists.
-    QCoro::Task<void> updateTransaction(docstore::Map oldBill, QString documentId,
-                                        docstore::Map* changed) const;
+    [[nodiscard]] QCoro::Task<void> updateTransaction(docstore::Map oldBill, QString documentId,
+                                                      docstore::Map* changed) const;
 
     // Deletes a bill and takes it out of the aggregates; "Transaction not found." when missing.
-    QCoro::Task<void> deleteTransaction(QString documentId) const;
+    [[nodiscard]] QCoro::Task<void> deleteTransaction(QString documentId) const;
 
     // Records who completed the order on an existing bill. Blank name or id, or a bill that does
     // not exist: nothing is written.
-    QCoro::Task<void> setCompletedBy(QString completedBy, QString transactionId) const;
+    [[nodiscard]] QCoro::Task<void> setCompletedBy(QString completedBy,
+                                                   QString transactionId) const;
 
     // The bill number of a day's sequence: "BILL-yyyyMMdd-" and at least four digits.
     static QString billNumber(const QDate& day, qint64 sequence);

@@ -32,18 +32,20 @@ public:
     static Notify& notify();
     static AskPhone& askPhone();
 
-    static QCoro::Task<void> deliverReceiptByAction(FoodBillPdfData data, BillReceiptAction action,
-                                                    std::optional<QString> whatsappPhone = {});
+    [[nodiscard]] static QCoro::Task<void>
+    deliverReceiptByAction(FoodBillPdfData data, BillReceiptAction action,
+                           std::optional<QString> whatsappPhone = {});
 
     // The print path on its own.
-    static QCoro::Task<void> deliverReceiptForced(FoodBillPdfData data);
+    [[nodiscard]] static QCoro::Task<void> deliverReceiptForced(FoodBillPdfData data);
     // The WhatsApp path on its own.
-    static QCoro::Task<void> shareReceiptOnWhatsApp(FoodBillPdfData data,
-                                                    std::optional<QString> phone);
+    [[nodiscard]] static QCoro::Task<void> shareReceiptOnWhatsApp(FoodBillPdfData data,
+                                                                  std::optional<QString> phone);
 
     // Everything one receipt is drawn from, with the device's printing preferences; forPrint
     // adds the payment QR image when the preference asks for it and the picture is at hand.
-    static QCoro::Task<ReceiptInputs> prepareReceipt(FoodBillPdfData data, bool forPrint);
+    [[nodiscard]] static QCoro::Task<ReceiptInputs> prepareReceipt(FoodBillPdfData data,
+                                                                   bool forPrint);
 
     // The folder "Velmora Receipts" in the user's Documents folder (created when missing).
     static QString receiptsFolder();
@@ -60,7 +62,7 @@ public:
     static QString encodeUriComponent(const QString& text);
 
     // The header and pictures of the restaurant in scope (print profile, else fallbacks).
-    static QCoro::Task<ReceiptHeader> loadHeader(bool includeLogos, bool includeQr);
+    [[nodiscard]] static QCoro::Task<ReceiptHeader> loadHeader(bool includeLogos, bool includeQr);
 };
 
 } // namespace velmora

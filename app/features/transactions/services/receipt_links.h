@@ -26,10 +26,11 @@ public:
 class ReceiptUploader {
 public:
     virtual ~ReceiptUploader() = default;
-    virtual QCoro::Task<bool> isConfigured() = 0;
+    [[nodiscard]] virtual QCoro::Task<bool> isConfigured() = 0;
     // The public download address of the uploaded file; failures throw AppError with the
     // message to show.
-    virtual QCoro::Task<QString> uploadBillPdf(QByteArray bytes, QString fileName) = 0;
+    [[nodiscard]] virtual QCoro::Task<QString> uploadBillPdf(QByteArray bytes,
+                                                             QString fileName) = 0;
 
     // The installed uploader, or nullptr.
     static ReceiptUploader* instance();

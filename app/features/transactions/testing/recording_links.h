@@ -34,8 +34,8 @@ public:
     FakeReceiptUploader(const FakeReceiptUploader&) = delete;
     FakeReceiptUploader& operator=(const FakeReceiptUploader&) = delete;
 
-    QCoro::Task<bool> isConfigured() override { co_return configured; }
-    QCoro::Task<QString> uploadBillPdf(QByteArray bytes, QString fileName) override {
+    [[nodiscard]] QCoro::Task<bool> isConfigured() override { co_return configured; }
+    [[nodiscard]] QCoro::Task<QString> uploadBillPdf(QByteArray bytes, QString fileName) override {
         uploads.append(bytes);
         names.append(fileName);
         co_return QStringLiteral("https://media.example.test/bill-receipts/") + fileName;
