@@ -27,6 +27,8 @@ set(platform_widget_headers busy_overlay dialogs layout_items message_bar naviga
 # Crossings that stand until their code moves: "<file>|<include>" entries, kept as short as
 # possible. A listed crossing that is gone fails the check too, so the list cannot go stale.
 set(allowed_crossings
+    "app/features/ordering/services/ordering_billing_hooks.cpp|\"platform/ui/dialogs.h\""
+    "app/features/ordering/services/round_hand_off.cpp|\"platform/ui/message_bar.h\""
     "app/features/transactions/services/food_bill_pdf_service.cpp|\"app/core/widgets/app_messenger.h\"")
 set(allowed_seen "")
 

@@ -67,7 +67,10 @@ VELMORA_SCREENSHOT("bill_receipt_options", 600, 520,
                        page.name = "bill_details";
                        page.build = [] { return new QWidget; };
                        host.navigator().push(page);
-                       showBillReceiptOptionsDialog(nullptr, QStringLiteral("BILL-20260309-0042"));
+                       // Started without waiting: the dialog stays open for the picture.
+                       auto dialog = showBillReceiptOptionsDialog(
+                           nullptr, QStringLiteral("BILL-20260309-0042"));
+                       Q_UNUSED(dialog);
                        return &host;
                    });
 

@@ -105,7 +105,7 @@ private:
         // Callbacks of an older stream (or of a stopped listener) are recognised by their
         // generation and dropped.
         const quint64 generation = ++m_generation;
-        const LifetimeGuard::Token alive = m_lifetime.token();
+        const LifetimeGuard::Watch alive = m_lifetime.watch();
         SnapshotStreamCallbacks<Snapshot> callbacks;
         callbacks.onData = [this, alive, generation](const Snapshot& snapshot) {
             if (!alive || generation != m_generation || m_stopped) {
@@ -148,7 +148,7 @@ private:
         m_retryTimer.cancel();
         const int delaySeconds = reconnectDelaySeconds(m_attempt);
         ++m_attempt;
-        const LifetimeGuard::Token alive = m_lifetime.token();
+        const LifetimeGuard::Watch alive = m_lifetime.watch();
         m_retryTimer = ui::Timer::singleShot(delaySeconds * 1000, [this, alive] {
             if (alive) {
                 connect_();

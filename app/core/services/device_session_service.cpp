@@ -89,7 +89,7 @@ QCoro::Task<void> DeviceSessionService::startWatching(QString uid) {
     if (m_watchedUid != uid) {
         co_return; // stopped or re-targeted while claiming
     }
-    const LifetimeGuard::Token alive = m_lifetime.token();
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     m_listener = std::make_unique<ResilientFirestoreListener<docstore::DocumentSnapshot>>(
         m_watchStreamFactory ? m_watchStreamFactory(uid)
                              : documentSnapshotStream([uid] { return FirestorePaths::user(uid); }),
@@ -137,7 +137,7 @@ void DeviceSessionService::onUserSnapshot(const docstore::DocumentSnapshot& snap
     if (hasRemote) {
         if (!hasLocal || *local != *remote) {
             // Leave the listener's callback before the watch is torn down.
-            const LifetimeGuard::Token alive = m_lifetime.token();
+            const LifetimeGuard::Watch alive = m_lifetime.watch();
             m_forcingLogout = true;
             postToEventLoop([this, alive] {
                 if (!alive) {

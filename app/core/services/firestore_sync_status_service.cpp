@@ -55,7 +55,7 @@ void FirestoreSyncStatusService::scheduleFlush() {
         return;
     }
     m_flushScheduled = true;
-    ui::runAfterFrame([this, alive = m_lifetime.token()] {
+    ui::runAfterFrame([this, alive = m_lifetime.watch()] {
         if (!alive) {
             return;
         }

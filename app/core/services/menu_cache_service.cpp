@@ -87,7 +87,7 @@ QCoro::Task<QList<MenuCacheItem>> MenuCacheService::loadFromCacheOnly() {
 }
 
 QCoro::Task<QList<MenuCacheItem>> MenuCacheService::ensureLoaded() {
-    const LifetimeGuard::Token alive = m_lifetime.token();
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     QList<MenuCacheItem> items = co_await loadFromCacheOnly();
     if (!items.isEmpty() || !alive) {
         co_return items;
@@ -96,7 +96,7 @@ QCoro::Task<QList<MenuCacheItem>> MenuCacheService::ensureLoaded() {
 }
 
 QCoro::Task<QList<MenuCacheItem>> MenuCacheService::refreshFromNetwork() {
-    const LifetimeGuard::Token alive = m_lifetime.token();
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     const QString key = menuCacheKeyForCurrentRestaurant();
     // The revision is read before the fetch, so a change during the fetch leaves a newer remote
     // revision for the next check.
@@ -137,7 +137,7 @@ QCoro::Task<QList<MenuCacheItem>> MenuCacheService::fetchFromFirestore() {
 }
 
 QCoro::Task<void> MenuCacheService::fetchSaveAndNotify(QString key, qint64 revision) {
-    const LifetimeGuard::Token alive = m_lifetime.token();
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     QList<MenuCacheItem> items = co_await fetchFromFirestore();
     if (!alive || menuCacheKeyForCurrentRestaurant() != key) {
         co_return;
@@ -161,7 +161,7 @@ QCoro::Task<bool> MenuCacheService::syncIfChanged(bool force) {
         co_return false;
     }
     m_isSyncing = true;
-    const LifetimeGuard::Token alive = m_lifetime.token();
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     bool fetched = false;
     try {
         const QString key = menuCacheKeyForCurrentRestaurant();
@@ -191,7 +191,7 @@ void MenuCacheService::startMetaListener() {
     if (!m_autoSyncEnabled || m_revisionListener) {
         return;
     }
-    const LifetimeGuard::Token alive = m_lifetime.token();
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     // Errors and lost connections open the subscription again after a delay, so the revision
     // is followed again once the server is back.
     m_revisionListener = std::make_unique<ResilientFirestoreListener<DocumentSnapshot>>(
@@ -220,7 +220,7 @@ void MenuCacheService::stopMetaListener() {
 }
 
 void MenuCacheService::scheduleRevisionReaction(qint64 revision) {
-    const LifetimeGuard::Token alive = m_lifetime.token();
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     m_revisionDebounce = ui::Timer::singleShot(kRevisionDebounceMs, [this, alive, revision] {
         if (!alive) {
             return;
@@ -245,7 +245,7 @@ QCoro::Task<void> MenuCacheService::handleRemoteRevision(qint64 remoteRevision) 
 }
 
 QCoro::Task<void> MenuCacheService::startAutoSync() {
-    const LifetimeGuard::Token alive = m_lifetime.token();
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     if (m_autoSyncEnabled) {
         co_await syncIfChanged();
         co_return;
@@ -269,7 +269,7 @@ QCoro::Task<void> MenuCacheService::resumeAutoSync() {
     if (!m_autoSyncEnabled) {
         co_return;
     }
-    const LifetimeGuard::Token alive = m_lifetime.token();
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     const quint64 generation = m_pauseGeneration;
     co_await syncIfChanged();
     if (alive && generation == m_pauseGeneration) {
@@ -283,7 +283,7 @@ void MenuCacheService::stopAutoSync() {
 }
 
 QCoro::Task<void> MenuCacheService::rebindToCurrentRestaurant() {
-    const LifetimeGuard::Token alive = m_lifetime.token();
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     pauseAutoSync();
     m_cachedItems.clear();
     m_loadedKey.reset();

@@ -16,7 +16,7 @@ QCoro::Task<int> AutoStockRestockService::processDueAutoRestocks() {
         co_return 0;
     }
     m_running = true;
-    const LifetimeGuard::Token alive = m_lifetime.token();
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     int restocked = 0;
     try {
         const QString key = menuCacheKeyForCurrentRestaurant();

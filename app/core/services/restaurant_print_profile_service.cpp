@@ -68,7 +68,7 @@ QCoro::Task<void> RestaurantPrintProfileService::loadFromRestaurant(Restaurant r
         m_qrCode.reset();
     }
 
-    const LifetimeGuard::Token alive = m_lifetime.token();
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     co_await ensureLogoReady();
     if (!alive) {
         co_return;
@@ -93,7 +93,7 @@ QCoro::Task<void> RestaurantPrintProfileService::ensurePictureReady(PictureKind 
         co_return;
     }
 
-    const LifetimeGuard::Token alive = m_lifetime.token();
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     const std::optional<QByteArray> body = co_await download(*address);
     if (!alive || !body.has_value()) {
         co_return;
@@ -140,7 +140,7 @@ QCoro::Task<std::optional<QByteArray>> RestaurantPrintProfileService::download(Q
                          }
                      });
 
-    const LifetimeGuard::Token alive = m_lifetime.token();
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     co_await qCoro(reply).waitForFinished();
     if (!alive) {
         co_return std::nullopt;

@@ -34,7 +34,7 @@ struct OrderingBillingHooks {
     static OrderingBillingHooks& instance();
 
     // The notice shown while no billing flow is registered.
-    static QCoro::Task<void> showBillingUnavailable();
+    [[nodiscard]] static QCoro::Task<void> showBillingUnavailable();
 };
 
 } // namespace velmora

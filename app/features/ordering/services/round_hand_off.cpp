@@ -40,7 +40,7 @@ void setSending(quint64 id, bool sending) {
     }
 }
 
-QCoro::Task<void> deliver(RoundHandOff::Pending entry) {
+[[nodiscard]] QCoro::Task<void> deliver(RoundHandOff::Pending entry) {
     setSending(entry.id, true);
     try {
         OrderConfirmation round = entry.round;

@@ -1,6 +1,5 @@
 #include "app/features/ordering/views/cart_page.h"
 
-#include "app/core/services/background_task.h"
 #include "app/core/utils/order_name_utils.h"
 #include "app/core/widgets/app_messenger.h"
 #include "app/core/widgets/editable_text_field.h"
@@ -11,6 +10,7 @@
 #include "app/features/ordering/widgets/ordering_style.h"
 #include "app/features/ordering/widgets/take_away_name_dialog.h"
 #include "app/styles/app_colors.h"
+#include "platform/common/detached_task.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/navigator.h"
 
@@ -174,8 +174,7 @@ CartPage::CartPage(Arguments arguments, QWidget* parent)
     arrow->setPixmap(orderingIconPixmap(OrderingIcon::arrowForward, Qt::white, 20));
     arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
     bar->addWidget(arrow);
-    connect(sendBar, &QPushButton::clicked, this,
-            [this] { runInBackground(sendToKitchen(), kTag); });
+    connect(sendBar, &QPushButton::clicked, this, [this] { runDetached(sendToKitchen(), kTag); });
     m_sendBar = sendBar;
     layout->addWidget(m_sendBar);
 
@@ -190,7 +189,7 @@ CartPage::CartPage(Arguments arguments, QWidget* parent)
                                             " font-size: 14px; }")
                                  .arg(OrderingStyle::darkAccent()));
     connect(m_billing, &QPushButton::clicked, this,
-            [this] { runInBackground(openBillingSheet(), kTag); });
+            [this] { runDetached(openBillingSheet(), kTag); });
 
     setInputs(std::move(arguments));
 }
@@ -607,7 +606,7 @@ QWidget* CartPage::buildNewLineRow(int index, QWidget* parent) {
         comment->setToolTip(QStringLiteral("Edit comment"));
     }
     connect(comment, &QToolButton::clicked, this,
-            [this, index] { runInBackground(showCommentSheet(index), kTag); });
+            [this, index] { runDetached(showCommentSheet(index), kTag); });
     layout->addWidget(comment);
 
     auto* stepper = new QFrame(row);

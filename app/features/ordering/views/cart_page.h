@@ -68,11 +68,11 @@ public:
     // "<name>:<qty>:<remarks>" per line, joined with "|".
     static QString cartSignature(const QList<OrderLine>& lines);
 
-    QCoro::Task<void> sendToKitchen();
-    QCoro::Task<void> openBillingSheet();
+    [[nodiscard]] QCoro::Task<void> sendToKitchen();
+    [[nodiscard]] QCoro::Task<void> openBillingSheet();
     void incrementQty(int index);
     void decrementQty(int index);
-    QCoro::Task<void> showCommentSheet(int index);
+    [[nodiscard]] QCoro::Task<void> showCommentSheet(int index);
 
     // State, for the ordering screen and tests.
     QList<OrderLine> cartItems() const;
@@ -90,7 +90,7 @@ private:
     void render();
     void syncItemRemarksFromControllers();
     void notifyCartUpdated();
-    QCoro::Task<bool> ensureTakeAwayName();
+    [[nodiscard]] QCoro::Task<bool> ensureTakeAwayName();
     QString effectiveName() const;
     void placeBillingButton();
     QWidget* buildPastSection(QWidget* parent);

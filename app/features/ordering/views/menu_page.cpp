@@ -1,6 +1,5 @@
 #include "app/features/ordering/views/menu_page.h"
 
-#include "app/core/services/background_task.h"
 #include "app/core/services/menu_cache_menu_store.h"
 #include "app/core/services/menu_cache_service.h"
 #include "app/core/services/menu_sync_auto_stock_restock_service.h"
@@ -16,6 +15,7 @@
 #include "app/features/settings/services/staff_order_edit_permission.h"
 #include "app/styles/app_colors.h"
 #include "platform/common/debug_log.h"
+#include "platform/common/detached_task.h"
 #include "platform/settings/settings_store.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/message_bar.h"
@@ -263,11 +263,11 @@ MenuPage::MenuPage(Arguments arguments, QWidget* parent)
     loadSelectedCategories();
     if (auto* cache = ui::Registry::tryFind<MenuCacheService>()) {
         m_menuVersion = cache->menuVersion.onChanged(
-            [this] { runInBackground(reloadMenuFromCachePreservingQty(), kTag); });
+            [this] { runDetached(reloadMenuFromCachePreservingQty(), kTag); });
     }
     startStaffPermissionRefreshTimer();
     render();
-    runInBackground(bootstrapMenu(), kTag);
+    runDetached(bootstrapMenu(), kTag);
     if (!m_args.selectionMode) {
         const QString name = orderName();
         QTimer::singleShot(0, this, [name] { RoundHandOff::remindPending(name); });
@@ -316,7 +316,7 @@ void MenuPage::buildAppBar(QVBoxLayout* layout) {
     m_deleteAction = appBarButton(OrderingIcon::bin, QStringLiteral("Clear table"),
                                   QStringLiteral("deleteAction"), m_appBar);
     connect(m_deleteAction, &QToolButton::clicked, this,
-            [this] { runInBackground(confirmDeleteTable(), kTag); });
+            [this] { runDetached(confirmDeleteTable(), kTag); });
     bar->addWidget(m_deleteAction);
     m_billingAction = new QPushButton(QStringLiteral("Billing"), m_appBar);
     m_billingAction->setObjectName(QStringLiteral("billingAction"));
@@ -328,7 +328,7 @@ void MenuPage::buildAppBar(QVBoxLayout* layout) {
                                                   " padding: 6px 12px; font-weight: 700; }")
                                        .arg(OrderingStyle::accent()));
     connect(m_billingAction, &QPushButton::clicked, this,
-            [this] { runInBackground(openFinalBilling(), kTag); });
+            [this] { runDetached(openFinalBilling(), kTag); });
     bar->addWidget(m_billingAction);
     m_searchAction = appBarButton(OrderingIcon::search, QStringLiteral("Search"),
                                   QStringLiteral("searchAction"), m_appBar);
@@ -337,7 +337,7 @@ void MenuPage::buildAppBar(QVBoxLayout* layout) {
     m_refreshAction = appBarButton(OrderingIcon::refresh, QStringLiteral("Refresh menu"),
                                    QStringLiteral("refreshAction"), m_appBar);
     connect(m_refreshAction, &QToolButton::clicked, this,
-            [this] { runInBackground(refreshMenuFromNetwork(), kTag); });
+            [this] { runDetached(refreshMenuFromNetwork(), kTag); });
     bar->addWidget(m_refreshAction);
     m_refreshSpinner = new QLabel(QStringLiteral("…"), m_appBar);
     m_refreshSpinner->setObjectName(QStringLiteral("refreshSpinner"));
@@ -350,7 +350,7 @@ void MenuPage::buildAppBar(QVBoxLayout* layout) {
     m_filterAction = appBarButton(OrderingIcon::filter, QStringLiteral("Filter by Category"),
                                   QStringLiteral("filterAction"), filterBox);
     connect(m_filterAction, &QToolButton::clicked, this,
-            [this] { runInBackground(showCategoryFilterDialog(), kTag); });
+            [this] { runDetached(showCategoryFilterDialog(), kTag); });
     filterLayout->addWidget(m_filterAction);
     m_filterBadge = new QLabel(filterBox);
     m_filterBadge->setObjectName(QStringLiteral("filterBadge"));
@@ -1206,7 +1206,7 @@ QWidget* MenuPage::buildTile(const Map& item, QWidget* parent) {
                                             " font-weight: 700; }")
                                  .arg(OrderingStyle::darkAccent()));
         connect(minus, &QToolButton::clicked, this,
-                [this, name] { runInBackground(onMenuItemRemove(name), kTag); });
+                [this, name] { runDetached(onMenuItemRemove(name), kTag); });
         layout->addWidget(minus);
     }
     if (!inStock) {
@@ -1215,7 +1215,7 @@ QWidget* MenuPage::buildTile(const Map& item, QWidget* parent) {
         tile->setGraphicsEffect(faded);
     }
     connect(tile, &QPushButton::clicked, this,
-            [this, name] { runInBackground(onMenuItemAdd(name), kTag); });
+            [this, name] { runDetached(onMenuItemAdd(name), kTag); });
     return tile;
 }
 

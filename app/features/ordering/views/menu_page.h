@@ -67,7 +67,7 @@ public:
 
     // Pushes the screen (route "menu_page") and completes when it leaves: the picked lines in
     // selection mode after a tap on the total bar, nothing otherwise.
-    static QCoro::Task<std::optional<QList<OrderLine>>> open(Arguments arguments);
+    [[nodiscard]] static QCoro::Task<std::optional<QList<OrderLine>>> open(Arguments arguments);
 
     // The local setting holding the category filter (per device).
     static constexpr auto kSelectedCategoriesKey = "selectedCategories";
@@ -97,8 +97,8 @@ public:
     QList<docstore::Map> searchResults() const;
     // The ordering item shown under this display name (the first in menu order), or nothing.
     std::optional<docstore::Map> itemNamed(const QString& displayName) const;
-    QCoro::Task<void> onMenuItemAdd(QString displayName);
-    QCoro::Task<void> onMenuItemRemove(QString displayName);
+    [[nodiscard]] QCoro::Task<void> onMenuItemAdd(QString displayName);
+    [[nodiscard]] QCoro::Task<void> onMenuItemRemove(QString displayName);
     // Quantity changes without the picker: by variant entry name or plain item name.
     void addOne(const QString& lineName);
     QList<OrderLine> selectedItems() const; // the new lines, in menu order
@@ -108,10 +108,10 @@ public:
     bool canGenerateBill() const;
     bool staffCanModifyOrder() const;
     bool hasStaffRefreshTimer() const { return m_staffRefreshTimer.isActive(); }
-    QCoro::Task<void> confirmDeleteTable();
-    QCoro::Task<void> openFinalBilling();
-    QCoro::Task<void> refreshMenuFromNetwork();
-    QCoro::Task<void> showCategoryFilterDialog();
+    [[nodiscard]] QCoro::Task<void> confirmDeleteTable();
+    [[nodiscard]] QCoro::Task<void> openFinalBilling();
+    [[nodiscard]] QCoro::Task<void> refreshMenuFromNetwork();
+    [[nodiscard]] QCoro::Task<void> showCategoryFilterDialog();
     void finishSelection();
     CartPage* cart() const { return m_cart; }
 
@@ -126,8 +126,8 @@ protected:
 
 private:
     int itemColumns() const;
-    QCoro::Task<void> bootstrapMenu();
-    QCoro::Task<void> reloadMenuFromCachePreservingQty();
+    [[nodiscard]] QCoro::Task<void> bootstrapMenu();
+    [[nodiscard]] QCoro::Task<void> reloadMenuFromCachePreservingQty();
     void applyMenuSource(const QList<docstore::Map>& list);
     void applyInitialItemQuantities();
     QHash<QString, qint64> collectMenuQuantities() const;
@@ -135,7 +135,7 @@ private:
     void loadSelectedCategories();
     void startStaffPermissionRefreshTimer();
     void onNameEditingToggled(bool editing);
-    QCoro::Task<void> showHalfFullPicker(QString displayName, bool adding);
+    [[nodiscard]] QCoro::Task<void> showHalfFullPicker(QString displayName, bool adding);
     void changeVariantQty(const QString& displayName, int entryIndex, int delta);
     docstore::Map* findItem(const QString& displayName);
     bool hasOrderItems() const;

@@ -1,9 +1,9 @@
 #include "app/features/ordering/widgets/take_away_name_dialog.h"
 
-#include "app/core/services/background_task.h"
 #include "app/features/ordering/widgets/ordering_icons.h"
 #include "app/features/ordering/widgets/ordering_style.h"
 #include "platform/common/clock.h"
+#include "platform/common/detached_task.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/navigator.h"
 
@@ -31,7 +31,7 @@ TakeAwayNameDialog::TimePicker& timePickerOverride() {
 }
 
 // A small modal with an hour:minute editor.
-QCoro::Task<std::optional<QTime>> defaultTimePicker(QTime initial) {
+[[nodiscard]] QCoro::Task<std::optional<QTime>> defaultTimePicker(QTime initial) {
     std::function<QWidget*()> dialogBuild = [initial] {
         const ui::RouteId route = ui::Navigator::root().currentRouteId();
         auto* content = new QWidget;
@@ -222,7 +222,7 @@ bool TakeAwayNameDialog::eventFilter(QObject* watched, QEvent* event) {
         if (watched == m_nameField) {
             selectAllText();
         } else if (watched == m_timeField) {
-            runInBackground(pickTime(), QStringLiteral("TakeAwayNameDialog"));
+            runDetached(pickTime(), QStringLiteral("TakeAwayNameDialog"));
             return true;
         }
     }
@@ -247,7 +247,7 @@ void TakeAwayNameDialog::onSwitchToggled(bool on) {
     m_timeError->clear();
     render();
     if (on) {
-        runInBackground(pickTime(), QStringLiteral("TakeAwayNameDialog"));
+        runDetached(pickTime(), QStringLiteral("TakeAwayNameDialog"));
     }
 }
 

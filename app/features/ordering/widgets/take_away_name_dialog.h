@@ -36,7 +36,7 @@ public:
 
     // Opens the dialog modal over the root navigator (a tap outside does nothing). namesInUse is
     // copied; currentName (when not empty) does not count as in use. Nothing when cancelled.
-    static QCoro::Task<std::optional<TakeAwayOrderDetails>>
+    [[nodiscard]] static QCoro::Task<std::optional<TakeAwayOrderDetails>>
     show(QString currentName, QSet<QString> namesInUse, QString initialName);
 
     // The time picker dialogs use (replaceable in tests; nullptr restores the default).
@@ -54,7 +54,7 @@ public:
     QPushButton* cancelButton() const { return m_cancel; }
     QDateTime scheduledAt() const { return m_scheduledAt; }
 
-    QCoro::Task<void> pickTime();
+    [[nodiscard]] QCoro::Task<void> pickTime();
     void submit();
 
     // "hh:mm a" with the en_US symbols (time of day only).

@@ -26,7 +26,7 @@ public:
 
     // Opens the dialog modal over the root navigator (a tap outside does nothing). The
     // normalised number on "Send", nothing on "Cancel".
-    static QCoro::Task<std::optional<QString>> show();
+    [[nodiscard]] static QCoro::Task<std::optional<QString>> show();
 
     // close(result): an empty QVariant for "Cancel", the normalised number for an accepted Send.
     explicit WhatsAppSharePhoneDialog(std::function<void(QVariant)> close,

@@ -19,7 +19,7 @@ public:
     static QString scopedRestaurantId();
     // After a settings write: the session's restaurant replaced by change(restaurant) when it
     // holds one, else reloaded.
-    static QCoro::Task<void>
+    [[nodiscard]] static QCoro::Task<void>
     updateSessionRestaurant(std::function<Restaurant(const Restaurant&)> change);
 };
 

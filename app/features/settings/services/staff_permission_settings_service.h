@@ -13,11 +13,11 @@ public:
     // The session restaurant's limit when it holds one; else 0 without a restaurant id or
     // document, else the stored number cut to a whole number (missing 0). Read errors and a
     // limit stored as anything but a number reach the caller.
-    static QCoro::Task<int> loadEditDeleteLimitMinutes();
+    [[nodiscard]] static QCoro::Task<int> loadEditDeleteLimitMinutes();
     // Merge-writes max(minutes, 0) and updatedAt, then brings the session's restaurant up to
     // date. Throws AppError "No restaurant linked to save permission settings." without a
     // restaurant id.
-    static QCoro::Task<void> saveEditDeleteLimitMinutes(int minutes);
+    [[nodiscard]] static QCoro::Task<void> saveEditDeleteLimitMinutes(int minutes);
 };
 
 } // namespace velmora

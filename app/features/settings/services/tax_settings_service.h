@@ -24,11 +24,11 @@ public:
     // The session's restaurant rates without a read when it holds the restaurant; else one read
     // of the document (no restaurant id or no document: 0 and 0). Read errors and a rate stored
     // as anything but a number reach the caller.
-    static QCoro::Task<TaxSettings> load();
+    [[nodiscard]] static QCoro::Task<TaxSettings> load();
     // Merge-writes both rates and updatedAt, then brings the session's restaurant up to date.
     // Does not check the range (callers check 0 to 100). Throws AppError "No restaurant linked to
     // save tax settings." without a restaurant id.
-    static QCoro::Task<void> save(double cgst, double sgst);
+    [[nodiscard]] static QCoro::Task<void> save(double cgst, double sgst);
     // The two rates of a restaurant document's data (missing: 0).
     static TaxSettings fromMap(const docstore::Map& data);
 };

@@ -1,7 +1,6 @@
 #include "app/features/transactions/views/table_billing_sheet.h"
 
 #include "app/core/firestore/firestore_paths.h"
-#include "app/core/services/background_task.h"
 #include "app/core/services/restaurant_session.h"
 #include "app/core/services/shell_pages.h"
 #include "app/features/shell/controllers/shell_controller.h"
@@ -12,6 +11,7 @@
 #include "app/styles/my_font.h"
 #include "platform/common/app_error.h"
 #include "platform/common/debug_log.h"
+#include "platform/common/detached_task.h"
 #include "platform/docstore/docstore.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/message_bar.h"
@@ -39,8 +39,8 @@ QString keyOf(const OrderLine& line) {
 }
 
 // The stored order merged for billing: by id when known, else the first order of that name.
-QCoro::Task<std::optional<TableOrderSnapshot>> readOrder(QString tableName,
-                                                         std::optional<QString> docId) {
+[[nodiscard]] QCoro::Task<std::optional<TableOrderSnapshot>>
+readOrder(QString tableName, std::optional<QString> docId) {
     TablesRepository* registered = ui::Registry::tryFind<TablesRepository>();
     if (!registered) {
         throw AppError(QStringLiteral("TablesRepository is not registered."));
@@ -68,7 +68,7 @@ QCoro::Task<std::optional<TableOrderSnapshot>> readOrder(QString tableName,
         decodeAddedBy(data).names};
 }
 
-QCoro::Task<void> saveCustomerContactSafely(QString mobile, QString name) {
+[[nodiscard]] QCoro::Task<void> saveCustomerContactSafely(QString mobile, QString name) {
     try {
         const QString typed = mobile.trimmed();
         const QString normalized = normalizeCustomerPhone(typed);
@@ -295,12 +295,11 @@ void TableBillingSheet::popToDashboard(QWidget* screen) {
 
 void TableBillingSheet::deliverReceiptInBackground(BillingFlowResult result) {
     if (isWhatsAppAction(result.receiptAction) && result.whatsappPhone) {
-        runInBackground(saveCustomerContactSafely(result.customerMobile, result.customerName),
-                        kTag);
+        runDetached(saveCustomerContactSafely(result.customerMobile, result.customerName), kTag);
     }
-    runInBackground(FoodBillPdfService::deliverReceiptByAction(result.pdfData, result.receiptAction,
-                                                               result.whatsappPhone),
-                    kTag);
+    runDetached(FoodBillPdfService::deliverReceiptByAction(result.pdfData, result.receiptAction,
+                                                           result.whatsappPhone),
+                kTag);
 }
 
 void BillingProgressDialog::show(const QString& message, const QString& subtitle) {

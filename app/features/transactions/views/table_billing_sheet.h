@@ -43,7 +43,7 @@ public:
     // read the order added (the dialog says so); nothing the caller changed or has not sent yet
     // is dropped. Returns nothing when the screen is gone, there are no lines, or the dialog was
     // closed without a bill.
-    static QCoro::Task<std::optional<BillingFlowResult>>
+    [[nodiscard]] static QCoro::Task<std::optional<BillingFlowResult>>
     runBillingFlow(QWidget* screen, QList<OrderLine> lines, SubmitCallback onSubmit,
                    QString tableName, std::optional<QString> addedByUserName = std::nullopt,
                    bool hidePaidOption = false, BillingFlowOptions options = {});
@@ -66,7 +66,7 @@ public:
 struct BillingTaxRates {
     double cgstPercentage = 0;
     double sgstPercentage = 0;
-    static QCoro::Task<BillingTaxRates> load();
+    [[nodiscard]] static QCoro::Task<BillingTaxRates> load();
 };
 
 // The rule for customers' WhatsApp numbers: digits only, leading zeros dropped while more than
@@ -87,7 +87,7 @@ public:
 };
 
 // "Bill": how to deliver the receipt of a stored bill; nothing when cancelled.
-QCoro::Task<std::optional<BillReceiptAction>>
+[[nodiscard]] QCoro::Task<std::optional<BillReceiptAction>>
 showBillReceiptOptionsDialog(QWidget* screen, std::optional<QString> billId);
 
 } // namespace velmora

@@ -6,6 +6,7 @@
 #include "app/styles/my_font.h"
 #include "platform/common/app_error.h"
 #include "platform/common/clock.h"
+#include "platform/common/detached_task.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/service_registry.h"
 
@@ -369,10 +370,13 @@ void UnifiedBillingDialog::build() {
     });
     connect(m_deliveryGroup, &QButtonGroup::idClicked, this,
             [this](int id) { setReceiptAction(static_cast<BillReceiptAction>(id)); });
-    connect(m_confirmPaid, &QPushButton::clicked, this,
-            [this] { confirm(TableBillingMode::paid); });
-    connect(m_saveWithoutServing, &QPushButton::clicked, this,
-            [this] { confirm(TableBillingMode::paidWithoutServing); });
+    connect(m_confirmPaid, &QPushButton::clicked, this, [this] {
+        runDetached(confirm(TableBillingMode::paid), QStringLiteral("UnifiedBillingDialog"));
+    });
+    connect(m_saveWithoutServing, &QPushButton::clicked, this, [this] {
+        runDetached(confirm(TableBillingMode::paidWithoutServing),
+                    QStringLiteral("UnifiedBillingDialog"));
+    });
 }
 
 void UnifiedBillingDialog::setField(QLineEdit* f, const QString& text) {

@@ -50,7 +50,7 @@ public:
     BillingDialogController& controller() { return m_controller; }
 
     // The confirmation of a button (public for tests that await it).
-    QCoro::Task<void> confirm(TableBillingMode mode);
+    [[nodiscard]] QCoro::Task<void> confirm(TableBillingMode mode);
 
 private:
     void build();
