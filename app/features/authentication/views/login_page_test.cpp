@@ -1,7 +1,7 @@
 #include "app/features/authentication/views/login_page.h"
 
+#include "app/application/my_app.h"
 #include "app/core/testing/core_test_environment.h"
-#include "app/features/authentication/views/my_app.h"
 #include "platform/testing/test_support.h"
 #include "platform/ui/navigator.h"
 
