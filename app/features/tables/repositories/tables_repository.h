@@ -89,7 +89,8 @@ public:
     // with the source's paid flag and added-by users; the source is left empty and unpaid. Both
     // or neither are written.
     enum class MoveOutcome { moved, targetHasLines, missing };
-    QCoro::Task<MoveOutcome> moveOrderLines(QString sourceDocId, QString targetDocId) const;
+    [[nodiscard]] QCoro::Task<MoveOutcome> moveOrderLines(QString sourceDocId,
+                                                          QString targetDocId) const;
 
     // Ends a billed order. When its stored revision is still billedRevision, its lines are
     // cleared (and the paid flag, added-by users and notice removed), or the document is deleted
@@ -101,15 +102,16 @@ public:
         bool deleted = false;
         int keptLines = 0;
     };
-    QCoro::Task<ClearOutcome> clearBilledOrder(QString docId, qint64 billedRevision,
-                                               int billedRoundCount, bool deleteWhenCleared) const;
+    [[nodiscard]] QCoro::Task<ClearOutcome> clearBilledOrder(QString docId, qint64 billedRevision,
+                                                             int billedRoundCount,
+                                                             bool deleteWhenCleared) const;
 
     // Creates an order under the id orderIdForName(name), in a transaction, only when no order
     // of that name exists; fields are written with name, createdAt and updatedAt (server time).
     // Two devices that create the same name at once get one document: the second gets nothing.
     // Returns the new document's id, or nothing when the name is taken.
-    QCoro::Task<std::optional<QString>> createOrderIfAbsent(QString name,
-                                                            docstore::Map fields) const;
+    [[nodiscard]] QCoro::Task<std::optional<QString>>
+    createOrderIfAbsent(QString name, docstore::Map fields) const;
     static QString orderIdForName(const QString& name);
 
     // The stored orderRevision as an integer (a decimal truncated); 0 when missing. A value that
