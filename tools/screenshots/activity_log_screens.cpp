@@ -140,7 +140,8 @@ VELMORA_SCREENSHOT("date_picker", 1366, 768, [](ScreenshotContext& ctx) -> QWidg
     host.navigator().push(velmora::ActivityLogPage::route());
     const QDate today = QDate::currentDate();
     // Started without waiting: the dialog stays open for the picture.
-    velmora::pickDay(today.addDays(-3), QDate(2023, 1, 1), today);
+    auto dialog = velmora::pickDay(today.addDays(-3), QDate(2023, 1, 1), today);
+    Q_UNUSED(dialog);
     return &host;
 });
 
@@ -148,6 +149,8 @@ VELMORA_SCREENSHOT("time_picker", 600, 768, [](ScreenshotContext& ctx) -> QWidge
     velmora::screenshots::openAdminSession(ctx, "r1");
     auto& host = ctx.navigatorHost();
     host.navigator().push(velmora::ActivityLogPage::route());
-    velmora::pickTime(QTime(21, 30));
+    // Started without waiting: the dialog stays open for the picture.
+    auto dialog = velmora::pickTime(QTime(21, 30));
+    Q_UNUSED(dialog);
     return &host;
 });
