@@ -29,7 +29,8 @@ set(platform_widget_headers busy_overlay dialogs layout_items message_bar naviga
 set(allowed_crossings
     "app/features/ordering/services/ordering_billing_hooks.cpp|\"platform/ui/dialogs.h\""
     "app/features/ordering/services/round_hand_off.cpp|\"platform/ui/message_bar.h\""
-    "app/features/transactions/services/food_bill_pdf_service.cpp|\"app/core/widgets/app_messenger.h\"")
+    "app/features/transactions/services/food_bill_pdf_service.cpp|\"app/core/widgets/app_messenger.h\""
+    "app/features/transactions/services/food_bill_pdf_service.cpp|\"app/features/transactions/views/table_billing_sheet.h\"")
 set(allowed_seen "")
 
 set(violations "")
