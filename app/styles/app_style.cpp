@@ -3,10 +3,12 @@
 #include "app/styles/app_fonts.h"
 #include "app/styles/my_font.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
@@ -116,6 +118,50 @@ QString AppStyle::iconFileName(AppIcon icon) {
         return QStringLiteral("wifi.svg");
     }
     return QString();
+}
+
+namespace {
+
+// A symbol inside a field that keeps itself centred in the field's height.
+class FieldIcon : public QLabel {
+public:
+    FieldIcon(QLineEdit* field, const QPixmap& symbol, int x)
+        : QLabel(field)
+        , m_x(x) {
+        setObjectName(QStringLiteral("fieldIcon"));
+        setPixmap(symbol);
+        setFixedSize(symbol.deviceIndependentSize().toSize());
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setStyleSheet(QStringLiteral("background: transparent; border: none; padding: 0;"));
+        field->installEventFilter(this);
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::Resize) {
+            place();
+        }
+        return QLabel::eventFilter(watched, event);
+    }
+
+private:
+    void place() {
+        const auto* field = static_cast<const QWidget*>(parent());
+        move(m_x, (field->height() - height()) / 2);
+    }
+
+    int m_x;
+};
+
+} // namespace
+
+QLabel* AppStyle::addLeadingIcon(QLineEdit* field, const QPixmap& symbol, int x, int textIndent) {
+    auto* icon = new FieldIcon(field, symbol, x);
+    QMargins margins = field->textMargins();
+    margins.setLeft(textIndent);
+    field->setTextMargins(margins);
+    return icon;
 }
 
 QPixmap AppStyle::iconPixmap(AppIcon icon, const QColor& color, int size) {

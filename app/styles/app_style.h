@@ -9,6 +9,7 @@
 #include <QString>
 
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 namespace velmora {
@@ -64,6 +65,12 @@ public:
     static QIcon icon(AppIcon icon, const QColor& color, int size = 18);
     // A file of the symbol in the colour, for style sheets' url(); kept for the process.
     static QString iconFile(AppIcon icon, const QColor& color = AppColors::muted);
+
+    // Puts the symbol (its logical size kept) at the start of a one-line field, x px from its left
+    // edge and centred in its height, with the text indented by textIndent px (added to the field's
+    // own left padding). The field's own leading actions are always drawn at the style's small
+    // icon size; this one is drawn at the pixmap's size. The label is named "fieldIcon".
+    static QLabel* addLeadingIcon(QLineEdit* field, const QPixmap& symbol, int x, int textIndent);
 
     // A plain label in the text style (plain text, no rich-text guessing).
     static QLabel* label(const QString& text, const ui::TextStyle& style,

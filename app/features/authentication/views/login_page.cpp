@@ -154,7 +154,9 @@ QString fieldStyle() {
 
 // A leading symbol inside a field.
 void addLeadingIcon(QLineEdit* field, AppIcon icon) {
-    field->addAction(AppStyle::icon(icon, kGrey, 20), QLineEdit::LeadingPosition);
+    // 20 px, 12 px from the edge; the text starts 10 px after it (the field pads 6 px and its
+    // border takes 1).
+    AppStyle::addLeadingIcon(field, AppStyle::iconPixmap(icon, kGrey, 20), 12, 12 + 20 + 10 - 7);
 }
 
 } // namespace

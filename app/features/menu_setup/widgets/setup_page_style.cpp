@@ -59,9 +59,16 @@ private:
     SetupIcon m_second;
 };
 
+// The leading symbol of a field: grey 500, 18 px.
+constexpr int kFieldIconSize = 18;
+constexpr int kFieldIconX = 14;
+
 void addFieldIcon(QLineEdit* field, std::optional<SetupIcon> icon) {
     if (icon) {
-        field->addAction(setupIcon(*icon, SetupPageStyle::grey500, 20), QLineEdit::LeadingPosition);
+        // The text starts where the choice fields' does (their left padding of 42).
+        AppStyle::addLeadingIcon(field,
+                                 setupIconPixmap(*icon, SetupPageStyle::grey500, kFieldIconSize),
+                                 kFieldIconX, 42 - 13);
     }
 }
 
@@ -106,9 +113,10 @@ void SetupPageStyle::inputDecoration(QComboBox* field, const QString& hint,
         // A leading icon like the text fields', also while nothing is chosen.
         auto* leading = new QLabel(field);
         leading->setObjectName(QStringLiteral("fieldIcon"));
-        leading->setPixmap(setupIconPixmap(*icon, grey500, 20));
+        leading->setPixmap(setupIconPixmap(*icon, grey500, kFieldIconSize));
         leading->setAttribute(Qt::WA_TransparentForMouseEvents);
-        leading->setGeometry(14, 12, 20, 20);
+        leading->setGeometry(kFieldIconX, (44 - kFieldIconSize) / 2, kFieldIconSize,
+                             kFieldIconSize);
     }
     if (auto* view = field->view()) {
         view->setStyleSheet(fieldStyleSheet());
