@@ -1,0 +1,890 @@
+#include "app/features/tables/controllers/table_dashboard_controller.h"
+
+#include "app/core/services/menu_cache_service.h"
+#include "app/core/services/restaurant_session.h"
+#include "app/core/utils/order_name_utils.h"
+#include "app/features/activity_log/services/activity_log_service.h"
+#include "app/features/tables/services/dashboard_settings.h"
+#include "app/features/tables/services/dashboard_table_filter_settings.h"
+#include "app/features/tables/services/order_completion_alert_service.h"
+#include "app/features/tables/services/serve_notification_service.h"
+#include "app/features/tables/services/shared_tables_snapshot_service.h"
+#include "platform/common/clock.h"
+#include "platform/common/debug_log.h"
+#include "platform/ui/app_lifecycle.h"
+#include "platform/ui/message_bar.h"
+#include "platform/ui/service_registry.h"
+
+#include <QPointer>
+
+namespace velmora {
+
+using docstore::Map;
+using docstore::Timestamp;
+using docstore::Value;
+
+namespace {
+
+const QString kLog = QStringLiteral("TableDashboard");
+
+template <typename T> T* registered() {
+    return ui::Registry::isRegistered<T>() ? &ui::Registry::find<T>() : nullptr;
+}
+
+RestaurantSession* session() {
+    return registered<RestaurantSession>();
+}
+
+QList<OrderLine> stamped(QList<OrderLine> lines) {
+    const Timestamp now = Timestamp::fromDateTime(Clock::instance().now());
+    for (OrderLine& line : lines) {
+        if (!line.addedAt()) {
+            line.setAddedAt(now);
+        }
+    }
+    return lines;
+}
+
+QCoro::Task<void> nothing() {
+    co_return;
+}
+
+void logFailure(const std::exception& error) {
+    debugLog(kLog, QStringLiteral("ERROR: Failed to update Firestore: ") +
+                       QString::fromUtf8(error.what()));
+}
+
+} // namespace
+
+TableDashboardController::TableDashboardController(TablesRepository repository, QObject* parent)
+    : QObject(parent)
+    , m_repository(std::move(repository)) {
+    m_blinkTimer.setSingleShot(true);
+    connect(&m_blinkTimer, &QTimer::timeout, this, [this] {
+        m_blinking.subtract(m_pendingBlink);
+        m_pendingBlink.clear();
+        emit changed();
+    });
+}
+
+TableDashboardController::~TableDashboardController() {
+    stop();
+}
+
+bool TableDashboardController::isAdmin() const {
+    const RestaurantSession* s = session();
+    return s && s->profile.value() && s->profile.value()->isAdmin();
+}
+
+std::optional<TableDashboardController::AddedByUser>
+TableDashboardController::currentAddedByUser() const {
+    const RestaurantSession* s = session();
+    if (!s || !s->profile.value()) {
+        return std::nullopt;
+    }
+    const UserProfile& profile = *s->profile.value();
+    QString name = profile.name.value_or(QString()).trimmed();
+    if (name.isEmpty()) {
+        name = profile.email.trimmed();
+    }
+    if (profile.uid.trimmed().isEmpty() || name.isEmpty()) {
+        return std::nullopt;
+    }
+    return AddedByUser{profile.uid.trimmed(), name};
+}
+
+void TableDashboardController::start() {
+    if (m_started) {
+        return;
+    }
+    m_started = true;
+    if (RestaurantSession* s = session()) {
+        m_subscriptions += s->scopeRevision.onChanged([this] { onScopeChanged(); });
+    }
+    loadFilter();
+    const bool signedIn = session() && session()->profile.value().has_value();
+    if (signedIn) {
+        m_loading = true;
+        subscribe();
+        loadMenu();
+        if (auto* menu = registered<MenuCacheService>()) {
+            m_subscriptions += menu->menuVersion.onChanged([this] { reloadMenuFromCache(); });
+        }
+    }
+    DashboardSettings::load();
+    m_subscriptions += ui::AppLifecycle::instance().addObserver([](ui::AppLifecycleState state) {
+        if (state == ui::AppLifecycleState::resumed) {
+            if (auto* shared = registered<SharedTablesSnapshotService>()) {
+                shared->restart();
+            }
+        }
+    });
+    emit changed();
+}
+
+void TableDashboardController::stop() {
+    if (!m_started) {
+        return;
+    }
+    m_started = false;
+    m_subscriptions.clear();
+    m_blinkTimer.stop();
+    if (auto* shared = registered<SharedTablesSnapshotService>()) {
+        shared->unsubscribe(this);
+    }
+}
+
+void TableDashboardController::subscribe() {
+    if (auto* shared = registered<SharedTablesSnapshotService>()) {
+        shared->subscribe(
+            this, [this](const docstore::QuerySnapshot& snapshot) { handleSnapshot(snapshot); });
+    }
+}
+
+void TableDashboardController::onScopeChanged() {
+    m_selection.cancel();
+    const bool signedIn = session() && session()->profile.value().has_value();
+    m_loading = signedIn;
+    m_board = DashboardBoard();
+    m_selfNotifiedDocIds.clear();
+    m_blinking.clear();
+    m_pendingBlink.clear();
+    m_menuItems.clear();
+    m_unsent.clear();
+    emit changed();
+    if (signedIn) {
+        subscribe();
+    }
+}
+
+void TableDashboardController::setActive(bool active) {
+    m_active = active;
+}
+
+void TableDashboardController::setSelectedTab(DashboardTab tab) {
+    m_tab = tab;
+    emit changed();
+}
+
+QStringList TableDashboardController::shownNames() const {
+    return DashboardBoard::filtered(m_board.tabNames(m_tab), m_filter);
+}
+
+void TableDashboardController::handleSnapshot(const docstore::QuerySnapshot& snapshot) {
+    handleBoard(DashboardBoard::fromSnapshot(snapshot));
+}
+
+void TableDashboardController::handleBoard(DashboardBoard next) {
+    if (m_board.sameAs(next)) {
+        if (m_loading) {
+            m_loading = false;
+            emit changed();
+        }
+        return;
+    }
+    if (const auto serve = m_board.serveEventTo(next, m_filter)) {
+        scheduleBlink(serve->names);
+        if (m_active && DashboardSettings::serveRingtoneEnabled().value()) {
+            if (auto* bell = registered<ServeNotificationService>()) {
+                bell->tryPlayServeAlert(true, serve->eventKey, false, serve->itemKeyIds);
+            }
+        }
+    }
+    if (isAdmin()) {
+        if (const auto notice = m_board.completionNoticeTo(next, m_filter, m_selfNotifiedDocIds)) {
+            handleNotice(*notice);
+        }
+    }
+    m_loading = false;
+    m_board = std::move(next);
+    bool dropped = false;
+    for (auto it = m_filter.begin(); it != m_filter.end();) {
+        if (!m_board.contains(*it)) {
+            it = m_filter.erase(it);
+            dropped = true;
+        } else {
+            ++it;
+        }
+    }
+    emit changed();
+    if (dropped) {
+        DashboardTableFilterSettings::saveSelection(m_filter);
+    }
+}
+
+void TableDashboardController::scheduleBlink(const QStringList& names) {
+    if (names.isEmpty()) {
+        return;
+    }
+    m_blinkTimer.stop();
+    for (const QString& name : names) {
+        m_blinking.insert(name);
+        m_pendingBlink.insert(name);
+    }
+    m_blinkTimer.start(kServeBlinkMs);
+}
+
+void TableDashboardController::handleNotice(const DashboardCompletionNotice& notice) {
+    const bool wasActive = m_active;
+    QPointer<TableDashboardController> self(this);
+    QTimer::singleShot(0, this, [self, notice, wasActive] {
+        if (!self) {
+            return;
+        }
+        auto* alerts = registered<OrderCompletionAlertService>();
+        if (!alerts) {
+            return;
+        }
+        const bool show =
+            alerts->handleNotify(wasActive, notice.alertKey(), notice.notifiedBy, notice.name);
+        if (show && self->m_active) {
+            emit self->completionNoticeReady(notice);
+        }
+    });
+}
+
+QCoro::Task<void> TableDashboardController::loadFilter() {
+    const std::weak_ptr<const bool> alive = m_alive;
+    QSet<QString> selection = co_await DashboardTableFilterSettings::loadSelection();
+    const bool grid = co_await DashboardTableFilterSettings::loadMobileGridLayout();
+    if (alive.expired()) {
+        co_return;
+    }
+    m_filter = std::move(selection);
+    m_mobileGrid = grid;
+    emit changed();
+}
+
+QCoro::Task<void>
+TableDashboardController::updateFilter(std::function<void(QSet<QString>&)> change) {
+    change(m_filter);
+    emit changed();
+    const QSet<QString> selection = m_filter;
+    co_await DashboardTableFilterSettings::saveSelection(selection);
+}
+
+QCoro::Task<void> TableDashboardController::toggleMobileLayout() {
+    m_mobileGrid = !m_mobileGrid;
+    emit changed();
+    const bool grid = m_mobileGrid;
+    co_await DashboardTableFilterSettings::saveMobileGridLayout(grid);
+}
+
+QCoro::Task<void> TableDashboardController::loadMenu() {
+    auto* menu = registered<MenuCacheService>();
+    if (!menu) {
+        co_return;
+    }
+    const std::weak_ptr<const bool> alive = m_alive;
+    try {
+        QList<MenuCacheItem> items = co_await menu->loadFromCacheOnly();
+        if (alive.expired()) {
+            co_return;
+        }
+        if (items.isEmpty()) {
+            items = co_await menu->ensureLoaded();
+            if (alive.expired()) {
+                co_return;
+            }
+        }
+        m_menuItems = std::move(items);
+        emit changed();
+    } catch (const std::exception& error) {
+        debugLog(kLog,
+                 QStringLiteral("Error loading cached menu: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<void> TableDashboardController::reloadMenuFromCache() {
+    auto* menu = registered<MenuCacheService>();
+    if (!menu) {
+        co_return;
+    }
+    const std::weak_ptr<const bool> alive = m_alive;
+    try {
+        QList<MenuCacheItem> items = co_await menu->loadFromCacheOnly();
+        if (!alive.expired() && !items.isEmpty()) {
+            m_menuItems = std::move(items);
+            emit changed();
+        }
+    } catch (const std::exception& error) {
+        debugLog(kLog,
+                 QStringLiteral("Error reloading menu cache: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<void> TableDashboardController::refresh() {
+    if (m_refreshing) {
+        co_return;
+    }
+    const std::weak_ptr<const bool> alive = m_alive;
+    m_refreshing = true;
+    emit changed();
+    try {
+        const docstore::QuerySnapshot snapshot = co_await m_repository.fetchAllTablesFresh();
+        if (alive.expired()) {
+            co_return;
+        }
+        handleSnapshot(snapshot);
+        if (auto* shared = registered<SharedTablesSnapshotService>()) {
+            shared->restart();
+        }
+    } catch (const std::exception& error) {
+        ui::MessageBar::showText(QStringLiteral("Could not refresh tables: ") +
+                                 QString::fromUtf8(error.what()));
+    }
+    if (alive.expired()) {
+        co_return;
+    }
+    m_refreshing = false;
+    emit changed();
+}
+
+QCoro::Task<std::optional<qint64>>
+TableDashboardController::updateOrderLines(QString name, QList<OrderRound> rounds, bool isPaid,
+                                           QString remarks, QString lastTransactionId) {
+    const std::weak_ptr<const bool> alive = m_alive;
+    const TableOrder* known = m_board.order(name);
+    TablesRepository::UpdateOptions options;
+    options.overallRemarks = remarks;
+    if (known && !known->id.isEmpty()) {
+        options.docId = known->id;
+    }
+    if (!lastTransactionId.isEmpty()) {
+        options.lastTransactionId = lastTransactionId;
+    }
+    const bool hasRounds = !rounds.isEmpty();
+    QStringList ids = known ? known->addedBy.ids : QStringList();
+    QStringList names = known ? known->addedBy.names : QStringList();
+    if (hasRounds) {
+        if (const auto user = currentAddedByUser()) {
+            std::tie(ids, names) =
+                TablesRepository::appendAddedByUser(ids, names, user->id, user->name);
+            options.addedByUserIds = ids;
+            options.addedByUserNames = names;
+        }
+        options.expectedOrderRevision = known ? known->revision : 0;
+    }
+    options.clearAddedBy = !hasRounds;
+    std::optional<qint64> revision;
+    try {
+        revision = co_await m_repository.updateTableItems(rounds, isPaid, name, options);
+    } catch (const std::exception& error) {
+        logFailure(error);
+        throw;
+    }
+    if (alive.expired()) {
+        co_return revision;
+    }
+    if (!revision) {
+        if (hasRounds) {
+            ui::MessageBar::showText(kChangedElsewhere, 4000);
+        }
+        co_return revision;
+    }
+    if (m_board.contains(name)) {
+        TableOrder& order = m_board.orderRef(name);
+        order.revision = *revision;
+        if (!lastTransactionId.isEmpty()) {
+            order.lastTransactionId = lastTransactionId;
+        }
+        if (hasRounds && options.addedByUserIds) {
+            order.addedBy = {ids, names};
+        } else if (!hasRounds) {
+            order.addedBy = {};
+        }
+    }
+    co_return revision;
+}
+
+QCoro::Task<bool> TableDashboardController::sendRound(QString name, QList<OrderLine> lines,
+                                                      QString remarks) {
+    const std::weak_ptr<const bool> alive = m_alive;
+    const QList<OrderLine> round = stamped(std::move(lines));
+    TableOrder& order = m_board.orderRef(name);
+    QList<OrderRound> rounds = order.rounds;
+    rounds.append(OrderRound(static_cast<int>(rounds.size()), round));
+    order.rounds = rounds;
+    emit changed();
+    std::optional<qint64> written;
+    QString failure;
+    try {
+        written = co_await updateOrderLines(name, rounds, false, remarks);
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (alive.expired()) {
+        co_return written.has_value();
+    }
+    if (written) {
+        m_unsent.remove(name);
+        co_return true;
+    }
+    // Never lost silently: the round waits for a retry onto the order as it is stored now.
+    m_unsent.insert(name, round);
+    ui::MessageBarOptions message;
+    message.message =
+        failure.isEmpty()
+            ? kChangedElsewhere
+            : QStringLiteral("Could not send the new items of %1: %2").arg(name, failure);
+    message.durationMs = 8000;
+    message.actionLabel = QStringLiteral("Retry");
+    QPointer<TableDashboardController> self(this);
+    message.onAction = [self, name] {
+        if (self) {
+            self->retryRound(name);
+        }
+    };
+    ui::MessageBar::show(message);
+    co_return false;
+}
+
+QCoro::Task<bool> TableDashboardController::retryRound(QString name) {
+    const auto unsent = m_unsent.constFind(name);
+    if (unsent == m_unsent.constEnd()) {
+        co_return false;
+    }
+    const QList<OrderLine> round = *unsent;
+    const std::weak_ptr<const bool> alive = m_alive;
+    // The order as stored now, so the round goes after whatever was written meanwhile.
+    const docstore::QuerySnapshot fresh = co_await m_repository.fetchAllTablesFresh();
+    if (alive.expired()) {
+        co_return false;
+    }
+    handleSnapshot(fresh);
+    if (!m_board.contains(name)) {
+        m_board.orderRef(name);
+    }
+    co_return co_await sendRound(name, round);
+}
+
+QCoro::Task<void> TableDashboardController::renameOrder(QString oldName, QString newName,
+                                                        QString docId) {
+    if (oldName == newName) {
+        co_return;
+    }
+    const std::weak_ptr<const bool> alive = m_alive;
+    QString id = docId;
+    if (id.isEmpty()) {
+        if (const TableOrder* known = m_board.order(oldName)) {
+            id = known->id;
+        }
+    }
+    if (id.isEmpty()) {
+        const docstore::Query byName =
+            m_repository.tables()
+                .where(QStringLiteral("name"), docstore::Op::equal, oldName)
+                .limit(1);
+        const docstore::QuerySnapshot found = co_await byName.get();
+        if (found.empty()) {
+            co_return;
+        }
+        id = found.docs().first().id();
+    }
+    const Map update{{QStringLiteral("name"), Value(newName)}};
+    const docstore::DocumentReference ref = m_repository.tables().doc(id);
+    co_await ref.update(update);
+    if (!alive.expired()) {
+        m_board.rename(oldName, newName, id);
+        emit changed();
+    }
+}
+
+QCoro::Task<std::optional<QString>>
+TableDashboardController::createOrder(QString name, QList<OrderRound> rounds, bool isPaid,
+                                      QString remarks, bool isFuture,
+                                      std::optional<QDateTime> scheduledAt) {
+    Map fields{{QStringLiteral("isPaid"), Value(isPaid)}};
+    docstore::Array items;
+    for (const Map& line : TablesRepository::flattenGroupsPreservingAddedAt(rounds)) {
+        items.append(Value(line));
+    }
+    fields.insert(QStringLiteral("items"), Value(items));
+    if (!remarks.isEmpty()) {
+        fields.insert(QStringLiteral("remarks"), Value(remarks));
+    }
+    if (isFuture && scheduledAt && scheduledAt->isValid()) {
+        fields.insert(QStringLiteral("isFutureOrder"), Value(true));
+        fields.insert(QStringLiteral("scheduledAt"), Value(*scheduledAt));
+    }
+    const auto user = currentAddedByUser();
+    if (user) {
+        fields.insert(QStringLiteral("addedByUserIds"), Value(QStringList{user->id}));
+        fields.insert(QStringLiteral("addedByUserNames"), Value(QStringList{user->name}));
+    }
+    co_return co_await m_repository.createOrderIfAbsent(name, fields);
+}
+
+std::shared_ptr<TableDashboardController::NewTakeAway> TableDashboardController::beginTakeAway() {
+    auto flow = std::make_shared<NewTakeAway>();
+    flow->name = m_board.nextTakeAwayName();
+    return flow;
+}
+
+QCoro::Task<void> TableDashboardController::confirmNewTakeAway(std::shared_ptr<NewTakeAway> flow,
+                                                               OrderConfirmation c) {
+    const std::weak_ptr<const bool> alive = m_alive;
+    const bool billing = c.fromBilling || c.fromFinalBilling;
+    if (billing && c.lines.isEmpty()) {
+        co_return;
+    }
+    const QList<OrderLine> round = stamped(c.lines);
+    if (flow->docId) {
+        // This flow's own order, by its id: billed or given the new round.
+        if (billing) {
+            co_await applyBilling(c.orderName, round, c.overallRemarks, c.transactionId);
+        } else {
+            co_await sendRound(c.orderName, round, c.overallRemarks);
+        }
+        co_return;
+    }
+    // The proposed name is taken atomically; when another device took it first, the next free
+    // number goes (only for names the dashboard proposed; a typed name already in use is not
+    // created, as before).
+    QString name = c.orderName;
+    const bool proposed = name == flow->name && isAutoGeneratedTakeAwayName(name);
+    std::optional<QString> id;
+    for (int attempt = 0; attempt < 50 && !id; ++attempt) {
+        const QList<OrderRound> rounds{OrderRound(0, round)};
+        const bool paid = billing || c.isPaid;
+        id = co_await createOrder(name, rounds, paid, c.overallRemarks, c.isFutureOrder,
+                                  c.scheduledAt);
+        if (id || !proposed) {
+            break;
+        }
+        const int number = name.mid(QStringLiteral("Take Away ").size()).trimmed().toInt();
+        name = QStringLiteral("Take Away ") + QString::number(number + 1);
+    }
+    if (!id) {
+        debugLog(kLog, QStringLiteral("Table already exists: ") + name);
+        co_return;
+    }
+    flow->docId = id;
+    flow->name = name;
+    if (c.fromBilling && !c.transactionId.isEmpty()) {
+        const Map update{{QStringLiteral("lastTransactionId"), Value(c.transactionId)}};
+        const docstore::DocumentReference ref = m_repository.tables().doc(*id);
+        co_await ref.update(update);
+    }
+    if (alive.expired()) {
+        co_return;
+    }
+    if (billing) {
+        TableOrder& order = m_board.orderRef(name);
+        order.id = *id;
+        order.rounds = {OrderRound(0, round)};
+        order.isPaid = true;
+        if (c.fromBilling) {
+            order.lastTransactionId = c.transactionId;
+        }
+    }
+    emit changed();
+}
+
+QCoro::Task<void> TableDashboardController::applyBilling(QString name, QList<OrderLine> lines,
+                                                         QString remarks, QString transactionId) {
+    if (lines.isEmpty()) {
+        co_return;
+    }
+    const QList<OrderRound> rounds{OrderRound(0, stamped(std::move(lines)))};
+    TableOrder& order = m_board.orderRef(name);
+    order.rounds = rounds;
+    order.isPaid = true;
+    emit changed();
+    try {
+        co_await updateOrderLines(name, rounds, true, remarks, transactionId);
+    } catch (const std::exception&) {
+    }
+}
+
+QCoro::Task<void> TableDashboardController::finishBilledOrder(QString name, qint64 billedRevision,
+                                                              int billedRoundCount) {
+    const std::weak_ptr<const bool> alive = m_alive;
+    const TableOrder* known = m_board.order(name);
+    QString docId = known ? known->id : QString();
+    const bool takeAway = m_board.isTakeAway(name);
+    if (docId.isEmpty()) {
+        const docstore::Query byName =
+            m_repository.tables().where(QStringLiteral("name"), docstore::Op::equal, name).limit(1);
+        const docstore::QuerySnapshot found = co_await byName.get();
+        if (found.empty()) {
+            co_return;
+        }
+        docId = found.docs().first().id();
+    }
+    const TablesRepository::ClearOutcome outcome =
+        co_await m_repository.clearBilledOrder(docId, billedRevision, billedRoundCount, takeAway);
+    if (alive.expired()) {
+        co_return;
+    }
+    if (outcome.deleted) {
+        m_board.remove(name);
+    } else if (outcome.written && outcome.keptLines == 0 && m_board.contains(name)) {
+        TableOrder& order = m_board.orderRef(name);
+        order.rounds.clear();
+        order.isPaid = false;
+        order.addedBy = {};
+    }
+    if (outcome.keptLines > 0) {
+        ui::MessageBar::showText(
+            QStringLiteral(
+                "%1 got new items on another screen after the bill; they stay on the order.")
+                .arg(name),
+            6000);
+    }
+    emit changed();
+}
+
+QCoro::Task<void> TableDashboardController::deleteFromMenu(QString name, QString docId) {
+    const TableOrder* known = m_board.order(name);
+    QString id = !docId.isEmpty() ? docId : (known ? known->id : QString());
+    QList<Map> lines;
+    if (known) {
+        for (const OrderLine& line : known->lines()) {
+            lines.append(line.fields());
+        }
+    }
+    const bool takeAway = m_board.isTakeAway(name);
+    ActivityLogService::instance().logDeleteMenuItems(
+        takeAway, lines, id.isEmpty() ? std::nullopt : std::optional(id), name);
+    const qint64 revision = known ? known->revision : 0;
+    const int rounds = known ? static_cast<int>(known->rounds.size()) : 0;
+    co_await finishBilledOrder(name, revision, rounds);
+}
+
+QCoro::Task<bool> TableDashboardController::moveOrder(QString source, QString target) {
+    if (source == target) {
+        co_return false;
+    }
+    const TableOrder* from = m_board.order(source);
+    const TableOrder* to = m_board.order(target);
+    if (!from || !to || from->id.isEmpty() || to->id.isEmpty()) {
+        co_return false;
+    }
+    const QString fromId = from->id;
+    const QString toId = to->id;
+    const std::weak_ptr<const bool> alive = m_alive;
+    TablesRepository::MoveOutcome outcome = TablesRepository::MoveOutcome::missing;
+    try {
+        outcome = co_await m_repository.moveOrderLines(fromId, toId);
+    } catch (const std::exception& error) {
+        if (!alive.expired()) {
+            ui::MessageBar::showText(QStringLiteral("Could not move the items of %1: %2")
+                                         .arg(source, QString::fromUtf8(error.what())));
+        }
+        co_return false;
+    }
+    if (alive.expired()) {
+        co_return outcome == TablesRepository::MoveOutcome::moved;
+    }
+    if (outcome != TablesRepository::MoveOutcome::moved) {
+        ui::MessageBar::showText(outcome == TablesRepository::MoveOutcome::targetHasLines
+                                     ? dashboard_rules::shortDisplayName(target) +
+                                           QStringLiteral(" already has items. You can only drag "
+                                                          "orders to an empty table.")
+                                     : QStringLiteral("Could not move the items of %1: the order "
+                                                      "is gone.")
+                                           .arg(source));
+        co_return false;
+    }
+    TableOrder& moved = m_board.orderRef(target);
+    const TableOrder sourceOrder = *m_board.order(source);
+    QList<OrderRound> rounds;
+    for (const OrderRound& round : sourceOrder.rounds) {
+        rounds.append(OrderRound(round.groupIndex, round.lines));
+    }
+    moved.rounds = rounds;
+    moved.isPaid = sourceOrder.isPaid;
+    TableOrder& emptied = m_board.orderRef(source);
+    emptied.rounds.clear();
+    emptied.isPaid = false;
+    emit changed();
+    ui::MessageBar::showText(QStringLiteral("Moved all items from %1 to %2").arg(source, target));
+    co_return true;
+}
+
+QCoro::Task<void> TableDashboardController::notifyAdmin(QString name) {
+    const TableOrder* known = m_board.order(name);
+    const QString docId = known ? known->id : QString();
+    const auto user = currentAddedByUser();
+    const std::weak_ptr<const bool> alive = m_alive;
+    if (!docId.isEmpty()) {
+        m_selfNotifiedDocIds.insert(docId);
+    }
+    try {
+        const QString by = user ? user->name : QStringLiteral("Staff");
+        const std::optional<QString> byId = user ? std::optional(user->id) : std::nullopt;
+        co_await m_repository.notifyOrderCompletion(docId, by, byId);
+        if (!alive.expired()) {
+            ui::MessageBar::showText(QStringLiteral("Admin notified for ") + name);
+        }
+    } catch (const std::exception& error) {
+        if (!alive.expired()) {
+            m_selfNotifiedDocIds.remove(docId);
+            ui::MessageBar::showText(QStringLiteral("Could not notify admin: ") +
+                                     QString::fromUtf8(error.what()));
+        }
+    }
+}
+
+QCoro::Task<void> TableDashboardController::confirmFromCard(QString cardName, QString cardDocId,
+                                                            OrderConfirmation c) {
+    const std::weak_ptr<const bool> alive = m_alive;
+    const QString name = c.orderName.isEmpty() ? cardName : c.orderName;
+    const TableOrder* known = m_board.order(cardName);
+    const qint64 billedRevision = known ? known->revision : 0;
+    const int billedRounds = known ? static_cast<int>(known->rounds.size()) : 0;
+    if (name != cardName) {
+        if (isDiningTableName(cardName) && m_board.isTakeAway(name) && !isDiningTableName(name)) {
+            // A dining table's rounds move to a new take-away order; the table stays, empty.
+            const QList<OrderRound> rounds = known ? known->rounds : QList<OrderRound>();
+            const QString noRemarks;
+            const std::optional<QDateTime> noTime;
+            std::optional<QString> id =
+                co_await createOrder(name, rounds, false, noRemarks, false, noTime);
+            if (alive.expired()) {
+                co_return;
+            }
+            if (!id) {
+                ui::MessageBar::showText(
+                    QStringLiteral("%1 is already an open order; the items stay on %2.")
+                        .arg(name, cardName));
+                co_return;
+            }
+            const QString tableId = cardDocId.isEmpty() && known ? known->id : cardDocId;
+            co_await m_repository.clearBilledOrder(tableId, billedRevision, billedRounds, false);
+            if (alive.expired()) {
+                co_return;
+            }
+            TableOrder& table = m_board.orderRef(cardName);
+            table.rounds.clear();
+            table.isPaid = false;
+            TableOrder& created = m_board.orderRef(name);
+            created.id = *id;
+            created.rounds = rounds;
+            created.revision = 0;
+            emit changed();
+        } else {
+            co_await renameOrder(cardName, name, cardDocId);
+            if (alive.expired()) {
+                co_return;
+            }
+        }
+    }
+    if (c.fromFinalBilling) {
+        const TableOrder* now = m_board.order(name);
+        const qint64 revision = now ? now->revision : billedRevision;
+        const int rounds = now ? static_cast<int>(now->rounds.size()) : billedRounds;
+        co_await finishBilledOrder(name, revision, rounds);
+    } else if (c.fromBilling) {
+        co_await applyBilling(name, c.lines, c.overallRemarks, c.transactionId);
+    } else if (c.isPaid) {
+        const QList<OrderRound> noRounds;
+        co_await updateOrderLines(name, noRounds, true, c.overallRemarks);
+    } else if (!c.lines.isEmpty()) {
+        co_await sendRound(name, c.lines, c.overallRemarks);
+    }
+}
+
+QCoro::Task<void> TableDashboardController::openBilling(QString name) {
+    const TableOrder* known = m_board.order(name);
+    auto& run = DashboardEntryPoints::runBillingFlow();
+    if (!known || !run) {
+        co_return;
+    }
+    const QList<OrderLine> merged = dashboard_rules::mergeByNameAndCategory(known->lines());
+    if (merged.isEmpty()) {
+        co_return;
+    }
+    const qint64 billedRevision = known->revision;
+    const int billedRounds = static_cast<int>(known->rounds.size());
+    DashboardBillingRequest request;
+    request.tableName = name;
+    request.lines = merged;
+    QStringList names;
+    for (const QString& n : known->addedBy.names) {
+        if (!n.trimmed().isEmpty()) {
+            names.append(n.trimmed());
+        }
+    }
+    if (!names.isEmpty()) {
+        request.addedByUserName = names.join(QStringLiteral(", "));
+    }
+    QPointer<TableDashboardController> self(this);
+    request.onSubmit = [self, name, billedRevision,
+                        billedRounds](bool confirmAndPaid, QList<OrderLine> lines,
+                                      QString transactionId) -> QCoro::Task<void> {
+        if (!self) {
+            return nothing();
+        }
+        if (confirmAndPaid) {
+            return self->finishBilledOrder(name, billedRevision, billedRounds);
+        }
+        return self->applyBilling(name, std::move(lines), QString(), std::move(transactionId));
+    };
+    co_await run(std::move(request));
+}
+
+void TableDashboardController::openOrderingForCard(const QString& name) {
+    auto& open = DashboardEntryPoints::openOrderingScreen();
+    const TableOrder* known = m_board.order(name);
+    if (!open || !known) {
+        return;
+    }
+    OrderingScreenRequest request;
+    request.tableName = name;
+    request.menuItems = m_menuItems;
+    request.namesInUse = m_board.names();
+    request.pastItems = dashboard_rules::mergeByNameAndCategory(known->lines());
+    request.billFromCart = !known->hasLines();
+    request.orderTime = dashboard_rules::latestRoundAddedAt(known->rounds);
+    const QString docId = known->id;
+    QPointer<TableDashboardController> self(this);
+    request.onConfirm = [self, name, docId](OrderConfirmation c) -> QCoro::Task<void> {
+        return self ? self->confirmFromCard(name, docId, std::move(c)) : nothing();
+    };
+    request.onDeleteTable = [self, name, docId]() -> QCoro::Task<void> {
+        return self ? self->deleteFromMenu(name, docId) : nothing();
+    };
+    request.onMenuReload = [self]() -> QCoro::Task<void> {
+        return self ? self->reloadMenuFromCache() : nothing();
+    };
+    request.onClosed = [self] {
+        if (self) {
+            self->reloadMenuFromCache();
+        }
+    };
+    open(std::move(request));
+}
+
+void TableDashboardController::openOrderingForNewTakeAway() {
+    auto& open = DashboardEntryPoints::openOrderingScreen();
+    if (!open) {
+        return;
+    }
+    auto flow = beginTakeAway();
+    OrderingScreenRequest request;
+    request.tableName = flow->name;
+    request.menuItems = m_menuItems;
+    request.namesInUse = m_board.names();
+    request.allowDeleteEmptyTakeAway = true;
+    request.billFromCart = true;
+    QPointer<TableDashboardController> self(this);
+    request.onConfirm = [self, flow](OrderConfirmation c) -> QCoro::Task<void> {
+        return self ? self->confirmNewTakeAway(flow, std::move(c)) : nothing();
+    };
+    request.onDeleteTable = [self, flow]() -> QCoro::Task<void> {
+        return self && flow->docId ? self->deleteFromMenu(flow->name, *flow->docId) : nothing();
+    };
+    request.onMenuReload = [self]() -> QCoro::Task<void> {
+        return self ? self->reloadMenuFromCache() : nothing();
+    };
+    request.onClosed = [self] {
+        if (self) {
+            self->reloadMenuFromCache();
+        }
+    };
+    open(std::move(request));
+}
+
+} // namespace velmora

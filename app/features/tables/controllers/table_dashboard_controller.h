@@ -1,0 +1,168 @@
+#pragma once
+
+#include "app/core/services/menu_cache_item.h"
+#include "app/features/tables/controllers/table_item_selection_controller.h"
+#include "app/features/tables/models/dashboard_board.h"
+#include "app/features/tables/repositories/tables_repository.h"
+#include "app/features/tables/services/dashboard_entry_points.h"
+#include "platform/ui/observable.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velmora {
+
+// The dashboard's state and flows, without widgets: the board of open orders from the shared
+// open-order query, the loading and refresh flags, the tab, the stored filter and layout, the
+// serve blink and bell, the admin's completion notices, the menu handed to the ordering screen,
+// the line selection, and the writes that answer the ordering screen and the cards.
+//
+// Every write of an order's lines goes through updateOrderLines: under the revision last seen,
+// refused (and said so) when another device wrote the order in between. A round that could not be
+// stored is kept with a "Retry" on the message, which appends it to the order as stored now.
+//
+// Threading: GUI thread only.
+class TableDashboardController : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TableDashboardController(TablesRepository repository = {}, QObject* parent = nullptr);
+    ~TableDashboardController() override;
+
+    static constexpr int kServeBlinkMs = 3000;
+    static inline const QString kChangedElsewhere = QStringLiteral(
+        "This table changed on another screen, so the old items were not saved again.");
+
+    // Screen start: watch the restaurant scope, load the filter and layout, and, for a signed-in
+    // user, listen to the open orders and load the menu. stop() undoes it.
+    void start();
+    void stop();
+    // The dashboard is the visible tab (rings the serve bell, shows completion dialogs).
+    void setActive(bool active);
+    bool isActive() const { return m_active; }
+
+    const DashboardBoard& board() const { return m_board; }
+    bool isLoading() const { return m_loading; }
+    bool isRefreshing() const { return m_refreshing; }
+    DashboardTab selectedTab() const { return m_tab; }
+    void setSelectedTab(DashboardTab tab);
+    // The names the grid shows: the tab's list narrowed by the filter.
+    QStringList shownNames() const;
+    const QSet<QString>& filterSelection() const { return m_filter; }
+    // Applies a change to the filter and stores it.
+    QCoro::Task<void> updateFilter(std::function<void(QSet<QString>&)> change);
+    bool useMobileGridLayout() const { return m_mobileGrid; }
+    QCoro::Task<void> toggleMobileLayout();
+    const QSet<QString>& blinkingNames() const { return m_blinking; }
+    TableItemSelectionController& selection() { return m_selection; }
+    const QList<MenuCacheItem>& menuItems() const { return m_menuItems; }
+    bool isAdmin() const;
+
+    // One snapshot of the open-order query (also a refresh's one-shot read).
+    void handleSnapshot(const docstore::QuerySnapshot& snapshot);
+    void handleBoard(DashboardBoard next);
+    // Reads the orders from the server and restarts the live query.
+    QCoro::Task<void> refresh();
+    QCoro::Task<void> reloadMenuFromCache();
+
+    // The signed-in user as stored with new rounds: id and display name (the profile's name,
+    // else its e-mail).
+    struct AddedByUser {
+        QString id;
+        QString name;
+    };
+    std::optional<AddedByUser> currentAddedByUser() const;
+
+    // The revisioned write of an order's rounds; nothing when refused or not found (a write with
+    // rounds says "This table changed on another screen..."). Errors are logged.
+    QCoro::Task<std::optional<qint64>> updateOrderLines(QString name, QList<OrderRound> rounds,
+                                                        bool isPaid, QString remarks = {},
+                                                        QString lastTransactionId = {});
+    // A new round for the order: appended to its rounds and written. False when not stored; the
+    // round is then kept for retryRound.
+    QCoro::Task<bool> sendRound(QString name, QList<OrderLine> lines, QString remarks = {});
+    bool hasUnsentRound(const QString& name) const { return m_unsent.contains(name); }
+    // Appends the kept round to the order as stored now.
+    QCoro::Task<bool> retryRound(QString name);
+
+    // The ordering screen's answer for an existing order's card (rename or move first, then
+    // final billing, billing, or a new round).
+    QCoro::Task<void> confirmFromCard(QString cardName, QString cardDocId, OrderConfirmation c);
+    // A new take-away order from the "Take Away" button. The proposed name is taken atomically;
+    // when another device took it first, the next free number is taken silently.
+    class NewTakeAway;
+    std::shared_ptr<NewTakeAway> beginTakeAway();
+    QCoro::Task<void> confirmNewTakeAway(std::shared_ptr<NewTakeAway> flow, OrderConfirmation c);
+
+    // "Save Without Serving": the order's rounds become one paid round of the billed lines.
+    QCoro::Task<void> applyBilling(QString name, QList<OrderLine> lines, QString remarks,
+                                   QString transactionId);
+    // "Confirm & Paid", or serving a paid order as a whole: the billed rounds go (a take-away
+    // order is deleted), unless another device added rounds since billedRevision; those stay
+    // and the user is told.
+    QCoro::Task<void> finishBilledOrder(QString name, qint64 billedRevision, int billedRoundCount);
+    // The ordering screen's delete: an audit entry, then the order is deleted (take-away) or
+    // cleared.
+    QCoro::Task<void> deleteFromMenu(QString name, QString docId);
+    // Drag and drop: all lines of source onto the empty target in one write.
+    QCoro::Task<bool> moveOrder(QString source, QString target);
+    // "Notify Admin" (after its confirmation).
+    QCoro::Task<void> notifyAdmin(QString name);
+    // The bill icon.
+    QCoro::Task<void> openBilling(QString name);
+    // Opens the ordering screen for a card, or for a new take-away order.
+    void openOrderingForCard(const QString& name);
+    void openOrderingForNewTakeAway();
+
+signals:
+    void changed();
+    // An admin's completion notice to show as a dialog (already decided by the alert service).
+    void completionNoticeReady(DashboardCompletionNotice notice);
+
+private:
+    void subscribe();
+    void onScopeChanged();
+    void scheduleBlink(const QStringList& names);
+    void handleNotice(const DashboardCompletionNotice& notice);
+    QCoro::Task<void> loadFilter();
+    QCoro::Task<void> loadMenu();
+    QCoro::Task<void> renameOrder(QString oldName, QString newName, QString docId);
+    QCoro::Task<std::optional<QString>> createOrder(QString name, QList<OrderRound> rounds,
+                                                    bool isPaid, QString remarks, bool isFuture,
+                                                    std::optional<QDateTime> scheduledAt);
+
+    TablesRepository m_repository;
+    DashboardBoard m_board;
+    bool m_started = false;
+    bool m_active = false;
+    bool m_loading = false;
+    bool m_refreshing = false;
+    DashboardTab m_tab = DashboardTab::all;
+    QSet<QString> m_filter;
+    bool m_mobileGrid = true;
+    QSet<QString> m_blinking;
+    QSet<QString> m_pendingBlink;
+    QTimer m_blinkTimer;
+    QSet<QString> m_selfNotifiedDocIds;
+    QList<MenuCacheItem> m_menuItems;
+    TableItemSelectionController m_selection;
+    QHash<QString, QList<OrderLine>> m_unsent;
+    ui::SubscriptionBag m_subscriptions;
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
+};
+
+// The state of one "Take Away" button flow: the proposed name and, once created, the order's id.
+class TableDashboardController::NewTakeAway {
+public:
+    QString name;
+    std::optional<QString> docId;
+};
+
+} // namespace velmora

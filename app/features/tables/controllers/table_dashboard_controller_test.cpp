@@ -1,0 +1,220 @@
+#include "app/features/tables/controllers/table_dashboard_controller.h"
+
+#include "app/features/tables/services/serve_notification_service.h"
+#include "app/features/tables/testing/tables_test_fixture.h"
+#include "platform/audio/testing/fake_bell_player.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using docstore::Map;
+using docstore::Timestamp;
+using docstore::Value;
+using testing::runTask;
+
+class DashboardControllerTest : public testing::TablesTestFixture {
+protected:
+    DashboardControllerTest() {
+        ui::Registry::lazyPut<ServeNotificationService>([this] {
+            auto player = std::make_unique<audio::testing::FakeBellPlayer>();
+            m_player = player.get();
+            return std::make_unique<ServeNotificationService>(std::move(player));
+        });
+    }
+    // The board as the live query would show it now.
+    void sync(TableDashboardController& controller) {
+        controller.handleSnapshot(runTask(m_repository.fetchAllTablesFresh()));
+    }
+    QStringList names(const QString& id) {
+        QStringList result;
+        for (const Map& l : lines(id)) {
+            result.append(l.value("name").toString());
+        }
+        return result;
+    }
+    static QList<OrderLine> cart(const QStringList& names) {
+        QList<OrderLine> result;
+        for (const QString& n : names) {
+            result.append(OrderLine({{"name", n}, {"qty", 1}, {"price", 40}}));
+        }
+        return result;
+    }
+    void putTable(const QString& id, const QString& name, const QList<Map>& orderLines,
+                  qint64 revision, qint64 created) {
+        putOrder(id, {{"name", name},
+                      {"items", items(orderLines)},
+                      {"orderRevision", revision},
+                      {"createdAt", Value(Timestamp{created, 0})}});
+    }
+
+    audio::testing::FakeBellPlayer* m_player = nullptr;
+};
+
+TEST_F(DashboardControllerTest, ARoundIsAppendedUnderTheKnownRevision) {
+    putTable("t3", "Table 3", {line("Dal", 0)}, 4, 1);
+    TableDashboardController controller;
+    sync(controller);
+    EXPECT_FALSE(controller.isLoading());
+    EXPECT_TRUE(runTask(controller.sendRound("Table 3", cart({"Roti", "Tea"}))));
+    EXPECT_EQ(names("t3"), (QStringList{"Dal", "Roti", "Tea"}));
+    EXPECT_EQ(lines("t3")[2]["groupIndex"], Value(1));
+    EXPECT_TRUE(lines("t3")[2]["addedAt"].isTimestamp());
+    EXPECT_EQ(order("t3")["orderRevision"], Value(5));
+    EXPECT_EQ(controller.board().order("Table 3")->revision, 5);
+    // The next round expects 5 even before the snapshot arrives.
+    EXPECT_TRUE(runTask(controller.sendRound("Table 3", cart({"Naan"}))));
+    EXPECT_EQ(order("t3")["orderRevision"], Value(6));
+}
+
+TEST_F(DashboardControllerTest, ARefusedRoundIsKeptAndRetriedOntoTheStoredOrder) {
+    putTable("t3", "Table 3", {line("Dal", 0)}, 4, 1);
+    TableDashboardController controller;
+    sync(controller);
+    // Another device wrote the order meanwhile (revision 5).
+    putTable("t3", "Table 3", {line("Dal", 0), line("Lassi", 1)}, 5, 1);
+    EXPECT_FALSE(runTask(controller.sendRound("Table 3", cart({"Roti"}))));
+    EXPECT_EQ(names("t3"), (QStringList{"Dal", "Lassi"})); // nothing overwritten
+    EXPECT_TRUE(controller.hasUnsentRound("Table 3"));
+
+    EXPECT_TRUE(runTask(controller.retryRound("Table 3")));
+    EXPECT_EQ(names("t3"), (QStringList{"Dal", "Lassi", "Roti"}));
+    EXPECT_EQ(lines("t3")[2]["groupIndex"], Value(2));
+    EXPECT_FALSE(controller.hasUnsentRound("Table 3"));
+}
+
+TEST_F(DashboardControllerTest, AServeElsewhereBlinksTheCardAndRingsOnlyWhileVisible) {
+    putTable("t1", "Table 1", {line("Dal", 0), line("Roti", 0)}, 1, 1);
+    TableDashboardController controller;
+    sync(controller);
+    putTable("t1", "Table 1", {line("Dal", 0, true), line("Roti", 0)}, 2, 1);
+    sync(controller);
+    EXPECT_TRUE(controller.blinkingNames().contains("Table 1"));
+    EXPECT_TRUE(m_player == nullptr || m_player->played.empty()); // not the visible tab
+
+    controller.setActive(true);
+    putTable("t1", "Table 1", {line("Dal", 0, true), line("Roti", 0, true)}, 3, 1);
+    sync(controller);
+    ASSERT_NE(m_player, nullptr);
+    EXPECT_EQ(m_player->played.size(), 1u);
+    ASSERT_TRUE(testing::waitUntil([&] { return controller.blinkingNames().isEmpty(); }, 5000));
+
+    // An edit with a serve is no serve event.
+    putTable("t1", "Table 1", {line("Dal", 0, true), line("Roti", 0, true), line("Tea", 1, true)},
+             4, 1);
+    sync(controller);
+    EXPECT_TRUE(controller.blinkingNames().isEmpty());
+}
+
+TEST_F(DashboardControllerTest, FilterLosesOrdersThatLeaveTheBoard) {
+    putTable("t1", "Table 1", {}, 0, 1);
+    putTable("t2", "Table 2", {}, 0, 2);
+    TableDashboardController controller;
+    sync(controller);
+    runTask(controller.updateFilter([](QSet<QString>& s) { s = {"Table 2"}; }));
+    EXPECT_EQ(controller.shownNames(), QStringList{"Table 2"});
+    runTask(m_env.db().doc(tablePath("t2")).remove());
+    sync(controller);
+    EXPECT_TRUE(controller.filterSelection().isEmpty());
+    EXPECT_EQ(controller.shownNames(), QStringList{"Table 1"});
+}
+
+TEST_F(DashboardControllerTest, FinishingABilledOrderKeepsARoundSentAfterTheBill) {
+    putTable("t1", "Table 1", {line("Dal", 0)}, 2, 1);
+    putTable("a1", "Take Away 1", {line("Tea", 0)}, 2, 2);
+    TableDashboardController controller;
+    sync(controller);
+    // Billed at revision 2; a waiter sends another round before "Confirm & Paid" lands.
+    putTable("t1", "Table 1", {line("Dal", 0), line("Naan", 1)}, 3, 1);
+    runTask(controller.finishBilledOrder("Table 1", 2, 1));
+    EXPECT_EQ(names("t1"), QStringList{"Naan"});
+    runTask(controller.finishBilledOrder("Take Away 1", 2, 1));
+    EXPECT_FALSE(m_env.exists(tablePath("a1")));
+    EXPECT_FALSE(controller.board().contains("Take Away 1"));
+}
+
+TEST_F(DashboardControllerTest, TwoDevicesPickingTheSameTakeAwayNameGetTwoOrders) {
+    TableDashboardController first;
+    TableDashboardController second;
+    sync(first);
+    sync(second);
+    auto flowA = first.beginTakeAway();
+    auto flowB = second.beginTakeAway();
+    ASSERT_EQ(flowA->name, "Take Away 1");
+    ASSERT_EQ(flowB->name, "Take Away 1");
+    OrderConfirmation a;
+    a.orderName = flowA->name;
+    a.lines = cart({"Dal"});
+    OrderConfirmation b;
+    b.orderName = flowB->name;
+    b.lines = cart({"Tea"});
+    runTask(first.confirmNewTakeAway(flowA, a));
+    runTask(second.confirmNewTakeAway(flowB, b));
+    EXPECT_EQ(flowB->name, "Take Away 2");
+    ASSERT_TRUE(flowA->docId && flowB->docId);
+    EXPECT_EQ(names(*flowA->docId), QStringList{"Dal"});
+    EXPECT_EQ(names(*flowB->docId), QStringList{"Tea"});
+
+    // Billing the second flow writes its own order only, by id.
+    sync(second);
+    OrderConfirmation billed;
+    billed.orderName = flowB->name;
+    billed.lines = cart({"Tea", "Cake"});
+    billed.fromBilling = true;
+    billed.transactionId = "bill-9";
+    runTask(second.confirmNewTakeAway(flowB, billed));
+    EXPECT_EQ(names(*flowB->docId), (QStringList{"Tea", "Cake"}));
+    EXPECT_EQ(order(*flowB->docId)["isPaid"], Value(true));
+    EXPECT_EQ(order(*flowB->docId)["lastTransactionId"], Value("bill-9"));
+    EXPECT_EQ(names(*flowA->docId), QStringList{"Dal"});
+
+    // A typed name that is taken is not created.
+    auto typed = first.beginTakeAway();
+    OrderConfirmation clash;
+    clash.orderName = "Take Away 2";
+    clash.lines = cart({"Soup"});
+    runTask(first.confirmNewTakeAway(typed, clash));
+    EXPECT_FALSE(typed->docId.has_value());
+}
+
+TEST_F(DashboardControllerTest, MoveNeedsAnEmptyTargetAndWritesBothAtOnce) {
+    putTable("s", "Table 1", {line("Dal", 0), line("Roti", 1)}, 2, 1);
+    putTable("t", "Table 2", {}, 0, 2);
+    putTable("busy", "Table 3", {line("Tea", 0)}, 1, 3);
+    TableDashboardController controller;
+    sync(controller);
+    EXPECT_FALSE(runTask(controller.moveOrder("Table 1", "Table 3")));
+    EXPECT_EQ(names("s"), (QStringList{"Dal", "Roti"}));
+    EXPECT_FALSE(runTask(controller.moveOrder("Table 1", "Table 1")));
+    EXPECT_TRUE(runTask(controller.moveOrder("Table 1", "Table 2")));
+    EXPECT_EQ(names("t"), (QStringList{"Dal", "Roti"}));
+    EXPECT_TRUE(lines("s").isEmpty());
+    EXPECT_FALSE(controller.board().order("Table 1")->hasLines());
+    EXPECT_TRUE(controller.board().order("Table 2")->hasLines());
+}
+
+TEST_F(DashboardControllerTest, RenameAndSplitFromTheOrderingScreen) {
+    putTable("a2", "Take Away 2", {line("Dal", 0)}, 1, 1);
+    putTable("t4", "Table 4", {line("Roti", 0)}, 1, 2);
+    TableDashboardController controller;
+    sync(controller);
+
+    OrderConfirmation renamed;
+    renamed.orderName = "Table 9";
+    renamed.lines = cart({"Tea"});
+    runTask(controller.confirmFromCard("Take Away 2", "a2", renamed));
+    EXPECT_EQ(order("a2")["name"], Value("Table 9"));
+    EXPECT_EQ(names("a2"), (QStringList{"Dal", "Tea"}));
+
+    OrderConfirmation split;
+    split.orderName = "Take Away 9";
+    split.lines = cart({"Naan"});
+    runTask(controller.confirmFromCard("Table 4", "t4", split));
+    EXPECT_TRUE(lines("t4").isEmpty());
+    const QString moved = TablesRepository::orderIdForName("Take Away 9");
+    EXPECT_EQ(names(moved), (QStringList{"Roti", "Naan"}));
+}
+
+} // namespace
+} // namespace velmora

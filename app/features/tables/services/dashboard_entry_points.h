@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/core/models/table_order.h"
+#include "app/core/services/menu_cache_item.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace velmora {
+
+// What the ordering screen hands back when a round is sent, or an order is billed or cleared.
+struct OrderConfirmation {
+    QList<OrderLine> lines;
+    bool isPaid = false;
+    QString orderName; // as typed on the ordering screen; may differ from the card's name
+    QString overallRemarks;
+    bool fromBilling = false;      // billed with "Save Without Serving"
+    bool fromFinalBilling = false; // billed with "Confirm & Paid"
+    bool isFutureOrder = false;
+    std::optional<QDateTime> scheduledAt;
+    QString transactionId;
+};
+
+// How the dashboard opens the ordering screen for an order.
+struct OrderingScreenRequest {
+    QString tableName;
+    QList<MenuCacheItem> menuItems;
+    QStringList namesInUse;
+    QList<OrderLine> pastItems;
+    bool allowDeleteEmptyTakeAway = false;
+    bool billFromCart = false;
+    std::optional<QDateTime> orderTime;
+    std::function<QCoro::Task<void>(OrderConfirmation)> onConfirm;
+    std::function<QCoro::Task<void>()> onDeleteTable;
+    std::function<QCoro::Task<void>()> onMenuReload;
+    // Runs when the ordering screen closes.
+    std::function<void()> onClosed;
+};
+
+// The billing flow started from a card's bill icon.
+struct DashboardBillingRequest {
+    QString tableName;
+    QList<OrderLine> lines; // merged by name and category
+    std::optional<QString> addedByUserName;
+    // The submission: "Save Without Serving" (false) or "Confirm & Paid" (true), the billed
+    // lines and the bill's id. The billing dialog stores the bill before it calls this.
+    std::function<QCoro::Task<void>(bool confirmAndPaid, QList<OrderLine> lines,
+                                    QString transactionId)>
+        onSubmit;
+};
+
+// The screens of other features that the dashboard opens. The ordering and billing features set
+// these when they register; until then the dashboard's buttons that need them do nothing.
+struct DashboardEntryPoints {
+    static std::function<void(OrderingScreenRequest)>& openOrderingScreen();
+    static std::function<QCoro::Task<void>(DashboardBillingRequest)>& runBillingFlow();
+};
+
+} // namespace velmora
