@@ -49,6 +49,10 @@ QCoro::Task<void> nothing() {
     co_return;
 }
 
+QCoro::Task<bool> refused() {
+    co_return false;
+}
+
 void logFailure(const std::exception& error) {
     debugLog(kLog, QStringLiteral("ERROR: Failed to update Firestore: ") +
                        QString::fromUtf8(error.what()));
@@ -398,7 +402,7 @@ TableDashboardController::updateOrderLines(QString name, QList<OrderRound> round
 }
 
 QCoro::Task<bool> TableDashboardController::sendRound(QString name, QList<OrderLine> lines,
-                                                      QString remarks) {
+                                                      QString remarks, bool offerRetry) {
     const std::weak_ptr<const bool> alive = m_alive;
     const QList<OrderLine> round = stamped(std::move(lines));
     TableOrder& order = m_board.orderRef(name);
@@ -422,6 +426,9 @@ QCoro::Task<bool> TableDashboardController::sendRound(QString name, QList<OrderL
     }
     // Never lost silently: the round waits for a retry onto the order as it is stored now.
     m_unsent.insert(name, round);
+    if (!offerRetry) {
+        co_return false;
+    }
     ui::MessageBarOptions message;
     message.message =
         failure.isEmpty()
@@ -521,22 +528,21 @@ std::shared_ptr<TableDashboardController::NewTakeAway> TableDashboardController:
     return flow;
 }
 
-QCoro::Task<void> TableDashboardController::confirmNewTakeAway(std::shared_ptr<NewTakeAway> flow,
-                                                               OrderConfirmation c) {
+QCoro::Task<bool> TableDashboardController::confirmNewTakeAway(std::shared_ptr<NewTakeAway> flow,
+                                                               DashboardConfirmation c) {
     const std::weak_ptr<const bool> alive = m_alive;
     const bool billing = c.fromBilling || c.fromFinalBilling;
     if (billing && c.lines.isEmpty()) {
-        co_return;
+        co_return true;
     }
     const QList<OrderLine> round = stamped(c.lines);
     if (flow->docId) {
         // This flow's own order, by its id: billed or given the new round.
         if (billing) {
             co_await applyBilling(c.orderName, round, c.overallRemarks, c.transactionId);
-        } else {
-            co_await sendRound(c.orderName, round, c.overallRemarks);
+            co_return true;
         }
-        co_return;
+        co_return co_await sendRound(c.orderName, round, c.overallRemarks, false);
     }
     // The proposed name is taken atomically; when another device took it first, the next free
     // number goes (only for names the dashboard proposed; a typed name already in use is not
@@ -557,7 +563,7 @@ QCoro::Task<void> TableDashboardController::confirmNewTakeAway(std::shared_ptr<N
     }
     if (!id) {
         debugLog(kLog, QStringLiteral("Table already exists: ") + name);
-        co_return;
+        co_return false;
     }
     flow->docId = id;
     flow->name = name;
@@ -567,7 +573,7 @@ QCoro::Task<void> TableDashboardController::confirmNewTakeAway(std::shared_ptr<N
         co_await ref.update(update);
     }
     if (alive.expired()) {
-        co_return;
+        co_return true;
     }
     if (billing) {
         TableOrder& order = m_board.orderRef(name);
@@ -579,6 +585,7 @@ QCoro::Task<void> TableDashboardController::confirmNewTakeAway(std::shared_ptr<N
         }
     }
     emit changed();
+    co_return true;
 }
 
 QCoro::Task<void> TableDashboardController::applyBilling(QString name, QList<OrderLine> lines,
@@ -727,8 +734,8 @@ QCoro::Task<void> TableDashboardController::notifyAdmin(QString name) {
     }
 }
 
-QCoro::Task<void> TableDashboardController::confirmFromCard(QString cardName, QString cardDocId,
-                                                            OrderConfirmation c) {
+QCoro::Task<bool> TableDashboardController::confirmFromCard(QString cardName, QString cardDocId,
+                                                            DashboardConfirmation c) {
     const std::weak_ptr<const bool> alive = m_alive;
     const QString name = c.orderName.isEmpty() ? cardName : c.orderName;
     const TableOrder* known = m_board.order(cardName);
@@ -743,18 +750,18 @@ QCoro::Task<void> TableDashboardController::confirmFromCard(QString cardName, QS
             std::optional<QString> id =
                 co_await createOrder(name, rounds, false, noRemarks, false, noTime);
             if (alive.expired()) {
-                co_return;
+                co_return false;
             }
             if (!id) {
                 ui::MessageBar::showText(
                     QStringLiteral("%1 is already an open order; the items stay on %2.")
                         .arg(name, cardName));
-                co_return;
+                co_return false;
             }
             const QString tableId = cardDocId.isEmpty() && known ? known->id : cardDocId;
             co_await m_repository.clearBilledOrder(tableId, billedRevision, billedRounds, false);
             if (alive.expired()) {
-                co_return;
+                co_return false;
             }
             TableOrder& table = m_board.orderRef(cardName);
             table.rounds.clear();
@@ -767,7 +774,7 @@ QCoro::Task<void> TableDashboardController::confirmFromCard(QString cardName, QS
         } else {
             co_await renameOrder(cardName, name, cardDocId);
             if (alive.expired()) {
-                co_return;
+                co_return false;
             }
         }
     }
@@ -782,8 +789,9 @@ QCoro::Task<void> TableDashboardController::confirmFromCard(QString cardName, QS
         const QList<OrderRound> noRounds;
         co_await updateOrderLines(name, noRounds, true, c.overallRemarks);
     } else if (!c.lines.isEmpty()) {
-        co_await sendRound(name, c.lines, c.overallRemarks);
+        co_return co_await sendRound(name, c.lines, c.overallRemarks, false);
     }
+    co_return true;
 }
 
 QCoro::Task<void> TableDashboardController::openBilling(QString name) {
@@ -801,6 +809,8 @@ QCoro::Task<void> TableDashboardController::openBilling(QString name) {
     DashboardBillingRequest request;
     request.tableName = name;
     request.lines = merged;
+    request.orderDocId = known->id;
+    request.storedLinesSeen = merged;
     QStringList names;
     for (const QString& n : known->addedBy.names) {
         if (!n.trimmed().isEmpty()) {
@@ -840,8 +850,8 @@ void TableDashboardController::openOrderingForCard(const QString& name) {
     request.orderTime = dashboard_rules::latestRoundAddedAt(known->rounds);
     const QString docId = known->id;
     QPointer<TableDashboardController> self(this);
-    request.onConfirm = [self, name, docId](OrderConfirmation c) -> QCoro::Task<void> {
-        return self ? self->confirmFromCard(name, docId, std::move(c)) : nothing();
+    request.onConfirm = [self, name, docId](DashboardConfirmation c) -> QCoro::Task<bool> {
+        return self ? self->confirmFromCard(name, docId, std::move(c)) : refused();
     };
     request.onDeleteTable = [self, name, docId]() -> QCoro::Task<void> {
         return self ? self->deleteFromMenu(name, docId) : nothing();
@@ -870,8 +880,8 @@ void TableDashboardController::openOrderingForNewTakeAway() {
     request.allowDeleteEmptyTakeAway = true;
     request.billFromCart = true;
     QPointer<TableDashboardController> self(this);
-    request.onConfirm = [self, flow](OrderConfirmation c) -> QCoro::Task<void> {
-        return self ? self->confirmNewTakeAway(flow, std::move(c)) : nothing();
+    request.onConfirm = [self, flow](DashboardConfirmation c) -> QCoro::Task<bool> {
+        return self ? self->confirmNewTakeAway(flow, std::move(c)) : refused();
     };
     request.onDeleteTable = [self, flow]() -> QCoro::Task<void> {
         return self && flow->docId ? self->deleteFromMenu(flow->name, *flow->docId) : nothing();

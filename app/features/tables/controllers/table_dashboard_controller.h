@@ -87,19 +87,22 @@ public:
                                                         QString lastTransactionId = {});
     // A new round for the order: appended to its rounds and written. False when not stored; the
     // round is then kept for retryRound.
-    QCoro::Task<bool> sendRound(QString name, QList<OrderLine> lines, QString remarks = {});
+    // With offerRetry the refusal's message carries "Retry"; the ordering screen offers its own.
+    QCoro::Task<bool> sendRound(QString name, QList<OrderLine> lines, QString remarks = {},
+                                bool offerRetry = true);
     bool hasUnsentRound(const QString& name) const { return m_unsent.contains(name); }
     // Appends the kept round to the order as stored now.
     QCoro::Task<bool> retryRound(QString name);
 
     // The ordering screen's answer for an existing order's card (rename or move first, then
-    // final billing, billing, or a new round).
-    QCoro::Task<void> confirmFromCard(QString cardName, QString cardDocId, OrderConfirmation c);
+    // final billing, billing, or a new round). False when a round could not be stored.
+    QCoro::Task<bool> confirmFromCard(QString cardName, QString cardDocId, DashboardConfirmation c);
     // A new take-away order from the "Take Away" button. The proposed name is taken atomically;
     // when another device took it first, the next free number is taken silently.
     class NewTakeAway;
     std::shared_ptr<NewTakeAway> beginTakeAway();
-    QCoro::Task<void> confirmNewTakeAway(std::shared_ptr<NewTakeAway> flow, OrderConfirmation c);
+    QCoro::Task<bool> confirmNewTakeAway(std::shared_ptr<NewTakeAway> flow,
+                                         DashboardConfirmation c);
 
     // "Save Without Serving": the order's rounds become one paid round of the billed lines.
     QCoro::Task<void> applyBilling(QString name, QList<OrderLine> lines, QString remarks,

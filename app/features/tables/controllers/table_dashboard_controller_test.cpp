@@ -143,10 +143,10 @@ TEST_F(DashboardControllerTest, TwoDevicesPickingTheSameTakeAwayNameGetTwoOrders
     auto flowB = second.beginTakeAway();
     ASSERT_EQ(flowA->name, "Take Away 1");
     ASSERT_EQ(flowB->name, "Take Away 1");
-    OrderConfirmation a;
+    DashboardConfirmation a;
     a.orderName = flowA->name;
     a.lines = cart({"Dal"});
-    OrderConfirmation b;
+    DashboardConfirmation b;
     b.orderName = flowB->name;
     b.lines = cart({"Tea"});
     runTask(first.confirmNewTakeAway(flowA, a));
@@ -158,7 +158,7 @@ TEST_F(DashboardControllerTest, TwoDevicesPickingTheSameTakeAwayNameGetTwoOrders
 
     // Billing the second flow writes its own order only, by id.
     sync(second);
-    OrderConfirmation billed;
+    DashboardConfirmation billed;
     billed.orderName = flowB->name;
     billed.lines = cart({"Tea", "Cake"});
     billed.fromBilling = true;
@@ -171,7 +171,7 @@ TEST_F(DashboardControllerTest, TwoDevicesPickingTheSameTakeAwayNameGetTwoOrders
 
     // A typed name that is taken is not created.
     auto typed = first.beginTakeAway();
-    OrderConfirmation clash;
+    DashboardConfirmation clash;
     clash.orderName = "Take Away 2";
     clash.lines = cart({"Soup"});
     runTask(first.confirmNewTakeAway(typed, clash));
@@ -200,14 +200,14 @@ TEST_F(DashboardControllerTest, RenameAndSplitFromTheOrderingScreen) {
     TableDashboardController controller;
     sync(controller);
 
-    OrderConfirmation renamed;
+    DashboardConfirmation renamed;
     renamed.orderName = "Table 9";
     renamed.lines = cart({"Tea"});
     runTask(controller.confirmFromCard("Take Away 2", "a2", renamed));
     EXPECT_EQ(order("a2")["name"], Value("Table 9"));
     EXPECT_EQ(names("a2"), (QStringList{"Dal", "Tea"}));
 
-    OrderConfirmation split;
+    DashboardConfirmation split;
     split.orderName = "Take Away 9";
     split.lines = cart({"Naan"});
     runTask(controller.confirmFromCard("Table 4", "t4", split));

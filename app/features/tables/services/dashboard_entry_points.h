@@ -16,8 +16,9 @@ class QWidget;
 
 namespace velmora {
 
-// What the ordering screen hands back when a round is sent, or an order is billed or cleared.
-struct OrderConfirmation {
+// What the ordering screen hands back when a round is sent, or an order is billed or cleared
+// (the ordering feature converts its own confirmation into this).
+struct DashboardConfirmation {
     QList<OrderLine> lines;
     bool isPaid = false;
     QString orderName; // as typed on the ordering screen; may differ from the card's name
@@ -38,7 +39,9 @@ struct OrderingScreenRequest {
     bool allowDeleteEmptyTakeAway = false;
     bool billFromCart = false;
     std::optional<QDateTime> orderTime;
-    std::function<QCoro::Task<void>(OrderConfirmation)> onConfirm;
+    // True when the dashboard stored it; false when the write was refused (the order changed on
+    // another screen) or the name is taken. Store errors reach the caller.
+    std::function<QCoro::Task<bool>(DashboardConfirmation)> onConfirm;
     std::function<QCoro::Task<void>()> onDeleteTable;
     std::function<QCoro::Task<void>()> onMenuReload;
     // Runs when the ordering screen closes.
@@ -50,6 +53,8 @@ struct DashboardBillingRequest {
     QString tableName;
     QList<OrderLine> lines; // merged by name and category
     std::optional<QString> addedByUserName;
+    QString orderDocId;
+    QList<OrderLine> storedLinesSeen; // the order's stored lines the merged lines were made from
     // The submission: "Save Without Serving" (false) or "Confirm & Paid" (true), the billed
     // lines and the bill's id. The billing dialog stores the bill before it calls this.
     std::function<QCoro::Task<void>(bool confirmAndPaid, QList<OrderLine> lines,
@@ -57,8 +62,8 @@ struct DashboardBillingRequest {
         onSubmit;
 };
 
-// The screens of other features that the dashboard opens. The ordering and billing features set
-// these when they register; until then the dashboard's buttons that need them do nothing.
+// The screens of other features that the dashboard opens: the ordering feature (which builds on
+// this one) fills them in when it registers, so the dashboard needs no link to it.
 struct DashboardEntryPoints {
     static std::function<void(OrderingScreenRequest)>& openOrderingScreen();
     static std::function<QCoro::Task<void>(DashboardBillingRequest)>& runBillingFlow();

@@ -3,6 +3,7 @@
 #include "app/features/ordering/services/ordering_billing_hooks.h"
 #include "app/features/ordering/views/menu_page.h"
 #include "app/features/transactions/repositories/transactions_repository.h"
+#include "app/features/transactions/services/dashboard_entry_wiring.h"
 #include "app/features/transactions/views/final_billing_view.h"
 #include "app/features/transactions/views/table_billing_sheet.h"
 #include "platform/ui/navigator.h"
@@ -76,6 +77,7 @@ void TransactionsBinding::dependencies() {
     OrderingBillingHooks& hooks = OrderingBillingHooks::instance();
     hooks.runCartBilling = billFromCart;
     hooks.openFinalBilling = openFinalBilling;
+    installDashboardEntryPoints();
 }
 
 } // namespace velmora
