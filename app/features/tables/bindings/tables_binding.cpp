@@ -1,10 +1,12 @@
 #include "app/features/tables/bindings/tables_binding.h"
 
 #include "app/core/services/restaurant_session.h"
+#include "app/core/services/shell_pages.h"
 #include "app/features/tables/repositories/tables_repository.h"
 #include "app/features/tables/services/order_completion_alert_service.h"
 #include "app/features/tables/services/serve_notification_service.h"
 #include "app/features/tables/services/shared_tables_snapshot_service.h"
+#include "app/features/tables/views/table_dashboard_view.h"
 #include "platform/audio/bell_player.h"
 #include "platform/ui/service_registry.h"
 
@@ -58,6 +60,13 @@ void TablesBinding::dependencies() {
         },
         LazyKind::reCreatable, Lifetime::longLived);
     installSessionHooks();
+    ShellPages::setPage(ShellTab::dashboard,
+                        {[] { return new TableDashboardView; },
+                         [](QWidget* page, bool active) {
+                             if (auto* dashboard = qobject_cast<TableDashboardView*>(page)) {
+                                 dashboard->setActive(active);
+                             }
+                         }});
 }
 
 } // namespace velmora

@@ -80,6 +80,32 @@ bool TableDashboardController::isAdmin() const {
     return s && s->profile.value() && s->profile.value()->isAdmin();
 }
 
+bool TableDashboardController::canMarkAsDelivered() const {
+    const RestaurantSession* s = session();
+    return s && s->profile.value() && s->profile.value()->allowMarkAsDelivered;
+}
+
+bool TableDashboardController::canModifyLatestRound(const QList<OrderRound>& rounds) const {
+    if (isAdmin()) {
+        return true;
+    }
+    const RestaurantSession* s = session();
+    const int limit = s && s->currentRestaurant.value()
+                          ? s->currentRestaurant.value()->staffEditDeleteLimitMinutes
+                          : 0;
+    if (limit < 1) {
+        return false;
+    }
+    if (rounds.isEmpty() || rounds.last().lines.isEmpty()) {
+        return true;
+    }
+    const auto sent = rounds.last().lines.first().addedAt();
+    if (!sent) {
+        return true;
+    }
+    return sent->toDateTime().secsTo(Clock::instance().now()) <= qint64(limit) * 60;
+}
+
 std::optional<TableDashboardController::AddedByUser>
 TableDashboardController::currentAddedByUser() const {
     const RestaurantSession* s = session();

@@ -64,6 +64,11 @@ public:
     TableItemSelectionController& selection() { return m_selection; }
     const QList<MenuCacheItem>& menuItems() const { return m_menuItems; }
     bool isAdmin() const;
+    // The signed-in user may serve a paid order as a whole (the profile's right).
+    bool canMarkAsDelivered() const;
+    // The latest round may still be changed (lines deleted): always for an admin; for staff
+    // within the restaurant's edit limit after the round was sent.
+    bool canModifyLatestRound(const QList<OrderRound>& rounds) const;
 
     // One snapshot of the open-order query (also a refresh's one-shot read).
     void handleSnapshot(const docstore::QuerySnapshot& snapshot);

@@ -1,0 +1,595 @@
+#include "app/features/tables/views/table_dashboard_view.h"
+
+#include "app/core/repositories/user_repository.h"
+#include "app/core/services/auth_navigation.h"
+#include "app/core/services/restaurant_session.h"
+#include "app/core/views/firestore_sync_status_chip.h"
+#include "app/features/tables/controllers/table_dashboard_controller.h"
+#include "app/features/tables/services/dashboard_settings.h"
+#include "app/features/tables/widgets/order_card.h"
+#include "app/features/tables/widgets/order_completion_notification_dialog.h"
+#include "app/features/tables/widgets/restaurant_switcher.h"
+#include "app/styles/app_colors.h"
+#include "app/styles/app_style.h"
+#include "app/styles/my_font.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/masonry_layout.h"
+#include "platform/ui/message_bar.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/service_registry.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextStream>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kPullToRefreshPx = 80;
+const QList<DashboardTab> kTabs{DashboardTab::all, DashboardTab::tables, DashboardTab::takeAway,
+                                DashboardTab::zomato};
+
+RestaurantSession* session() {
+    return ui::Registry::isRegistered<RestaurantSession>()
+               ? &ui::Registry::find<RestaurantSession>()
+               : nullptr;
+}
+
+QToolButton* barButton(AppIcon icon, const QString& tooltip, const QString& objectName,
+                       QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setToolTip(tooltip);
+    button->setIcon(AppStyle::icon(icon, Qt::white, 22));
+    button->setIconSize(QSize(22, 22));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 6px; }"
+                                         "QToolButton:hover { background: rgba(255,255,255,0.12); "
+                                         "border-radius: 6px; }"));
+    return button;
+}
+
+QCoro::Task<void> signOutAfterConfirm() {
+    const bool yes = co_await AuthNavigation::confirmLogout();
+    if (yes && ui::Registry::isRegistered<UserRepository>()) {
+        co_await ui::Registry::find<UserRepository>().signOut();
+    }
+}
+
+} // namespace
+
+TableDashboardView::TableDashboardView(QWidget* parent)
+    : QWidget(parent)
+    , m_controller(new TableDashboardController(TablesRepository(), this)) {
+    setObjectName(QStringLiteral("tableDashboardView"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("QWidget#tableDashboardView { background: %1; }")
+                      .arg(AppColors::background.name()));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildAppBar());
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("dashboardProgress"));
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(3);
+    m_progress->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: #FDE3D3; }"
+                                             "QProgressBar::chunk { background: %1; }")
+                                  .arg(AppColors::accent.name()));
+    layout->addWidget(m_progress);
+    layout->addWidget(buildTabs());
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("dashboardScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") +
+                            AppStyle::scrollBars());
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("dashboardContent"));
+    m_content->setStyleSheet(QStringLiteral("QWidget#dashboardContent { background: %1; }")
+                                 .arg(AppColors::background.name()));
+    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout->setContentsMargins(12, 12, 12, 100);
+    m_message = new QLabel(m_content);
+    m_message->setObjectName(QStringLiteral("dashboardMessage"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    m_message->setTextFormat(Qt::RichText);
+    m_contentLayout->addWidget(m_message);
+    m_clearFilter = new QPushButton(QStringLiteral("Clear filter"), m_content);
+    m_clearFilter->setObjectName(QStringLiteral("clearFilterButton"));
+    m_clearFilter->setStyleSheet(AppStyle::filledButton(AppColors::accent));
+    m_clearFilter->setCursor(Qt::PointingHandCursor);
+    connect(m_clearFilter, &QPushButton::clicked, this,
+            [this] { m_controller->updateFilter([](QSet<QString>& s) { s.clear(); }); });
+    m_contentLayout->addWidget(m_clearFilter, 0, Qt::AlignHCenter);
+    m_cardsHolder = new QWidget(m_content);
+    m_cardsHolder->setObjectName(QStringLiteral("dashboardCards"));
+    m_contentLayout->addWidget(m_cardsHolder);
+    m_contentLayout->addStretch(1);
+    m_scroll->setWidget(m_content);
+    m_scroll->viewport()->installEventFilter(this);
+    layout->addWidget(m_scroll, 1);
+
+    m_actionButton = new QPushButton(this);
+    m_actionButton->setObjectName(QStringLiteral("dashboardActionButton"));
+    m_actionButton->setCursor(Qt::PointingHandCursor);
+    connect(m_actionButton, &QPushButton::clicked, this, [this] {
+        if (m_controller->selectedTab() == DashboardTab::zomato) {
+            ui::MessageBar::showText(QStringLiteral("Zomato orders are not available yet."));
+        } else {
+            m_controller->openOrderingForNewTakeAway();
+        }
+    });
+
+    connect(m_controller, &TableDashboardController::changed, this, [this] { rebuild(); });
+    connect(m_controller, &TableDashboardController::completionNoticeReady, this,
+            [](const DashboardCompletionNotice& notice) {
+                OrderCompletionNotificationDialog::show(notice.name, notice.notifiedBy);
+            });
+    DashboardSettings::orderCompletionNotificationEnabled().observable().bind(
+        this, [this](const bool&) {
+            m_signatures.clear();
+            rebuild();
+        });
+    m_controller->start();
+    rebuild();
+}
+
+TableDashboardView::~TableDashboardView() {
+    m_controller->stop();
+}
+
+void TableDashboardView::setActive(bool active) {
+    m_controller->setActive(active);
+}
+
+QWidget* TableDashboardView::buildAppBar() {
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("dashboardAppBar"));
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    bar->setStyleSheet(
+        QStringLiteral("QFrame#dashboardAppBar { background: %1; }").arg(AppColors::navy.name()));
+    bar->setFixedHeight(64);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 6, 8, 6);
+    row->setSpacing(6);
+    auto* logo = new QLabel(bar);
+    logo->setObjectName(QStringLiteral("dashboardLogo"));
+    const QPixmap image(QStringLiteral(":/assets/images/logo.png"));
+    logo->setPixmap(image.isNull()
+                        ? AppStyle::iconPixmap(AppIcon::restaurant, Qt::white, 30)
+                        : image.scaled(34, 34, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    row->addWidget(logo);
+    auto* titles = new QWidget(bar);
+    auto* column = new QVBoxLayout(titles);
+    column->setContentsMargins(4, 0, 0, 0);
+    column->setSpacing(0);
+    m_title = new QLabel(titles);
+    m_title->setObjectName(QStringLiteral("dashboardTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    MyFont::bold(Qt::white, 17).applyTo(m_title);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    column->addWidget(m_title);
+    m_subtitle = new QLabel(QStringLiteral("Restaurant Dashboard"), titles);
+    m_subtitle->setObjectName(QStringLiteral("dashboardSubtitle"));
+    MyFont::regular(12, QColor(255, 255, 255, 190)).applyTo(m_subtitle);
+    column->addWidget(m_subtitle);
+    m_switcher = new RestaurantSwitcher(titles);
+    column->addWidget(m_switcher, 0, Qt::AlignLeft);
+    row->addWidget(titles, 1);
+
+    row->addWidget(new FirestoreSyncStatusChip(FirestoreSyncChannel::dashboard, bar));
+    m_refresh = barButton(AppIcon::refresh, QStringLiteral("Refresh tables"),
+                          QStringLiteral("refreshButton"), bar);
+    connect(m_refresh, &QToolButton::clicked, this, [this] { m_controller->refresh(); });
+    row->addWidget(m_refresh);
+    m_filter = barButton(AppIcon::search, QStringLiteral("Filter tables"),
+                         QStringLiteral("filterButton"), bar);
+    connect(m_filter, &QToolButton::clicked, this, [this] { showFilterSheet(); });
+    row->addWidget(m_filter);
+    m_layoutToggle = barButton(AppIcon::menu, QStringLiteral("Switch to list view"),
+                               QStringLiteral("layoutToggle"), bar);
+    connect(m_layoutToggle, &QToolButton::clicked, this, [this] {
+        const int offset = m_scroll->verticalScrollBar()->value();
+        m_controller->toggleMobileLayout();
+        m_scroll->verticalScrollBar()->setValue(
+            std::min(offset, m_scroll->verticalScrollBar()->maximum()));
+    });
+    row->addWidget(m_layoutToggle);
+    m_countPill = new QLabel(bar);
+    m_countPill->setObjectName(QStringLiteral("countPill"));
+    MyFont::semiBold(Qt::white, 12).applyTo(m_countPill);
+    m_countPill->setStyleSheet(QStringLiteral("QLabel { background: rgba(255,255,255,0.16); "
+                                              "border-radius: 11px; padding: 3px 10px; }"));
+    row->addWidget(m_countPill);
+    auto* signOut = barButton(AppIcon::logout, QStringLiteral("Sign Out"),
+                              QStringLiteral("signOutButton"), bar);
+    connect(signOut, &QToolButton::clicked, this, [] { signOutAfterConfirm(); });
+    row->addWidget(signOut);
+    return bar;
+}
+
+QWidget* TableDashboardView::buildTabs() {
+    auto* tabs = new QFrame(this);
+    tabs->setObjectName(QStringLiteral("dashboardTabs"));
+    tabs->setAttribute(Qt::WA_StyledBackground, true);
+    tabs->setStyleSheet(
+        QStringLiteral("QFrame#dashboardTabs { background: %1; }").arg(AppColors::navy.name()));
+    auto* row = new QHBoxLayout(tabs);
+    row->setContentsMargins(8, 0, 8, 8);
+    row->setSpacing(6);
+    for (DashboardTab tab : kTabs) {
+        auto* button = new QPushButton(dashboardTabLabel(tab), tabs);
+        button->setObjectName(QStringLiteral("tab_") + dashboardTabLabel(tab).remove(u' '));
+        button->setCheckable(true);
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QPushButton::clicked, this,
+                [this, tab] { m_controller->setSelectedTab(tab); });
+        row->addWidget(button, 1);
+        m_tabs.append(button);
+    }
+    return tabs;
+}
+
+void TableDashboardView::refreshAppBar() {
+    const RestaurantSession* s = session();
+    const auto& restaurant = s ? s->currentRestaurant.value() : std::nullopt;
+    const QString name = restaurant ? restaurant->name.trimmed() : QString();
+    m_title->setText(name.isEmpty() ? QStringLiteral("Velmora") : name);
+    const bool switcher = s && s->showRestaurantSwitcher();
+    m_switcher->setVisible(switcher);
+    m_subtitle->setVisible(!switcher);
+    m_refresh->setEnabled(!m_controller->isRefreshing());
+    const qsizetype selected = m_controller->filterSelection().size();
+    m_filter->setToolTip(selected == 0
+                             ? QStringLiteral("Filter tables")
+                             : QStringLiteral("Filter active (%1 selected)").arg(selected));
+    m_filter->setIcon(
+        AppStyle::icon(AppIcon::search, selected == 0 ? Qt::white : AppColors::accent, 22));
+    const bool compact = dashboard_rules::isCompactWidth(width());
+    m_layoutToggle->setVisible(compact);
+    m_layoutToggle->setToolTip(m_controller->useMobileGridLayout()
+                                   ? QStringLiteral("Switch to list view")
+                                   : QStringLiteral("Switch to grid view"));
+    m_countPill->setVisible(!compact);
+    const DashboardTab tab = m_controller->selectedTab();
+    const bool orders = tab == DashboardTab::takeAway || tab == DashboardTab::zomato;
+    m_countPill->setText(QStringLiteral("%1 %2")
+                             .arg(m_controller->shownNames().size())
+                             .arg(orders ? QStringLiteral("orders") : QStringLiteral("tables")));
+    for (qsizetype i = 0; i < m_tabs.size(); ++i) {
+        const bool current = kTabs[i] == tab;
+        m_tabs[i]->setChecked(current);
+        m_tabs[i]->setStyleSheet(
+            QStringLiteral("QPushButton { border: none; border-radius: 8px; padding: 7px; %1 "
+                           "background: %2; }")
+                .arg(MyFont::semiBold(current ? Qt::white : QColor(255, 255, 255, 160), 13)
+                         .styleSheet(),
+                     current ? AppColors::accent.name() : QStringLiteral("transparent")));
+    }
+    m_progress->setVisible(m_controller->isLoading() || m_controller->isRefreshing());
+    const bool zomato = tab == DashboardTab::zomato;
+    m_actionButton->setText(zomato ? QStringLiteral("Add Zomato Order")
+                                   : QStringLiteral("Take Away"));
+    m_actionButton->setIcon(
+        AppStyle::icon(zomato ? AppIcon::upload : AppIcon::restaurant, Qt::white, 20));
+    m_actionButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: none; border-radius: 24px; "
+                       "padding: 12px 22px; %2 }")
+            .arg(zomato ? QStringLiteral("#E53935") : AppColors::navy.name(),
+                 MyFont::bold(Qt::white, 14).styleSheet()));
+    m_actionButton->adjustSize();
+    placeActionButton();
+}
+
+QString TableDashboardView::cardSignature(const QString& name) const {
+    const TableOrder* order = m_controller->board().order(name);
+    if (!order) {
+        return {};
+    }
+    QString text;
+    QTextStream out(&text);
+    out << order->id << '|' << order->revision << '|' << order->isPaid << '|'
+        << order->lastTransactionId << '|' << order->isFutureOrder << '|' << order->zomatoStatus
+        << '|' << m_controller->blinkingNames().contains(name) << '|' << m_controller->isAdmin()
+        << '|' << dashboard_rules::isCompactWidth(width());
+    for (const OrderRound& round : order->rounds) {
+        out << "#" << round.groupIndex;
+        for (const OrderLine& line : round.lines) {
+            out << ';' << line.name() << ',' << line.field(QStringLiteral("qty")).debugString()
+                << ',' << line.price() << ',' << line.remarks() << ',' << line.isServed() << ','
+                << (line.addedAt() ? line.addedAt()->seconds : 0);
+        }
+    }
+    return text;
+}
+
+int TableDashboardView::columnCount() const {
+    return dashboard_rules::columnCount(width());
+}
+
+bool TableDashboardView::showsList() const {
+    return m_listMode;
+}
+
+QList<OrderCard*> TableDashboardView::cards() const {
+    QList<OrderCard*> result;
+    if (!m_cardsHolder->layout()) {
+        return result;
+    }
+    for (int i = 0; i < m_cardsHolder->layout()->count(); ++i) {
+        if (auto* card = qobject_cast<OrderCard*>(m_cardsHolder->layout()->itemAt(i)->widget())) {
+            result.append(card);
+        }
+    }
+    return result;
+}
+
+void TableDashboardView::rebuild() {
+    refreshAppBar();
+    const DashboardBoard& board = m_controller->board();
+    const QStringList names = m_controller->shownNames();
+    const bool wantList =
+        dashboard_rules::isCompactWidth(width()) && !m_controller->useMobileGridLayout();
+    const int offset = m_scroll->verticalScrollBar()->value();
+
+    // Detach every card from the old layout; keep the ones still shown and unchanged.
+    QLayout* old = m_cardsHolder->layout();
+    if (old) {
+        while (QLayoutItem* item = old->takeAt(0)) {
+            delete item;
+        }
+    }
+    if (!old || wantList != m_listMode) {
+        delete old;
+        m_listMode = wantList;
+        if (wantList) {
+            auto* list = new QVBoxLayout(m_cardsHolder);
+            list->setContentsMargins(0, 0, 0, 0);
+            list->setSpacing(12);
+        } else {
+            auto* grid = new ui::MasonryLayout(m_cardsHolder);
+            grid->setContentsMargins(0, 0, 0, 0);
+            grid->setColumnCountForWidth(
+                [this](int) { return dashboard_rules::columnCount(width()); });
+        }
+    }
+    QLayout* layout = m_cardsHolder->layout();
+    QSet<QString> shown(names.begin(), names.end());
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        if (!shown.contains(it.key()) || !it.value()) {
+            if (it.value()) {
+                it.value()->hide();
+                it.value()->deleteLater();
+            }
+            m_signatures.remove(it.key());
+            it = m_cards.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_builtLastTime = 0;
+    for (const QString& name : names) {
+        const QString signature = cardSignature(name);
+        QPointer<OrderCard>& card = m_cards[name];
+        if (!card || m_signatures.value(name) != signature) {
+            if (card) {
+                card->hide();
+                card->deleteLater();
+            }
+            card = new OrderCard(m_controller, name, m_cardsHolder);
+            m_signatures.insert(name, signature);
+            ++m_builtLastTime;
+        }
+        layout->addWidget(card);
+        card->show();
+    }
+    if (auto* list = qobject_cast<QVBoxLayout*>(layout)) {
+        list->addStretch(1);
+    }
+
+    // Loading, empty board, empty tab.
+    QString message;
+    if (m_controller->isLoading() && board.isEmpty()) {
+        message = QStringLiteral("<p style='color:#757575;font-size:15px'>Loading tables...</p>");
+    } else if (board.isEmpty()) {
+        message = QStringLiteral("<p style='color:#1A3A5C;font-size:18px;font-weight:700'>No "
+                                 "tables yet</p><p style='color:#757575;font-size:14px'>Add tables "
+                                 "from the Table tab<br>or use the Take Away button below</p>");
+    } else if (names.isEmpty()) {
+        message = m_controller->filterSelection().isEmpty()
+                      ? QStringLiteral("<p style='color:#1A3A5C;font-size:18px;font-weight:700'>No "
+                                       "matching tables</p><p style='color:#757575'>Nothing to "
+                                       "show for this tab.</p>")
+                      : QStringLiteral("<p style='color:#1A3A5C;font-size:18px;font-weight:700'>No "
+                                       "matching tables</p><p style='color:#757575'>Your filter "
+                                       "has no tables on this tab.<br>Tap the filter icon to "
+                                       "change your selection.</p>");
+    }
+    m_message->setText(message);
+    m_message->setVisible(!message.isEmpty());
+    m_message->setMinimumHeight(message.isEmpty() ? 0 : height() * 55 / 100);
+    m_clearFilter->setVisible(!board.isEmpty() && names.isEmpty() &&
+                              !m_controller->filterSelection().isEmpty());
+    m_cardsHolder->setVisible(!names.isEmpty());
+    layout->invalidate();
+    // A changed snapshot keeps the scroll position (clamped to the new range).
+    m_scroll->verticalScrollBar()->setValue(
+        std::min(offset, m_scroll->verticalScrollBar()->maximum()));
+}
+
+void TableDashboardView::showFilterSheet() {
+    const DashboardBoard& board = m_controller->board();
+    const QStringList all = board.allSorted();
+    if (all.isEmpty()) {
+        ui::MessageBar::showText(QStringLiteral("No tables available to filter."), 4000);
+        return;
+    }
+    QStringList dineIn, takeAway, other;
+    for (const QString& name : all) {
+        if (DashboardBoard::isDiningTable(name)) {
+            dineIn.append(name);
+        } else if (board.isTakeAway(name)) {
+            takeAway.append(name);
+        } else {
+            other.append(name);
+        }
+    }
+    QPointer<TableDashboardController> controller(m_controller);
+    ui::DialogOptions options;
+    options.name = QStringLiteral("dashboard_filter_sheet");
+    ui::showDialog(
+        [controller, dineIn, takeAway, other, all]() -> QWidget* {
+            auto* sheet = new QFrame;
+            sheet->setObjectName(QStringLiteral("filterSheet"));
+            sheet->setAttribute(Qt::WA_StyledBackground, true);
+            sheet->setStyleSheet(QStringLiteral("QFrame#filterSheet { background: white; "
+                                                "border-radius: 14px; }"));
+            sheet->setMinimumWidth(360);
+            auto* layout = new QVBoxLayout(sheet);
+            layout->setContentsMargins(18, 14, 18, 14);
+            auto* head = new QHBoxLayout;
+            auto* title = new QLabel(QStringLiteral("Filter tables"), sheet);
+            MyFont::bold(AppColors::navy, 17).applyTo(title);
+            head->addWidget(title, 1);
+            auto* selectAll = new QPushButton(QStringLiteral("Select all"), sheet);
+            selectAll->setObjectName(QStringLiteral("selectAllButton"));
+            auto* clear = new QPushButton(QStringLiteral("Clear"), sheet);
+            clear->setObjectName(QStringLiteral("clearButton"));
+            for (QPushButton* b : {selectAll, clear}) {
+                b->setStyleSheet(AppStyle::textButton(AppColors::accent));
+                b->setCursor(Qt::PointingHandCursor);
+                head->addWidget(b);
+            }
+            layout->addLayout(head);
+            auto* summary = new QLabel(sheet);
+            summary->setObjectName(QStringLiteral("filterSummary"));
+            MyFont::regular(12, AppColors::muted).applyTo(summary);
+            layout->addWidget(summary);
+            QList<QCheckBox*> boxes;
+            auto section = [&](const QString& heading, const QStringList& names) {
+                if (names.isEmpty()) {
+                    return;
+                }
+                auto* label = new QLabel(heading, sheet);
+                MyFont::semiBold(AppColors::navy, 13).applyTo(label);
+                layout->addWidget(label);
+                for (const QString& name : names) {
+                    const TableOrder* order =
+                        controller ? controller->board().order(name) : nullptr;
+                    auto* box = new QCheckBox(
+                        order && order->isPaid ? name + QStringLiteral("   PAID") : name, sheet);
+                    box->setProperty("orderName", name);
+                    MyFont::regular(14, AppColors::bodyText).applyTo(box);
+                    layout->addWidget(box);
+                    boxes.append(box);
+                }
+            };
+            section(QStringLiteral("Dine-in tables"), dineIn);
+            section(QStringLiteral("Take away"), takeAway);
+            section(QStringLiteral("Other"), other);
+            auto* done = new QPushButton(sheet);
+            done->setObjectName(QStringLiteral("showTablesButton"));
+            done->setStyleSheet(AppStyle::filledButton(AppColors::accent));
+            layout->addSpacing(8);
+            layout->addWidget(done);
+            auto redraw = [controller, boxes, summary, done] {
+                if (!controller) {
+                    return;
+                }
+                const QSet<QString>& selection = controller->filterSelection();
+                for (QCheckBox* box : boxes) {
+                    const QSignalBlocker block(box);
+                    box->setChecked(selection.contains(box->property("orderName").toString()));
+                }
+                summary->setText(selection.isEmpty()
+                                     ? QStringLiteral("Showing all tables. Select tables to "
+                                                      "display only those.")
+                                     : QStringLiteral("%1 selected \u00B7 dashboard shows "
+                                                      "selected tables only")
+                                           .arg(selection.size()));
+                done->setText(selection.isEmpty()
+                                  ? QStringLiteral("Show all tables")
+                                  : QStringLiteral("Show %1 selected").arg(selection.size()));
+            };
+            for (QCheckBox* box : boxes) {
+                QObject::connect(box, &QCheckBox::toggled, sheet,
+                                 [controller, box, redraw](bool checked) {
+                                     if (!controller) {
+                                         return;
+                                     }
+                                     const QString name = box->property("orderName").toString();
+                                     controller->updateFilter([name, checked](QSet<QString>& s) {
+                                         checked ? void(s.insert(name)) : void(s.remove(name));
+                                     });
+                                     redraw();
+                                 });
+            }
+            QObject::connect(selectAll, &QPushButton::clicked, sheet, [controller, all, redraw] {
+                if (controller) {
+                    controller->updateFilter(
+                        [all](QSet<QString>& s) { s = QSet<QString>(all.begin(), all.end()); });
+                    redraw();
+                }
+            });
+            QObject::connect(clear, &QPushButton::clicked, sheet, [controller, redraw] {
+                if (controller) {
+                    controller->updateFilter([](QSet<QString>& s) { s.clear(); });
+                    redraw();
+                }
+            });
+            QObject::connect(done, &QPushButton::clicked, sheet,
+                             [] { ui::Navigator::root().back(); });
+            redraw();
+            return sheet;
+        },
+        options);
+}
+
+void TableDashboardView::placeActionButton() {
+    if (!m_actionButton) {
+        return;
+    }
+    m_actionButton->raise();
+    m_actionButton->move(width() - m_actionButton->width() - 20,
+                         height() - m_actionButton->height() - 20);
+}
+
+void TableDashboardView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    rebuild();
+}
+
+bool TableDashboardView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_scroll->viewport()) {
+        // Pull-to-refresh: a drag down from the top of the board.
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_pullStartY = m_scroll->verticalScrollBar()->value() == 0
+                               ? static_cast<QMouseEvent*>(event)->position().toPoint().y()
+                               : -1;
+        } else if (event->type() == QEvent::MouseButtonRelease && m_pullStartY >= 0) {
+            const int pulled =
+                static_cast<QMouseEvent*>(event)->position().toPoint().y() - m_pullStartY;
+            m_pullStartY = -1;
+            if (pulled >= kPullToRefreshPx) {
+                m_controller->refresh();
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace velmora

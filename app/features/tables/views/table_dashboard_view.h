@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace velmora {
+
+class OrderCard;
+class TableDashboardController;
+
+namespace ui {
+class MasonryLayout;
+}
+
+// The "Dashboard" tab: the app bar (restaurant, switcher, connection chip, refresh, filter,
+// layout toggle or count, sign out), the tabs All / Tables / Take Away / Zomato, every open order
+// as a card in a masonry grid of 2 to 5 columns (or a list at 600 px and less, when chosen), the
+// empty and loading states, pull-to-refresh and the floating "Take Away" button.
+//
+// The cards are rebuilt only for orders whose shown values changed; the others stay as they are.
+class TableDashboardView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TableDashboardView(QWidget* parent = nullptr);
+    ~TableDashboardView() override;
+
+    TableDashboardController& controller() const { return *m_controller; }
+    void setActive(bool active);
+
+    // The cards shown, in order (for tests and the benchmark).
+    QList<OrderCard*> cards() const;
+    // How many cards the last rebuild created anew.
+    int cardsBuiltLastTime() const { return m_builtLastTime; }
+    int columnCount() const;
+    bool showsList() const;
+
+    // Opens the filter sheet.
+    void showFilterSheet();
+    void rebuild();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildAppBar();
+    QWidget* buildTabs();
+    void refreshAppBar();
+    void placeActionButton();
+    QString cardSignature(const QString& name) const;
+
+    TableDashboardController* m_controller;
+    QLabel* m_title = nullptr;
+    QLabel* m_subtitle = nullptr;
+    QWidget* m_switcher = nullptr;
+    QToolButton* m_refresh = nullptr;
+    QToolButton* m_filter = nullptr;
+    QToolButton* m_layoutToggle = nullptr;
+    QLabel* m_countPill = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QList<QPushButton*> m_tabs;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_content = nullptr;
+    QVBoxLayout* m_contentLayout = nullptr;
+    QWidget* m_cardsHolder = nullptr;
+    QLabel* m_message = nullptr;
+    QPushButton* m_clearFilter = nullptr;
+    QPushButton* m_actionButton = nullptr;
+    QHash<QString, QPointer<OrderCard>> m_cards;
+    QHash<QString, QString> m_signatures;
+    bool m_listMode = false;
+    int m_builtLastTime = 0;
+    int m_pullStartY = -1;
+};
+
+} // namespace velmora
