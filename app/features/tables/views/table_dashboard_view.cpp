@@ -188,7 +188,7 @@ QWidget* TableDashboardView::buildAppBar() {
     MyFont::regular(12, QColor(255, 255, 255, 190)).applyTo(m_subtitle);
     column->addWidget(m_subtitle);
     m_switcher = new RestaurantSwitcher(titles);
-    column->addWidget(m_switcher, 0, Qt::AlignLeft);
+    column->addWidget(m_switcher, 0, Qt::AlignAbsolute | Qt::AlignLeft);
     row->addWidget(titles, 1);
 
     row->addWidget(new FirestoreSyncStatusChip(FirestoreSyncChannel::dashboard, bar));

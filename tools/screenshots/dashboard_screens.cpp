@@ -1,0 +1,202 @@
+// The tables dashboard: the board wide and narrow, each tab, the empty states, cards in their
+// states (paid, future, blinking, selecting), the filter sheet, the switcher and the completion
+// dialog.
+#include "app/core/services/restaurant_session.h"
+#include "app/features/tables/bindings/tables_binding.h"
+#include "app/features/tables/controllers/table_dashboard_controller.h"
+#include "app/features/tables/views/table_dashboard_view.h"
+#include "app/features/tables/widgets/order_completion_notification_dialog.h"
+#include "platform/docstore/docstore.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/navigator_host.h"
+#include "platform/ui/service_registry.h"
+#include "tools/screenshots/admin_session.h"
+#include "tools/screenshots/screenshot_registry.h"
+
+#include <QDateTime>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using velmora::screenshots::ScreenshotContext;
+namespace docstore = velmora::docstore;
+
+namespace {
+
+using docstore::Map;
+using docstore::Timestamp;
+using docstore::Value;
+
+Value at(int minutesAgo) {
+    return Value(Timestamp::fromDateTime(QDateTime::currentDateTime().addSecs(-60 * minutesAgo)));
+}
+
+Map line(const char* name, int qty, double price, int round, int minutesAgo, bool served = false,
+         const char* remarks = "") {
+    Map m{{"name", name},
+          {"qty", qty},
+          {"price", price},
+          {"groupIndex", round},
+          {"addedAt", at(minutesAgo)},
+          {"categoryId", "c1"}};
+    if (served) {
+        m.insert("isServed", true);
+    }
+    if (*remarks) {
+        m.insert("remarks", remarks);
+    }
+    return m;
+}
+
+Value lines(const QList<Map>& items) {
+    docstore::Array values;
+    for (const Map& m : items) {
+        values.append(Value(m));
+    }
+    return Value(values);
+}
+
+void put(ScreenshotContext& ctx, const QString& id, Map data, int createdMinutesAgo) {
+    data.insert("createdAt", at(createdMinutesAgo));
+    ctx.run(docstore::Firestore::instance().doc("restaurants/r1/tables/" + id).set(data));
+}
+
+void seedBoard(ScreenshotContext& ctx) {
+    put(ctx, "t2",
+        {{"name", "Table 2"},
+         {"orderRevision", 2},
+         {"items", lines({line("Paneer Tikka (Half)", 2, 180, 0, 42, true),
+                          line("Butter Naan", 4, 45, 0, 42, true),
+                          line("Dal Makhani (Full)", 1, 260, 1, 7, false, "less spicy"),
+                          line("Masala Chaas", 2, 60, 1, 7)})}},
+        60);
+    put(ctx, "t10", {{"name", "Table 10"}}, 55);
+    put(ctx, "t5",
+        {{"name", "Table 5"},
+         {"isPaid", true},
+         {"lastTransactionId", "bill-7"},
+         {"items", lines({line("Veg Biryani", 2, 220, 0, 95), line("Raita", 2, 50, 0, 95)})}},
+        120);
+    put(ctx, "t7",
+        {{"name", "Table 7"},
+         {"items", lines({line("Jeera Rice", 1, 150, 0, 3), line("Gulab Jamun", 2, 70, 0, 3)})}},
+        30);
+    put(ctx, "a3",
+        {{"name", "Take Away 3"},
+         {"items", lines({line("Chicken Roll", 2, 140, 0, 12, false, "extra sauce"),
+                          line("Cold Coffee", 1, 120, 0, 12)})}},
+        12);
+    put(ctx, "a4",
+        {{"name", "Take Away 4"},
+         {"isFutureOrder", true},
+         {"scheduledAt",
+          Value(Timestamp::fromDateTime(QDateTime::currentDateTime().addSecs(7200)))},
+         {"items", lines({line("Family Thali", 3, 320, 0, 2)})}},
+        2);
+    put(ctx, "vip", {{"name", "VIP Table"}}, 200);
+}
+
+velmora::TableDashboardView* dashboard(ScreenshotContext& ctx, bool seed = true,
+                                       bool twoRestaurants = false) {
+    velmora::screenshots::openAdminSession(ctx, "r1");
+    auto& session = velmora::ui::Registry::find<velmora::RestaurantSession>();
+    velmora::Restaurant restaurant;
+    restaurant.id = "r1";
+    restaurant.name = "Spice Route";
+    session.currentRestaurant.set(restaurant);
+    if (twoRestaurants) {
+        velmora::Restaurant other;
+        other.id = "r2";
+        other.name = "Spice Route Express";
+        session.assignedRestaurants.set({restaurant, other});
+        auto profile = *session.profile.value();
+        profile.restaurantRoles = {{"r1", "Admin"}, {"r2", "Admin"}};
+        session.profile.set(profile);
+    }
+    if (seed) {
+        seedBoard(ctx);
+    }
+    velmora::TablesBinding::dependencies();
+    ctx.setSettleMs(900);
+    return new velmora::TableDashboardView;
+}
+
+QWidget* hosted(ScreenshotContext& ctx, QWidget* page) {
+    auto& host = ctx.navigatorHost();
+    velmora::ui::Navigator::root().push({"dashboard", [page] { return page; }});
+    return &host;
+}
+
+} // namespace
+
+VELMORA_SCREENSHOT("dashboard_wide", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    return hosted(ctx, dashboard(ctx, true, true));
+});
+
+VELMORA_SCREENSHOT("dashboard_tables_tab", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    auto* view = dashboard(ctx);
+    view->controller().setSelectedTab(velmora::DashboardTab::tables);
+    return hosted(ctx, view);
+});
+
+VELMORA_SCREENSHOT("dashboard_take_away_tab", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    auto* view = dashboard(ctx);
+    view->controller().setSelectedTab(velmora::DashboardTab::takeAway);
+    return hosted(ctx, view);
+});
+
+VELMORA_SCREENSHOT("dashboard_zomato_tab_empty", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    auto* view = dashboard(ctx);
+    view->controller().setSelectedTab(velmora::DashboardTab::zomato);
+    return hosted(ctx, view);
+});
+
+VELMORA_SCREENSHOT("dashboard_empty_board", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    return hosted(ctx, dashboard(ctx, false));
+});
+
+VELMORA_SCREENSHOT("dashboard_narrow_grid", 420, 860,
+                   [](ScreenshotContext& ctx) -> QWidget* { return hosted(ctx, dashboard(ctx)); });
+
+VELMORA_SCREENSHOT("dashboard_narrow_list", 420, 860, [](ScreenshotContext& ctx) -> QWidget* {
+    ctx.seedSetting("dashboard_mobile_grid_layout", false);
+    return hosted(ctx, dashboard(ctx));
+});
+
+VELMORA_SCREENSHOT("dashboard_filter_empty_tab", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    ctx.seedSetting("dashboard_table_filter_selection", QStringList{"Table 2"});
+    auto* view = dashboard(ctx);
+    view->controller().setSelectedTab(velmora::DashboardTab::takeAway);
+    return hosted(ctx, view);
+});
+
+VELMORA_SCREENSHOT("dashboard_selecting_and_blinking", 1366, 768,
+                   [](ScreenshotContext& ctx) -> QWidget* {
+                       auto* view = dashboard(ctx);
+                       QTimer::singleShot(500, view, [view] {
+                           auto& c = view->controller();
+                           if (const auto* order = c.board().order("Table 2")) {
+                               const auto& round = order->rounds.last();
+                               c.selection().startSelection(
+                                   velmora::TableItemKey::forLine(order->id, round.lines.first()));
+                           }
+                           auto board = c.board();
+                           c.handleBoard(board); // unchanged: nothing moves
+                           view->rebuild();
+                       });
+                       return hosted(ctx, view);
+                   });
+
+VELMORA_SCREENSHOT("dashboard_filter_sheet", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    auto* view = dashboard(ctx);
+    QTimer::singleShot(500, view, [view] { view->showFilterSheet(); });
+    return hosted(ctx, view);
+});
+
+VELMORA_SCREENSHOT("dashboard_completion_dialog", 1366, 768,
+                   [](ScreenshotContext& ctx) -> QWidget* {
+                       auto* view = dashboard(ctx);
+                       QTimer::singleShot(400, view, [] {
+                           velmora::OrderCompletionNotificationDialog::show("Take Away 3", "Ravi");
+                       });
+                       return hosted(ctx, view);
+                   });
