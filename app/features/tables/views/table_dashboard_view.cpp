@@ -6,6 +6,7 @@
 #include "app/core/views/firestore_sync_status_chip.h"
 #include "app/features/tables/controllers/table_dashboard_controller.h"
 #include "app/features/tables/services/dashboard_settings.h"
+#include "app/features/tables/views/add_table_page.h"
 #include "app/features/tables/widgets/order_card.h"
 #include "app/features/tables/widgets/order_completion_notification_dialog.h"
 #include "app/features/tables/widgets/restaurant_switcher.h"
@@ -115,6 +116,12 @@ TableDashboardView::TableDashboardView(QWidget* parent)
     connect(m_clearFilter, &QPushButton::clicked, this,
             [this] { m_controller->updateFilter([](QSet<QString>& s) { s.clear(); }); });
     m_contentLayout->addWidget(m_clearFilter, 0, Qt::AlignHCenter);
+    m_manageTables = new QPushButton(QStringLiteral("Manage Tables"), m_content);
+    m_manageTables->setObjectName(QStringLiteral("manageTablesButton"));
+    m_manageTables->setStyleSheet(AppStyle::textButton(AppColors::accent));
+    m_manageTables->setCursor(Qt::PointingHandCursor);
+    connect(m_manageTables, &QPushButton::clicked, this, [] { AddTablePage::open(); });
+    m_contentLayout->addWidget(m_manageTables, 0, Qt::AlignHCenter);
     m_cardsHolder = new QWidget(m_content);
     m_cardsHolder->setObjectName(QStringLiteral("dashboardCards"));
     m_contentLayout->addWidget(m_cardsHolder);
@@ -270,6 +277,12 @@ void TableDashboardView::refreshAppBar() {
     m_countPill->setText(QStringLiteral("%1 %2")
                              .arg(m_controller->shownNames().size())
                              .arg(orders ? QStringLiteral("orders") : QStringLiteral("tables")));
+    const QString barState = QStringLiteral("%1|%2").arg(static_cast<int>(tab)).arg(width());
+    if (barState == m_barState) {
+        m_progress->setVisible(m_controller->isLoading() || m_controller->isRefreshing());
+        return;
+    }
+    m_barState = barState;
     for (qsizetype i = 0; i < m_tabs.size(); ++i) {
         const bool current = kTabs[i] == tab;
         m_tabs[i]->setChecked(current);
@@ -345,6 +358,34 @@ void TableDashboardView::rebuild() {
     const bool wantList =
         dashboard_rules::isCompactWidth(width()) && !m_controller->useMobileGridLayout();
     const int offset = m_scroll->verticalScrollBar()->value();
+
+    // The same cards in the same places: only the changed ones are replaced, in place.
+    if (m_cardsHolder->layout() && wantList == m_listMode && names == m_shownOrder) {
+        m_builtLastTime = 0;
+        for (const QString& name : names) {
+            const QString signature = cardSignature(name);
+            QPointer<OrderCard>& card = m_cards[name];
+            if (card && m_signatures.value(name) == signature) {
+                continue;
+            }
+            auto* fresh = new OrderCard(m_controller, name, m_cardsHolder);
+            if (card) {
+                delete m_cardsHolder->layout()->replaceWidget(card, fresh);
+                card->hide();
+                card->deleteLater();
+            } else {
+                m_cardsHolder->layout()->addWidget(fresh);
+            }
+            fresh->show();
+            card = fresh;
+            m_signatures.insert(name, signature);
+            ++m_builtLastTime;
+        }
+        m_scroll->verticalScrollBar()->setValue(
+            std::min(offset, m_scroll->verticalScrollBar()->maximum()));
+        return;
+    }
+    m_shownOrder = names;
 
     // Detach every card from the old layout; keep the ones still shown and unchanged.
     QLayout* old = m_cardsHolder->layout();
@@ -425,6 +466,7 @@ void TableDashboardView::rebuild() {
     m_clearFilter->setVisible(!board.isEmpty() && names.isEmpty() &&
                               !m_controller->filterSelection().isEmpty());
     m_cardsHolder->setVisible(!names.isEmpty());
+    m_manageTables->setVisible(board.isEmpty() && !m_controller->isLoading());
     layout->invalidate();
     // A changed snapshot keeps the scroll position (clamped to the new range).
     m_scroll->verticalScrollBar()->setValue(

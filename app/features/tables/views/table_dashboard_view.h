@@ -74,9 +74,12 @@ private:
     QWidget* m_cardsHolder = nullptr;
     QLabel* m_message = nullptr;
     QPushButton* m_clearFilter = nullptr;
+    QPushButton* m_manageTables = nullptr; // on the empty board: opens the add-table screen
     QPushButton* m_actionButton = nullptr;
     QHash<QString, QPointer<OrderCard>> m_cards;
     QHash<QString, QString> m_signatures;
+    QStringList m_shownOrder;
+    QString m_barState;
     bool m_listMode = false;
     int m_builtLastTime = 0;
     int m_pullStartY = -1;
