@@ -4,6 +4,7 @@
 #include "app/core/services/restaurant_session.h"
 #include "app/features/tables/bindings/tables_binding.h"
 #include "app/features/tables/controllers/table_dashboard_controller.h"
+#include "app/features/tables/views/add_table_page.h"
 #include "app/features/tables/views/table_dashboard_view.h"
 #include "app/features/tables/widgets/order_completion_notification_dialog.h"
 #include "platform/docstore/docstore.h"
@@ -200,3 +201,13 @@ VELMORA_SCREENSHOT("dashboard_completion_dialog", 1366, 768,
                        });
                        return hosted(ctx, view);
                    });
+
+VELMORA_SCREENSHOT("add_table_page", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    dashboard(ctx);
+    return hosted(ctx, new velmora::AddTablePage);
+});
+
+VELMORA_SCREENSHOT("add_table_page_narrow", 420, 860, [](ScreenshotContext& ctx) -> QWidget* {
+    dashboard(ctx);
+    return hosted(ctx, new velmora::AddTablePage);
+});
