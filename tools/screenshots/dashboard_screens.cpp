@@ -7,6 +7,7 @@
 #include "app/features/tables/views/add_table_page.h"
 #include "app/features/tables/views/table_dashboard_view.h"
 #include "app/features/tables/widgets/order_completion_notification_dialog.h"
+#include "platform/common/detached_task.h"
 #include "platform/docstore/docstore.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/navigator_host.h"
@@ -197,7 +198,9 @@ VELMORA_SCREENSHOT("dashboard_completion_dialog", 1366, 768,
                    [](ScreenshotContext& ctx) -> QWidget* {
                        auto* view = dashboard(ctx);
                        QTimer::singleShot(400, view, [] {
-                           velmora::OrderCompletionNotificationDialog::show("Take Away 3", "Ravi");
+                           velmora::runDetached(velmora::OrderCompletionNotificationDialog::show(
+                                                    "Take Away 3", "Ravi"),
+                                                QStringLiteral("Screenshots"));
                        });
                        return hosted(ctx, view);
                    });

@@ -11,6 +11,7 @@
 #include "app/features/tables/services/shared_tables_snapshot_service.h"
 #include "platform/common/clock.h"
 #include "platform/common/debug_log.h"
+#include "platform/common/detached_task.h"
 #include "platform/ui/app_lifecycle.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/service_registry.h"
@@ -26,6 +27,11 @@ using docstore::Value;
 namespace {
 
 const QString kLog = QStringLiteral("TableDashboard");
+
+// Runs a task whose answer the caller does not need (its failures are reported on their own).
+QCoro::Task<void> discardResult(QCoro::Task<bool> task) {
+    co_await std::move(task);
+}
 
 template <typename T> T* registered() {
     return ui::Registry::isRegistered<T>() ? &ui::Registry::find<T>() : nullptr;
@@ -131,17 +137,19 @@ void TableDashboardController::start() {
     if (RestaurantSession* s = session()) {
         m_subscriptions += s->scopeRevision.onChanged([this] { onScopeChanged(); });
     }
-    loadFilter();
+    runDetached(loadFilter(), kLog, QStringLiteral("Loading the table filter"));
     const bool signedIn = session() && session()->profile.value().has_value();
     if (signedIn) {
         m_loading = true;
         subscribe();
-        loadMenu();
+        runDetached(loadMenu(), kLog, QStringLiteral("Loading the menu"));
         if (auto* menu = registered<MenuCacheService>()) {
-            m_subscriptions += menu->menuVersion.onChanged([this] { reloadMenuFromCache(); });
+            m_subscriptions += menu->menuVersion.onChanged([this] {
+                runDetached(reloadMenuFromCache(), kLog, QStringLiteral("Reloading the menu"));
+            });
         }
     }
-    DashboardSettings::load();
+    runDetached(DashboardSettings::load(), kLog, QStringLiteral("Loading the dashboard settings"));
     m_subscriptions += ui::AppLifecycle::instance().addObserver([](ui::AppLifecycleState state) {
         if (state == ui::AppLifecycleState::resumed) {
             if (auto* shared = registered<SharedTablesSnapshotService>()) {
@@ -238,7 +246,8 @@ void TableDashboardController::handleBoard(DashboardBoard next) {
     }
     emit changed();
     if (dropped) {
-        DashboardTableFilterSettings::saveSelection(m_filter);
+        runDetached(DashboardTableFilterSettings::saveSelection(m_filter), kLog,
+                    QStringLiteral("Saving the table filter"));
     }
 }
 
@@ -274,10 +283,10 @@ void TableDashboardController::handleNotice(const DashboardCompletionNotice& not
 }
 
 QCoro::Task<void> TableDashboardController::loadFilter() {
-    const std::weak_ptr<const bool> alive = m_alive;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     QSet<QString> selection = co_await DashboardTableFilterSettings::loadSelection();
     const bool grid = co_await DashboardTableFilterSettings::loadMobileGridLayout();
-    if (alive.expired()) {
+    if (!alive.alive()) {
         co_return;
     }
     m_filter = std::move(selection);
@@ -305,15 +314,15 @@ QCoro::Task<void> TableDashboardController::loadMenu() {
     if (!menu) {
         co_return;
     }
-    const std::weak_ptr<const bool> alive = m_alive;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     try {
         QList<MenuCacheItem> items = co_await menu->loadFromCacheOnly();
-        if (alive.expired()) {
+        if (!alive.alive()) {
             co_return;
         }
         if (items.isEmpty()) {
             items = co_await menu->ensureLoaded();
-            if (alive.expired()) {
+            if (!alive.alive()) {
                 co_return;
             }
         }
@@ -330,10 +339,10 @@ QCoro::Task<void> TableDashboardController::reloadMenuFromCache() {
     if (!menu) {
         co_return;
     }
-    const std::weak_ptr<const bool> alive = m_alive;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     try {
         QList<MenuCacheItem> items = co_await menu->loadFromCacheOnly();
-        if (!alive.expired() && !items.isEmpty()) {
+        if (alive.alive() && !items.isEmpty()) {
             m_menuItems = std::move(items);
             emit changed();
         }
@@ -347,12 +356,12 @@ QCoro::Task<void> TableDashboardController::refresh() {
     if (m_refreshing) {
         co_return;
     }
-    const std::weak_ptr<const bool> alive = m_alive;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     m_refreshing = true;
     emit changed();
     try {
         const docstore::QuerySnapshot snapshot = co_await m_repository.fetchAllTablesFresh();
-        if (alive.expired()) {
+        if (!alive.alive()) {
             co_return;
         }
         handleSnapshot(snapshot);
@@ -363,7 +372,7 @@ QCoro::Task<void> TableDashboardController::refresh() {
         ui::MessageBar::showText(QStringLiteral("Could not refresh tables: ") +
                                  QString::fromUtf8(error.what()));
     }
-    if (alive.expired()) {
+    if (!alive.alive()) {
         co_return;
     }
     m_refreshing = false;
@@ -373,7 +382,7 @@ QCoro::Task<void> TableDashboardController::refresh() {
 QCoro::Task<std::optional<qint64>>
 TableDashboardController::updateOrderLines(QString name, QList<OrderRound> rounds, bool isPaid,
                                            QString remarks, QString lastTransactionId) {
-    const std::weak_ptr<const bool> alive = m_alive;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     const TableOrder* known = m_board.order(name);
     TablesRepository::UpdateOptions options;
     options.overallRemarks = remarks;
@@ -403,7 +412,7 @@ TableDashboardController::updateOrderLines(QString name, QList<OrderRound> round
         logFailure(error);
         throw;
     }
-    if (alive.expired()) {
+    if (!alive.alive()) {
         co_return revision;
     }
     if (!revision) {
@@ -429,7 +438,7 @@ TableDashboardController::updateOrderLines(QString name, QList<OrderRound> round
 
 QCoro::Task<bool> TableDashboardController::sendRound(QString name, QList<OrderLine> lines,
                                                       QString remarks, bool offerRetry) {
-    const std::weak_ptr<const bool> alive = m_alive;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     const QList<OrderLine> round = stamped(std::move(lines));
     TableOrder& order = m_board.orderRef(name);
     QList<OrderRound> rounds = order.rounds;
@@ -443,7 +452,7 @@ QCoro::Task<bool> TableDashboardController::sendRound(QString name, QList<OrderL
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
-    if (alive.expired()) {
+    if (!alive.alive()) {
         co_return written.has_value();
     }
     if (written) {
@@ -465,7 +474,8 @@ QCoro::Task<bool> TableDashboardController::sendRound(QString name, QList<OrderL
     QPointer<TableDashboardController> self(this);
     message.onAction = [self, name] {
         if (self) {
-            self->retryRound(name);
+            runDetached(discardResult(self->retryRound(name)), kLog,
+                        QStringLiteral("Retrying the round"));
         }
     };
     ui::MessageBar::show(message);
@@ -478,10 +488,10 @@ QCoro::Task<bool> TableDashboardController::retryRound(QString name) {
         co_return false;
     }
     const QList<OrderLine> round = *unsent;
-    const std::weak_ptr<const bool> alive = m_alive;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     // The order as stored now, so the round goes after whatever was written meanwhile.
     const docstore::QuerySnapshot fresh = co_await m_repository.fetchAllTablesFresh();
-    if (alive.expired()) {
+    if (!alive.alive()) {
         co_return false;
     }
     handleSnapshot(fresh);
@@ -496,7 +506,7 @@ QCoro::Task<void> TableDashboardController::renameOrder(QString oldName, QString
     if (oldName == newName) {
         co_return;
     }
-    const std::weak_ptr<const bool> alive = m_alive;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     QString id = docId;
     if (id.isEmpty()) {
         if (const TableOrder* known = m_board.order(oldName)) {
@@ -517,7 +527,7 @@ QCoro::Task<void> TableDashboardController::renameOrder(QString oldName, QString
     const Map update{{QStringLiteral("name"), Value(newName)}};
     const docstore::DocumentReference ref = m_repository.tables().doc(id);
     co_await ref.update(update);
-    if (!alive.expired()) {
+    if (alive.alive()) {
         m_board.rename(oldName, newName, id);
         emit changed();
     }
@@ -556,7 +566,7 @@ std::shared_ptr<TableDashboardController::NewTakeAway> TableDashboardController:
 
 QCoro::Task<bool> TableDashboardController::confirmNewTakeAway(std::shared_ptr<NewTakeAway> flow,
                                                                DashboardConfirmation c) {
-    const std::weak_ptr<const bool> alive = m_alive;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     const bool billing = c.fromBilling || c.fromFinalBilling;
     if (billing && c.lines.isEmpty()) {
         co_return true;
@@ -598,7 +608,7 @@ QCoro::Task<bool> TableDashboardController::confirmNewTakeAway(std::shared_ptr<N
         const docstore::DocumentReference ref = m_repository.tables().doc(*id);
         co_await ref.update(update);
     }
-    if (alive.expired()) {
+    if (!alive.alive()) {
         co_return true;
     }
     if (billing) {
@@ -632,7 +642,7 @@ QCoro::Task<void> TableDashboardController::applyBilling(QString name, QList<Ord
 
 QCoro::Task<void> TableDashboardController::finishBilledOrder(QString name, qint64 billedRevision,
                                                               int billedRoundCount) {
-    const std::weak_ptr<const bool> alive = m_alive;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     const TableOrder* known = m_board.order(name);
     QString docId = known ? known->id : QString();
     const bool takeAway = m_board.isTakeAway(name);
@@ -647,7 +657,7 @@ QCoro::Task<void> TableDashboardController::finishBilledOrder(QString name, qint
     }
     const TablesRepository::ClearOutcome outcome =
         co_await m_repository.clearBilledOrder(docId, billedRevision, billedRoundCount, takeAway);
-    if (alive.expired()) {
+    if (!alive.alive()) {
         co_return;
     }
     if (outcome.deleted) {
@@ -696,18 +706,18 @@ QCoro::Task<bool> TableDashboardController::moveOrder(QString source, QString ta
     }
     const QString fromId = from->id;
     const QString toId = to->id;
-    const std::weak_ptr<const bool> alive = m_alive;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     TablesRepository::MoveOutcome outcome = TablesRepository::MoveOutcome::missing;
     try {
         outcome = co_await m_repository.moveOrderLines(fromId, toId);
     } catch (const std::exception& error) {
-        if (!alive.expired()) {
+        if (alive.alive()) {
             ui::MessageBar::showText(QStringLiteral("Could not move the items of %1: %2")
                                          .arg(source, QString::fromUtf8(error.what())));
         }
         co_return false;
     }
-    if (alive.expired()) {
+    if (!alive.alive()) {
         co_return outcome == TablesRepository::MoveOutcome::moved;
     }
     if (outcome != TablesRepository::MoveOutcome::moved) {
@@ -740,7 +750,7 @@ QCoro::Task<void> TableDashboardController::notifyAdmin(QString name) {
     const TableOrder* known = m_board.order(name);
     const QString docId = known ? known->id : QString();
     const auto user = currentAddedByUser();
-    const std::weak_ptr<const bool> alive = m_alive;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     if (!docId.isEmpty()) {
         m_selfNotifiedDocIds.insert(docId);
     }
@@ -748,11 +758,11 @@ QCoro::Task<void> TableDashboardController::notifyAdmin(QString name) {
         const QString by = user ? user->name : QStringLiteral("Staff");
         const std::optional<QString> byId = user ? std::optional(user->id) : std::nullopt;
         co_await m_repository.notifyOrderCompletion(docId, by, byId);
-        if (!alive.expired()) {
+        if (alive.alive()) {
             ui::MessageBar::showText(QStringLiteral("Admin notified for ") + name);
         }
     } catch (const std::exception& error) {
-        if (!alive.expired()) {
+        if (alive.alive()) {
             m_selfNotifiedDocIds.remove(docId);
             ui::MessageBar::showText(QStringLiteral("Could not notify admin: ") +
                                      QString::fromUtf8(error.what()));
@@ -762,7 +772,7 @@ QCoro::Task<void> TableDashboardController::notifyAdmin(QString name) {
 
 QCoro::Task<bool> TableDashboardController::confirmFromCard(QString cardName, QString cardDocId,
                                                             DashboardConfirmation c) {
-    const std::weak_ptr<const bool> alive = m_alive;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     const QString name = c.orderName.isEmpty() ? cardName : c.orderName;
     const TableOrder* known = m_board.order(cardName);
     const qint64 billedRevision = known ? known->revision : 0;
@@ -775,7 +785,7 @@ QCoro::Task<bool> TableDashboardController::confirmFromCard(QString cardName, QS
             const std::optional<QDateTime> noTime;
             std::optional<QString> id =
                 co_await createOrder(name, rounds, false, noRemarks, false, noTime);
-            if (alive.expired()) {
+            if (!alive.alive()) {
                 co_return false;
             }
             if (!id) {
@@ -786,7 +796,7 @@ QCoro::Task<bool> TableDashboardController::confirmFromCard(QString cardName, QS
             }
             const QString tableId = cardDocId.isEmpty() && known ? known->id : cardDocId;
             co_await m_repository.clearBilledOrder(tableId, billedRevision, billedRounds, false);
-            if (alive.expired()) {
+            if (!alive.alive()) {
                 co_return false;
             }
             TableOrder& table = m_board.orderRef(cardName);
@@ -799,7 +809,7 @@ QCoro::Task<bool> TableDashboardController::confirmFromCard(QString cardName, QS
             emit changed();
         } else {
             co_await renameOrder(cardName, name, cardDocId);
-            if (alive.expired()) {
+            if (!alive.alive()) {
                 co_return false;
             }
         }
@@ -887,7 +897,7 @@ void TableDashboardController::openOrderingForCard(const QString& name) {
     };
     request.onClosed = [self] {
         if (self) {
-            self->reloadMenuFromCache();
+            runDetached(self->reloadMenuFromCache(), kLog, QStringLiteral("Reloading the menu"));
         }
     };
     open(std::move(request));
@@ -917,7 +927,7 @@ void TableDashboardController::openOrderingForNewTakeAway() {
     };
     request.onClosed = [self] {
         if (self) {
-            self->reloadMenuFromCache();
+            runDetached(self->reloadMenuFromCache(), kLog, QStringLiteral("Reloading the menu"));
         }
     };
     open(std::move(request));

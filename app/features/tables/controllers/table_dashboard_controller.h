@@ -5,6 +5,7 @@
 #include "app/features/tables/models/dashboard_board.h"
 #include "app/features/tables/repositories/tables_repository.h"
 #include "app/features/tables/services/dashboard_entry_points.h"
+#include "platform/common/lifetime_guard.h"
 #include "platform/ui/observable.h"
 
 #include <QCoro/QCoroTask>
@@ -57,9 +58,9 @@ public:
     QStringList shownNames() const;
     const QSet<QString>& filterSelection() const { return m_filter; }
     // Applies a change to the filter and stores it.
-    QCoro::Task<void> updateFilter(std::function<void(QSet<QString>&)> change);
+    [[nodiscard]] QCoro::Task<void> updateFilter(std::function<void(QSet<QString>&)> change);
     bool useMobileGridLayout() const { return m_mobileGrid; }
-    QCoro::Task<void> toggleMobileLayout();
+    [[nodiscard]] QCoro::Task<void> toggleMobileLayout();
     const QSet<QString>& blinkingNames() const { return m_blinking; }
     TableItemSelectionController& selection() { return m_selection; }
     const QList<MenuCacheItem>& menuItems() const { return m_menuItems; }
@@ -74,8 +75,8 @@ public:
     void handleSnapshot(const docstore::QuerySnapshot& snapshot);
     void handleBoard(DashboardBoard next);
     // Reads the orders from the server and restarts the live query.
-    QCoro::Task<void> refresh();
-    QCoro::Task<void> reloadMenuFromCache();
+    [[nodiscard]] QCoro::Task<void> refresh();
+    [[nodiscard]] QCoro::Task<void> reloadMenuFromCache();
 
     // The signed-in user as stored with new rounds: id and display name (the profile's name,
     // else its e-mail).
@@ -87,44 +88,46 @@ public:
 
     // The revisioned write of an order's rounds; nothing when refused or not found (a write with
     // rounds says "This table changed on another screen..."). Errors are logged.
-    QCoro::Task<std::optional<qint64>> updateOrderLines(QString name, QList<OrderRound> rounds,
-                                                        bool isPaid, QString remarks = {},
-                                                        QString lastTransactionId = {});
+    [[nodiscard]] QCoro::Task<std::optional<qint64>>
+    updateOrderLines(QString name, QList<OrderRound> rounds, bool isPaid, QString remarks = {},
+                     QString lastTransactionId = {});
     // A new round for the order: appended to its rounds and written. False when not stored; the
     // round is then kept for retryRound.
     // With offerRetry the refusal's message carries "Retry"; the ordering screen offers its own.
-    QCoro::Task<bool> sendRound(QString name, QList<OrderLine> lines, QString remarks = {},
-                                bool offerRetry = true);
+    [[nodiscard]] QCoro::Task<bool> sendRound(QString name, QList<OrderLine> lines,
+                                              QString remarks = {}, bool offerRetry = true);
     bool hasUnsentRound(const QString& name) const { return m_unsent.contains(name); }
     // Appends the kept round to the order as stored now.
-    QCoro::Task<bool> retryRound(QString name);
+    [[nodiscard]] QCoro::Task<bool> retryRound(QString name);
 
     // The ordering screen's answer for an existing order's card (rename or move first, then
     // final billing, billing, or a new round). False when a round could not be stored.
-    QCoro::Task<bool> confirmFromCard(QString cardName, QString cardDocId, DashboardConfirmation c);
+    [[nodiscard]] QCoro::Task<bool> confirmFromCard(QString cardName, QString cardDocId,
+                                                    DashboardConfirmation c);
     // A new take-away order from the "Take Away" button. The proposed name is taken atomically;
     // when another device took it first, the next free number is taken silently.
     class NewTakeAway;
     std::shared_ptr<NewTakeAway> beginTakeAway();
-    QCoro::Task<bool> confirmNewTakeAway(std::shared_ptr<NewTakeAway> flow,
-                                         DashboardConfirmation c);
+    [[nodiscard]] QCoro::Task<bool> confirmNewTakeAway(std::shared_ptr<NewTakeAway> flow,
+                                                       DashboardConfirmation c);
 
     // "Save Without Serving": the order's rounds become one paid round of the billed lines.
-    QCoro::Task<void> applyBilling(QString name, QList<OrderLine> lines, QString remarks,
-                                   QString transactionId);
+    [[nodiscard]] QCoro::Task<void> applyBilling(QString name, QList<OrderLine> lines,
+                                                 QString remarks, QString transactionId);
     // "Confirm & Paid", or serving a paid order as a whole: the billed rounds go (a take-away
     // order is deleted), unless another device added rounds since billedRevision; those stay
     // and the user is told.
-    QCoro::Task<void> finishBilledOrder(QString name, qint64 billedRevision, int billedRoundCount);
+    [[nodiscard]] QCoro::Task<void> finishBilledOrder(QString name, qint64 billedRevision,
+                                                      int billedRoundCount);
     // The ordering screen's delete: an audit entry, then the order is deleted (take-away) or
     // cleared.
-    QCoro::Task<void> deleteFromMenu(QString name, QString docId);
+    [[nodiscard]] QCoro::Task<void> deleteFromMenu(QString name, QString docId);
     // Drag and drop: all lines of source onto the empty target in one write.
-    QCoro::Task<bool> moveOrder(QString source, QString target);
+    [[nodiscard]] QCoro::Task<bool> moveOrder(QString source, QString target);
     // "Notify Admin" (after its confirmation).
-    QCoro::Task<void> notifyAdmin(QString name);
+    [[nodiscard]] QCoro::Task<void> notifyAdmin(QString name);
     // The bill icon.
-    QCoro::Task<void> openBilling(QString name);
+    [[nodiscard]] QCoro::Task<void> openBilling(QString name);
     // Opens the ordering screen for a card, or for a new take-away order.
     void openOrderingForCard(const QString& name);
     void openOrderingForNewTakeAway();
@@ -139,12 +142,12 @@ private:
     void onScopeChanged();
     void scheduleBlink(const QStringList& names);
     void handleNotice(const DashboardCompletionNotice& notice);
-    QCoro::Task<void> loadFilter();
-    QCoro::Task<void> loadMenu();
-    QCoro::Task<void> renameOrder(QString oldName, QString newName, QString docId);
-    QCoro::Task<std::optional<QString>> createOrder(QString name, QList<OrderRound> rounds,
-                                                    bool isPaid, QString remarks, bool isFuture,
-                                                    std::optional<QDateTime> scheduledAt);
+    [[nodiscard]] QCoro::Task<void> loadFilter();
+    [[nodiscard]] QCoro::Task<void> loadMenu();
+    [[nodiscard]] QCoro::Task<void> renameOrder(QString oldName, QString newName, QString docId);
+    [[nodiscard]] QCoro::Task<std::optional<QString>>
+    createOrder(QString name, QList<OrderRound> rounds, bool isPaid, QString remarks, bool isFuture,
+                std::optional<QDateTime> scheduledAt);
 
     TablesRepository m_repository;
     DashboardBoard m_board;
@@ -163,7 +166,7 @@ private:
     TableItemSelectionController m_selection;
     QHash<QString, QList<OrderLine>> m_unsent;
     ui::SubscriptionBag m_subscriptions;
-    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
+    LifetimeGuard m_lifetime; // last member
 };
 
 // The state of one "Take Away" button flow: the proposed name and, once created, the order's id.

@@ -8,6 +8,7 @@
 #include "app/features/menu_setup/widgets/setup_page_style.h"
 #include "app/styles/my_font.h"
 #include "platform/common/clock.h"
+#include "platform/common/detached_task.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/service_registry.h"
@@ -25,6 +26,8 @@
 namespace velmora {
 
 namespace {
+
+const QString kLog = QStringLiteral("AddTablePage");
 
 docstore::CollectionReference tables() {
     return FirestorePaths::scoped(QStringLiteral("tables"));
@@ -44,12 +47,15 @@ AddTablePage::AddTablePage(QWidget* parent)
     m_nameField->setObjectName(QStringLiteral("tableNameField"));
     SetupPageStyle::inputDecoration(m_nameField, QStringLiteral("e.g. Table 1, VIP Room"),
                                     SetupIcon::restaurant);
-    connect(m_nameField, &QLineEdit::returnPressed, this, [this] { addTable(); });
+    connect(m_nameField, &QLineEdit::returnPressed, this,
+            [this] { runDetached(addTable(), kLog, QStringLiteral("Adding the table")); });
     column->addWidget(m_nameField);
     m_nameError = SetupPageStyle::errorLine();
     column->addWidget(m_nameError);
-    m_addButton = SetupPageStyle::primaryButton(SetupIcon::plus, QStringLiteral("Add Table"),
-                                                [this] { addTable(); });
+    m_addButton =
+        SetupPageStyle::primaryButton(SetupIcon::plus, QStringLiteral("Add Table"), [this] {
+            runDetached(addTable(), kLog, QStringLiteral("Adding the table"));
+        });
     m_addButton->setObjectName(QStringLiteral("addTableButton"));
     column->addWidget(m_addButton);
     m_spinner = SetupPageStyle::spinner();
@@ -146,7 +152,8 @@ void AddTablePage::showTables(const docstore::QuerySnapshot& snapshot) {
             const QString id = doc.id();
             connect(remove, &QToolButton::clicked, this, [self, id, name] {
                 if (self) {
-                    self->deleteTable(id, name);
+                    runDetached(self->deleteTable(id, name), kLog,
+                                QStringLiteral("Deleting the table"));
                 }
             });
             line->addWidget(remove);

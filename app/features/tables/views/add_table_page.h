@@ -27,8 +27,8 @@ public:
 
     static void open(); // pushes the screen onto the root navigator
 
-    QCoro::Task<void> addTable();
-    QCoro::Task<void> deleteTable(QString docId, QString name);
+    [[nodiscard]] QCoro::Task<void> addTable();
+    [[nodiscard]] QCoro::Task<void> deleteTable(QString docId, QString name);
     // The names listed, in order.
     QStringList listedNames() const { return m_listed; }
 

@@ -1,7 +1,7 @@
 #include "app/features/tables/views/table_dashboard_view.h"
 
+#include "app/core/navigation/auth_navigation.h"
 #include "app/core/repositories/user_repository.h"
-#include "app/core/services/auth_navigation.h"
 #include "app/core/services/restaurant_session.h"
 #include "app/core/views/firestore_sync_status_chip.h"
 #include "app/features/tables/controllers/table_dashboard_controller.h"
@@ -13,6 +13,7 @@
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
+#include "platform/common/detached_task.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/masonry_layout.h"
 #include "platform/ui/message_bar.h"
@@ -35,6 +36,7 @@ namespace velmora {
 
 namespace {
 
+const QString kLog = QStringLiteral("TableDashboardView");
 constexpr int kPullToRefreshPx = 80;
 const QList<DashboardTab> kTabs{DashboardTab::all, DashboardTab::tables, DashboardTab::takeAway,
                                 DashboardTab::zomato};
@@ -113,8 +115,9 @@ TableDashboardView::TableDashboardView(QWidget* parent)
     m_clearFilter->setObjectName(QStringLiteral("clearFilterButton"));
     m_clearFilter->setStyleSheet(AppStyle::filledButton(AppColors::accent));
     m_clearFilter->setCursor(Qt::PointingHandCursor);
-    connect(m_clearFilter, &QPushButton::clicked, this,
-            [this] { m_controller->updateFilter([](QSet<QString>& s) { s.clear(); }); });
+    connect(m_clearFilter, &QPushButton::clicked, this, [this] {
+        runDetached(m_controller->updateFilter([](QSet<QString>& s) { s.clear(); }), kLog);
+    });
     m_contentLayout->addWidget(m_clearFilter, 0, Qt::AlignHCenter);
     m_manageTables = new QPushButton(QStringLiteral("Manage Tables"), m_content);
     m_manageTables->setObjectName(QStringLiteral("manageTablesButton"));
@@ -144,7 +147,8 @@ TableDashboardView::TableDashboardView(QWidget* parent)
     connect(m_controller, &TableDashboardController::changed, this, [this] { rebuild(); });
     connect(m_controller, &TableDashboardController::completionNoticeReady, this,
             [](const DashboardCompletionNotice& notice) {
-                OrderCompletionNotificationDialog::show(notice.name, notice.notifiedBy);
+                runDetached(OrderCompletionNotificationDialog::show(notice.name, notice.notifiedBy),
+                            kLog);
             });
     DashboardSettings::orderCompletionNotificationEnabled().observable().bind(
         this, [this](const bool&) {
@@ -201,7 +205,8 @@ QWidget* TableDashboardView::buildAppBar() {
     row->addWidget(new FirestoreSyncStatusChip(FirestoreSyncChannel::dashboard, bar));
     m_refresh = barButton(AppIcon::refresh, QStringLiteral("Refresh tables"),
                           QStringLiteral("refreshButton"), bar);
-    connect(m_refresh, &QToolButton::clicked, this, [this] { m_controller->refresh(); });
+    connect(m_refresh, &QToolButton::clicked, this,
+            [this] { runDetached(m_controller->refresh(), kLog); });
     row->addWidget(m_refresh);
     m_filter = barButton(AppIcon::search, QStringLiteral("Filter tables"),
                          QStringLiteral("filterButton"), bar);
@@ -211,7 +216,7 @@ QWidget* TableDashboardView::buildAppBar() {
                                QStringLiteral("layoutToggle"), bar);
     connect(m_layoutToggle, &QToolButton::clicked, this, [this] {
         const int offset = m_scroll->verticalScrollBar()->value();
-        m_controller->toggleMobileLayout();
+        runDetached(m_controller->toggleMobileLayout(), kLog);
         m_scroll->verticalScrollBar()->setValue(
             std::min(offset, m_scroll->verticalScrollBar()->maximum()));
     });
@@ -224,7 +229,7 @@ QWidget* TableDashboardView::buildAppBar() {
     row->addWidget(m_countPill);
     auto* signOut = barButton(AppIcon::logout, QStringLiteral("Sign Out"),
                               QStringLiteral("signOutButton"), bar);
-    connect(signOut, &QToolButton::clicked, this, [] { signOutAfterConfirm(); });
+    connect(signOut, &QToolButton::clicked, this, [] { runDetached(signOutAfterConfirm(), kLog); });
     row->addWidget(signOut);
     return bar;
 }
@@ -568,28 +573,32 @@ void TableDashboardView::showFilterSheet() {
                                   : QStringLiteral("Show %1 selected").arg(selection.size()));
             };
             for (QCheckBox* box : boxes) {
-                QObject::connect(box, &QCheckBox::toggled, sheet,
-                                 [controller, box, redraw](bool checked) {
-                                     if (!controller) {
-                                         return;
-                                     }
-                                     const QString name = box->property("orderName").toString();
-                                     controller->updateFilter([name, checked](QSet<QString>& s) {
-                                         checked ? void(s.insert(name)) : void(s.remove(name));
-                                     });
-                                     redraw();
-                                 });
+                QObject::connect(
+                    box, &QCheckBox::toggled, sheet, [controller, box, redraw](bool checked) {
+                        if (!controller) {
+                            return;
+                        }
+                        const QString name = box->property("orderName").toString();
+                        runDetached(controller->updateFilter([name, checked](QSet<QString>& s) {
+                            checked ? void(s.insert(name)) : void(s.remove(name));
+                        }),
+                                    kLog);
+                        redraw();
+                    });
             }
             QObject::connect(selectAll, &QPushButton::clicked, sheet, [controller, all, redraw] {
                 if (controller) {
-                    controller->updateFilter(
-                        [all](QSet<QString>& s) { s = QSet<QString>(all.begin(), all.end()); });
+                    runDetached(controller->updateFilter([all](QSet<QString>& s) {
+                        s = QSet<QString>(all.begin(), all.end());
+                    }),
+                                kLog);
                     redraw();
                 }
             });
             QObject::connect(clear, &QPushButton::clicked, sheet, [controller, redraw] {
                 if (controller) {
-                    controller->updateFilter([](QSet<QString>& s) { s.clear(); });
+                    runDetached(controller->updateFilter([](QSet<QString>& s) { s.clear(); }),
+                                kLog);
                     redraw();
                 }
             });
@@ -627,7 +636,7 @@ bool TableDashboardView::eventFilter(QObject* watched, QEvent* event) {
                 static_cast<QMouseEvent*>(event)->position().toPoint().y() - m_pullStartY;
             m_pullStartY = -1;
             if (pulled >= kPullToRefreshPx) {
-                m_controller->refresh();
+                runDetached(m_controller->refresh(), kLog);
             }
         }
     }

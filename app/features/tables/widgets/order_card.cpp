@@ -9,6 +9,7 @@
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
 #include "platform/common/clock.h"
+#include "platform/common/detached_task.h"
 #include "platform/ui/dialogs.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@ namespace velmora {
 
 namespace {
 
+const QString kLog = QStringLiteral("OrderCard");
 constexpr int kLongPressMs = 500;
 const QColor kZomatoRed(0xE5, 0x39, 0x35);
 const QColor kPaidRed(0xD3, 0x2F, 0x2F);
@@ -36,6 +38,11 @@ const QColor kLinesGreen(0x4C, 0xAF, 0x50);
 const QColor kBlinkBlue(0xE1, 0xF5, 0xFE);
 const QColor kAmber(0xFF, 0xC1, 0x07);
 const QColor kDeepOrange(0xE6, 0x4A, 0x19);
+
+// Runs a task whose answer is not needed here (its failures are reported on their own).
+QCoro::Task<void> discardResult(QCoro::Task<bool> task) {
+    co_await std::move(task);
+}
 
 QLabel* pill(const QString& text, const QColor& background, const QColor& foreground,
              const QString& objectName, QWidget* parent) {
@@ -230,7 +237,8 @@ QWidget* OrderCard::buildHeader(const TableOrder& order) {
                                 QStringLiteral("billButton"), header);
         connect(bill, &QToolButton::clicked, this, [controller, name] {
             if (controller) {
-                controller->openBilling(name);
+                runDetached(controller->openBilling(name), kLog,
+                            QStringLiteral("Opening the billing"));
             }
         });
         row->addWidget(bill);
@@ -425,7 +433,8 @@ void OrderCard::dropEvent(QDropEvent* event) {
         ui::showConfirmDialog(options);
         return;
     }
-    m_controller->moveOrder(source, m_name);
+    runDetached(discardResult(m_controller->moveOrder(source, m_name)), kLog,
+                QStringLiteral("Moving the order"));
 }
 
 } // namespace velmora

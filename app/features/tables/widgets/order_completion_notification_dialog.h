@@ -14,7 +14,7 @@ public:
     static constexpr int kAutoCloseMs = 8000;
 
     // Completes when the dialog has closed.
-    static QCoro::Task<void> show(QString orderName, QString notifiedBy);
+    [[nodiscard]] static QCoro::Task<void> show(QString orderName, QString notifiedBy);
 };
 
 } // namespace velmora

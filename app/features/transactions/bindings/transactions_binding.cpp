@@ -2,8 +2,8 @@
 
 #include "app/features/ordering/services/ordering_billing_hooks.h"
 #include "app/features/ordering/views/menu_page.h"
+#include "app/features/transactions/bindings/dashboard_entry_wiring.h"
 #include "app/features/transactions/repositories/transactions_repository.h"
-#include "app/features/transactions/services/dashboard_entry_wiring.h"
 #include "app/features/transactions/views/final_billing_view.h"
 #include "app/features/transactions/views/table_billing_sheet.h"
 #include "platform/ui/navigator.h"

@@ -1,10 +1,10 @@
-#include "app/features/transactions/services/dashboard_entry_wiring.h"
+#include "app/features/transactions/bindings/dashboard_entry_wiring.h"
 
-#include "app/core/services/background_task.h"
 #include "app/features/ordering/views/menu_page.h"
 #include "app/features/tables/services/dashboard_entry_points.h"
 #include "app/features/transactions/views/table_billing_sheet.h"
 #include "platform/common/app_error.h"
+#include "platform/common/detached_task.h"
 #include "platform/ui/navigator.h"
 
 #include <QPointer>
@@ -67,7 +67,7 @@ QCoro::Task<void> runOrderingScreen(OrderingScreenRequest request) {
     const auto onReload = request.onMenuReload;
     arguments.onMenuReload = [onReload] {
         if (onReload) {
-            runInBackground(onReload(), QStringLiteral("DashboardMenuReload"));
+            runDetached(onReload(), QStringLiteral("DashboardMenuReload"));
         }
     };
     co_await MenuPage::open(std::move(arguments));
@@ -107,8 +107,7 @@ QCoro::Task<void> runDashboardBilling(DashboardBillingRequest request) {
 void installDashboardEntryPoints() {
     if (!DashboardEntryPoints::openOrderingScreen()) {
         DashboardEntryPoints::openOrderingScreen() = [](OrderingScreenRequest request) {
-            runInBackground(runOrderingScreen(std::move(request)),
-                            QStringLiteral("DashboardOrdering"));
+            runDetached(runOrderingScreen(std::move(request)), QStringLiteral("DashboardOrdering"));
         };
     }
     if (!DashboardEntryPoints::runBillingFlow()) {
