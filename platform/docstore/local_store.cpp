@@ -4,6 +4,7 @@
 
 #include "platform/common/clock.h"
 #include "platform/common/debug_log.h"
+#include "platform/common/thread_contract.h"
 #include "platform/docstore/engine/index_key.h"
 #include "platform/docstore/engine/live_view.h"
 #include "platform/docstore/engine/query_engine.h"
@@ -966,7 +967,9 @@ std::shared_ptr<LocalStore> LocalStore::open(const QString& path) {
 }
 
 LocalStore::LocalStore(std::unique_ptr<LocalStoreEngine> engine)
-    : m_engine(std::move(engine)) {}
+    : m_engine(std::move(engine)) {
+    assertGuiThread();
+}
 
 LocalStore::~LocalStore() = default;
 

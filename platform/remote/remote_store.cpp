@@ -3,6 +3,7 @@
 #include "platform/common/app_error.h"
 #include "platform/common/clock.h"
 #include "platform/common/debug_log.h"
+#include "platform/common/thread_contract.h"
 #include "platform/docstore/docstore.h"
 #include "platform/docstore/engine/query_engine.h"
 #include "platform/docstore/engine/view_differ.h"
@@ -101,6 +102,7 @@ struct RemoteStore::PendingBatch {
 RemoteStore::RemoteStore(std::shared_ptr<RemoteConnection> connection, QObject* parent)
     : QObject(parent)
     , m_connection(std::move(connection)) {
+    assertGuiThread();
     m_graceTimer.setSingleShot(true);
     m_graceTimer.setInterval(kListenerGrace);
     connect(&m_graceTimer, &QTimer::timeout, this, &RemoteStore::onGraceExpired);

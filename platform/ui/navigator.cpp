@@ -1,5 +1,6 @@
 #include "platform/ui/navigator.h"
 
+#include "platform/common/thread_contract.h"
 #include "platform/ui/navigator_host.h"
 
 #include <QCoreApplication>
@@ -50,7 +51,9 @@ Navigator& Navigator::root() {
 }
 
 Navigator::Navigator(QObject* parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+    assertGuiThread();
+}
 
 Navigator::~Navigator() {
     for (auto& route : m_routes) {

@@ -6,6 +6,7 @@
 #include "app/core/services/device_session_settings.h"
 #include "platform/common/debug_log.h"
 #include "platform/common/detached_task.h"
+#include "platform/common/thread_contract.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -40,7 +41,9 @@ void postToEventLoop(std::function<void()> fn) {
 
 } // namespace
 
-DeviceSessionService::DeviceSessionService() = default;
+DeviceSessionService::DeviceSessionService() {
+    assertGuiThread();
+}
 
 DeviceSessionService::~DeviceSessionService() {
     dropListener();

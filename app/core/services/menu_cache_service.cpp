@@ -5,6 +5,7 @@
 #include "app/core/services/restaurant_session.h"
 #include "platform/common/debug_log.h"
 #include "platform/common/detached_task.h"
+#include "platform/common/thread_contract.h"
 #include "platform/settings/settings_store.h"
 
 #include <QCoreApplication>
@@ -39,7 +40,9 @@ QString menuCacheKeyForCurrentRestaurant() {
     return session->scopedRestaurantId();
 }
 
-MenuCacheService::MenuCacheService() = default;
+MenuCacheService::MenuCacheService() {
+    assertGuiThread();
+}
 
 MenuCacheService::~MenuCacheService() = default;
 

@@ -1,12 +1,16 @@
 #include "app/features/tables/services/shared_tables_snapshot_service.h"
 
+#include "platform/common/thread_contract.h"
+
 #include <QScopeGuard>
 #include <QTimer>
 
 namespace velmora {
 
 SharedTablesSnapshotService::SharedTablesSnapshotService(TablesRepository repository)
-    : m_repository(std::move(repository)) {}
+    : m_repository(std::move(repository)) {
+    assertGuiThread();
+}
 
 SharedTablesSnapshotService::~SharedTablesSnapshotService() {
     dropListener();
