@@ -1,5 +1,6 @@
 #include "app/features/transactions/views/final_billing_view.h"
 
+#include "app/features/settings/services/tax_settings_service.h"
 #include "app/features/transactions/views/unified_billing_dialog.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/my_font.h"
@@ -76,7 +77,7 @@ QCoro::Task<std::optional<QList<OrderLine>>> FinalBillingView::open(Options opti
 QCoro::Task<void> FinalBillingView::loadTaxSettings() {
     QPointer<FinalBillingView> self(this);
     try {
-        const BillingTaxRates rates = co_await BillingTaxRates::load();
+        const TaxSettings rates = co_await TaxSettingsService::load();
         if (!self) {
             co_return;
         }

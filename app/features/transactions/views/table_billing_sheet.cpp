@@ -1,8 +1,9 @@
 #include "app/features/transactions/views/table_billing_sheet.h"
 
 #include "app/core/firestore/firestore_paths.h"
-#include "app/core/services/restaurant_session.h"
 #include "app/core/services/shell_pages.h"
+#include "app/core/utils/phone_number_rule.h"
+#include "app/features/settings/services/tax_settings_service.h"
 #include "app/features/shell/controllers/shell_controller.h"
 #include "app/features/tables/repositories/tables_repository.h"
 #include "app/features/transactions/services/food_bill_pdf_service.h"
@@ -23,7 +24,6 @@
 #include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -71,7 +71,7 @@ readOrder(QString tableName, std::optional<QString> docId) {
 [[nodiscard]] QCoro::Task<void> saveCustomerContactSafely(QString mobile, QString name) {
     try {
         const QString typed = mobile.trimmed();
-        const QString normalized = normalizeCustomerPhone(typed);
+        const QString normalized = PhoneNumberRule::normalizePhone(typed);
         if (typed.isEmpty() || normalized.isEmpty()) {
             co_return;
         }
@@ -108,57 +108,6 @@ QWidget* loadingCard(const QString& message) {
 }
 
 } // namespace
-
-QString normalizeCustomerPhone(const QString& input) {
-    QString digits;
-    for (const QChar c : input) {
-        if (c.isDigit() && c.unicode() < 128) {
-            digits.append(c);
-        }
-    }
-    while (digits.size() > 1 && digits.startsWith(u'0')) {
-        digits.remove(0, 1);
-    }
-    if (digits.size() == 10) {
-        digits.prepend(QStringLiteral("91"));
-    }
-    return digits;
-}
-
-QString validateCustomerPhone(const QString& input) {
-    QString digits;
-    for (const QChar c : input) {
-        if (c.isDigit() && c.unicode() < 128) {
-            digits.append(c);
-        }
-    }
-    if (digits.isEmpty()) {
-        return QStringLiteral("Enter a valid 10-digit mobile number");
-    }
-    static const QRegularExpression valid(QStringLiteral("^(91)?[6-9][0-9]{9}$"));
-    if (!valid.match(digits).hasMatch()) {
-        return QStringLiteral("Enter 10-digit mobile only (e.g. 9000000001)");
-    }
-    return QString();
-}
-
-QCoro::Task<BillingTaxRates> BillingTaxRates::load() {
-    RestaurantSession* session = ui::Registry::tryFind<RestaurantSession>();
-    if (session && session->currentRestaurant.value()) {
-        const Restaurant& restaurant = *session->currentRestaurant.value();
-        co_return BillingTaxRates{restaurant.cgstPercentage, restaurant.sgstPercentage};
-    }
-    const QString id = session ? session->scopedRestaurantId() : QString();
-    if (id.trimmed().isEmpty()) {
-        co_return BillingTaxRates{};
-    }
-    const docstore::DocumentSnapshot doc = co_await FirestorePaths::restaurant(id).get();
-    if (!doc.exists()) {
-        co_return BillingTaxRates{};
-    }
-    co_return BillingTaxRates{doc.get(QStringLiteral("cgstPercentage")).toDouble(),
-                              doc.get(QStringLiteral("sgstPercentage")).toDouble()};
-}
 
 QList<OrderLine> TableBillingSheet::linesToBill(const QList<OrderLine>& callerLines,
                                                 const QList<OrderLine>& storedLinesSeen,
@@ -231,9 +180,9 @@ TableBillingSheet::runBillingFlow(QWidget* screen, QList<OrderLine> lines, Submi
         debugLog(kTag, QStringLiteral("Fresh read of the order failed: ") + currentErrorMessage());
     }
 
-    BillingTaxRates rates;
+    TaxSettings rates;
     try {
-        rates = co_await BillingTaxRates::load();
+        rates = co_await TaxSettingsService::load();
     } catch (...) {
         navigator.removeRoute(loading);
         ui::MessageBar::showText(QStringLiteral("Could not load tax rates: ") +

@@ -62,19 +62,6 @@ public:
                                         const QList<OrderLine>& fresh, QStringList* added);
 };
 
-// The restaurant's CGST and SGST rates: the restaurant loaded in the session, else its document.
-struct BillingTaxRates {
-    double cgstPercentage = 0;
-    double sgstPercentage = 0;
-    [[nodiscard]] static QCoro::Task<BillingTaxRates> load();
-};
-
-// The rule for customers' WhatsApp numbers: digits only, leading zeros dropped while more than
-// one digit remains, ten digits get the prefix 91.
-QString normalizeCustomerPhone(const QString& input);
-// Empty when valid (ten digits starting with 6 to 9, alone or after 91), else the message.
-QString validateCustomerPhone(const QString& input);
-
 // The modal progress indicator of billing and sharing. At most one is open; hide() closes the
 // one show() opened, through its own route, whatever is on top.
 class BillingProgressDialog {

@@ -1,6 +1,7 @@
 #include "app/features/transactions/views/table_billing_sheet.h"
 
 #include "app/core/testing/core_test_environment.h"
+#include "app/core/utils/phone_number_rule.h"
 #include "app/features/tables/bindings/tables_binding.h"
 #include "app/features/transactions/bindings/transactions_binding.h"
 #include "app/features/transactions/views/unified_billing_dialog.h"
@@ -128,6 +129,32 @@ TEST_F(TableBillingSheetTest, BillsWhatTheCallerShowsPlusWhatAnotherDeviceStored
     EXPECT_FALSE(BillingProgressDialog::isOpen());
 }
 
+TEST_F(TableBillingSheetTest, TheDialogBillsWithTheRestaurantsStoredTaxRates) {
+    env.setDoc("restaurants/default",
+               {{"name", "R"}, {"cgstPercentage", 2.5}, {"sgstPercentage", 9}});
+    auto flow = TableBillingSheet::runBillingFlow(
+        screen, {line("Thali", 2, 100)},
+        [](TableBillingSubmission) -> QCoro::Task<void> { co_return; }, "Take Away 4");
+    ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
+    UnifiedBillingDialog* d = dialog();
+    EXPECT_DOUBLE_EQ(d->controller().cgstPercentage(), 2.5);
+    EXPECT_DOUBLE_EQ(d->controller().sgstPercentage(), 9);
+    runTask(d->confirm(TableBillingMode::paid));
+    const std::optional<BillingFlowResult> result = runTask(std::move(flow));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->pdfData.total, 223);
+
+    // A rate stored as text is not read as 0: the flow reports it and opens no dialog.
+    env.setDoc("restaurants/default", {{"name", "R"}, {"cgstPercentage", "5"}});
+    const int depth = ui::Navigator::root().depth();
+    const auto refused = runTask(TableBillingSheet::runBillingFlow(
+        screen, {line("Thali", 1, 100)},
+        [](TableBillingSubmission) -> QCoro::Task<void> { co_return; }, "Take Away 4"));
+    EXPECT_FALSE(refused);
+    EXPECT_TRUE(ui::MessageBar::currentMessage().startsWith("Could not load tax rates: "));
+    EXPECT_EQ(ui::Navigator::root().depth(), depth);
+}
+
 TEST_F(TableBillingSheetTest, AFailedOrderChangeKeepsTheDialogAndARetryStoresNoSecondBill) {
     int calls = 0;
     auto flow = TableBillingSheet::runBillingFlow(
@@ -183,9 +210,10 @@ TEST_F(TableBillingSheetTest, WhatsAppNeedsAValidNumberAndTheMediaService) {
     QTest::mouseClick(d->findChild<QPushButton*>("closeButton"), Qt::LeftButton);
     EXPECT_FALSE(runTask(std::move(flow)));
 
-    EXPECT_EQ(normalizeCustomerPhone("0098765 43210"), "919876543210");
-    EXPECT_EQ(validateCustomerPhone("09876543210"), "Enter 10-digit mobile only (e.g. 9000000001)");
-    EXPECT_EQ(validateCustomerPhone("919876543210"), "");
+    EXPECT_EQ(PhoneNumberRule::normalizePhone("0098765 43210"), "919876543210");
+    EXPECT_EQ(PhoneNumberRule::validatePhone("09876543210"),
+              "Enter 10-digit mobile only (e.g. 9000000001)");
+    EXPECT_EQ(PhoneNumberRule::validatePhone("919876543210"), std::nullopt);
 }
 
 TEST_F(TableBillingSheetTest, ProgressIndicatorClosesItsOwnRoute) {

@@ -1,5 +1,6 @@
 #include "app/features/transactions/views/unified_billing_dialog.h"
 
+#include "app/core/utils/phone_number_rule.h"
 #include "app/features/transactions/repositories/transactions_repository.h"
 #include "app/features/transactions/services/receipt_links.h"
 #include "app/styles/app_colors.h"
@@ -431,9 +432,9 @@ QCoro::Task<void> UnifiedBillingDialog::confirm(TableBillingMode mode) {
     QPointer<UnifiedBillingDialog> self(this);
     std::optional<QString> whatsappPhone;
     if (isWhatsAppAction(m_receiptAction)) {
-        const QString problem = validateCustomerPhone(m_mobile->text());
-        if (!problem.isEmpty()) {
-            ui::MessageBar::showText(problem);
+        if (const std::optional<QString> problem =
+                PhoneNumberRule::validatePhone(m_mobile->text())) {
+            ui::MessageBar::showText(*problem);
             setSubmitting(false);
             co_return;
         }
@@ -460,7 +461,7 @@ QCoro::Task<void> UnifiedBillingDialog::confirm(TableBillingMode mode) {
             setSubmitting(false);
             co_return;
         }
-        whatsappPhone = normalizeCustomerPhone(m_mobile->text());
+        whatsappPhone = PhoneNumberRule::normalizePhone(m_mobile->text());
     }
 
     BillingProgressDialog::show();
