@@ -30,6 +30,7 @@ set(allowed_crossings
     "app/features/ordering/services/ordering_billing_hooks.cpp|\"platform/ui/dialogs.h\""
     "app/features/ordering/services/round_hand_off.cpp|\"platform/ui/message_bar.h\""
     "app/features/transactions/services/food_bill_pdf_service.cpp|\"app/core/widgets/app_messenger.h\""
+    "app/features/transactions/services/food_bill_pdf_service.cpp|\"app/core/widgets/whatsapp_share_phone_dialog.h\""
     "app/features/transactions/services/food_bill_pdf_service.cpp|\"app/features/transactions/views/table_billing_sheet.h\"")
 set(allowed_seen "")
 

@@ -7,12 +7,12 @@
 #include "tools/screenshots/screenshot_registry.h"
 
 #include "app/core/services/menu_cache_service.h"
+#include "app/core/widgets/whatsapp_share_phone_dialog.h"
 #include "app/features/menu_setup/models/preset_menu.h"
 #include "app/features/menu_setup/services/menu_seeder.h"
 #include "app/features/ordering/views/cart_page.h"
 #include "app/features/ordering/views/menu_page.h"
 #include "app/features/ordering/widgets/take_away_name_dialog.h"
-#include "app/features/ordering/widgets/whatsapp_share_phone_dialog.h"
 #include "platform/docstore/docstore.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/navigator_host.h"

@@ -1,5 +1,4 @@
 #include "app/features/ordering/widgets/take_away_name_dialog.h"
-#include "app/features/ordering/widgets/whatsapp_share_phone_dialog.h"
 
 #include "platform/common/testing/manual_clock.h"
 #include "platform/testing/test_support.h"
@@ -46,42 +45,6 @@ protected:
 
     ui::NavigatorHost host;
 };
-
-TEST_F(OrderingDialogsTest, PhoneDialogTakesDigitsOnlyAndReturnsTheNormalisedNumber) {
-    std::optional<std::optional<QString>> result;
-    [](auto* out) -> QCoro::Task<void> {
-        *out = co_await WhatsAppSharePhoneDialog::show();
-    }(&result);
-    QWidget* d = dialog();
-    auto* field = d->findChild<QLineEdit*>("mobileField");
-    auto* preview = d->findChild<QLabel*>("mobilePreview");
-    QTest::keyClicks(field, "abc");
-    EXPECT_EQ(field->text(), "");
-    EXPECT_TRUE(preview->isHidden());
-    field->insert("+91 (987) 654-3");
-    EXPECT_EQ(field->text(), "919876543");
-    EXPECT_EQ(preview->text(), "WhatsApp will open for +919876543");
-    press(d, "sendButton"); // nine digits: refused
-    EXPECT_FALSE(d->findChild<QLabel*>("mobileError")->isHidden());
-    EXPECT_FALSE(result.has_value());
-    QTest::keyClicks(field, "210");
-    EXPECT_EQ(preview->text(), "WhatsApp will open for +919876543210");
-    QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
-    EXPECT_EQ(**result, "919876543210");
-
-    // Outside taps do nothing; Cancel gives nothing.
-    result.reset();
-    [](auto* out) -> QCoro::Task<void> {
-        *out = co_await WhatsAppSharePhoneDialog::show();
-    }(&result);
-    ui::Navigator::root().dismissDialog(ui::Navigator::root().currentWidget());
-    spinFor(5);
-    EXPECT_TRUE(ui::Navigator::root().isDialogOpen());
-    press(dialog(), "cancelButton");
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
-    EXPECT_FALSE(result->has_value());
-}
 
 TEST_F(OrderingDialogsTest, TakeAwayNamesAndPickupTimes) {
     velmora::testing::ManualClock clock(QDateTime(QDate(2024, 5, 2), QTime(18, 20, 30)));

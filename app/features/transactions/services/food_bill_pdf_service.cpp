@@ -3,6 +3,7 @@
 #include "app/core/network/ssl_error_utils.h"
 #include "app/core/services/restaurant_print_profile_service.h"
 #include "app/core/widgets/app_messenger.h"
+#include "app/core/widgets/whatsapp_share_phone_dialog.h"
 #include "app/features/settings/services/print_settings.h"
 #include "app/features/transactions/services/receipt_links.h"
 #include "app/features/transactions/views/table_billing_sheet.h"
@@ -57,11 +58,6 @@ FoodBillPdfService::Notify& FoodBillPdfService::notify() {
     static Notify fn = [](const QString& title, const QString& message, int ms) {
         AppMessenger::show(title, message, ms);
     };
-    return fn;
-}
-
-FoodBillPdfService::AskPhone& FoodBillPdfService::askPhone() {
-    static AskPhone fn = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     return fn;
 }
 
@@ -306,7 +302,7 @@ QCoro::Task<void> FoodBillPdfService::shareReceiptOnWhatsApp(FoodBillPdfData dat
     }
     QString number = phone.value_or(QString()).trimmed();
     if (!phone) {
-        const std::optional<QString> asked = co_await askPhone()();
+        const std::optional<QString> asked = co_await WhatsAppSharePhoneDialog::show();
         number = asked.value_or(QString()).trimmed();
     }
     if (number.isEmpty()) {

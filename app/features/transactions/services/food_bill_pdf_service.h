@@ -26,11 +26,8 @@ class FoodBillPdfService {
 public:
     // The message bars the delivery shows (AppMessenger unless replaced, e.g. in tests).
     using Notify = std::function<void(const QString& title, const QString& message, int ms)>;
-    // Asks for the customer's number when a share was started without one; nothing: cancelled.
-    using AskPhone = std::function<QCoro::Task<std::optional<QString>>()>;
 
     static Notify& notify();
-    static AskPhone& askPhone();
 
     [[nodiscard]] static QCoro::Task<void>
     deliverReceiptByAction(FoodBillPdfData data, BillReceiptAction action,
@@ -38,7 +35,8 @@ public:
 
     // The print path on its own.
     [[nodiscard]] static QCoro::Task<void> deliverReceiptForced(FoodBillPdfData data);
-    // The WhatsApp path on its own.
+    // The WhatsApp path on its own; without a phone it asks for the customer's number first
+    // (WhatsAppSharePhoneDialog) and shares nothing when that is cancelled.
     [[nodiscard]] static QCoro::Task<void> shareReceiptOnWhatsApp(FoodBillPdfData data,
                                                                   std::optional<QString> phone);
 

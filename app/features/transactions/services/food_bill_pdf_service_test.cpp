@@ -1,15 +1,22 @@
 #include "app/features/transactions/services/food_bill_pdf_service.h"
 
+#include "app/core/widgets/whatsapp_share_phone_dialog.h"
 #include "app/features/settings/services/print_settings.h"
 #include "app/features/transactions/testing/recording_links.h"
 #include "platform/printing/testing/fake_printer_backend.h"
 #include "platform/settings/testing/scoped_test_settings.h"
 #include "platform/testing/test_support.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/navigator_host.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +27,7 @@ using docstore::Map;
 using printing::PrinterEntry;
 using printing::testing::FakePrinterBackend;
 using testing::runTask;
+using testing::waitUntil;
 
 struct Shown {
     QString title;
@@ -176,12 +184,38 @@ TEST_F(FoodBillPdfServiceTest, WhatsAppShareOpensTheAppLinkThenTheWebLink) {
     EXPECT_EQ(m_shown[0].message,
               "Bill uploaded but WhatsApp could not open. Install WhatsApp and try again.");
 
-    // Without a number the share asks; cancelled, it ends silently and uploads nothing.
+    // Without a number the share asks for one; cancelled, it ends silently and uploads nothing.
+    ui::NavigatorHost host;
+    host.resize(600, 500);
+    ui::Navigator::root().push({"page", [] { return new QWidget; }});
     m_shown.clear();
     const qsizetype uploads = uploader.uploads.size();
-    runTask(FoodBillPdfService::deliverReceiptByAction(bill(), BillReceiptAction::shareWhatsApp));
+    auto cancelled =
+        FoodBillPdfService::deliverReceiptByAction(bill(), BillReceiptAction::shareWhatsApp);
+    ASSERT_TRUE(waitUntil([] { return ui::Navigator::root().isDialogOpen(); }));
+    QWidget* asking = ui::Navigator::root().currentWidget();
+    ASSERT_NE(asking->findChild<WhatsAppSharePhoneDialog*>(), nullptr);
+    QTest::mouseClick(asking->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+    runTask(std::move(cancelled));
     EXPECT_TRUE(m_shown.isEmpty());
     EXPECT_EQ(uploader.uploads.size(), uploads);
+
+    // The number given in the dialog is the one the chat opens for.
+    launcher.handledSchemes = {QStringLiteral("https")};
+    launcher.opened.clear();
+    auto asked = FoodBillPdfService::shareReceiptOnWhatsApp(bill(), std::nullopt);
+    ASSERT_TRUE(waitUntil([] { return ui::Navigator::root().isDialogOpen(); }));
+    asking = ui::Navigator::root().currentWidget();
+    QTest::keyClicks(asking->findChild<QLineEdit*>("mobileField"), "09876543210");
+    QTest::mouseClick(asking->findChild<QPushButton*>("sendButton"), Qt::LeftButton);
+    EXPECT_FALSE(asking->findChild<QLabel*>("mobileError")->isHidden()); // leading 0: refused
+    asking->findChild<QLineEdit*>("mobileField")->setText("9876543210");
+    QTest::mouseClick(asking->findChild<QPushButton*>("sendButton"), Qt::LeftButton);
+    runTask(std::move(asked));
+    EXPECT_EQ(uploader.uploads.size(), uploads + 1);
+    ASSERT_FALSE(launcher.opened.isEmpty());
+    EXPECT_TRUE(launcher.opened.last().contains("phone=919876543210&"));
+    ui::Navigator::root().clear();
 }
 
 // The whole chain on the real print system: the receipt is painted onto the CUPS queue that

@@ -1,7 +1,7 @@
-#include "app/features/ordering/widgets/whatsapp_share_phone_dialog.h"
+#include "app/core/widgets/whatsapp_share_phone_dialog.h"
 
 #include "app/core/utils/phone_number_rule.h"
-#include "app/features/ordering/widgets/ordering_style.h"
+#include "app/styles/app_colors.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/navigator.h"
 
@@ -15,6 +15,20 @@
 #include <functional>
 
 namespace velmora {
+
+namespace {
+
+const QString kText = QStringLiteral("#1F2937");
+const QString kMutedText = QStringLiteral("#6B7280");
+
+QPushButton* dialogButton(const QString& label, const QString& css, QWidget* parent) {
+    auto* button = new QPushButton(label, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(css);
+    return button;
+}
+
+} // namespace
 
 QString WhatsAppSharePhoneDialog::normalizePhone(const QString& phone) {
     return PhoneNumberRule::normalizePhone(phone);
@@ -52,39 +66,55 @@ WhatsAppSharePhoneDialog::WhatsAppSharePhoneDialog(std::function<void(QVariant)>
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(OrderingStyle::dialogTitle(QStringLiteral("Send bill on WhatsApp"), this));
+    auto* title = new QLabel(QStringLiteral("Send bill on WhatsApp"), this);
+    title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setStyleSheet(
+        QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(kText));
+    layout->addWidget(title);
     auto* text = new QLabel(QStringLiteral("Enter the customer's 10-digit mobile. The bill PDF is "
                                            "uploaded and a download link is sent on WhatsApp."),
                             this);
     text->setWordWrap(true);
-    text->setStyleSheet(OrderingStyle::bodyTextCss());
+    text->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(kText));
     layout->addWidget(text);
 
     auto* label = new QLabel(QStringLiteral("Mobile number"), this);
-    label->setStyleSheet(OrderingStyle::fieldLabelCss());
+    label->setStyleSheet(
+        QStringLiteral("font-size: 12px; font-weight: 600; color: %1;").arg(kMutedText));
     layout->addWidget(label);
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("mobileField"));
     m_field->setInputMethodHints(Qt::ImhDialableCharactersOnly | Qt::ImhDigitsOnly);
-    m_field->setStyleSheet(OrderingStyle::lineEditCss());
+    m_field->setStyleSheet(
+        QStringLiteral("QLineEdit { padding: 8px; border: 1px solid #CCCCCC; border-radius: 6px;"
+                       " font-size: 14px; background: white; }"));
     layout->addWidget(m_field);
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("mobileError"));
-    m_error->setStyleSheet(OrderingStyle::errorTextCss());
+    m_error->setStyleSheet(
+        QStringLiteral("font-size: 12px; color: %1;").arg(AppColors::error.name()));
     m_error->setWordWrap(true);
     m_error->hide();
     layout->addWidget(m_error);
     m_preview = new QLabel(this);
     m_preview->setObjectName(QStringLiteral("mobilePreview"));
-    m_preview->setStyleSheet(OrderingStyle::hintTextCss());
+    m_preview->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(kMutedText));
     m_preview->hide();
     layout->addWidget(m_preview);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_cancel = OrderingStyle::textButton(QStringLiteral("Cancel"), this);
+    m_cancel = dialogButton(QStringLiteral("Cancel"),
+                            QStringLiteral("QPushButton { background: transparent; color: #555555;"
+                                           " border: none; padding: 8px 14px; font-weight: 600; }"),
+                            this);
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    m_send = OrderingStyle::filledButton(QStringLiteral("Send"), this);
+    m_send = dialogButton(QStringLiteral("Send"),
+                          QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                         " border-radius: 6px; padding: 8px 18px;"
+                                         " font-weight: 700; }")
+                              .arg(AppColors::accent.name()),
+                          this);
     m_send->setObjectName(QStringLiteral("sendButton"));
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_send);
