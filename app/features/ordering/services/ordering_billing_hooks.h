@@ -20,8 +20,17 @@ struct OrderingBillingHooks {
     // The result, when the flow produced one, is what the cart runs once it is still shown one
     // event-loop turn later (return to the dashboard, receipt delivery in the background).
     using Submit = std::function<QCoro::Task<void>(QList<OrderLine> items, QString transactionId)>;
-    using CartBilling = std::function<QCoro::Task<std::optional<std::function<void()>>>(
-        QList<OrderLine> lines, QString tableName, Submit submit)>;
+    struct CartBillingRequest {
+        QList<OrderLine> lines; // the sent lines and the cart's new lines, merged
+        QString tableName;
+        // The order's document id when the opener knew it; none for an order not stored yet.
+        std::optional<QString> orderDocId;
+        // The sent lines as the cart showed them: what it saw stored.
+        QList<OrderLine> storedLinesSeen;
+        Submit submit;
+    };
+    using CartBilling =
+        std::function<QCoro::Task<std::optional<std::function<void()>>>(CartBillingRequest)>;
     // The final-billing page over the merged lines of the whole order; true when it closed with
     // a result (the ordering screen then closes).
     using FinalBilling =

@@ -388,8 +388,13 @@ QCoro::Task<void> CartPage::openBillingSheet() {
             co_await onConfirm(std::move(billed));
         }
     };
-    const std::optional<std::function<void()>> finish =
-        co_await billing(lines, name, std::move(submit));
+    OrderingBillingHooks::CartBillingRequest request;
+    request.lines = lines;
+    request.tableName = name;
+    request.orderDocId = m_args.orderDocId;
+    request.storedLinesSeen = toLines(m_pastItems);
+    request.submit = std::move(submit);
+    const std::optional<std::function<void()>> finish = co_await billing(std::move(request));
     if (!finish || !self) {
         co_return;
     }

@@ -43,6 +43,8 @@ public:
         QString lastNonEmptyName;
         QList<OrderLine> cartItems; // the new lines
         QList<OrderLine> pastItems; // lines already sent
+        // The order's document id when the opener knows it (handed on to billing).
+        std::optional<QString> orderDocId;
         bool showBilling = false;
         QSet<QString> namesInUse;
         QString overallRemarks;

@@ -1358,6 +1358,7 @@ void MenuPage::renderCart() {
     arguments.lastNonEmptyName = m_lastNonEmptyName;
     arguments.cartItems = lines;
     arguments.pastItems = m_pastItems;
+    arguments.orderDocId = m_args.orderDocId;
     arguments.showBilling = m_args.billFromCart && StaffOrderEditPermission::isAdmin();
     arguments.namesInUse = m_args.namesInUse;
     arguments.onConfirm = m_args.onConfirm;

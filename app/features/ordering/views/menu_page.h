@@ -54,6 +54,9 @@ public:
         QList<OrderLine> orderItems;    // lines whose quantities preselect the menu
         QList<OrderLine> pastItems;     // lines sent earlier (read-only in the cart)
         QString tableName;
+        // The order's document id when the opener knows it; none for a new take-away order.
+        // Billing from the cart reads the stored order by it (a name may belong to two orders).
+        std::optional<QString> orderDocId;
         bool allowDeleteEmptyTakeAway = false;
         bool billFromCart = false;
         bool selectionMode = false;

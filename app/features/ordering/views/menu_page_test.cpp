@@ -490,12 +490,16 @@ TEST_F(MenuPageTest, CartBillingHandsTheMergedLinesToTheBillingFlowAndTheBillBac
     OrderingBillingHooks& hooks = OrderingBillingHooks::instance();
     const OrderingBillingHooks saved = hooks;
     QList<OrderLine> billedLines;
+    std::optional<QString> billedDocId;
+    QList<OrderLine> seenLines;
     bool finished = false;
-    hooks.runCartBilling = [&](QList<OrderLine> lines, QString, OrderingBillingHooks::Submit submit)
+    hooks.runCartBilling = [&](OrderingBillingHooks::CartBillingRequest request)
         -> QCoro::Task<std::optional<std::function<void()>>> {
-        billedLines = lines;
+        billedLines = request.lines;
+        billedDocId = request.orderDocId;
+        seenLines = request.storedLinesSeen;
         const QString transactionId = QStringLiteral("tx-42");
-        co_await submit(lines, transactionId);
+        co_await request.submit(request.lines, transactionId);
         std::function<void()> finish = [&finished] { finished = true; };
         co_return finish;
     };
@@ -507,10 +511,36 @@ TEST_F(MenuPageTest, CartBillingHandsTheMergedLinesToTheBillingFlowAndTheBillBac
     click(page->cart(), "cartBillingButton");
     ASSERT_TRUE(waitUntil([&] { return finished; }));
     EXPECT_EQ(names(billedLines), QStringList{"Tea x2"});
+    EXPECT_EQ(billedDocId, std::nullopt);
+    EXPECT_TRUE(seenLines.isEmpty());
     ASSERT_EQ(confirmed.size(), 1u);
     EXPECT_TRUE(confirmed[0].fromBilling);
     EXPECT_EQ(confirmed[0].transactionId, QStringLiteral("tx-42"));
     EXPECT_EQ(confirmed[0].tableName, "Table 8");
+    hooks = saved;
+}
+
+TEST_F(MenuPageTest, CartBillingPassesTheOrdersIdAndTheSentLinesItShows) {
+    OrderingBillingHooks& hooks = OrderingBillingHooks::instance();
+    const OrderingBillingHooks saved = hooks;
+    std::optional<OrderingBillingHooks::CartBillingRequest> seen;
+    hooks.runCartBilling = [&](OrderingBillingHooks::CartBillingRequest request)
+        -> QCoro::Task<std::optional<std::function<void()>>> {
+        seen = request;
+        co_return std::nullopt;
+    };
+    MenuPage::Arguments a = arguments("Table 8");
+    a.billFromCart = true;
+    a.orderDocId = QStringLiteral("order-8");
+    a.pastItems = {OrderLine(Map{{"name", "Lassi"}, {"qty", 1}, {"price", 60}})};
+    QPointer<MenuPage> page = open(a);
+    click(page, "menuTile:Tea");
+    click(page->cart(), "cartBillingButton");
+    ASSERT_TRUE(waitUntil([&] { return seen.has_value(); }));
+    EXPECT_EQ(names(seen->lines), (QStringList{"Lassi x1", "Tea x1"}));
+    EXPECT_EQ(seen->orderDocId, "order-8");
+    EXPECT_EQ(names(seen->storedLinesSeen), QStringList{"Lassi x1"});
+    EXPECT_EQ(seen->tableName, "Table 8");
     hooks = saved;
 }
 

@@ -13,17 +13,22 @@ namespace velmora {
 
 namespace {
 
-// Billing from the cart: "Save Without Serving" only; afterwards back to the dashboard and the
-// receipt in the background.
+// Billing from the cart: "Save Without Serving" only; the stored order is read by the id the
+// cart knows and billed as the cart shows it plus what others stored since. Afterwards back to
+// the dashboard and the receipt in the background.
 QCoro::Task<std::optional<std::function<void()>>>
-billFromCart(QList<OrderLine> lines, QString tableName, OrderingBillingHooks::Submit submit) {
+billFromCart(OrderingBillingHooks::CartBillingRequest request) {
+    const OrderingBillingHooks::Submit submit = request.submit;
     const TableBillingSheet::SubmitCallback onSubmit =
         [submit](TableBillingSubmission submission) -> QCoro::Task<void> {
         co_await submit(submission.items, submission.transactionId);
     };
+    BillingFlowOptions options;
+    options.orderDocId = request.orderDocId;
+    options.storedLinesSeen = request.storedLinesSeen;
     QWidget* screen = ui::Navigator::root().currentPage();
     const std::optional<BillingFlowResult> result = co_await TableBillingSheet::runBillingFlow(
-        screen, lines, onSubmit, tableName, std::nullopt, true);
+        screen, request.lines, onSubmit, request.tableName, std::nullopt, true, options);
     if (!result) {
         co_return std::nullopt;
     }

@@ -92,7 +92,11 @@ TEST_F(BillingNavigationTest, OrderingScreensBillThroughTheRegisteredFlow) {
         storedId = id;
         co_return;
     };
-    auto cart = hooks.runCartBilling(lines, "Take Away 2", submit);
+    OrderingBillingHooks::CartBillingRequest request;
+    request.lines = lines;
+    request.tableName = "Take Away 2";
+    request.submit = submit;
+    auto cart = hooks.runCartBilling(request);
     ASSERT_TRUE(waitUntil([] { return ui::Navigator::root().isDialogOpen(); }));
     auto* dialog = ui::Navigator::root().currentWidget()->findChild<UnifiedBillingDialog*>();
     if (!dialog) {
@@ -106,6 +110,36 @@ TEST_F(BillingNavigationTest, OrderingScreensBillThroughTheRegisteredFlow) {
     EXPECT_TRUE(env.exists("restaurants/default/transactions/" + storedId));
     (*after)();
     EXPECT_EQ(ui::Navigator::root().depth(), 1);
+
+    // An order the cart opened by its id: another order of the same name is not billed, and
+    // a line another device stored since the cart read the order is billed with the cart's.
+    const auto item = [](const char* name, int qty) {
+        return OrderLine(
+            docstore::Map{{"name", name}, {"qty", qty}, {"price", 30}, {"categoryId", "c"}});
+    };
+    env.setDoc("restaurants/default/tables/a-first",
+               {{"name", "Table 6"}, {"items", docstore::Array{item("Dosa", 3).toValue()}}});
+    env.setDoc("restaurants/default/tables/b-mine",
+               {{"name", "Table 6"},
+                {"items", docstore::Array{item("Idli", 1).toValue(), item("Vada", 1).toValue()}}});
+    push("menu_page");
+    request.lines = {item("Idli", 2)};
+    request.tableName = "Table 6";
+    request.orderDocId = "b-mine";
+    request.storedLinesSeen = {item("Idli", 1)};
+    auto byId = hooks.runCartBilling(request);
+    ASSERT_TRUE(waitUntil([] { return ui::Navigator::root().isDialogOpen(); }));
+    dialog = qobject_cast<UnifiedBillingDialog*>(ui::Navigator::root().currentWidget());
+    ASSERT_NE(dialog, nullptr);
+    QStringList billed;
+    for (const OrderLine& l : dialog->controller().lines()) {
+        billed.append(QStringLiteral("%1x%2").arg(l.name()).arg(l.quantity()));
+    }
+    EXPECT_EQ(billed, (QStringList{"Idlix2", "Vadax1"}));
+    runTask(dialog->confirm(TableBillingMode::paidWithoutServing));
+    ASSERT_TRUE(runTask(std::move(byId)));
+    ui::Navigator::root().popUntil(
+        [](ui::RouteId, const QString& name) { return name == "shell"; });
 
     // The final-billing page: "Confirm & Paid" hands fromFinalBilling to the dashboard.
     push("menu_page");
