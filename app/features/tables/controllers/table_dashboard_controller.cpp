@@ -885,6 +885,9 @@ void TableDashboardController::openOrderingForCard(const QString& name) {
     request.billFromCart = !known->hasLines();
     request.orderTime = dashboard_rules::latestRoundAddedAt(known->rounds);
     const QString docId = known->id;
+    if (!docId.isEmpty()) {
+        request.orderDocId = docId;
+    }
     QPointer<TableDashboardController> self(this);
     request.onConfirm = [self, name, docId](DashboardConfirmation c) -> QCoro::Task<bool> {
         return self ? self->confirmFromCard(name, docId, std::move(c)) : refused();

@@ -1,5 +1,6 @@
 #include "app/features/tables/controllers/table_dashboard_controller.h"
 
+#include "app/features/tables/services/dashboard_entry_points.h"
 #include "app/features/tables/services/serve_notification_service.h"
 #include "app/features/tables/testing/tables_test_fixture.h"
 #include "platform/audio/testing/fake_bell_player.h"
@@ -214,6 +215,23 @@ TEST_F(DashboardControllerTest, RenameAndSplitFromTheOrderingScreen) {
     EXPECT_TRUE(lines("t4").isEmpty());
     const QString moved = TablesRepository::orderIdForName("Take Away 9");
     EXPECT_EQ(names(moved), (QStringList{"Roti", "Naan"}));
+}
+
+TEST_F(DashboardControllerTest, TheOrderingScreenGetsTheCardsDocumentIdAndNoneForANewTakeAway) {
+    putTable("t5", "Table 5", {line("Dal", 0)}, 1, 1);
+    TableDashboardController controller;
+    sync(controller);
+    auto& open = DashboardEntryPoints::openOrderingScreen();
+    const auto previous = open;
+    QList<OrderingScreenRequest> opened;
+    open = [&opened](OrderingScreenRequest request) { opened.append(std::move(request)); };
+    controller.openOrderingForCard("Table 5");
+    controller.openOrderingForNewTakeAway();
+    open = previous;
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0].tableName, "Table 5");
+    EXPECT_EQ(opened[0].orderDocId, std::optional<QString>("t5"));
+    EXPECT_FALSE(opened[1].orderDocId.has_value());
 }
 
 } // namespace

@@ -33,6 +33,8 @@ struct DashboardConfirmation {
 // How the dashboard opens the ordering screen for an order.
 struct OrderingScreenRequest {
     QString tableName;
+    // The order's document id when the dashboard knows it; none for a new take-away order.
+    std::optional<QString> orderDocId;
     QList<MenuCacheItem> menuItems;
     QStringList namesInUse;
     QList<OrderLine> pastItems;

@@ -52,6 +52,7 @@ QCoro::Task<void> runOrderingScreen(OrderingScreenRequest request) {
     arguments.menuItems = request.menuItems;
     arguments.pastItems = request.pastItems;
     arguments.tableName = request.tableName;
+    arguments.orderDocId = request.orderDocId;
     arguments.allowDeleteEmptyTakeAway = request.allowDeleteEmptyTakeAway;
     arguments.billFromCart = request.billFromCart;
     arguments.namesInUse = QSet<QString>(request.namesInUse.begin(), request.namesInUse.end());
