@@ -454,8 +454,9 @@ TEST(ServerLifetime, AServerDestroyedDuringAPasswordCheckIsLeftAlone) {
         signIn.insert(QStringLiteral("password"), QStringLiteral("Ana-Pass-1"));
         raw.send(signIn);
     }
+    // Generous: under valgrind on a busy machine the first check can take many seconds to start.
     ASSERT_TRUE(
-        waitUntil([&] { return QThreadPool::globalInstance()->activeThreadCount() > 0; }, 5000));
+        waitUntil([&] { return QThreadPool::globalInstance()->activeThreadCount() > 0; }, 60000));
     server.reset();
     QThreadPool::globalInstance()->waitForDone(10000);
     velmora::testing::spinFor(200);
