@@ -17,12 +17,6 @@ std::optional<double> decimalOf(const QString& text) {
     return value;
 }
 
-std::optional<qint64> wholeOf(const QString& text) {
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
-}
-
 } // namespace
 
 BillingDialogController::BillingDialogController(QList<OrderLine> lines, double cgstPercentage,
@@ -69,7 +63,7 @@ qint64 BillingDialogController::computedTotal() const {
 
 qint64 BillingDialogController::total() const {
     if (m_useManualTotal) {
-        const std::optional<qint64> typed = wholeOf(manualTotalText);
+        const std::optional<qint64> typed = wholeAmountOf(manualTotalText);
         if (typed && *typed >= 0) {
             return *typed;
         }
@@ -156,7 +150,7 @@ void BillingDialogController::startEditingTotal() {
 }
 
 void BillingDialogController::recalculateFromFinalAmount(bool commit) {
-    const std::optional<qint64> typed = wholeOf(manualTotalText);
+    const std::optional<qint64> typed = wholeAmountOf(manualTotalText);
     if (!typed || *typed < 0) {
         return;
     }
@@ -200,47 +194,32 @@ void BillingDialogController::setPaymentMode(PaymentMode mode) {
 }
 
 void BillingDialogController::updatePaymentAmounts() {
-    const qint64 t = total();
-    switch (m_paymentMode) {
-    case PaymentMode::cash:
-        cashText = QString::number(t);
-        onlineText = QStringLiteral("0");
-        break;
-    case PaymentMode::online:
-        cashText = QStringLiteral("0");
-        onlineText = QString::number(t);
-        break;
-    case PaymentMode::both: {
-        const qint64 c =
-            std::clamp(wholeOf(cashText).value_or(t), qint64(0), std::max<qint64>(t, 0));
-        cashText = QString::number(c);
-        onlineText = QString::number(std::max<qint64>(t - c, 0));
-        break;
-    }
-    }
+    PaymentParts parts = paymentPartsFor(m_paymentMode, total(), cashText);
+    cashText = std::move(parts.cash);
+    onlineText = std::move(parts.online);
 }
 
 void BillingDialogController::setCashText(const QString& text) {
     const qint64 t = std::max<qint64>(total(), 0);
     // A negative or unreadable part counts 0; a part above the total is the total.
-    const qint64 a = std::clamp(wholeOf(text).value_or(0), qint64(0), t);
+    const qint64 a = std::clamp(wholeAmountOf(text).value_or(0), qint64(0), t);
     cashText = QString::number(a) == text.trimmed() ? text : QString::number(a);
     onlineText = QString::number(t - a);
 }
 
 void BillingDialogController::setOnlineText(const QString& text) {
     const qint64 t = std::max<qint64>(total(), 0);
-    const qint64 a = std::clamp(wholeOf(text).value_or(0), qint64(0), t);
+    const qint64 a = std::clamp(wholeAmountOf(text).value_or(0), qint64(0), t);
     onlineText = QString::number(a) == text.trimmed() ? text : QString::number(a);
     cashText = QString::number(t - a);
 }
 
 qint64 BillingDialogController::cashAmount() const {
-    return std::max<qint64>(wholeOf(cashText).value_or(0), 0);
+    return std::max<qint64>(wholeAmountOf(cashText).value_or(0), 0);
 }
 
 qint64 BillingDialogController::onlineAmount() const {
-    return std::max<qint64>(wholeOf(onlineText).value_or(0), 0);
+    return std::max<qint64>(wholeAmountOf(onlineText).value_or(0), 0);
 }
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "app/core/models/table_order.h"
 #include "app/core/utils/tax_calculator.h"
+#include "app/features/transactions/models/payment_split.h"
 
 #include <QList>
 #include <QString>
@@ -18,7 +19,7 @@ namespace velmora {
 // total.
 class BillingDialogController {
 public:
-    enum class PaymentMode { cash, online, both };
+    using PaymentMode = velmora::PaymentMode;
 
     BillingDialogController(QList<OrderLine> lines, double cgstPercentage, double sgstPercentage);
 

@@ -14,12 +14,6 @@ double decimalOr0(const QString& text) {
     return ok && std::isfinite(value) ? value : 0;
 }
 
-std::optional<qint64> wholeOf(const QString& text) {
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
-}
-
 qint64 roundHalfAway(double x) {
     return static_cast<qint64>(std::round(x));
 }
@@ -66,7 +60,7 @@ qint64 FinalBillingController::computedTotal() const {
 
 qint64 FinalBillingController::total() const {
     if (m_manualTotal) {
-        if (const std::optional<qint64> typed = wholeOf(totalText)) {
+        if (const std::optional<qint64> typed = wholeAmountOf(totalText)) {
             return *typed;
         }
     }
@@ -141,7 +135,7 @@ void FinalBillingController::startEditingTotal() {
 }
 
 bool FinalBillingController::applyManualTotal() {
-    const std::optional<qint64> typed = wholeOf(totalText);
+    const std::optional<qint64> typed = wholeAmountOf(totalText);
     if (!typed || *typed < 0) {
         return false;
     }
@@ -167,36 +161,21 @@ void FinalBillingController::setPaymentMode(PaymentMode mode) {
 }
 
 void FinalBillingController::updatePaymentAmounts() {
-    const qint64 t = total();
-    switch (m_mode) {
-    case PaymentMode::cash:
-        cashText = QString::number(t);
-        onlineText = QStringLiteral("0");
-        break;
-    case PaymentMode::online:
-        cashText = QStringLiteral("0");
-        onlineText = QString::number(t);
-        break;
-    case PaymentMode::both: {
-        const qint64 c =
-            std::clamp(wholeOf(cashText).value_or(t), qint64(0), std::max<qint64>(t, 0));
-        cashText = QString::number(c);
-        onlineText = QString::number(t - c);
-        break;
-    }
-    }
+    PaymentParts parts = paymentPartsFor(m_mode, total(), cashText);
+    cashText = std::move(parts.cash);
+    onlineText = std::move(parts.online);
 }
 
 void FinalBillingController::setCashText(const QString& text) {
     const qint64 t = std::max<qint64>(total(), 0);
-    const qint64 a = std::clamp(wholeOf(text).value_or(0), qint64(0), t);
+    const qint64 a = std::clamp(wholeAmountOf(text).value_or(0), qint64(0), t);
     cashText = QString::number(a);
     onlineText = QString::number(t - a);
 }
 
 void FinalBillingController::setOnlineText(const QString& text) {
     const qint64 t = std::max<qint64>(total(), 0);
-    const qint64 a = std::clamp(wholeOf(text).value_or(0), qint64(0), t);
+    const qint64 a = std::clamp(wholeAmountOf(text).value_or(0), qint64(0), t);
     onlineText = QString::number(a);
     cashText = QString::number(t - a);
 }

@@ -2,6 +2,7 @@
 
 #include "app/core/models/table_order.h"
 #include "app/core/utils/tax_calculator.h"
+#include "app/features/transactions/models/payment_split.h"
 
 #include <QList>
 #include <QString>
@@ -13,7 +14,7 @@ namespace velmora {
 // can be typed, and a cash/online split. Only the lines reach the bill; the rest is a preview.
 class FinalBillingController {
 public:
-    enum class PaymentMode { cash, online, both };
+    using PaymentMode = velmora::PaymentMode;
 
     explicit FinalBillingController(QList<OrderLine> lines);
 
