@@ -21,6 +21,11 @@ QList<QPair<QString, std::function<void()>>>& openHooks() {
     return hooks;
 }
 
+QMap<QString, std::function<void()>>& settingsScreens() {
+    static QMap<QString, std::function<void()>> map;
+    return map;
+}
+
 } // namespace
 
 void ShellPages::setPage(ShellTab tab, ShellPage page) {
@@ -56,8 +61,17 @@ void ShellPages::runOpenHooks() {
     }
 }
 
+void ShellPages::setSettingsScreen(const QString& key, std::function<void()> open) {
+    settingsScreens().insert(key, std::move(open));
+}
+
+std::function<void()> ShellPages::settingsScreen(const QString& key) {
+    return settingsScreens().value(key);
+}
+
 void ShellPages::resetForTesting() {
     pages().clear();
+    settingsScreens().clear();
     openHooks().clear();
 }
 

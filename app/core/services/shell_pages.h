@@ -20,6 +20,12 @@ struct ShellPage {
     std::function<void(QWidget* page, bool active)> setActive;
 };
 
+inline constexpr const char* settingsScreenTables = "tables";
+inline constexpr const char* settingsScreenMenu = "menu";
+inline constexpr const char* settingsScreenActivityLog = "activityLog";
+inline constexpr const char* settingsScreenBillHistory = "billHistory";
+inline constexpr const char* settingsScreenImageKit = "imageKit";
+
 class ShellPages {
 public:
     static void setPage(ShellTab tab, ShellPage page);
@@ -27,6 +33,11 @@ public:
     // Work to start (without waiting) each time a shell opens, e.g. retrying queued clean-ups.
     static void addOpenHook(QString name, std::function<void()> hook);
     static void runOpenHooks();
+    // Screens reached from the settings hub, registered by the features that own them under a
+    // key (`settingsScreenTables`, …); the hub opens a registered one and, for any other key,
+    // says that the screen is not available.
+    static void setSettingsScreen(const QString& key, std::function<void()> open);
+    static std::function<void()> settingsScreen(const QString& key);
     static void resetForTesting();
 };
 

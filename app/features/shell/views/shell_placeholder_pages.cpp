@@ -25,8 +25,8 @@ namespace velmora {
 
 namespace {
 
-// The rows of the settings hub that open screens already built: "Menu" and the activity log,
-// both for admins.
+// The rows of the settings hub that open screens already built: "Menu", the activity log and
+// the screens other features registered, all for admins.
 void addAdminRows(QVBoxLayout* layout, QWidget* page) {
     const auto* session = ui::Registry::tryFind<RestaurantSession>();
     if (!session || !session->profile.value() || !session->profile.value()->isAdmin()) {
@@ -50,6 +50,14 @@ void addAdminRows(QVBoxLayout* layout, QWidget* page) {
     addRow(QStringLiteral("activityLogRow"), QStringLiteral("Activity Log"),
            QStringLiteral("Audit trail of deletes and key actions"),
            [] { ui::Navigator::root().push(ActivityLogPage::route()); });
+    if (auto open = ShellPages::settingsScreen(QString::fromLatin1(settingsScreenBillHistory))) {
+        addRow(QStringLiteral("billHistoryRow"), QStringLiteral("Bill History"),
+               QStringLiteral("Bills of a period: reprint, edit, delete"), std::move(open));
+    }
+    if (auto open = ShellPages::settingsScreen(QString::fromLatin1(settingsScreenImageKit))) {
+        addRow(QStringLiteral("imageKitRow"), QStringLiteral("Zomato / ImageKit"),
+               QStringLiteral("Screenshot uploads for delivery orders"), std::move(open));
+    }
     layout->addSpacing(16);
 }
 
