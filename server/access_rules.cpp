@@ -52,11 +52,26 @@ const QSet<QString>& restaurantSettingsFields() {
         QStringLiteral("sgstPercentage"),
         QStringLiteral("staffEditDeleteLimitMinutes"),
         QStringLiteral("imagekitPublicKey"),
-        QStringLiteral("imagekitPrivateKey"),
+        QStringLiteral("imagekitPrivateKey"), // only ever removed (writeRestaurantDocument)
         QStringLiteral("imagekitUrlEndpoint"),
         QStringLiteral("updatedAt"),
     };
     return names;
+}
+
+const QString kMediaSettingsAdminsOnly =
+    QStringLiteral("Only an admin of this restaurant can see or change the ImageKit settings.");
+const QString kPrivateKeyNotInRestaurant = QStringLiteral(
+    "The ImageKit private key is kept in the ImageKit settings, not in the restaurant document.");
+
+// The media service's settings document (with its private key) of a restaurant:
+// restaurants/{rid}/settings/imagekit, or settings/imagekit of the older layout.
+bool isMediaSettingsDocument(const ResourcePath& path) {
+    const QStringList& s = path.segments();
+    const bool scoped =
+        s.size() == 4 && s[0] == QLatin1String("restaurants") && s[2] == QLatin1String("settings");
+    const bool legacy = s.size() == 2 && s[0] == QLatin1String("settings");
+    return (scoped || legacy) && s.last() == QLatin1String("imagekit");
 }
 
 // Fields an admin may not change on a staff account.
@@ -308,6 +323,11 @@ AccessDecision writeRestaurantDocument(const AccessContext& context, const Resou
             QStringLiteral("Restaurants are deactivated, never deleted (\"%1\").")
                 .arg(path.toString()));
     }
+    const Value privateKey = after->value(QStringLiteral("imagekitPrivateKey"));
+    if (!privateKey.isNull() &&
+        (!before || !(before->value(QStringLiteral("imagekitPrivateKey")) == privateKey))) {
+        return AccessDecision::deny(kPrivateKeyNotInRestaurant);
+    }
     if (user.isSuperAdmin()) {
         return AccessDecision::allow();
     }
@@ -395,9 +415,15 @@ AccessDecision AccessRules::readDocument(const AccessContext& context, const Res
         }
         return AccessDecision::deny(kNotAssigned);
     case Area::restaurantData:
-        return restaurantDataAccess(context, place.id, path, what);
-    case Area::legacyData:
-        return legacyAccess(context, path, what);
+    case Area::legacyData: {
+        const AccessDecision decision = place.area == Area::restaurantData
+                                            ? restaurantDataAccess(context, place.id, path, what)
+                                            : legacyAccess(context, path, what);
+        if (decision.allowed && isMediaSettingsDocument(path) && !user.isAdmin()) {
+            return AccessDecision::deny(kMediaSettingsAdminsOnly);
+        }
+        return decision;
+    }
     default:
         return AccessDecision::deny(denied(what, path));
     }
@@ -477,9 +503,11 @@ bool AccessRules::mayReturn(const AccessContext& context, const ResourcePath& pa
         // Decided for the query as a whole (its filters or the user's role).
         return true;
     case Area::restaurantData:
-        return restaurantDataAccess(context, place.id, path, QString()).allowed;
+        return restaurantDataAccess(context, place.id, path, QString()).allowed &&
+               (!isMediaSettingsDocument(path) || context.user.isAdmin());
     case Area::legacyData:
-        return legacyEntitled(context.user);
+        return legacyEntitled(context.user) &&
+               (!isMediaSettingsDocument(path) || context.user.isAdmin());
     default:
         return false;
     }

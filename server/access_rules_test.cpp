@@ -260,8 +260,8 @@ TEST(AccessRules, Writes) {
         // The restaurant document.
         {"admin saves tax rates", u.admin, "restaurants/A", restaurantA,
          with(with(restaurantA, "cgstPercentage", 5.0), "updatedAt", t), true},
-        {"admin saves media keys", u.admin, "restaurants/A", restaurantA,
-         with(restaurantA, "imagekitPrivateKey", "k"), true},
+        {"admin saves the media public key", u.admin, "restaurants/A", restaurantA,
+         with(restaurantA, "imagekitPublicKey", "k"), true},
         {"admin changes the status", u.admin, "restaurants/A", restaurantA,
          with(restaurantA, "status", "deactivated"), false},
         {"admin renames the restaurant", u.admin, "restaurants/A", restaurantA,

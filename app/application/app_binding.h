@@ -14,6 +14,7 @@
 #include "app/features/super_admin/bindings/super_admin_binding.h"
 #include "app/features/tables/bindings/tables_binding.h"
 #include "app/features/transactions/bindings/transactions_binding.h"
+#include "app/features/zomato/bindings/zomato_binding.h"
 
 namespace velmora {
 
@@ -24,6 +25,7 @@ public:
         AuthBinding::dependencies();
         ShellBinding::dependencies();
         TablesBinding::dependencies();
+        ZomatoBinding::dependencies();
         KitchenBinding::dependencies();
         MenuSetupBinding::dependencies();
         TransactionsBinding::dependencies();

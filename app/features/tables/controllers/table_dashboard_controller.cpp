@@ -9,6 +9,7 @@
 #include "app/features/tables/services/order_completion_alert_service.h"
 #include "app/features/tables/services/serve_notification_service.h"
 #include "app/features/tables/services/shared_tables_snapshot_service.h"
+#include "platform/common/app_error.h"
 #include "platform/common/clock.h"
 #include "platform/common/debug_log.h"
 #include "platform/common/detached_task.h"
@@ -675,6 +676,32 @@ QCoro::Task<void> TableDashboardController::finishBilledOrder(QString name, qint
                 .arg(name),
             6000);
     }
+    emit changed();
+}
+
+QCoro::Task<void> TableDashboardController::serveZomatoOrder(QString name) {
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
+    const TableOrder* known = m_board.order(name);
+    const DashboardEntryPoints::ServeZomatoOrder serve = DashboardEntryPoints::serveZomatoOrder();
+    if (!known || !serve) {
+        co_return;
+    }
+    const std::optional<AddedByUser> user = currentAddedByUser();
+    const std::optional<QString> completedBy =
+        user ? std::optional<QString>(user->name) : std::nullopt;
+    try {
+        QCoro::Task<void> serving = serve(completedBy, known->id);
+        co_await std::move(serving);
+    } catch (const std::exception& error) {
+        ui::MessageBar::showText(QStringLiteral("Could not mark as served: ") +
+                                 errorMessage(error));
+        co_return;
+    }
+    if (!alive.alive()) {
+        co_return;
+    }
+    ui::MessageBar::showText(QStringLiteral("Zomato order served."), 4000);
+    m_board.remove(name);
     emit changed();
 }
 

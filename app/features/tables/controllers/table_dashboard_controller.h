@@ -119,6 +119,9 @@ public:
     // and the user is told.
     [[nodiscard]] QCoro::Task<void> finishBilledOrder(QString name, qint64 billedRevision,
                                                       int billedRoundCount);
+    // Serving a paid delivery-platform order as a whole: "Zomato order served." or "Could not
+    // mark as served: " and the error.
+    [[nodiscard]] QCoro::Task<void> serveZomatoOrder(QString name);
     // The ordering screen's delete: an audit entry, then the order is deleted (take-away) or
     // cleared.
     [[nodiscard]] QCoro::Task<void> deleteFromMenu(QString name, QString docId);

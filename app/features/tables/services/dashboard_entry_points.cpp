@@ -12,4 +12,9 @@ std::function<QCoro::Task<void>(DashboardBillingRequest)>& DashboardEntryPoints:
     return run;
 }
 
+DashboardEntryPoints::ServeZomatoOrder& DashboardEntryPoints::serveZomatoOrder() {
+    static ServeZomatoOrder serve;
+    return serve;
+}
+
 } // namespace velmora

@@ -69,6 +69,11 @@ struct DashboardBillingRequest {
 struct DashboardEntryPoints {
     static std::function<void(OrderingScreenRequest)>& openOrderingScreen();
     static std::function<QCoro::Task<void>(DashboardBillingRequest)>& runBillingFlow();
+    // Serving a delivery-platform order as a whole (bill, end of the order, screenshot
+    // clean-up), by the serving user's name and the order's document id; failures throw.
+    using ServeZomatoOrder =
+        std::function<QCoro::Task<void>(std::optional<QString> completedBy, QString docId)>;
+    static ServeZomatoOrder& serveZomatoOrder();
 };
 
 } // namespace velmora

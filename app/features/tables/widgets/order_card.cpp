@@ -312,11 +312,12 @@ void OrderCard::tapHeader() {
         return;
     }
     const bool takeAway = m_controller->board().isTakeAway(m_name);
+    const bool zomato = m_controller->board().isZomato(m_name);
     QPointer<TableDashboardController> controller(m_controller);
     const QString name = m_name;
     const qint64 revision = order->revision;
     const int rounds = static_cast<int>(order->rounds.size());
-    [](QPointer<TableDashboardController> c, QString n, bool delivered, qint64 rev,
+    [](QPointer<TableDashboardController> c, QString n, bool delivered, bool platform, qint64 rev,
        int count) -> QCoro::Task<void> {
         ui::ConfirmDialogOptions options;
         options.title =
@@ -329,10 +330,12 @@ void OrderCard::tapHeader() {
         options.barrierDismissible = false;
         QCoro::Task<bool> asking = ui::showConfirmDialog(options);
         const bool yes = co_await std::move(asking);
-        if (yes && c) {
+        if (yes && c && platform) {
+            co_await c->serveZomatoOrder(n);
+        } else if (yes && c) {
             co_await c->finishBilledOrder(n, rev, count);
         }
-    }(controller, name, takeAway, revision, rounds);
+    }(controller, name, takeAway, zomato, revision, rounds);
 }
 
 void OrderCard::tapBody() {

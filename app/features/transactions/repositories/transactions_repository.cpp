@@ -168,6 +168,23 @@ QString TransactionsRepository::billNumber(const QDate& day, qint64 sequence) {
 
 QCoro::Task<CreatedTransaction>
 TransactionsRepository::createTransaction(TransactionDraft draft) const {
+    QCoro::Task<std::optional<CreatedTransaction>> task = storeBill(std::move(draft), {});
+    const std::optional<CreatedTransaction> created = co_await std::move(task);
+    CreatedTransaction result = *created;
+    co_return result;
+}
+
+QCoro::Task<std::optional<CreatedTransaction>>
+TransactionsRepository::createTransactionEndingOrder(TransactionDraft draft,
+                                                     docstore::DocumentReference order) const {
+    QCoro::Task<std::optional<CreatedTransaction>> task = storeBill(std::move(draft), order);
+    std::optional<CreatedTransaction> created = co_await std::move(task);
+    co_return created;
+}
+
+QCoro::Task<std::optional<CreatedTransaction>>
+TransactionsRepository::storeBill(TransactionDraft draft,
+                                  std::optional<docstore::DocumentReference> order) const {
     try {
         const QDate today = Clock::instance().now().date();
         const QString dateKey = today.toString(QStringLiteral("yyyyMMdd"));
@@ -211,7 +228,16 @@ TransactionsRepository::createTransaction(TransactionDraft draft) const {
 
         std::function<QCoro::Task<QString>(Transaction&)> body =
             [=](Transaction& transaction) -> QCoro::Task<QString> {
+            if (order) {
+                const DocumentSnapshot open = co_await transaction.get(*order);
+                if (!open.exists()) {
+                    co_return QString();
+                }
+            }
             const DocumentSnapshot current = co_await transaction.get(counter);
+            if (order) {
+                transaction.remove(*order);
+            }
             const qint64 sequence = transactionAsInt(current.get(key("seq"))) + 1;
             const QString number = billNumber(today, sequence);
             const Map counterData{{key("seq"), sequence},
@@ -225,6 +251,9 @@ TransactionsRepository::createTransaction(TransactionDraft draft) const {
             co_return number;
         };
         const QString number = co_await runWithRetry<QString>(bill.store(), body);
+        if (number.isEmpty()) {
+            co_return std::nullopt;
+        }
         co_return CreatedTransaction{number, bill.id()};
     } catch (const StoreError& error) {
         throw AppError(storeMessage(error, "Failed to save transaction (%1)."));

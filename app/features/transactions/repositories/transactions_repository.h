@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace velmora {
 
@@ -47,6 +48,11 @@ public:
     // message (or "Failed to save transaction (<code>)."), or "Failed to save transaction: "
     // followed by any other failure (no line with a quantity above 0 among them).
     [[nodiscard]] QCoro::Task<CreatedTransaction> createTransaction(TransactionDraft draft) const;
+    // The same, and in the same store transaction the open order `order` is deleted: the bill
+    // and the end of the order land together or not at all. When the order no longer exists
+    // nothing is stored and none is returned.
+    [[nodiscard]] QCoro::Task<std::optional<CreatedTransaction>>
+    createTransactionEndingOrder(TransactionDraft draft, docstore::DocumentReference order) const;
 
     // Rewrites the edited fields of a stored bill from `changed` and moves the aggregates by the
     // differences against the stored bill. On success `changed` holds the stored values.
@@ -68,6 +74,9 @@ public:
     docstore::CollectionReference collection(const char* name) const;
 
 private:
+    [[nodiscard]] QCoro::Task<std::optional<CreatedTransaction>>
+    storeBill(TransactionDraft draft, std::optional<docstore::DocumentReference> order) const;
+
     Collections m_collections;
 };
 
