@@ -56,6 +56,9 @@ public:
     virtual void play(const QString& asset) = 0;
     virtual void stop() = 0;
     virtual void setReleaseMode(ReleaseMode mode) = 0;
+    // The rate of the sounds started by later play() calls (1.0: as recorded). A sound that is
+    // already playing keeps the rate it was started with, so a caller may set the rate back
+    // right after starting a slowed bell.
     virtual void setPlaybackRate(double rate) = 0;
     virtual void setPlayerMode(PlayerMode mode) = 0;
     virtual void setAudioContext(const AudioContext& context) = 0;

@@ -56,10 +56,12 @@ void MediaBellPlayer::setReleaseMode(ReleaseMode mode) {
 }
 
 void MediaBellPlayer::setPlaybackRate(double rate) {
+    // Kept for the next play(): a bell that is ringing keeps the rate it was started with.
     m_rate = rate;
-    if (m_player) {
-        m_player->setPlaybackRate(rate);
-    }
+}
+
+double MediaBellPlayer::ringingRate() const {
+    return m_player ? m_player->playbackRate() : m_rate;
 }
 
 void MediaBellPlayer::setPlayerMode(PlayerMode) {}

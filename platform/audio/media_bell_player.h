@@ -25,6 +25,9 @@ public:
     void setPlayerMode(PlayerMode mode) override;
     void setAudioContext(const AudioContext& context) override;
 
+    // The rate of the sound playing or last played (the set rate before the first play).
+    double ringingRate() const;
+
 private:
     void ensurePlayer();
 

@@ -54,6 +54,20 @@ TEST_F(MediaBellPlayerTest, PlaysAndStopsAShippedBell) {
     EXPECT_NO_THROW(player.play(QStringLiteral("sounds/serve_bell.wav")));
 }
 
+// A slowed bell keeps its rate to the end when the rate is set back right after it started;
+// the rate set back is the one of the next bell.
+TEST_F(MediaBellPlayerTest, RateSetWhileRingingIsForTheNextBell) {
+    MediaBellPlayer player;
+    player.setReleaseMode(ReleaseMode::stop);
+    player.setPlaybackRate(0.82);
+    player.play(QStringLiteral("sounds/phone_bell.wav"));
+    player.setPlaybackRate(1.0);
+    EXPECT_DOUBLE_EQ(player.ringingRate(), 0.82);
+    player.play(QStringLiteral("sounds/serve_bell.wav"));
+    EXPECT_DOUBLE_EQ(player.ringingRate(), 1.0);
+    player.stop();
+}
+
 TEST(BellPlayerFactoryTest, InstalledFactoryIsUsedUntilReset) {
     int made = 0;
     BellPlayer::setFactory([&made] {
