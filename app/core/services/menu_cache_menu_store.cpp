@@ -69,7 +69,7 @@ qint64 nextSortOrderOf(const QList<DocumentSnapshot>& docs) {
 }
 
 [[nodiscard]] QCoro::Task<qint64> nextSortOrder(docstore::CollectionReference collection) {
-    const auto snapshot = co_await collection.get(docstore::Source::server);
+    const auto snapshot = co_await collection.get(docstore::Source::defaultSource);
     co_return nextSortOrderOf(snapshot.docs());
 }
 

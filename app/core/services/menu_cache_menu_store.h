@@ -27,7 +27,8 @@ int compareMenuDocs(const docstore::DocumentSnapshot& a, const docstore::Documen
 
 // The next free sort position of a collection: one more than the largest numeric `sortOrder`
 // (truncated), ignoring "_meta"; 0 for an empty collection or when every stored one is
-// negative. One read, no transaction.
+// negative. One read from the default source (the server, else what this device holds), no
+// transaction.
 [[nodiscard]] QCoro::Task<qint64> nextSortOrder(docstore::CollectionReference collection);
 // The same over documents already read.
 qint64 nextSortOrderOf(const QList<docstore::DocumentSnapshot>& docs);

@@ -35,7 +35,9 @@ QCoro::Task<QString> MenuCatalogueWriter::addCategory(QString name) {
 QCoro::Task<void> MenuCatalogueWriter::deleteCategory(QString categoryId) {
     const auto category = menus().doc(categoryId);
     const auto meta = MenuRevision::metaRef();
-    const auto items = co_await category.collection(QStringLiteral("items")).get(Source::server);
+    const auto itemsCollection = category.collection(QStringLiteral("items"));
+    auto read = itemsCollection.get(Source::defaultSource);
+    const auto items = co_await std::move(read);
     auto batch = Firestore::instance().batch();
     for (const auto& item : items.docs()) {
         batch.remove(item.reference());
@@ -76,7 +78,8 @@ QCoro::Task<QString> MenuCatalogueWriter::moveMenuItem(QString fromCategoryId, Q
     const auto oldRef = FirestorePaths::scopedSubCollection(fromCategoryId).doc(itemId);
     const auto target = FirestorePaths::scopedSubCollection(toCategoryId);
     const auto meta = MenuRevision::metaRef();
-    const auto stored = co_await oldRef.get(Source::server);
+    auto read = oldRef.get(Source::defaultSource);
+    const auto stored = co_await std::move(read);
     Map data = stored.data();
     data.remove(QStringLiteral("halfPrice"));
     data.remove(QStringLiteral("fullPrice"));
@@ -88,7 +91,9 @@ QCoro::Task<QString> MenuCatalogueWriter::moveMenuItem(QString fromCategoryId, Q
             data.insert(it.key(), it.value());
         }
     }
-    data.insert(QStringLiteral("sortOrder"), co_await nextSortOrder(target));
+    auto nextPosition = nextSortOrder(target);
+    const qint64 sortOrder = co_await std::move(nextPosition);
+    data.insert(QStringLiteral("sortOrder"), sortOrder);
     const auto newRef = target.doc();
     auto batch = Firestore::instance().batch();
     batch.set(newRef, data);

@@ -10,7 +10,10 @@ namespace velmora {
 // The menu writes of the setup screens, each in one write batch together with the raise of the
 // menu revision: a write either lands with its raise or not at all, so no device keeps a stale
 // menu after a change, and a failed save that the admin retries never leaves a second copy.
-// Paths are those of the restaurant in scope when the call starts.
+// Paths are those of the restaurant in scope when the call starts. The reads before a write
+// (next sort position, a category's items, the item to move) take the server's documents, or
+// this device's when the server cannot be reached, so a write made while the server is away
+// goes on and is sent once it is back.
 class MenuCatalogueWriter {
 public:
     // Adds a category {name, sortOrder = next free position of `menus`, createdAt}. Returns its
