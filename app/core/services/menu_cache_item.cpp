@@ -3,12 +3,10 @@
 #include "app/core/services/menu_cache_menu_store.h"
 #include "app/core/utils/stored_text.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
+#include <QLocale>
 
 #include <cmath>
+#include <optional>
 
 namespace velmora {
 
@@ -18,85 +16,330 @@ using docstore::Value;
 
 namespace {
 
-QJsonValue toJson(const Value& value) {
+// The stored form is written by hand: QJsonDocument writes the decimal 250.0 as 250, which
+// reads back as an integer. Here a decimal always carries a decimal point or an exponent, so
+// integers and decimals come back as they were stored.
+void appendJsonString(QByteArray& out, const QString& text) {
+    out.append('"');
+    // Runs that need no escape are converted whole, so surrogate pairs stay together.
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= 0x20 && u != u'"' && u != u'\\') {
+            continue;
+        }
+        out.append(QStringView(text).mid(runStart, i - runStart).toUtf8());
+        runStart = i + 1;
+        switch (u) {
+        case u'"':
+            out.append("\\\"");
+            break;
+        case u'\\':
+            out.append("\\\\");
+            break;
+        case u'\n':
+            out.append("\\n");
+            break;
+        case u'\r':
+            out.append("\\r");
+            break;
+        case u'\t':
+            out.append("\\t");
+            break;
+        default:
+            out.append("\\u00");
+            out.append(QByteArray::number(u, 16).rightJustified(2, '0'));
+        }
+    }
+    out.append(QStringView(text).mid(runStart).toUtf8());
+    out.append('"');
+}
+
+void appendJson(QByteArray& out, const Value& value) {
     switch (value.type()) {
     case docstore::ValueType::null:
     case docstore::ValueType::transform:
-        return QJsonValue(QJsonValue::Null);
+        out.append("null");
+        return;
     case docstore::ValueType::boolean:
-        return value.toBool();
+        out.append(value.toBool() ? "true" : "false");
+        return;
     case docstore::ValueType::integer:
-        return static_cast<qint64>(value.toInt());
+        out.append(QByteArray::number(static_cast<qint64>(value.toInt())));
+        return;
     case docstore::ValueType::real: {
         const double d = value.toDouble();
-        return std::isfinite(d) ? QJsonValue(d) : QJsonValue(QJsonValue::Null);
+        if (!std::isfinite(d)) {
+            out.append("null");
+            return;
+        }
+        QByteArray number = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        if (!number.contains('.') && !number.contains('e')) {
+            number.append(".0");
+        }
+        out.append(number);
+        return;
     }
     case docstore::ValueType::timestamp:
-        return value.toDateTime().toUTC().toString(Qt::ISODateWithMs);
+        appendJsonString(out, value.toDateTime().toUTC().toString(Qt::ISODateWithMs));
+        return;
     case docstore::ValueType::string:
-        return value.toString();
+        appendJsonString(out, value.toString());
+        return;
     case docstore::ValueType::bytes:
-        return QString::fromLatin1(value.toBytes().toBase64());
+        appendJsonString(out, QString::fromLatin1(value.toBytes().toBase64()));
+        return;
     case docstore::ValueType::array: {
-        QJsonArray array;
+        out.append('[');
+        bool first = true;
         for (const auto& element : value.toArray()) {
-            array.append(toJson(element));
+            if (!first) {
+                out.append(',');
+            }
+            first = false;
+            appendJson(out, element);
         }
-        return array;
+        out.append(']');
+        return;
     }
     case docstore::ValueType::map: {
-        QJsonObject object;
+        out.append('{');
         const Map map = value.toMap();
         for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-            object.insert(it.key(), toJson(it.value()));
+            if (it != map.constBegin()) {
+                out.append(',');
+            }
+            appendJsonString(out, it.key());
+            out.append(':');
+            appendJson(out, it.value());
         }
-        return object;
+        out.append('}');
+        return;
     }
     }
-    return QJsonValue(QJsonValue::Null);
+    out.append("null");
 }
 
-Value fromJson(const QJsonValue& json);
+// Reads the stored form back with the number types it was written with (QJsonDocument turns
+// every whole number into an integer). Nothing is returned for text that is not valid JSON.
+class JsonReader {
+public:
+    explicit JsonReader(const QByteArray& text)
+        : m_text(text) {}
 
-Map mapFromJson(const QJsonObject& object) {
-    Map map;
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        map.insert(it.key(), fromJson(it.value()));
-    }
-    return map;
-}
-
-Value fromJson(const QJsonValue& json) {
-    switch (json.type()) {
-    case QJsonValue::Bool:
-        return json.toBool();
-    case QJsonValue::Double: {
-        // JSON has one number type: whole numbers come back as integers, others as decimals.
-        const double d = json.toDouble();
-        if (std::trunc(d) == d && std::fabs(d) < 9.0e15) {
-            return static_cast<qint64>(d);
+    std::optional<Value> readDocument() {
+        std::optional<Value> value = readValue(0);
+        skipSpace();
+        if (!value || m_at != m_text.size()) {
+            return std::nullopt;
         }
-        return d;
+        return value;
     }
-    case QJsonValue::String:
-        return json.toString();
-    case QJsonValue::Array: {
+
+private:
+    static constexpr int kMaxDepth = 64;
+
+    void skipSpace() {
+        while (m_at < m_text.size() && (m_text[m_at] == ' ' || m_text[m_at] == '\t' ||
+                                        m_text[m_at] == '\n' || m_text[m_at] == '\r')) {
+            ++m_at;
+        }
+    }
+    bool take(char c) {
+        skipSpace();
+        if (m_at < m_text.size() && m_text[m_at] == c) {
+            ++m_at;
+            return true;
+        }
+        return false;
+    }
+    bool takeWord(const char* word) {
+        const qsizetype length = qsizetype(qstrlen(word));
+        if (m_text.mid(m_at, length) != word) {
+            return false;
+        }
+        m_at += length;
+        return true;
+    }
+
+    std::optional<Value> readValue(int depth) {
+        skipSpace();
+        if (m_at >= m_text.size() || depth > kMaxDepth) {
+            return std::nullopt;
+        }
+        const char c = m_text[m_at];
+        if (c == '{') {
+            return readObject(depth);
+        }
+        if (c == '[') {
+            return readArray(depth);
+        }
+        if (c == '"') {
+            if (auto text = readString()) {
+                return Value(*text);
+            }
+            return std::nullopt;
+        }
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            return readNumber();
+        }
+        if (takeWord("true")) {
+            return Value(true);
+        }
+        if (takeWord("false")) {
+            return Value(false);
+        }
+        if (takeWord("null")) {
+            return Value();
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Value> readObject(int depth) {
+        ++m_at;
+        Map map;
+        if (take('}')) {
+            return Value(map);
+        }
+        do {
+            skipSpace();
+            std::optional<QString> key =
+                m_at < m_text.size() && m_text[m_at] == '"' ? readString() : std::nullopt;
+            if (!key || !take(':')) {
+                return std::nullopt;
+            }
+            std::optional<Value> value = readValue(depth + 1);
+            if (!value) {
+                return std::nullopt;
+            }
+            map.insert(*key, *value);
+        } while (take(','));
+        return take('}') ? std::optional<Value>(Value(map)) : std::nullopt;
+    }
+
+    std::optional<Value> readArray(int depth) {
+        ++m_at;
         Array array;
-        const QJsonArray source = json.toArray();
-        array.reserve(source.size());
-        for (const auto& element : source) {
-            array.append(fromJson(element));
+        if (take(']')) {
+            return Value(array);
         }
-        return array;
+        do {
+            std::optional<Value> value = readValue(depth + 1);
+            if (!value) {
+                return std::nullopt;
+            }
+            array.append(*value);
+        } while (take(','));
+        return take(']') ? std::optional<Value>(Value(array)) : std::nullopt;
     }
-    case QJsonValue::Object:
-        return mapFromJson(json.toObject());
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
+
+    std::optional<char16_t> readHex4() {
+        if (m_at + 4 > m_text.size()) {
+            return std::nullopt;
+        }
+        bool ok = false;
+        const uint unit = m_text.mid(m_at, 4).toUInt(&ok, 16);
+        if (!ok) {
+            return std::nullopt;
+        }
+        m_at += 4;
+        return static_cast<char16_t>(unit);
     }
-    return Value();
-}
+
+    std::optional<QString> readString() {
+        ++m_at;
+        QString text;
+        qsizetype runStart = m_at;
+        while (m_at < m_text.size()) {
+            const char c = m_text[m_at];
+            if (c == '"') {
+                text += QString::fromUtf8(m_text.mid(runStart, m_at - runStart));
+                ++m_at;
+                return text;
+            }
+            if (static_cast<unsigned char>(c) < 0x20) {
+                return std::nullopt;
+            }
+            if (c != '\\') {
+                ++m_at;
+                continue;
+            }
+            text += QString::fromUtf8(m_text.mid(runStart, m_at - runStart));
+            ++m_at;
+            if (m_at >= m_text.size()) {
+                return std::nullopt;
+            }
+            const char escaped = m_text[m_at++];
+            switch (escaped) {
+            case '"':
+            case '\\':
+            case '/':
+                text += QLatin1Char(escaped);
+                break;
+            case 'b':
+                text += QLatin1Char('\b');
+                break;
+            case 'f':
+                text += QLatin1Char('\f');
+                break;
+            case 'n':
+                text += QLatin1Char('\n');
+                break;
+            case 'r':
+                text += QLatin1Char('\r');
+                break;
+            case 't':
+                text += QLatin1Char('\t');
+                break;
+            case 'u': {
+                const std::optional<char16_t> unit = readHex4();
+                if (!unit) {
+                    return std::nullopt;
+                }
+                text += QChar(*unit);
+                break;
+            }
+            default:
+                return std::nullopt;
+            }
+            runStart = m_at;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Value> readNumber() {
+        const qsizetype start = m_at;
+        bool decimal = false;
+        if (m_text[m_at] == '-') {
+            ++m_at;
+        }
+        while (m_at < m_text.size()) {
+            const char c = m_text[m_at];
+            if (c == '.' || c == 'e' || c == 'E') {
+                decimal = true;
+            } else if (!(c >= '0' && c <= '9') && c != '+' && c != '-') {
+                break;
+            }
+            ++m_at;
+        }
+        const QByteArray number = m_text.mid(start, m_at - start);
+        bool ok = false;
+        if (!decimal) {
+            const qint64 whole = number.toLongLong(&ok);
+            if (ok) {
+                return Value(whole);
+            }
+        }
+        const double d = number.toDouble(&ok);
+        if (!ok) {
+            return std::nullopt;
+        }
+        return Value(d);
+    }
+
+    const QByteArray& m_text;
+    qsizetype m_at = 0;
+};
 
 } // namespace
 
@@ -145,11 +388,15 @@ MenuCacheItem menuCacheItemFrom(const QString& categoryName, const QString& cate
 }
 
 QByteArray encodeMenuCacheItems(const QList<MenuCacheItem>& items) {
-    QJsonArray array;
-    for (const auto& item : items) {
-        array.append(toJson(Value(item)));
+    QByteArray out = "[";
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i > 0) {
+            out.append(',');
+        }
+        appendJson(out, Value(items[i]));
     }
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    out.append(']');
+    return out;
 }
 
 QList<MenuCacheItem> decodeMenuCacheItems(const QByteArray& json) {
@@ -157,16 +404,15 @@ QList<MenuCacheItem> decodeMenuCacheItems(const QByteArray& json) {
     if (json.trimmed().isEmpty()) {
         return items;
     }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray()) {
+    const std::optional<Value> document = JsonReader(json).readDocument();
+    if (!document || !document->isArray()) {
         return items;
     }
-    const QJsonArray array = document.array();
+    const Array array = document->toArray();
     items.reserve(array.size());
     for (const auto& element : array) {
-        if (element.isObject()) {
-            items.append(mapFromJson(element.toObject()));
+        if (element.isMap()) {
+            items.append(element.toMap());
         }
     }
     return items;

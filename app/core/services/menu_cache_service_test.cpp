@@ -124,6 +124,7 @@ TEST_F(MenuCacheTest, FetchBuildsCachedItemsInMenuOrder) {
     ui::Registry::lazyPut<MenuCacheService>([] { return std::make_unique<MenuCacheService>(); });
     const auto stored = runTask(cache().loadFromCacheOnly());
     ASSERT_EQ(stored.size(), 4);
+    EXPECT_EQ(stored, items); // decimals such as 250.0 stay decimals
     EXPECT_EQ(stored[1].value("price").toDouble(), 120.5);
     EXPECT_EQ(stored[0].value("fullPrice").toDouble(), 250.0);
     EXPECT_EQ(stored[3].value("variants").toArray()[0]["name"], Value("Tea (Cup)"));
