@@ -1,9 +1,18 @@
 #include "app/features/kitchen/bindings/kitchen_binding.h"
 
+#include "app/core/services/shell_pages.h"
+#include "app/features/kitchen/views/kitchen_orders_view.h"
+
 namespace velmora {
 
 void KitchenBinding::dependencies() {
-    // The feature's services and controllers are registered here as the feature grows.
+    ShellPages::setPage(ShellTab::kitchen,
+                        {[] { return new KitchenOrdersView; },
+                         [](QWidget* page, bool active) {
+                             if (auto* kitchen = qobject_cast<KitchenOrdersView*>(page)) {
+                                 kitchen->setActive(active);
+                             }
+                         }});
 }
 
 } // namespace velmora

@@ -1,0 +1,776 @@
+#include "app/features/kitchen/controllers/kitchen_orders_controller.h"
+
+#include "app/core/services/menu_cache_service.h"
+#include "app/core/services/restaurant_session.h"
+#include "app/core/utils/future_order_utils.h"
+#include "app/features/kitchen/services/kitchen_settings.h"
+#include "app/features/tables/services/bell_sounds.h"
+#include "app/features/tables/services/order_completion_alert_service.h"
+#include "app/features/tables/services/serve_notification_service.h"
+#include "app/features/tables/services/shared_tables_snapshot_service.h"
+#include "platform/common/clock.h"
+#include "platform/common/debug_log.h"
+#include "platform/common/detached_task.h"
+#include "platform/ui/message_bar.h"
+#include "platform/ui/service_registry.h"
+
+namespace velmora {
+
+using docstore::FieldValue;
+using docstore::Map;
+using docstore::Value;
+using ui::AppLifecycleState;
+
+namespace {
+
+const QString kLog = QStringLiteral("KitchenOrdersListView");
+
+template <typename T> T* registered() {
+    return ui::Registry::isRegistered<T>() ? &ui::Registry::find<T>() : nullptr;
+}
+
+const UserProfile* profile() {
+    const RestaurantSession* session = registered<RestaurantSession>();
+    return session && session->profile.value() ? &*session->profile.value() : nullptr;
+}
+
+bool isBackground(AppLifecycleState state) {
+    return state == AppLifecycleState::paused || state == AppLifecycleState::inactive ||
+           state == AppLifecycleState::hidden;
+}
+
+QSet<QString> keySet(const QList<TableGroup>& rounds) {
+    QSet<QString> keys;
+    for (const TableGroup& round : rounds) {
+        keys.insert(round.groupKey);
+    }
+    return keys;
+}
+
+void quietly(const std::function<void()>& audioCall) {
+    try {
+        audioCall();
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace
+
+KitchenOrdersController::KitchenOrdersController(TablesRepository repository, QObject* parent)
+    : QObject(parent)
+    , m_repository(std::move(repository)) {}
+
+KitchenOrdersController::~KitchenOrdersController() {
+    stop();
+}
+
+void KitchenOrdersController::setDisplayFilter(DisplayFilter filter) {
+    m_displayFilter = std::move(filter);
+}
+
+void KitchenOrdersController::setSoundGate(SoundGate gate) {
+    m_soundGate = std::move(gate);
+}
+
+void KitchenOrdersController::setCategoryFilterActive(std::function<bool()> active) {
+    m_categoryFilterActive = std::move(active);
+}
+
+bool KitchenOrdersController::categoryFilterActive() const {
+    return m_categoryFilterActive && m_categoryFilterActive();
+}
+
+bool KitchenOrdersController::passesSoundGate(const TableGroup* round) const {
+    return !m_soundGate || m_soundGate(round);
+}
+
+bool KitchenOrdersController::isAdmin() const {
+    const UserProfile* p = profile();
+    return p && p->isAdmin();
+}
+
+bool KitchenOrdersController::canMarkAsDelivered() const {
+    const UserProfile* p = profile();
+    return p && p->allowMarkAsDelivered;
+}
+
+std::optional<QString> KitchenOrdersController::currentCompletedByName() const {
+    const UserProfile* p = profile();
+    if (!p) {
+        return std::nullopt;
+    }
+    QString name = p->name.value_or(QString()).trimmed();
+    if (name.isEmpty()) {
+        name = p->email.trimmed();
+    }
+    return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+}
+
+// --- Lifecycle of the page ---------------------------------------------------------------------
+
+void KitchenOrdersController::start() {
+    if (m_started) {
+        return;
+    }
+    m_started = true;
+    m_lifecycle = ui::AppLifecycle::instance().state();
+    m_subscriptions += ui::AppLifecycle::instance().addObserver(
+        [this](AppLifecycleState state) { setLifecycleState(state); });
+    if (RestaurantSession* session = registered<RestaurantSession>()) {
+        m_subscriptions += session->scopeRevision.onChanged([this] { onScopeChanged(); });
+    }
+    initAudioPlayers();
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
+    runDetached(
+        [](KitchenOrdersController* self, LifetimeGuard::Watch watch) -> QCoro::Task<void> {
+            co_await KitchenSettings::load();
+            if (!watch.alive()) {
+                co_return;
+            }
+            self->initAudioPlayers();
+            self->loadSettingsCopies();
+            self->m_filters.showAllCategories = KitchenSettings::showAllCategories;
+            self->m_filters.selectedCategories = KitchenSettings::selectedCategories;
+            self->m_filters.selectedMenuItems = KitchenSettings::selectedMenuItems;
+            self->m_filters.orderTypeFilterIndex = KitchenSettings::orderTypeFilterIndex;
+            self->m_filters.showZomatoOrdersInAll = KitchenSettings::showZomatoOrdersInAll;
+            self->rebuildDisplayFromCache();
+            emit self->changed();
+        }(this, alive),
+        kLog, QStringLiteral("Loading the kitchen settings"));
+    for (KitchenSettings::Switch* setting :
+         {&KitchenSettings::showTableAllOrders(), &KitchenSettings::showServeOrderScreen(),
+          &KitchenSettings::preparationViewEnabled(), &KitchenSettings::voiceAnnouncementEnabled(),
+          &KitchenSettings::mobileOrdersGridLayout()}) {
+        m_subscriptions += setting->observable().onChanged([this] { onSettingsChanged(); });
+    }
+    m_subscriptions += KitchenSettings::backgroundOrderRingtoneEnabled().observable().onChanged(
+        [this] { onBackgroundSettingChanged(); });
+    subscribe();
+    m_minuteTimer = ui::Timer::periodic(kMinuteTickMs, [this] { onMinuteTick(); });
+    if (auto* menu = registered<MenuCacheService>()) {
+        m_subscriptions += menu->menuVersion.onChanged([this] {
+            rebuildDisplayFromCache();
+            emit changed();
+        });
+    }
+}
+
+void KitchenOrdersController::stop() {
+    if (!m_started) {
+        return;
+    }
+    m_started = false;
+    m_subscriptions.clear();
+    if (auto* shared = registered<SharedTablesSnapshotService>()) {
+        shared->unsubscribe(this);
+    }
+    m_minuteTimer.cancel();
+    m_delayedTimer.cancel();
+    m_highlightTimer.cancel();
+    m_blinkTimer.cancel();
+    stopAllSounds();
+    m_newOrderPlayer.reset();
+    m_updatePlayer.reset();
+    m_deletePlayer.reset();
+}
+
+void KitchenOrdersController::subscribe() {
+    if (auto* shared = registered<SharedTablesSnapshotService>()) {
+        shared->subscribe(
+            this, [this](const docstore::QuerySnapshot& snapshot) { handleSnapshot(snapshot); });
+    }
+}
+
+void KitchenOrdersController::loadSettingsCopies() {
+    m_showTableAllOrders = KitchenSettings::showTableAllOrders().value();
+    m_showServeOrderScreen = KitchenSettings::showServeOrderScreen().value();
+    m_preparationView = KitchenSettings::preparationViewEnabled().value();
+    m_voice = KitchenSettings::voiceAnnouncementEnabled().value();
+    m_grid = KitchenSettings::mobileOrdersGridLayout().value();
+}
+
+void KitchenOrdersController::setActive(bool active) {
+    m_active = active;
+    if (!canRingBell()) {
+        stopAllSounds();
+    }
+    emit changed();
+}
+
+void KitchenOrdersController::setLifecycleState(AppLifecycleState state) {
+    m_lifecycle = state;
+    if (state == AppLifecycleState::resumed) {
+        if (auto* shared = registered<SharedTablesSnapshotService>()) {
+            shared->restart();
+        }
+    }
+    if (isBackground(state) && KitchenSettings::backgroundOrderRingtoneEnabled().value()) {
+        configureAudioPlayers();
+    }
+    if (!canRingBell()) {
+        stopAllSounds();
+    }
+}
+
+bool KitchenOrdersController::isKitchenForeground() const {
+    return m_lifecycle.value_or(AppLifecycleState::resumed) == AppLifecycleState::resumed &&
+           m_active;
+}
+
+bool KitchenOrdersController::canRingBell() const {
+    const AppLifecycleState state = m_lifecycle.value_or(AppLifecycleState::resumed);
+    if (state == AppLifecycleState::detached) {
+        return false;
+    }
+    if (isKitchenForeground()) {
+        return true;
+    }
+    return KitchenSettings::backgroundOrderRingtoneEnabled().value() && isBackground(state);
+}
+
+void KitchenOrdersController::onScopeChanged() {
+    m_selection.cancel();
+    m_allRounds.clear();
+    m_displayed.clear();
+    m_cards.clear();
+    m_loaded = false;
+    m_tracking = {};
+    m_emptyBoard = false;
+    m_knownDocIds.clear();
+    m_noticeTimes.clear();
+    emit changed();
+    subscribe();
+}
+
+void KitchenOrdersController::onSettingsChanged() {
+    const bool gridChanged = KitchenSettings::mobileOrdersGridLayout().value() != m_grid;
+    loadSettingsCopies();
+    if (!m_showServeOrderScreen) {
+        m_tab = 0;
+        m_selection.cancel();
+    }
+    if (m_preparationView) {
+        m_selection.cancel();
+    }
+    if (!gridChanged) {
+        rebuildDisplayFromCache();
+    }
+    emit changed();
+}
+
+void KitchenOrdersController::onBackgroundSettingChanged() {
+    configureAudioPlayers();
+    runDetached(KitchenBackgroundAlertService::syncMonitoringEnabled(
+                    KitchenSettings::backgroundOrderRingtoneEnabled().value()),
+                kLog);
+    if (!canRingBell()) {
+        stopAllSounds();
+    }
+}
+
+void KitchenOrdersController::setOrderTab(int index) {
+    if (index == m_tab || index < 0 || index > 1) {
+        return;
+    }
+    m_tab = index;
+    m_selection.cancel();
+    rebuildDisplayFromCache();
+    emit changed();
+}
+
+void KitchenOrdersController::setGridLayout(bool grid) {
+    if (grid == m_grid) {
+        return;
+    }
+    m_grid = grid;
+    emit changed();
+    runDetached(KitchenSettings::setMobileOrdersGridLayout(grid), kLog,
+                QStringLiteral("Saving the kitchen layout"));
+}
+
+bool KitchenOrdersController::preparationViewInEffect() const {
+    return m_preparationView && m_filters.orderTypeFilterIndex != 3;
+}
+
+// --- The board ---------------------------------------------------------------------------------
+
+QList<TableGroup> KitchenOrdersController::applyDisplay(const QList<TableGroup>& rounds) const {
+    if (m_displayFilter) {
+        const DisplayContext context{m_filters, m_showServeOrderScreen, isServedTab(),
+                                     preparationViewInEffect()};
+        return m_displayFilter(rounds, context);
+    }
+    return kitchen_board::scheduleAndServedFilter(rounds, m_showServeOrderScreen, isServedTab());
+}
+
+void KitchenOrdersController::setDisplayed(QList<TableGroup> displayed) {
+    m_cards = kitchen_board::mergeGroupsByTable(displayed);
+    m_displayed = std::move(displayed);
+}
+
+bool KitchenOrdersController::shouldSuppressNewOrderAlert(const TableGroup& round) const {
+    return round.isFutureOrder &&
+           !FutureOrderUtils::isKitchenVisible(round.isFutureOrder, round.scheduledAt);
+}
+
+void KitchenOrdersController::handleSnapshot(const docstore::QuerySnapshot& snapshot) {
+    QList<TableOrder> orders;
+    orders.reserve(snapshot.docs().size());
+    for (const docstore::DocumentSnapshot& doc : snapshot.docs()) {
+        orders.append(TableOrder::decode(doc.id(), doc.data()));
+    }
+    handleOrders(orders);
+}
+
+void KitchenOrdersController::handleOrders(const QList<TableOrder>& orders) {
+    if (!m_started) {
+        return;
+    }
+    if (orders.isEmpty()) {
+        m_emptyBoard = true;
+        m_knownDocIds.clear();
+        m_noticeTimes.clear();
+        m_tracking = {};
+        const bool shown = !m_displayed.isEmpty() || !m_cards.isEmpty() || !m_loaded;
+        m_allRounds.clear();
+        m_displayed.clear();
+        m_cards.clear();
+        m_loaded = true;
+        if (shown) {
+            emit changed();
+        }
+        return;
+    }
+    KitchenSnapshotRead read = kitchen_board::readOrders(orders, Clock::instance().nowMs());
+    handleCompletionNotices(read.completionMarks);
+    m_knownDocIds = QSet<QString>(read.docIds.cbegin(), read.docIds.cend());
+    m_allRounds = std::move(read.rounds);
+
+    QList<TableGroup> displayed = applyDisplay(m_allRounds);
+    if (displayed.isEmpty()) {
+        m_emptyBoard = true;
+    }
+    KitchenTracking next = KitchenTracking::of(m_allRounds);
+    const KitchenTracking previous = m_tracking;
+    const KitchenDecision decision =
+        kitchen_board::decide(previous, next, m_emptyBoard, [this](const TableGroup& round) {
+            return shouldSuppressNewOrderAlert(round);
+        });
+    if (previous.signatures.isEmpty() && !next.keys.isEmpty() && m_emptyBoard) {
+        m_emptyBoard = false;
+    }
+    if (decision.kind != KitchenDecision::Kind::keep) {
+        m_tracking = std::move(next);
+    }
+    runDecision(decision, previous);
+
+    QList<KitchenTableCard> cards = kitchen_board::mergeGroupsByTable(displayed);
+    const bool same = m_showTableAllOrders ? kitchen_board::sameTableCards(m_cards, cards)
+                                           : kitchen_board::sameGroupList(m_displayed, displayed);
+    if (!same || !m_loaded) {
+        checkFutureOrderReveals(displayed);
+        m_displayed = std::move(displayed);
+        m_cards = std::move(cards);
+        m_loaded = true;
+        emit changed();
+        triggerDelayedBlinkIfNeeded();
+    }
+    if (!m_displayed.isEmpty()) {
+        m_emptyBoard = false;
+    }
+}
+
+void KitchenOrdersController::runDecision(const KitchenDecision& decision,
+                                          const KitchenTracking& previous) {
+    using Kind = KitchenDecision::Kind;
+    switch (decision.kind) {
+    case Kind::keep:
+    case Kind::silent:
+        return;
+    case Kind::newOrder: {
+        // A scheduled order announced on arrival is not announced again when it shows.
+        const auto round = m_tracking.rounds.constFind(decision.key);
+        if (round != m_tracking.rounds.cend() && round->isFutureOrder) {
+            m_revealedFutureKeys.insert(decision.key);
+        }
+        scheduleBlink(decision.key, false);
+        return;
+    }
+    case Kind::update:
+        if (!preparationViewInEffect()) {
+            scheduleHighlights(
+                kitchen_board::lineHighlights(previous, m_tracking, decision.updateKeys));
+        }
+        scheduleBlink(decision.key, true);
+        return;
+    case Kind::serve:
+        scheduleServeBlink(decision.key, decision.serveEventKey, decision.servedLineIds);
+        return;
+    case Kind::removal:
+        notifyRemoved(decision, previous);
+        return;
+    }
+}
+
+void KitchenOrdersController::rebuildDisplayFromCache() {
+    QList<TableGroup> displayed = applyDisplay(m_allRounds);
+    checkFutureOrderReveals(displayed);
+    setDisplayed(std::move(displayed));
+    afterFrame([this] { triggerDelayedBlinkIfNeeded(); });
+}
+
+void KitchenOrdersController::onMinuteTick() {
+    const QSet<QString> before = keySet(m_displayed);
+    QList<TableGroup> displayed = applyDisplay(m_allRounds);
+    checkFutureOrderReveals(displayed);
+    setDisplayed(std::move(displayed));
+    const QSet<QString> after = keySet(m_displayed);
+    m_minuteCounter.set(m_minuteCounter.value() + 1);
+    triggerDelayedBlinkIfNeeded();
+    if (before != after) {
+        emit changed();
+    }
+}
+
+void KitchenOrdersController::checkFutureOrderReveals(const QList<TableGroup>& displayed) {
+    const QSet<QString> keys = keySet(displayed);
+    if (!m_revealBaselineTaken) {
+        m_revealBaseline = keys;
+        m_revealBaselineTaken = true;
+        return;
+    }
+    for (const TableGroup& round : displayed) {
+        if (m_revealBaseline.contains(round.groupKey) || !round.isFutureOrder) {
+            continue;
+        }
+        if (m_revealedFutureKeys.contains(round.groupKey) || preparationViewInEffect()) {
+            continue;
+        }
+        m_tracking = KitchenTracking::of(m_allRounds);
+        m_revealedFutureKeys.insert(round.groupKey);
+        scheduleBlink(round.groupKey, false);
+    }
+    m_revealBaseline = keys;
+}
+
+void KitchenOrdersController::handleCompletionNotices(const QList<KitchenCompletionMark>& marks) {
+    QHash<QString, qint64> times;
+    for (const KitchenCompletionMark& mark : marks) {
+        times.insert(mark.docId, mark.atMs);
+    }
+    const QSet<QString> known = m_knownDocIds;
+    const QHash<QString, qint64> previous = m_noticeTimes;
+    m_noticeTimes = times;
+    if (!isAdmin()) {
+        return;
+    }
+    const KitchenCompletionMark* taken = nullptr;
+    for (const KitchenCompletionMark& mark : marks) {
+        if (!known.contains(mark.docId)) {
+            continue;
+        }
+        const auto old = previous.constFind(mark.docId);
+        if (old != previous.cend() && *old == mark.atMs) {
+            continue;
+        }
+        if (!taken || mark.atMs >= taken->atMs) {
+            taken = &mark;
+        }
+    }
+    if (!taken) {
+        return;
+    }
+    const QString name = taken->name;
+    const QString by = taken->notifiedBy.trimmed().isEmpty() ? QStringLiteral("Staff")
+                                                             : taken->notifiedBy.trimmed();
+    const QString alertKey = name + u'|' + QString::number(taken->atMs);
+    const bool wasInFront = isKitchenForeground();
+    afterFrame([this, name, by, alertKey, wasInFront] {
+        auto* alerts = registered<OrderCompletionAlertService>();
+        if (!alerts) {
+            return;
+        }
+        const bool show = alerts->handleNotify(wasInFront, alertKey, by, name);
+        if (show && isKitchenForeground()) {
+            emit completionNoticeReady(name, by);
+        }
+    });
+}
+
+QCoro::Task<void> KitchenOrdersController::refresh() {
+    if (m_refreshing) {
+        co_return;
+    }
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
+    m_refreshing = true;
+    emit changed();
+    try {
+        const docstore::QuerySnapshot snapshot = co_await m_repository.fetchAllTablesFresh();
+        if (!alive.alive()) {
+            co_return;
+        }
+        handleSnapshot(snapshot);
+        if (auto* shared = registered<SharedTablesSnapshotService>()) {
+            shared->restart();
+        }
+    } catch (const std::exception& error) {
+        if (alive.alive()) {
+            ui::MessageBar::showText(QStringLiteral("Could not refresh kitchen orders: ") +
+                                     QString::fromUtf8(error.what()));
+        }
+    }
+    if (!alive.alive()) {
+        co_return;
+    }
+    m_refreshing = false;
+    emit changed();
+}
+
+// --- Actions -----------------------------------------------------------------------------------
+
+QCoro::Task<void> KitchenOrdersController::setKitchenPriority(QString docId, bool on) {
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
+    const Map update{
+        {QStringLiteral("updatedAt"), FieldValue::serverTimestamp()},
+        {QStringLiteral("kitchenPriority"), on ? Value(true) : FieldValue::deleteField()}};
+    try {
+        const docstore::DocumentReference ref = m_repository.tables().doc(docId);
+        co_await ref.update(update);
+    } catch (const std::exception& error) {
+        if (alive.alive()) {
+            ui::MessageBar::showText(QStringLiteral("Could not update priority: ") +
+                                     QString::fromUtf8(error.what()));
+        }
+    }
+}
+
+QCoro::Task<void> KitchenOrdersController::markZomatoOrderServed(QString name, QString docId) {
+    Q_UNUSED(name);
+    Q_UNUSED(docId);
+    co_return;
+}
+
+// --- Alerts ------------------------------------------------------------------------------------
+
+void KitchenOrdersController::initAudioPlayers() {
+    for (auto* slot : {&m_newOrderPlayer, &m_updatePlayer, &m_deletePlayer}) {
+        if (!*slot) {
+            *slot = audio::BellPlayer::create();
+        }
+        audio::BellPlayer* player = slot->get();
+        quietly([player] {
+            player->setPlayerMode(audio::PlayerMode::mediaPlayer);
+            player->setReleaseMode(audio::ReleaseMode::stop);
+        });
+    }
+    configureAudioPlayers();
+}
+
+void KitchenOrdersController::configureAudioPlayers() {
+    audio::AudioContext context;
+    const bool background = KitchenSettings::backgroundOrderRingtoneEnabled().value();
+    context.stayAwake = background;
+    context.alarmUsage = background;
+    for (auto* slot : {&m_newOrderPlayer, &m_updatePlayer, &m_deletePlayer}) {
+        if (audio::BellPlayer* player = slot->get()) {
+            quietly([player, context] { player->setAudioContext(context); });
+        }
+    }
+}
+
+void KitchenOrdersController::stopAllSounds() {
+    for (auto* slot : {&m_newOrderPlayer, &m_updatePlayer, &m_deletePlayer}) {
+        if (audio::BellPlayer* player = slot->get()) {
+            quietly([player] { player->stop(); });
+        }
+    }
+}
+
+void KitchenOrdersController::playBell(KitchenBellSound sound) {
+    if (!canRingBell()) {
+        return;
+    }
+    const AppLifecycleState state = m_lifecycle.value_or(AppLifecycleState::resumed);
+    if (KitchenSettings::backgroundOrderRingtoneEnabled().value() && isBackground(state)) {
+        configureAudioPlayers();
+    }
+    switch (sound) {
+    case KitchenBellSound::newOrder:
+        if (audio::BellPlayer* player = m_newOrderPlayer.get()) {
+            quietly([player] {
+                player->stop();
+                player->play(BellSounds::kPhoneBell);
+            });
+        }
+        break;
+    case KitchenBellSound::update:
+        if (audio::BellPlayer* player = m_updatePlayer.get()) {
+            quietly([player] {
+                player->stop();
+                player->play(BellSounds::kUpdateBell);
+            });
+        }
+        break;
+    case KitchenBellSound::removal: {
+        const qint64 now = Clock::instance().nowMs();
+        if (m_lastDeleteBellMs && now - *m_lastDeleteBellMs < kDeleteBellSpacingMs) {
+            return;
+        }
+        m_lastDeleteBellMs = now;
+        if (audio::BellPlayer* player = m_deletePlayer.get()) {
+            quietly([player] {
+                player->stop();
+                player->setReleaseMode(audio::ReleaseMode::stop);
+                if (player->canLoadAsset(BellSounds::kDeleteBell)) {
+                    player->setPlaybackRate(1.0);
+                    player->play(BellSounds::kDeleteBell);
+                } else {
+                    player->setPlaybackRate(kDeleteFallbackRate);
+                    player->play(BellSounds::kUpdateBell);
+                }
+            });
+        }
+        break;
+    }
+    }
+    emit bellRung(sound);
+}
+
+void KitchenOrdersController::afterFrame(std::function<void()> fn) {
+    ui::runAfterFrame(this, std::move(fn));
+}
+
+void KitchenOrdersController::scheduleBlink(const QString& key, bool isUpdate) {
+    if (preparationViewInEffect()) {
+        return;
+    }
+    const auto found = m_tracking.rounds.constFind(key);
+    const std::optional<TableGroup> round =
+        found == m_tracking.rounds.cend() ? std::nullopt : std::optional<TableGroup>(*found);
+    if (!round || passesSoundGate(&*round)) {
+        playBell(isUpdate ? KitchenBellSound::update : KitchenBellSound::newOrder);
+    }
+    afterFrame([this, key, isUpdate, round] {
+        startBlink(key, isUpdate ? kUpdateBlink : kNewOrderBlink);
+        if (!isUpdate && round && isKitchenForeground()) {
+            emit newOrderPopupRequested(*round);
+        }
+    });
+}
+
+void KitchenOrdersController::scheduleServeBlink(const QString& key, const QString& serveEventKey,
+                                                 const QSet<QString>& lineIds) {
+    if (preparationViewInEffect()) {
+        return;
+    }
+    const auto found = m_tracking.rounds.constFind(key);
+    const TableGroup* round = found == m_tracking.rounds.cend() ? nullptr : &*found;
+    if ((!round || passesSoundGate(round)) && canRingBell()) {
+        if (auto* serve = registered<ServeNotificationService>()) {
+            serve->tryPlayServeAlert(false, serveEventKey, true, lineIds);
+        }
+    }
+    afterFrame([this, key] { startBlink(key, kServeBlink); });
+}
+
+void KitchenOrdersController::startBlink(const QString& key, const QColor& color) {
+    m_blinkingKey = key;
+    m_blinkColor = color;
+    emit decorationsChanged();
+    m_blinkTimer = ui::Timer::singleShot(kBlinkMs, [this, key] {
+        if (m_blinkingKey == key) {
+            m_blinkingKey.clear();
+            emit decorationsChanged();
+        }
+    });
+}
+
+void KitchenOrdersController::scheduleHighlights(QHash<QString, KitchenLineHighlight> highlights) {
+    if (highlights.isEmpty()) {
+        return;
+    }
+    afterFrame([this, highlights] {
+        m_highlightTimer.cancel();
+        m_highlights = highlights;
+        emit decorationsChanged();
+        m_highlightTimer = ui::Timer::singleShot(kHighlightMs, [this] {
+            m_highlights.clear();
+            emit decorationsChanged();
+        });
+    });
+}
+
+void KitchenOrdersController::notifyRemoved(const KitchenDecision& decision,
+                                            const KitchenTracking& previous) {
+    bool ring = true;
+    if (categoryFilterActive()) {
+        ring = false;
+        for (const QString& key : decision.removedKeys) {
+            const auto round = previous.rounds.constFind(key);
+            if (round != previous.rounds.cend() && passesSoundGate(&*round)) {
+                ring = true;
+                break;
+            }
+        }
+        if (!ring) {
+            const QSet<QString> docs(decision.removedDocIds.cbegin(),
+                                     decision.removedDocIds.cend());
+            for (const TableGroup& round : previous.rounds) {
+                if (docs.contains(round.docId) && passesSoundGate(&round)) {
+                    ring = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (ring) {
+        playBell(KitchenBellSound::removal);
+    }
+}
+
+bool KitchenOrdersController::isDelayedGroupBlinking(const TableGroup& round) const {
+    return m_delayedPhase && m_delayedBlinkKeys.contains(round.groupKey);
+}
+
+void KitchenOrdersController::triggerDelayedBlinkIfNeeded() {
+    const qint64 now = Clock::instance().nowMs();
+    QSet<QString> keys;
+    auto collect = [&](const TableGroup& round) {
+        if (kitchen_board::isDelayed(round.createdAtMs, now)) {
+            keys.insert(round.groupKey);
+        }
+    };
+    if (m_showTableAllOrders) {
+        for (const KitchenTableCard& card : m_cards) {
+            for (const TableGroup& round : card.rounds) {
+                collect(round);
+            }
+        }
+    } else {
+        for (const TableGroup& round : m_displayed) {
+            collect(round);
+        }
+    }
+    if (keys.isEmpty()) {
+        return;
+    }
+    m_delayedTimer.cancel();
+    m_delayedBlinkKeys = keys;
+    m_delayedPhase = true;
+    m_delayedTicks = 0;
+    emit decorationsChanged();
+    m_delayedTimer = ui::Timer::periodic(kDelayedBlinkTickMs, [this] {
+        ++m_delayedTicks;
+        if (m_delayedTicks < kDelayedBlinkTicks) {
+            m_delayedPhase = !m_delayedPhase;
+        } else {
+            m_delayedTimer.cancel();
+            m_delayedBlinkKeys.clear();
+            m_delayedPhase = false;
+        }
+        emit decorationsChanged();
+    });
+}
+
+} // namespace velmora

@@ -1,0 +1,240 @@
+#pragma once
+
+#include "app/features/kitchen/models/kitchen_board.h"
+#include "app/features/tables/controllers/table_item_selection_controller.h"
+#include "app/features/tables/repositories/tables_repository.h"
+#include "platform/audio/bell_player.h"
+#include "platform/common/lifetime_guard.h"
+#include "platform/docstore/docstore.h"
+#include "platform/ui/app_lifecycle.h"
+#include "platform/ui/observable.h"
+#include "platform/ui/timer.h"
+
+#include <QColor>
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velmora {
+
+// The kitchen's three bells.
+enum class KitchenBellSound { newOrder, update, removal };
+
+// The board's copy of the kitchen's filter state (KitchenSettings), read by the display filters.
+struct KitchenFilterState {
+    bool showAllCategories = true;
+    QSet<QString> selectedCategories;
+    QSet<QString> selectedMenuItems;
+    int orderTypeFilterIndex = 0; // 0 All, 1 Table, 2 TakeAway, 3 Zomato
+    bool showZomatoOrdersInAll = true;
+};
+
+// The kitchen board's state and flows, without widgets: the rounds of the open orders from the
+// shared open-order query, the change detection and its alerts (bells, blinks, line highlights,
+// delayed rounds, completion notices), the minute tick and the reveal of scheduled orders, the
+// manual refresh, the resets on a restaurant switch, a new menu revision and changed settings, the
+// line selection and the priority tag.
+//
+// The display pipeline (all rounds -> displayed rounds) and the bells' category gate are
+// replaceable: the filters install theirs; until then the board shows every round by its schedule
+// and served state, and every bell passes.
+//
+// Threading: GUI thread only.
+class KitchenOrdersController : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kBlinkMs = 3000;
+    static constexpr int kHighlightMs = 3000;
+    static constexpr int kDelayedBlinkTickMs = 450;
+    static constexpr int kDelayedBlinkTicks = 14;
+    static constexpr int kMinuteTickMs = 60000;
+    static constexpr qint64 kDeleteBellSpacingMs = 2000;
+    static constexpr double kDeleteFallbackRate = 0.52;
+    static inline const QColor kNewOrderBlink{0xCC, 0xFF, 0x90};
+    static inline const QColor kUpdateBlink{0xFF, 0xF1, 0x76};
+    static inline const QColor kServeBlink{0xE1, 0xF5, 0xFE};
+
+    explicit KitchenOrdersController(TablesRepository repository = {}, QObject* parent = nullptr);
+    ~KitchenOrdersController() override;
+
+    // Page opening and closing: lifecycle, scope, settings and menu listeners, the players, the
+    // shared query and the minute tick.
+    void start();
+    void stop();
+    // The Kitchen tab is the visible tab.
+    void setActive(bool active);
+    bool isActive() const { return m_active; }
+
+    // The display pipeline and its context.
+    struct DisplayContext {
+        const KitchenFilterState& filters;
+        bool showServeOrderScreen;
+        bool servedTab;
+        bool preparationView;
+    };
+    using DisplayFilter =
+        std::function<QList<TableGroup>(const QList<TableGroup>& all, const DisplayContext&)>;
+    void setDisplayFilter(DisplayFilter filter);
+    // The bells' category gate: whether a round (nothing: a round that is gone) may ring.
+    using SoundGate = std::function<bool(const TableGroup* round)>;
+    void setSoundGate(SoundGate gate);
+    // A category filter is active (a whole-order serve is refused).
+    void setCategoryFilterActive(std::function<bool()> active);
+    bool categoryFilterActive() const;
+    KitchenFilterState& filters() { return m_filters; }
+    const KitchenFilterState& filters() const { return m_filters; }
+
+    // One snapshot of the open-order query (also a refresh's read).
+    void handleSnapshot(const docstore::QuerySnapshot& snapshot);
+    void handleOrders(const QList<TableOrder>& orders);
+    // Runs the display pipeline again over the remembered rounds (filters, settings, clock).
+    void rebuildDisplayFromCache();
+    // The minute tick (public for tests; a periodic timer runs it every minute).
+    void onMinuteTick();
+    [[nodiscard]] QCoro::Task<void> refresh();
+
+    // Board state.
+    bool isLoaded() const { return m_loaded; }
+    bool isRefreshing() const { return m_refreshing; }
+    const QList<TableGroup>& allRounds() const { return m_allRounds; }
+    const QList<TableGroup>& displayedRounds() const { return m_displayed; }
+    const QList<KitchenTableCard>& tableCards() const { return m_cards; }
+    const KitchenTracking& tracking() const { return m_tracking; }
+    ui::Observable<int>& minuteCounter() { return m_minuteCounter; }
+    bool emptyBoardFlag() const { return m_emptyBoard; }
+
+    // Settings copies and the page's own state.
+    bool showTableAllOrders() const { return m_showTableAllOrders; }
+    bool showServeOrderScreen() const { return m_showServeOrderScreen; }
+    bool preparationViewEnabled() const { return m_preparationView; }
+    bool preparationViewInEffect() const;
+    bool voiceAnnouncementEnabled() const { return m_voice; }
+    bool gridLayout() const { return m_grid; }
+    int orderTab() const { return m_tab; }
+    bool isServedTab() const { return m_showServeOrderScreen && m_tab == 1; }
+    void setOrderTab(int index);
+    // The layout toggle: taken at once, then stored.
+    void setGridLayout(bool grid);
+
+    // Alert state the cards draw.
+    const QString& blinkingKey() const { return m_blinkingKey; }
+    const QColor& blinkColor() const { return m_blinkColor; }
+    const QHash<QString, KitchenLineHighlight>& lineHighlights() const { return m_highlights; }
+    const QSet<QString>& delayedBlinkKeys() const { return m_delayedBlinkKeys; }
+    bool delayedBlinkPhase() const { return m_delayedPhase; }
+    bool isDelayedGroupBlinking(const TableGroup& round) const;
+
+    // Ring control.
+    std::optional<ui::AppLifecycleState> lifecycleState() const { return m_lifecycle; }
+    void setLifecycleState(ui::AppLifecycleState state);
+    bool isKitchenForeground() const;
+    bool canRingBell() const;
+
+    TableItemSelectionController& selection() { return m_selection; }
+    bool isAdmin() const;
+    bool canMarkAsDelivered() const;
+    // The completed-by name: the profile's name, else its e-mail, trimmed; none without one.
+    std::optional<QString> currentCompletedByName() const;
+
+    // Sets the priority tag (or deletes the field) with updatedAt; the revision stays.
+    [[nodiscard]] QCoro::Task<void> setKitchenPriority(QString docId, bool on);
+    // Serves a paid delivery-platform order as a whole (after its confirmation).
+    [[nodiscard]] QCoro::Task<void> markZomatoOrderServed(QString name, QString docId);
+
+signals:
+    // The screen changes (rounds, cards, loading, refreshing, tabs, settings).
+    void changed();
+    // Blinks, line highlights or the delayed blink changed: the cards redraw what they show.
+    void decorationsChanged();
+    // A bell was started (after the ring checks).
+    void bellRung(velmora::KitchenBellSound sound);
+    // The new-order pop-up for a round (only while resumed with the Kitchen tab in front).
+    void newOrderPopupRequested(const velmora::TableGroup& round);
+    // An admin's completion notice to show as a dialog.
+    void completionNoticeReady(const QString& name, const QString& notifiedBy);
+
+private:
+    void subscribe();
+    void loadSettingsCopies();
+    void onScopeChanged();
+    void onSettingsChanged();
+    void onBackgroundSettingChanged();
+    QList<TableGroup> applyDisplay(const QList<TableGroup>& rounds) const;
+    void setDisplayed(QList<TableGroup> displayed);
+    bool shouldSuppressNewOrderAlert(const TableGroup& round) const;
+    void checkFutureOrderReveals(const QList<TableGroup>& displayed);
+    void runDecision(const KitchenDecision& decision, const KitchenTracking& previous);
+    void handleCompletionNotices(const QList<KitchenCompletionMark>& marks);
+    bool passesSoundGate(const TableGroup* round) const;
+
+    // Alerts.
+    void initAudioPlayers();
+    void configureAudioPlayers();
+    void stopAllSounds();
+    void playBell(KitchenBellSound sound);
+    void scheduleBlink(const QString& key, bool isUpdate);
+    void scheduleServeBlink(const QString& key, const QString& serveEventKey,
+                            const QSet<QString>& lineIds);
+    void scheduleHighlights(QHash<QString, KitchenLineHighlight> highlights);
+    void notifyRemoved(const KitchenDecision& decision, const KitchenTracking& previous);
+    void startBlink(const QString& key, const QColor& color);
+    void triggerDelayedBlinkIfNeeded();
+    void afterFrame(std::function<void()> fn);
+
+    TablesRepository m_repository;
+    bool m_started = false;
+    bool m_active = false;
+    DisplayFilter m_displayFilter;
+    SoundGate m_soundGate;
+    std::function<bool()> m_categoryFilterActive;
+    KitchenFilterState m_filters;
+
+    bool m_showTableAllOrders = true;
+    bool m_showServeOrderScreen = false;
+    bool m_preparationView = false;
+    bool m_voice = false;
+    bool m_grid = false;
+    int m_tab = 0;
+
+    QList<TableGroup> m_allRounds;
+    QList<TableGroup> m_displayed;
+    QList<KitchenTableCard> m_cards;
+    KitchenTracking m_tracking;
+    QSet<QString> m_knownDocIds;
+    QHash<QString, qint64> m_noticeTimes; // by document id
+    bool m_emptyBoard = false;
+    bool m_loaded = false;
+    bool m_refreshing = false;
+    ui::Observable<int> m_minuteCounter{0};
+    QSet<QString> m_revealedFutureKeys;
+    QSet<QString> m_revealBaseline;
+    bool m_revealBaselineTaken = false;
+    std::optional<ui::AppLifecycleState> m_lifecycle;
+
+    std::unique_ptr<audio::BellPlayer> m_newOrderPlayer;
+    std::unique_ptr<audio::BellPlayer> m_updatePlayer;
+    std::unique_ptr<audio::BellPlayer> m_deletePlayer;
+    std::optional<qint64> m_lastDeleteBellMs;
+    QString m_blinkingKey;
+    QColor m_blinkColor = kNewOrderBlink;
+    QHash<QString, KitchenLineHighlight> m_highlights;
+    ui::TimerHandle m_blinkTimer;
+    ui::TimerHandle m_highlightTimer;
+    QSet<QString> m_delayedBlinkKeys;
+    bool m_delayedPhase = false;
+    int m_delayedTicks = 0;
+    ui::TimerHandle m_delayedTimer;
+    ui::TimerHandle m_minuteTimer;
+
+    TableItemSelectionController m_selection;
+    ui::SubscriptionBag m_subscriptions;
+    LifetimeGuard m_lifetime; // last member
+};
+
+} // namespace velmora

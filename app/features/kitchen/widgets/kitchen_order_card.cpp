@@ -1,0 +1,535 @@
+#include "app/features/kitchen/widgets/kitchen_order_card.h"
+
+#include "app/core/utils/order_name_utils.h"
+#include "app/core/utils/zomato_order_utils.h"
+#include "app/features/kitchen/utils/kitchen_theme.h"
+#include "app/features/tables/controllers/table_item_selection_controller.h"
+#include "app/features/tables/widgets/order_item_row.h"
+#include "app/features/tables/widgets/table_item_selection_action_bar.h"
+#include "app/styles/app_fonts.h"
+#include "app/styles/app_style.h"
+#include "app/styles/my_font.h"
+#include "platform/common/clock.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTextStream>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+QPixmap svgPixmap(const QString& file, const QSize& size, const QColor& tint = {}) {
+    QFile source(bundledAssetsDir() + QStringLiteral("/images/") + file);
+    QByteArray svg = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+    if (tint.isValid()) {
+        svg.replace("#000000", tint.name().toLatin1());
+    }
+    const qreal ratio = 2.0;
+    QPixmap pixmap(size * ratio);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(svg);
+    if (renderer.isValid()) {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter);
+    }
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
+QString relativeTime(qint64 atMs) {
+    return kitchen_board::formatRelativeTime(QDateTime::fromMSecsSinceEpoch(atMs),
+                                             Clock::instance().now());
+}
+
+} // namespace
+
+QString KitchenCardState::key() const {
+    return round ? round->groupKey : (table ? table->docId : QString());
+}
+
+QString KitchenCardState::docId() const {
+    return round ? round->docId : (table ? table->docId : QString());
+}
+
+QString KitchenCardState::name() const {
+    return round ? round->name : (table ? table->name : QString());
+}
+
+bool KitchenCardState::isPaid() const {
+    return round ? round->isPaid : (table && table->isPaid);
+}
+
+bool KitchenCardState::priority() const {
+    return round ? round->kitchenPriority : (table && table->kitchenPriority);
+}
+
+bool KitchenCardState::isZomato() const {
+    if (round) {
+        return round->isZomato();
+    }
+    if (!table) {
+        return false;
+    }
+    for (const TableGroup& r : table->rounds) {
+        if (r.isZomato()) {
+            return true;
+        }
+    }
+    return ZomatoOrderUtils::isZomatoOrderName(table->name);
+}
+
+QString KitchenCardState::signature() const {
+    QString text;
+    QTextStream out(&text);
+    out << key() << '|' << name() << '|' << serial << firstUnpaid << compact << servedTab << voice
+        << admin << canMarkDelivered << preparationView << blinking << '|'
+        << (blinking ? blinkColor.name() : QString()) << '|';
+    auto rounds = round ? QList<TableGroup>{*round} : table->rounds;
+    for (const TableGroup& r : rounds) {
+        out << '#' << r.groupKey << r.isPaid << r.kitchenPriority << r.screenshotUrl << '~'
+            << r.zomatoStatus << delayedKeys.contains(r.groupKey)
+            << delayedBlinkingKeys.contains(r.groupKey) << '~';
+        for (const OrderLine& line : r.items) {
+            out << kitchen_board::lineSignature(line) << line.round() << ',' << line.position()
+                << ';';
+        }
+    }
+    QStringList marks;
+    for (auto it = highlights.cbegin(); it != highlights.cend(); ++it) {
+        marks.append(it.key() + u'=' + QString::number(static_cast<int>(it.value())));
+    }
+    for (auto it = pendingCounts.cbegin(); it != pendingCounts.cend(); ++it) {
+        marks.append(it.key() + u'#' + QString::number(it.value()));
+    }
+    marks.sort();
+    out << '|' << marks.join(u',');
+    out.flush();
+    return text;
+}
+
+KitchenOrderCard::KitchenOrderCard(KitchenCardState state, KitchenCardActions actions,
+                                   QWidget* parent)
+    : QFrame(parent)
+    , m_state(std::move(state))
+    , m_actions(std::move(actions)) {
+    setObjectName(QStringLiteral("kitchenOrderCard"));
+    setProperty("cardKey", m_state.key());
+    setAttribute(Qt::WA_StyledBackground, true);
+    m_longPress.setSingleShot(true);
+    m_longPress.setInterval(kLongPressMs);
+    connect(&m_longPress, &QTimer::timeout, this, [this] { priorityGesture(); });
+    build();
+    if (m_actions.selection) {
+        m_selectionSubscription =
+            m_actions.selection->listenableFor(m_state.docId()).listen([this] { buildLineArea(); });
+    }
+}
+
+KitchenOrderCard::~KitchenOrderCard() = default;
+
+void KitchenOrderCard::build() {
+    const bool delayed = m_state.anyDelayed();
+    const QColor header =
+        KitchenTheme::headerForOrderTable(m_state.name(), m_state.isZomato(), delayed);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->setSpacing(0);
+    layout->addWidget(buildHeader(header));
+
+    // The delivery-platform body stands in for the lines when the order has a screenshot.
+    const TableGroup* zomatoRound = nullptr;
+    if (m_state.round && m_state.round->isZomato() && !m_state.round->screenshotUrl.isEmpty()) {
+        zomatoRound = &*m_state.round;
+    } else if (m_state.table && m_state.isZomato()) {
+        const TableGroup* chosen = &m_state.table->rounds.first();
+        for (const TableGroup& r : m_state.table->rounds) {
+            if (r.isZomato()) {
+                chosen = &r;
+                break;
+            }
+        }
+        if (!chosen->screenshotUrl.isEmpty()) {
+            zomatoRound = chosen;
+        }
+    }
+    if (m_state.round || zomatoRound) {
+        const TableGroup& timed = zomatoRound ? *zomatoRound : *m_state.round;
+        layout->addWidget(
+            buildTimeBar(timed.createdAtMs, m_state.delayedKeys.contains(timed.groupKey)));
+    }
+    if (zomatoRound) {
+        layout->addWidget(buildZomatoBody(*zomatoRound));
+    } else {
+        m_lineArea = new QWidget(this);
+        m_lineArea->setObjectName(QStringLiteral("kitchenLineArea"));
+        layout->addWidget(m_lineArea);
+        buildLineArea();
+    }
+    applyFrame(header);
+}
+
+void KitchenOrderCard::applyFrame(const QColor& header) {
+    const int radius = m_state.compact ? 8 : 12;
+    QColor border(0xEE, 0xEE, 0xEE);
+    double width = m_state.compact ? 1.5 : 1;
+    QString borderColor = QStringLiteral("rgba(238,238,238,0.85)");
+    const bool highlight = m_state.priority() || m_state.firstUnpaid;
+    if (m_state.priority()) {
+        borderColor = KitchenTheme::priority.name();
+        width = m_state.compact ? 2 : 2.5;
+    } else if (m_state.firstUnpaid) {
+        borderColor = header.name();
+        width = m_state.compact ? 2 : 2.5;
+    }
+    const QColor fill = m_state.blinking ? m_state.blinkColor : QColor(Qt::white);
+    setStyleSheet(QStringLiteral("QFrame#kitchenOrderCard { background: %1; border: %2px solid %3; "
+                                 "border-radius: %4px; }")
+                      .arg(fill.name())
+                      .arg(qRound(width))
+                      .arg(borderColor)
+                      .arg(radius));
+    if (highlight && !m_state.compact) {
+        auto* glow = new QGraphicsDropShadowEffect(this);
+        QColor color = m_state.priority() ? KitchenTheme::priority : header;
+        color.setAlphaF(0.32);
+        glow->setColor(color);
+        glow->setBlurRadius(16);
+        glow->setOffset(0, 2);
+        setGraphicsEffect(glow);
+    }
+}
+
+QWidget* KitchenOrderCard::buildHeader(const QColor& color) {
+    auto* header = new QFrame(this);
+    header->setObjectName(QStringLiteral("kitchenCardHeader"));
+    header->setAttribute(Qt::WA_StyledBackground, true);
+    const int radius = m_state.compact ? 7 : 11;
+    header->setStyleSheet(QStringLiteral("QFrame#kitchenCardHeader { background: %1; "
+                                         "border-top-left-radius: %2px; border-top-right-radius: "
+                                         "%2px; }")
+                              .arg(color.name())
+                              .arg(radius));
+    const QColor title = KitchenTheme::headerTitleColor(color);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(m_state.compact ? 8 : 12, 8, 8, 8);
+    row->setSpacing(6);
+    const QString name = m_state.name();
+    if (!m_state.isZomato()) {
+        auto* kind = new QLabel(header);
+        kind->setObjectName(QStringLiteral("kitchenKindIcon"));
+        kind->setPixmap(svgPixmap(isTakeAwayOrderName(name) ? QStringLiteral("packing.svg")
+                                                            : QStringLiteral("tables.svg"),
+                                  QSize(18, 18), title));
+        row->addWidget(kind);
+    }
+    auto* nameLabel = new QLabel(header);
+    nameLabel->setObjectName(QStringLiteral("kitchenCardName"));
+    nameLabel->setTextFormat(Qt::PlainText);
+    MyFont::bold(title, m_state.compact ? 14 : 16).applyTo(nameLabel);
+    nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    nameLabel->setText(nameLabel->fontMetrics().elidedText(name, Qt::ElideRight, 400));
+    nameLabel->setToolTip(name);
+    if (m_state.isPaid() && m_state.isZomato() && m_state.canMarkDelivered &&
+        m_actions.onServeOrder) {
+        nameLabel->setCursor(Qt::PointingHandCursor);
+        nameLabel->setProperty("serveTarget", true);
+    }
+    row->addWidget(nameLabel, 1);
+    if (m_state.priority()) {
+        auto* ribbon = new QLabel(header);
+        ribbon->setObjectName(QStringLiteral("kitchenPriorityRibbon"));
+        ribbon->setPixmap(svgPixmap(m_state.isZomato() ? QStringLiteral("priority_icon_white.svg")
+                                                       : QStringLiteral("priority_icon.svg"),
+                                    m_state.compact ? QSize(36, 18) : QSize(44, 22)));
+        row->addWidget(ribbon);
+    }
+    QList<OrderLine> spoken;
+    if (m_state.round) {
+        spoken = m_state.round->items;
+    } else {
+        for (const TableGroup& r : m_state.table->rounds) {
+            spoken.append(r.items);
+        }
+    }
+    const bool speak = m_state.voice && m_actions.onSpeak && (m_state.table || !spoken.isEmpty());
+    if (speak) {
+        auto* button = new QToolButton(header);
+        button->setObjectName(QStringLiteral("kitchenSpeakButton"));
+        button->setToolTip(QStringLiteral("Speak order"));
+        button->setText(QStringLiteral("\U0001F50A"));
+        button->setAutoRaise(true);
+        button->setStyleSheet(
+            QStringLiteral("QToolButton { color: %1; border: none; }").arg(title.name()));
+        auto onSpeak = m_actions.onSpeak;
+        connect(button, &QToolButton::clicked, this, [onSpeak, spoken] {
+            if (!spoken.isEmpty()) {
+                onSpeak(spoken);
+            }
+        });
+        row->addWidget(button);
+    }
+    if (!m_state.priority()) {
+        auto* serial = new QLabel(QString::number(m_state.serial), header);
+        serial->setObjectName(QStringLiteral("kitchenSerial"));
+        serial->setAlignment(Qt::AlignCenter);
+        const int size = m_state.compact ? 20 : 24;
+        serial->setFixedSize(size, size);
+        MyFont::bold(Qt::black, m_state.compact ? 11 : 12).applyTo(serial);
+        serial->setStyleSheet(
+            serial->styleSheet() +
+            QStringLiteral("QLabel { background: white; border-radius: %1px; }").arg(size / 2));
+        row->addWidget(serial);
+    }
+    if (m_state.isPaid()) {
+        auto* paid = new QLabel(QStringLiteral("PAID"), header);
+        paid->setObjectName(QStringLiteral("kitchenPaidTag"));
+        MyFont::bold(Qt::white, 11).applyTo(paid);
+        paid->setStyleSheet(paid->styleSheet() +
+                            QStringLiteral("QLabel { background: %1; border-radius: 6px; "
+                                           "padding: 2px 6px; }")
+                                .arg(KitchenTheme::paidTag.name()));
+        row->addWidget(paid);
+    }
+    return header;
+}
+
+QWidget* KitchenOrderCard::buildTimeBar(qint64 atMs, bool delayed) {
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("kitchenTimeBar"));
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    bar->setStyleSheet(
+        QStringLiteral("QFrame#kitchenTimeBar { background: %1; }")
+            .arg((delayed ? KitchenTheme::delayedTimeBar : KitchenTheme::timeBar).name()));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 5, 12, 5);
+    row->setSpacing(6);
+    auto* clock = new QLabel(bar);
+    clock->setPixmap(AppStyle::iconPixmap(
+        AppIcon::schedule, delayed ? KitchenTheme::delayedHeader : KitchenTheme::timeBarClock, 14));
+    row->addWidget(clock);
+    auto* time = new QLabel(relativeTime(atMs), bar);
+    time->setObjectName(QStringLiteral("kitchenRelativeTime"));
+    MyFont::semiBold(delayed ? KitchenTheme::delayedText : KitchenTheme::timeBarText, 12)
+        .applyTo(time);
+    m_times.append({time, atMs});
+    row->addWidget(time, 1);
+    if (delayed) {
+        auto* word = new QLabel(QStringLiteral("DELAYED"), bar);
+        word->setObjectName(QStringLiteral("kitchenDelayed"));
+        MyFont::bold(KitchenTheme::delayedText, 11).applyTo(word);
+        row->addWidget(word);
+    }
+    return bar;
+}
+
+QWidget* KitchenOrderCard::buildZomatoBody(const TableGroup& round) {
+    auto* body = new QFrame(this);
+    body->setObjectName(QStringLiteral("kitchenZomatoBody"));
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(12, 8, 12, 4);
+    column->setSpacing(6);
+    auto* top = new QHBoxLayout;
+    auto* badge = new QLabel(QStringLiteral("ZOMATO"), body);
+    MyFont::bold(Qt::white, 11).applyTo(badge);
+    badge->setStyleSheet(badge->styleSheet() +
+                         QStringLiteral("QLabel { background: %1; border-radius: 4px; padding: "
+                                        "2px 6px; }")
+                             .arg(KitchenTheme::zomatoHeader.name()));
+    top->addWidget(badge);
+    const QString status = ZomatoOrderUtils::normalizeStatus(
+        round.zomatoStatus.isEmpty() ? std::nullopt : std::optional<QString>(round.zomatoStatus));
+    auto* statusLabel = new QLabel(status, body);
+    statusLabel->setObjectName(QStringLiteral("kitchenZomatoStatus"));
+    QColor statusColor = KitchenTheme::zomatoHeader;
+    if (status == ZomatoOrderUtils::kStatusPreparing) {
+        statusColor = QColor(0xF5, 0x7C, 0x00);
+    } else if (status == ZomatoOrderUtils::kStatusReady) {
+        statusColor = KitchenTheme::paidTag;
+    } else if (status == ZomatoOrderUtils::kStatusCompleted) {
+        statusColor = QColor(0x9E, 0x9E, 0x9E);
+    }
+    MyFont::semiBold(statusColor, 12).applyTo(statusLabel);
+    top->addWidget(statusLabel);
+    top->addStretch(1);
+    column->addLayout(top);
+    auto* shot = new QLabel(body);
+    shot->setObjectName(QStringLiteral("kitchenZomatoScreenshot"));
+    shot->setMinimumHeight(m_state.compact ? 80 : 120);
+    shot->setAlignment(Qt::AlignCenter);
+    shot->setText(QStringLiteral("Screenshot"));
+    shot->setToolTip(round.screenshotUrl);
+    MyFont::regular(12, QColor(0x9E, 0x9E, 0x9E)).applyTo(shot);
+    shot->setStyleSheet(shot->styleSheet() +
+                        QStringLiteral("QLabel { background: #F1F1F1; border-radius: 8px; }"));
+    column->addWidget(shot);
+    auto* hint = new QLabel(QStringLiteral("Tap screenshot to view full order details"), body);
+    MyFont::regular(11, QColor(0x75, 0x75, 0x75)).applyTo(hint);
+    column->addWidget(hint);
+    return body;
+}
+
+void KitchenOrderCard::buildLineArea() {
+    if (!m_lineArea) {
+        return;
+    }
+    // The times of the line area are rebuilt with it; the time strip's stays.
+    m_times.removeIf([this](const std::pair<QLabel*, qint64>& entry) {
+        return m_lineArea->isAncestorOf(entry.first);
+    });
+    delete m_lineArea->layout();
+    qDeleteAll(m_lineArea->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    auto* column = new QVBoxLayout(m_lineArea);
+    column->setContentsMargins(m_state.compact ? 6 : 10, 6, m_state.compact ? 6 : 10, 0);
+    column->setSpacing(2);
+    if (m_state.round) {
+        addRoundRows(column, *m_state.round);
+    } else {
+        bool first = true;
+        for (const TableGroup& round : m_state.table->rounds) {
+            if (!first) {
+                auto* divider = new QFrame(m_lineArea);
+                divider->setObjectName(QStringLiteral("kitchenRoundDivider"));
+                divider->setFixedHeight(1);
+                divider->setStyleSheet(QStringLiteral("QFrame { border-top: 1px dotted %1; }")
+                                           .arg(KitchenTheme::roundDivider.name()));
+                column->addSpacing(4);
+                column->addWidget(divider);
+                column->addSpacing(2);
+            }
+            first = false;
+            const bool delayed = m_state.delayedKeys.contains(round.groupKey);
+            auto* time = new QLabel(relativeTime(round.createdAtMs), m_lineArea);
+            time->setObjectName(QStringLiteral("kitchenRoundTime"));
+            time->setAlignment(Qt::AlignRight);
+            QFont font = MyFont::regular(11, delayed ? KitchenTheme::delayedText
+                                                     : KitchenTheme::timeBarClock)
+                             .font();
+            font.setItalic(true);
+            time->setFont(font);
+            time->setStyleSheet(
+                QStringLiteral("color: %1;")
+                    .arg(
+                        (delayed ? KitchenTheme::delayedText : KitchenTheme::timeBarClock).name()));
+            m_times.append({time, round.createdAtMs});
+            column->addWidget(time);
+            addRoundRows(column, round);
+        }
+    }
+    if (m_actions.selection) {
+        auto* bar = new TableItemSelectionActionBar(m_state.docId(), m_actions.selection,
+                                                    m_state.servedTab
+                                                        ? TableItemSelectionAction::markPending
+                                                        : TableItemSelectionAction::serve,
+                                                    m_state.admin, m_lineArea);
+        bar->setObjectName(QStringLiteral("kitchenSelectionBar"));
+        column->addWidget(bar);
+    }
+}
+
+void KitchenOrderCard::addRoundRows(QLayout* layout, const TableGroup& round) {
+    TableItemSelectionController* selection = m_actions.selection;
+    const bool selecting = selection && selection->isSelectionModeFor(round.docId);
+    const bool delayed = m_state.delayedKeys.contains(round.groupKey);
+    const bool blinkOn = m_state.delayedBlinkingKeys.contains(round.groupKey);
+    for (const OrderLine& line : round.items) {
+        OrderItemRow::Options options;
+        options.item = line;
+        options.docId = round.docId;
+        options.selectionController = selection;
+        options.selectionActive = selecting;
+        options.lineSelected =
+            selection && selection->isSelected(TableItemKey::forLine(round.docId, line));
+        options.rowStyle = OrderItemRowStyle::kitchen;
+        options.allowServedSelection = m_state.servedTab;
+        if (!line.isServed() && !m_state.preparationView && !m_state.servedTab) {
+            const int count = m_state.pendingCounts.value(line.name(), 0);
+            if (count >= 2 && m_actions.onPendingTap) {
+                options.crossTablePendingCount = count;
+                const QString name = line.name();
+                auto onTap = m_actions.onPendingTap;
+                options.onCrossTablePendingTap = [onTap, name] { onTap(name); };
+            }
+        }
+        auto* holder = new QFrame(m_lineArea);
+        holder->setObjectName(QStringLiteral("kitchenLine"));
+        holder->setProperty("lineId", kitchen_board::lineId(round.docId, line));
+        auto* inner = new QVBoxLayout(holder);
+        inner->setContentsMargins(0, 0, 0, 0);
+        inner->addWidget(new OrderItemRow(std::move(options), holder));
+        QColor tint;
+        const QString id = kitchen_board::lineId(round.docId, line);
+        if (m_state.highlights.contains(id)) {
+            tint = KitchenTheme::highlightedLine;
+            holder->setProperty("tint", QStringLiteral("highlight"));
+        } else if (delayed && !line.isServed()) {
+            tint = blinkOn ? KitchenTheme::delayedLineBlink : KitchenTheme::delayedLine;
+            holder->setProperty("tint", blinkOn ? QStringLiteral("delayedBlink")
+                                                : QStringLiteral("delayed"));
+        }
+        if (tint.isValid()) {
+            holder->setAttribute(Qt::WA_StyledBackground, true);
+            holder->setStyleSheet(
+                QStringLiteral("QFrame#kitchenLine { background: %1; border-radius: 8px; }")
+                    .arg(tint.name()));
+        }
+        layout->addWidget(holder);
+    }
+}
+
+void KitchenOrderCard::refreshTimes() {
+    for (const auto& [label, atMs] : m_times) {
+        label->setText(relativeTime(atMs));
+    }
+}
+
+bool KitchenOrderCard::tapHeaderName() {
+    if (!(m_state.isPaid() && m_state.isZomato() && m_state.canMarkDelivered &&
+          m_actions.onServeOrder)) {
+        return false;
+    }
+    m_actions.onServeOrder(m_state.name(), m_state.docId());
+    return true;
+}
+
+void KitchenOrderCard::priorityGesture() {
+    if (m_actions.onPriority) {
+        m_actions.onPriority(m_state.docId(), m_state.priority(), m_state.name());
+    }
+}
+
+void KitchenOrderCard::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        m_longPress.start();
+    }
+    QFrame::mousePressEvent(event);
+}
+
+void KitchenOrderCard::mouseReleaseEvent(QMouseEvent* event) {
+    m_longPress.stop();
+    if (event->button() == Qt::LeftButton) {
+        if (auto* name = findChild<QLabel*>(QStringLiteral("kitchenCardName"));
+            name && name->property("serveTarget").toBool() &&
+            name->rect().contains(name->mapFrom(this, event->position().toPoint()))) {
+            tapHeaderName();
+        }
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+void KitchenOrderCard::mouseDoubleClickEvent(QMouseEvent* event) {
+    m_longPress.stop();
+    priorityGesture();
+    event->accept();
+}
+
+} // namespace velmora

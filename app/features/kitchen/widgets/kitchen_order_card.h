@@ -1,0 +1,104 @@
+#pragma once
+
+#include "app/features/kitchen/models/kitchen_board.h"
+#include "platform/ui/observable.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QHash>
+#include <QSet>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+
+namespace velmora {
+
+class TableItemSelectionController;
+
+// What one kitchen card shows: one round (round card) or the displayed rounds of one order (table
+// card), with its place in the list and the alert states that touch it.
+struct KitchenCardState {
+    std::optional<TableGroup> round;       // a round card
+    std::optional<KitchenTableCard> table; // a table card
+    int serial = 1;
+    bool firstUnpaid = false;
+    bool compact = false; // the compact grid of a narrow page
+    bool servedTab = false;
+    bool voice = false;
+    bool admin = false;
+    bool canMarkDelivered = false;
+    bool preparationView = false;
+    bool blinking = false;
+    QColor blinkColor;
+    QHash<QString, KitchenLineHighlight> highlights; // of this card's lines
+    QSet<QString> delayedKeys;                       // this card's delayed rounds
+    QSet<QString> delayedBlinkingKeys;               // of those, the ones in the blink phase
+    QHash<QString, int> pendingCounts;               // item name -> orders it is pending on
+
+    QString key() const; // the round key, or the order's document id
+    QString docId() const;
+    QString name() const;
+    bool isPaid() const;
+    bool priority() const;
+    bool isZomato() const;
+    bool anyDelayed() const { return !delayedKeys.isEmpty(); }
+    // Everything the card draws except the relative times.
+    QString signature() const;
+};
+
+// What a card's controls start.
+struct KitchenCardActions {
+    TableItemSelectionController* selection = nullptr;
+    std::function<void(const QString& docId, bool priority, const QString& name)> onPriority;
+    std::function<void(const QString& name, const QString& docId)> onServeOrder;
+    // Hands the lines to the read-out; without it no speak button is shown.
+    std::function<void(const QList<OrderLine>& lines)> onSpeak;
+    std::function<void(const QString& itemName)> onPendingTap;
+};
+
+// One kitchen order card: header (kind icon, name, priority ribbon, speak button, serial number,
+// PAID), the time strip with DELAYED, then the delivery-platform body or the line rows (rounds
+// divided, each with its time) and the selection bar. A long press or a double tap opens the
+// priority dialog.
+class KitchenOrderCard : public QFrame {
+    Q_OBJECT
+
+public:
+    KitchenOrderCard(KitchenCardState state, KitchenCardActions actions, QWidget* parent = nullptr);
+    ~KitchenOrderCard() override;
+
+    const KitchenCardState& state() const { return m_state; }
+    // Redraws the relative times from the clock.
+    void refreshTimes();
+    // The header's serve tap and the priority gesture (public for tests and screenshots).
+    bool tapHeaderName();
+    void priorityGesture();
+
+    static constexpr int kLongPressMs = 600;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void build();
+    void buildLineArea();
+    QWidget* buildHeader(const QColor& color);
+    QWidget* buildTimeBar(qint64 atMs, bool delayed);
+    QWidget* buildZomatoBody(const TableGroup& round);
+    void addRoundRows(QLayout* layout, const TableGroup& round);
+    void applyFrame(const QColor& header);
+
+    KitchenCardState m_state;
+    KitchenCardActions m_actions;
+    QWidget* m_lineArea = nullptr;
+    QList<std::pair<QLabel*, qint64>> m_times;
+    QTimer m_longPress;
+    ui::Subscription m_selectionSubscription;
+};
+
+} // namespace velmora

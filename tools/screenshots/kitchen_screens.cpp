@@ -1,0 +1,210 @@
+// The kitchen display: the board wide (cards per order and per round), narrow (list and grid),
+// the served tab, the empty states and cards in their states (new, update, serve blink, delayed,
+// priority, paid delivery order, selection).
+#include "app/core/services/restaurant_session.h"
+#include "app/features/kitchen/bindings/kitchen_binding.h"
+#include "app/features/kitchen/controllers/kitchen_orders_controller.h"
+#include "app/features/kitchen/views/kitchen_orders_view.h"
+#include "app/features/kitchen/widgets/kitchen_order_card.h"
+#include "app/features/tables/bindings/tables_binding.h"
+#include "platform/common/detached_task.h"
+#include "platform/docstore/docstore.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/navigator_host.h"
+#include "platform/ui/service_registry.h"
+#include "tools/screenshots/admin_session.h"
+#include "tools/screenshots/screenshot_registry.h"
+
+#include <QDateTime>
+#include <QTimer>
+
+using velmora::screenshots::ScreenshotContext;
+namespace docstore = velmora::docstore;
+
+namespace {
+
+using docstore::Map;
+using docstore::Timestamp;
+using docstore::Value;
+
+Value at(int minutesAgo) {
+    return Value(Timestamp::fromDateTime(QDateTime::currentDateTime().addSecs(-60 * minutesAgo)));
+}
+
+Map line(const char* name, int qty, int round, int minutesAgo, bool served = false,
+         const char* remarks = "") {
+    Map m{{"name", name},
+          {"qty", qty},
+          {"price", 120},
+          {"groupIndex", round},
+          {"addedAt", at(minutesAgo)},
+          {"category", "Mains"},
+          {"categoryId", "c1"}};
+    if (served) {
+        m.insert("isServed", true);
+    }
+    if (*remarks) {
+        m.insert("remarks", remarks);
+    }
+    return m;
+}
+
+Value lines(const QList<Map>& items) {
+    docstore::Array values;
+    for (const Map& m : items) {
+        values.append(Value(m));
+    }
+    return Value(values);
+}
+
+void put(ScreenshotContext& ctx, const QString& id, Map data, int createdMinutesAgo) {
+    data.insert("createdAt", at(createdMinutesAgo));
+    ctx.run(docstore::Firestore::instance().doc("restaurants/r1/tables/" + id).set(data));
+}
+
+void seedBoard(ScreenshotContext& ctx) {
+    put(ctx, "t2",
+        {{"name", "Table 2"},
+         {"items",
+          lines({line("Paneer Tikka (Half)", 2, 0, 24, true), line("Butter Naan", 4, 0, 24),
+                 line("Dal Makhani (Full)", 1, 1, 6, false, "less spicy"),
+                 line("Masala Chaas", 2, 1, 6)})}},
+        30);
+    put(ctx, "t5",
+        {{"name", "Table 5"},
+         {"kitchenPriority", true},
+         {"items", lines({line("Veg Biryani", 2, 0, 4), line("Raita", 2, 0, 4)})}},
+        5);
+    put(ctx, "t7",
+        {{"name", "Table 7"},
+         {"items", lines({line("Jeera Rice", 1, 0, 2), line("Gulab Jamun", 2, 0, 2)})}},
+        3);
+    put(ctx, "a3",
+        {{"name", "Take Away 3"},
+         {"isPaid", true},
+         {"items", lines({line("Chicken Roll", 2, 0, 9, false, "extra sauce"),
+                          line("Cold Coffee", 1, 0, 9)})}},
+        9);
+    put(ctx, "z1",
+        {{"name", "Zomato 8812"},
+         {"source", "ZOMATO"},
+         {"isPaid", true},
+         {"zomatoStatus", "Pending"},
+         {"screenshotUrl", "https://media.example/zomato/8812.png"}},
+        11);
+}
+
+velmora::KitchenOrdersView* kitchen(ScreenshotContext& ctx, bool seed = true) {
+    velmora::screenshots::openAdminSession(ctx, "r1");
+    auto& session = velmora::ui::Registry::find<velmora::RestaurantSession>();
+    auto profile = *session.profile.value();
+    profile.allowMarkAsDelivered = true;
+    session.profile.set(profile);
+    if (seed) {
+        seedBoard(ctx);
+    }
+    velmora::TablesBinding::dependencies();
+    velmora::KitchenBinding::dependencies();
+    ctx.setSettleMs(900);
+    auto* view = new velmora::KitchenOrdersView;
+    view->setActive(true);
+    return view;
+}
+
+QWidget* hosted(ScreenshotContext& ctx, QWidget* page) {
+    auto& host = ctx.navigatorHost();
+    velmora::ui::Navigator::root().push({"kitchen", [page] { return page; }});
+    return &host;
+}
+
+// Replays the board's own alert for a card after the first snapshot.
+void later(velmora::KitchenOrdersView* view,
+           std::function<void(velmora::KitchenOrdersController&)> fn) {
+    QTimer::singleShot(500, view, [view, fn] {
+        fn(view->controller());
+        view->rebuild();
+    });
+}
+
+} // namespace
+
+VELMORA_SCREENSHOT("kitchen_wide", 1366, 768,
+                   [](ScreenshotContext& ctx) -> QWidget* { return hosted(ctx, kitchen(ctx)); });
+
+VELMORA_SCREENSHOT("kitchen_rounds_wide", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    ctx.seedSetting("kitchen_show_table_all_orders", false);
+    return hosted(ctx, kitchen(ctx));
+});
+
+VELMORA_SCREENSHOT("kitchen_narrow_list", 420, 860,
+                   [](ScreenshotContext& ctx) -> QWidget* { return hosted(ctx, kitchen(ctx)); });
+
+VELMORA_SCREENSHOT("kitchen_narrow_grid", 420, 860, [](ScreenshotContext& ctx) -> QWidget* {
+    ctx.seedSetting("kitchen_mobile_orders_grid_layout", true);
+    return hosted(ctx, kitchen(ctx));
+});
+
+VELMORA_SCREENSHOT("kitchen_all_orders_tab", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    ctx.seedSetting("kitchen_show_serve_order_screen", true);
+    return hosted(ctx, kitchen(ctx));
+});
+
+VELMORA_SCREENSHOT("kitchen_served_tab", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    ctx.seedSetting("kitchen_show_serve_order_screen", true);
+    auto* view = kitchen(ctx);
+    later(view, [](velmora::KitchenOrdersController& c) { c.setOrderTab(1); });
+    return hosted(ctx, view);
+});
+
+VELMORA_SCREENSHOT("kitchen_empty", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    return hosted(ctx, kitchen(ctx, false));
+});
+
+VELMORA_SCREENSHOT("kitchen_served_tab_empty", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    ctx.seedSetting("kitchen_show_serve_order_screen", true);
+    auto* view = kitchen(ctx, false);
+    later(view, [](velmora::KitchenOrdersController& c) { c.setOrderTab(1); });
+    return hosted(ctx, view);
+});
+
+VELMORA_SCREENSHOT("kitchen_cards_states", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    auto* view = kitchen(ctx);
+    // A new round on Table 7 (update: yellow blink, new lines highlighted), then a new order
+    // (green blink) on another card; Table 2's older round is delayed.
+    QTimer::singleShot(400, view, [&ctx] {
+        Q_UNUSED(ctx);
+        docstore::Firestore db = docstore::Firestore::instance();
+        velmora::runDetached(
+            [](docstore::Firestore store) -> QCoro::Task<void> {
+                const Map table7{
+                    {"items", lines({line("Jeera Rice", 2, 0, 2), line("Gulab Jamun", 2, 0, 2),
+                                     line("Masala Papad", 1, 1, 0)})}};
+                co_await store.doc("restaurants/r1/tables/t7").update(table7);
+            }(db),
+            QStringLiteral("Screenshots"));
+    });
+    QTimer::singleShot(550, view, [view] {
+        auto& c = view->controller();
+        for (const auto& card : c.tableCards()) {
+            if (card.name == "Take Away 3") {
+                c.selection().startSelection(
+                    velmora::TableItemKey::forLine(card.docId, card.rounds.first().items.first()));
+            }
+        }
+    });
+    return hosted(ctx, view);
+});
+
+VELMORA_SCREENSHOT("kitchen_serve_blink", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    auto* view = kitchen(ctx);
+    QTimer::singleShot(400, view, [] {
+        velmora::runDetached(
+            [](docstore::Firestore store) -> QCoro::Task<void> {
+                const Map table5{
+                    {"items", lines({line("Veg Biryani", 2, 0, 4, true), line("Raita", 2, 0, 4)})}};
+                co_await store.doc("restaurants/r1/tables/t5").update(table5);
+            }(docstore::Firestore::instance()),
+            QStringLiteral("Screenshots"));
+    });
+    return hosted(ctx, view);
+});
