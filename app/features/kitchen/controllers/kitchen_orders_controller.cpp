@@ -5,9 +5,11 @@
 #include "app/core/utils/future_order_utils.h"
 #include "app/features/kitchen/services/kitchen_settings.h"
 #include "app/features/tables/services/bell_sounds.h"
+#include "app/features/tables/services/dashboard_entry_points.h"
 #include "app/features/tables/services/order_completion_alert_service.h"
 #include "app/features/tables/services/serve_notification_service.h"
 #include "app/features/tables/services/shared_tables_snapshot_service.h"
+#include "platform/common/app_error.h"
 #include "platform/common/clock.h"
 #include "platform/common/debug_log.h"
 #include "platform/common/detached_task.h"
@@ -547,8 +549,38 @@ QCoro::Task<void> KitchenOrdersController::setKitchenPriority(QString docId, boo
 
 QCoro::Task<void> KitchenOrdersController::markZomatoOrderServed(QString name, QString docId) {
     Q_UNUSED(name);
-    Q_UNUSED(docId);
-    co_return;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
+    if (categoryFilterActive() || !canMarkAsDelivered()) {
+        co_return;
+    }
+    const DashboardEntryPoints::ServeZomatoOrder serve = DashboardEntryPoints::serveZomatoOrder();
+    if (!serve) {
+        co_return;
+    }
+    playBell(KitchenBellSound::removal);
+    // Everything the serve needs is taken now: it runs to its end even if the page goes.
+    const std::optional<QString> completedBy = currentCompletedByName();
+    const docstore::DocumentReference ref = m_repository.tables().doc(docId);
+    try {
+        const Map clear{{QStringLiteral("kitchenPriority"), FieldValue::deleteField()},
+                        {QStringLiteral("updatedAt"), FieldValue::serverTimestamp()}};
+        co_await ref.update(clear);
+    } catch (const std::exception&) {
+        // A missing document or a failed clear does not stop the serve.
+    }
+    try {
+        QCoro::Task<void> serving = serve(completedBy, docId);
+        co_await std::move(serving);
+    } catch (const std::exception& error) {
+        if (alive.alive()) {
+            ui::MessageBar::showText(QStringLiteral("Could not mark as served: ") +
+                                     errorMessage(error));
+        }
+        co_return;
+    }
+    if (alive.alive()) {
+        ui::MessageBar::showText(QStringLiteral("Zomato order served."), 4000);
+    }
 }
 
 // --- Alerts ------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QMetaType>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -178,3 +179,5 @@ QString emptyStateDetail(const EmptyStateInput& input);
 } // namespace kitchen_board
 
 } // namespace velmora
+
+Q_DECLARE_METATYPE(velmora::TableGroup)

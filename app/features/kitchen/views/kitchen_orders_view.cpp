@@ -1,5 +1,6 @@
 #include "app/features/kitchen/views/kitchen_orders_view.h"
 
+#include "app/core/utils/order_name_utils.h"
 #include "app/core/views/firestore_sync_status_chip.h"
 #include "app/features/kitchen/controllers/kitchen_orders_controller.h"
 #include "app/features/kitchen/widgets/kitchen_order_card.h"
@@ -569,8 +570,34 @@ void KitchenOrdersView::showPriorityDialog(const QString& docId, bool priority,
 }
 
 void KitchenOrdersView::serveOrder(const QString& name, const QString& docId) {
-    Q_UNUSED(name);
-    Q_UNUSED(docId);
+    if (m_controller->categoryFilterActive() || !m_controller->canMarkAsDelivered()) {
+        return;
+    }
+    QPointer<KitchenOrdersController> controller(m_controller);
+    runDetached(
+        [](QPointer<KitchenOrdersController> c, QString orderName,
+           QString id) -> QCoro::Task<void> {
+            ui::ConfirmDialogOptions options;
+            options.barrierDismissible = false;
+            if (isTakeAwayOrderName(orderName)) {
+                options.title = QStringLiteral("Mark as Delivered?");
+                options.message = QStringLiteral("Are you sure you want to mark '%1' as delivered?")
+                                      .arg(orderName);
+                options.confirmLabel = QStringLiteral("Delivered");
+            } else {
+                options.title = QStringLiteral("Mark as Served?");
+                options.message =
+                    QStringLiteral("Are you sure you want to mark '%1' as served?").arg(orderName);
+                options.confirmLabel = QStringLiteral("Served");
+            }
+            const bool yes = co_await ui::showConfirmDialog(options);
+            if (!yes || !c) {
+                co_return;
+            }
+            QCoro::Task<void> serving = c->markZomatoOrderServed(orderName, id);
+            co_await std::move(serving);
+        }(controller, name, docId),
+        kLog, QStringLiteral("Serving the delivery order"));
 }
 
 void KitchenOrdersView::resizeEvent(QResizeEvent* event) {

@@ -1,0 +1,137 @@
+#include "app/features/kitchen/views/kitchen_orders_view.h"
+
+#include "app/core/services/restaurant_session.h"
+#include "app/features/kitchen/controllers/kitchen_orders_controller.h"
+#include "app/features/kitchen/services/kitchen_settings.h"
+#include "app/features/kitchen/widgets/kitchen_order_card.h"
+#include "app/features/tables/controllers/table_item_selection_controller.h"
+#include "app/features/tables/testing/tables_test_fixture.h"
+#include "app/features/tables/widgets/table_item_selection_action_bar.h"
+#include "platform/audio/testing/fake_bell_player.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using docstore::Array;
+using docstore::Map;
+using docstore::Value;
+using testing::runTask;
+using testing::spinFor;
+
+TableOrder kitchenOrder(const QString& id, const QString& name, int qty = 1, bool served = false) {
+    Map line{{"name", "Dal"}, {"qty", qty}, {"groupIndex", 0}, {"itemId", "dal"}};
+    if (served) {
+        line.insert("isServed", true);
+    }
+    return TableOrder::decode(id, {{"name", name}, {"items", Value(Array{Value(line)})}});
+}
+
+class KitchenOrdersViewTest : public testing::TablesTestFixture {
+protected:
+    void setRole(const QString& role) {
+        UserProfile profile;
+        profile.uid = "u1";
+        profile.email = "cook@example.com";
+        profile.role = role;
+        m_env.session().profile.set(profile);
+    }
+    void show(int width) {
+        view->resize(width, 800);
+        view->show();
+        view->rebuild();
+        spinFor(0);
+    }
+    audio::testing::ScopedFakeBellPlayers bells;
+    std::unique_ptr<KitchenOrdersView> view = std::make_unique<KitchenOrdersView>();
+};
+
+TEST_F(KitchenOrdersViewTest, ColumnsAndToggleByWidth) {
+    view->controller().handleOrders({kitchenOrder("a", "Table 1"), kitchenOrder("b", "Table 2")});
+    const struct {
+        int width;
+        int columns;
+        bool list;
+        bool toggle;
+    } cases[] = {{599, 1, true, true},
+                 {600, 2, false, false},
+                 {601, 3, false, false},
+                 {901, 4, false, false},
+                 {1201, 5, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        show(c.width);
+        EXPECT_EQ(view->columnCount(), c.columns);
+        EXPECT_EQ(view->showsList(), c.list);
+        EXPECT_EQ(view->findChild<QToolButton*>("kitchenLayoutToggle")->isVisible(), c.toggle);
+    }
+    // On a narrow page the toggle makes two columns and keeps the choice.
+    show(420);
+    view->findChild<QToolButton*>("kitchenLayoutToggle")->click();
+    spinFor(0);
+    EXPECT_EQ(view->columnCount(), 2);
+    EXPECT_FALSE(view->showsList());
+    EXPECT_TRUE(
+        settings::SettingsStore::instance().getBool("kitchen_mobile_orders_grid_layout", false));
+}
+
+TEST_F(KitchenOrdersViewTest, OnlyChangedCardsAreRebuilt) {
+    show(1366);
+    view->controller().handleOrders(
+        {kitchenOrder("a", "Table 1"), kitchenOrder("b", "Table 2"), kitchenOrder("c", "Table 3")});
+    spinFor(0);
+    ASSERT_EQ(view->cards().size(), 3);
+    view->controller().handleOrders({kitchenOrder("a", "Table 1"), kitchenOrder("b", "Table 2", 3),
+                                     kitchenOrder("c", "Table 3")});
+    spinFor(0);
+    EXPECT_EQ(view->cards().size(), 3);
+    EXPECT_EQ(view->cardsBuiltLastTime(), 1);
+    // Two orders with the same name stay two cards.
+    view->controller().handleOrders({kitchenOrder("a", "Table 1"), kitchenOrder("b", "Table 2", 3),
+                                     kitchenOrder("c", "Table 3"), kitchenOrder("d", "Table 1")});
+    spinFor(0);
+    EXPECT_EQ(view->cards().size(), 4);
+}
+
+TEST_F(KitchenOrdersViewTest, EmptyStatesAndServedTab) {
+    show(1366);
+    view->controller().handleOrders({});
+    spinFor(0);
+    EXPECT_EQ(view->emptyMessage(), "No orders found");
+    runTask(KitchenSettings::setShowServeOrderScreen(true));
+    view->controller().handleOrders({kitchenOrder("a", "Table 1")});
+    view->controller().setOrderTab(1);
+    spinFor(0);
+    EXPECT_EQ(view->emptyMessage(), "No served orders");
+    view->controller().handleOrders({kitchenOrder("a", "Table 1", 1, true)});
+    spinFor(0);
+    EXPECT_EQ(view->cards().size(), 1);
+    runTask(KitchenSettings::setShowServeOrderScreen(false));
+    EXPECT_EQ(view->controller().orderTab(), 0);
+}
+
+TEST_F(KitchenOrdersViewTest, DeleteOnTheSelectionBarOnlyForAdmins) {
+    for (const QString role : {"Staff", "Admin"}) {
+        SCOPED_TRACE(role.toStdString());
+        setRole(role);
+        view = std::make_unique<KitchenOrdersView>();
+        show(1366);
+        view->controller().handleOrders({kitchenOrder("a", "Table 1")});
+        spinFor(0);
+        const TableGroup& round = view->controller().displayedRounds().first();
+        view->controller().selection().startSelection(
+            TableItemKey::forLine(round.docId, round.items.first()));
+        spinFor(0);
+        auto* bar = view->cards().first()->findChild<TableItemSelectionActionBar*>();
+        ASSERT_TRUE(bar);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->deleteButton() && bar->deleteButton()->isVisible(), role == "Admin");
+    }
+}
+
+} // namespace
+} // namespace velmora
