@@ -2,14 +2,17 @@
 
 #include "app/core/services/restaurant_session.h"
 #include "app/features/kitchen/services/kitchen_settings.h"
-#include "app/features/tables/bindings/tables_binding.h"
 #include "app/features/tables/services/bell_sounds.h"
+#include "app/features/tables/services/order_completion_alert_service.h"
+#include "app/features/tables/services/serve_notification_service.h"
 #include "app/features/tables/testing/tables_test_fixture.h"
 #include "platform/audio/testing/fake_bell_player.h"
 #include "platform/common/testing/manual_clock.h"
 #include "platform/ui/testing/manual_timers.h"
 
 #include <QSignalSpy>
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,13 @@ using docstore::Timestamp;
 using docstore::Value;
 using testing::runTask;
 using testing::spinFor;
+
+// Runs what waits for the next frame.
+void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
 using ui::AppLifecycleState;
 
 Map kitchenLine(const QString& name, int round, bool served = false, Value qty = Value(1)) {
@@ -54,7 +64,13 @@ TableOrder tableOrder(const QString& id, const QString& name, QList<Map> lines, 
 class KitchenOrdersControllerTest : public testing::TablesTestFixture {
 protected:
     void SetUp() override {
-        TablesBinding::dependencies();
+        // The bells and notices the board uses; snapshots come from the tests alone.
+        ui::Registry::lazyPut<ServeNotificationService>(
+            [] { return std::make_unique<ServeNotificationService>(audio::BellPlayer::create()); });
+        ui::Registry::lazyPut<OrderCompletionAlertService>([] {
+            return std::make_unique<OrderCompletionAlertService>(audio::BellPlayer::create(),
+                                                                 AppLifecycleState::resumed);
+        });
         controller = std::make_unique<KitchenOrdersController>();
         controller->start();
         controller->setActive(true);
@@ -69,7 +85,7 @@ protected:
     }
     void snapshot(const QList<TableOrder>& orders) {
         controller->handleOrders(orders);
-        spinFor(0);
+        settle();
     }
     void setAdmin(bool admin) {
         UserProfile profile;
@@ -158,7 +174,9 @@ TEST_F(KitchenOrdersControllerTest, UpdatesServesAndRemovals) {
     snapshot({t1b, t2});
     EXPECT_EQ(update->playedAssets(), QStringList{BellSounds::kUpdateBell});
     EXPECT_EQ(controller->blinkColor(), KitchenOrdersController::kUpdateBlink);
-    EXPECT_EQ(controller->lineHighlights().value("d1|1|0"), KitchenLineHighlight::newItem);
+    EXPECT_EQ(controller->lineHighlights(),
+              (QHash<QString, KitchenLineHighlight>{{"d1|0|0", KitchenLineHighlight::edited},
+                                                    {"d1|1|0", KitchenLineHighlight::newItem}}));
     clock.advance(KitchenOrdersController::kHighlightMs);
     EXPECT_TRUE(controller->lineHighlights().isEmpty());
     EXPECT_TRUE(controller->blinkingKey().isEmpty());

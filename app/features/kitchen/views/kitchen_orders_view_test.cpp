@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 namespace velmora {
@@ -22,6 +24,13 @@ using docstore::Map;
 using docstore::Value;
 using testing::runTask;
 using testing::spinFor;
+
+// Runs what waits for the next frame.
+void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
 
 TableOrder kitchenOrder(const QString& id, const QString& name, int qty = 1, bool served = false) {
     Map line{{"name", "Dal"}, {"qty", qty}, {"groupIndex", 0}, {"itemId", "dal"}};
@@ -44,7 +53,7 @@ protected:
         view->resize(width, 800);
         view->show();
         view->rebuild();
-        spinFor(0);
+        settle();
     }
     audio::testing::ScopedFakeBellPlayers bells;
     std::unique_ptr<KitchenOrdersView> view = std::make_unique<KitchenOrdersView>();
@@ -72,7 +81,7 @@ TEST_F(KitchenOrdersViewTest, ColumnsAndToggleByWidth) {
     // On a narrow page the toggle makes two columns and keeps the choice.
     show(420);
     view->findChild<QToolButton*>("kitchenLayoutToggle")->click();
-    spinFor(0);
+    settle();
     EXPECT_EQ(view->columnCount(), 2);
     EXPECT_FALSE(view->showsList());
     EXPECT_TRUE(
@@ -83,32 +92,32 @@ TEST_F(KitchenOrdersViewTest, OnlyChangedCardsAreRebuilt) {
     show(1366);
     view->controller().handleOrders(
         {kitchenOrder("a", "Table 1"), kitchenOrder("b", "Table 2"), kitchenOrder("c", "Table 3")});
-    spinFor(0);
+    settle();
     ASSERT_EQ(view->cards().size(), 3);
     view->controller().handleOrders({kitchenOrder("a", "Table 1"), kitchenOrder("b", "Table 2", 3),
                                      kitchenOrder("c", "Table 3")});
-    spinFor(0);
+    settle();
     EXPECT_EQ(view->cards().size(), 3);
     EXPECT_EQ(view->cardsBuiltLastTime(), 1);
     // Two orders with the same name stay two cards.
     view->controller().handleOrders({kitchenOrder("a", "Table 1"), kitchenOrder("b", "Table 2", 3),
                                      kitchenOrder("c", "Table 3"), kitchenOrder("d", "Table 1")});
-    spinFor(0);
+    settle();
     EXPECT_EQ(view->cards().size(), 4);
 }
 
 TEST_F(KitchenOrdersViewTest, EmptyStatesAndServedTab) {
     show(1366);
     view->controller().handleOrders({});
-    spinFor(0);
+    settle();
     EXPECT_EQ(view->emptyMessage(), "No orders found");
     runTask(KitchenSettings::setShowServeOrderScreen(true));
     view->controller().handleOrders({kitchenOrder("a", "Table 1")});
     view->controller().setOrderTab(1);
-    spinFor(0);
+    settle();
     EXPECT_EQ(view->emptyMessage(), "No served orders");
     view->controller().handleOrders({kitchenOrder("a", "Table 1", 1, true)});
-    spinFor(0);
+    settle();
     EXPECT_EQ(view->cards().size(), 1);
     runTask(KitchenSettings::setShowServeOrderScreen(false));
     EXPECT_EQ(view->controller().orderTab(), 0);
@@ -121,11 +130,11 @@ TEST_F(KitchenOrdersViewTest, DeleteOnTheSelectionBarOnlyForAdmins) {
         view = std::make_unique<KitchenOrdersView>();
         show(1366);
         view->controller().handleOrders({kitchenOrder("a", "Table 1")});
-        spinFor(0);
+        settle();
         const TableGroup& round = view->controller().displayedRounds().first();
         view->controller().selection().startSelection(
             TableItemKey::forLine(round.docId, round.items.first()));
-        spinFor(0);
+        settle();
         auto* bar = view->cards().first()->findChild<TableItemSelectionActionBar*>();
         ASSERT_TRUE(bar);
         EXPECT_TRUE(bar->isVisible());
