@@ -5,6 +5,7 @@
 // program (and the tests) that link all the features.
 
 #include "app/core/bindings/core_binding.h"
+#include "app/features/activity_log/bindings/activity_log_binding.h"
 #include "app/features/authentication/bindings/auth_binding.h"
 #include "app/features/kitchen/bindings/kitchen_binding.h"
 #include "app/features/menu_setup/bindings/menu_setup_binding.h"
@@ -24,6 +25,7 @@ public:
         CoreBinding::dependencies();
         AuthBinding::dependencies();
         ShellBinding::dependencies();
+        ActivityLogBinding::dependencies();
         TablesBinding::dependencies();
         ZomatoBinding::dependencies();
         KitchenBinding::dependencies();

@@ -25,6 +25,15 @@ inline constexpr const char* settingsScreenMenu = "menu";
 inline constexpr const char* settingsScreenActivityLog = "activityLog";
 inline constexpr const char* settingsScreenBillHistory = "billHistory";
 inline constexpr const char* settingsScreenImageKit = "imageKit";
+inline constexpr const char* settingsScreenAdminDashboard = "adminDashboard";
+inline constexpr const char* settingsScreenExpenses = "expenses";
+inline constexpr const char* settingsScreenExport = "export";
+inline constexpr const char* settingsScreenItemSalesReport = "itemSalesReport";
+inline constexpr const char* settingsScreenInventoryReports = "inventoryReports";
+inline constexpr const char* settingsScreenStaff = "staff";
+inline constexpr const char* settingsScreenStockManagement = "stockManagement";
+inline constexpr const char* settingsScreenAddQuantityStock = "addQuantityStock";
+inline constexpr const char* settingsScreenBillCustomers = "billCustomers";
 
 class ShellPages {
 public:
@@ -35,7 +44,7 @@ public:
     static void runOpenHooks();
     // Screens reached from the settings hub, registered by the features that own them under a
     // key (`settingsScreenTables`, …); the hub opens a registered one and, for any other key,
-    // says that the screen is not available.
+    // a page saying that the screen is not built yet.
     static void setSettingsScreen(const QString& key, std::function<void()> open);
     static std::function<void()> settingsScreen(const QString& key);
     static void resetForTesting();

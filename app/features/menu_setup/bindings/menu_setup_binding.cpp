@@ -4,6 +4,8 @@
 #include "app/core/services/menu_sync_auto_stock_restock_service.h"
 #include "app/core/services/menu_sync_coordinator.h"
 #include "app/core/services/restaurant_session.h"
+#include "app/core/services/shell_pages.h"
+#include "app/features/menu_setup/views/add_category_page.h"
 #include "platform/ui/service_registry.h"
 
 #include <memory>
@@ -57,6 +59,8 @@ void MenuSetupBinding::dependencies() {
         [] { return std::make_unique<AutoStockRestockService>(); }, LazyKind::reCreatable);
     ui::Registry::put<MenuSyncCoordinator>(std::make_unique<MenuSyncCoordinator>());
     installSessionHooks();
+    ShellPages::setSettingsScreen(QString::fromLatin1(settingsScreenMenu),
+                                  [] { AddCategoryPage::open(); });
 }
 
 } // namespace velmora

@@ -1,9 +1,29 @@
 #include "app/features/settings/bindings/settings_binding.h"
 
+#include "app/core/services/shell_pages.h"
+#include "app/features/settings/controllers/profile_controller.h"
+#include "app/features/settings/controllers/settings_controller.h"
+#include "app/features/settings/controllers/staff_controller.h"
+#include "app/features/settings/repositories/staff_repository.h"
+#include "app/features/settings/views/settings_page.h"
+#include "platform/ui/service_registry.h"
+
+#include <memory>
+
 namespace velmora {
 
 void SettingsBinding::dependencies() {
-    // The feature's services and controllers are registered here as the feature grows.
+    using ui::LazyKind;
+    using ui::Registry;
+    Registry::lazyPut<ProfileController>([] { return std::make_unique<ProfileController>(); },
+                                         LazyKind::reCreatable);
+    Registry::put<SettingsController>(std::make_unique<SettingsController>());
+    Registry::lazyPut<StaffRepository>([] { return std::make_unique<StaffRepository>(); },
+                                       LazyKind::reCreatable);
+    Registry::lazyPut<StaffController>(
+        [] { return std::make_unique<StaffController>(Registry::find<StaffRepository>()); },
+        LazyKind::reCreatable);
+    ShellPages::setPage(ShellTab::settings, {[] { return new SettingsPage; }, {}});
 }
 
 } // namespace velmora

@@ -2,7 +2,8 @@
 
 namespace velmora {
 
-// The settings and back office's registrations.
+// The settings and back office's registrations, and the settings hub as the shell's Settings
+// tab.
 class SettingsBinding {
 public:
     static void dependencies();

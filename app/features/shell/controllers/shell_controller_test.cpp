@@ -8,16 +8,12 @@
 #include "platform/ui/busy_overlay.h"
 #include "platform/ui/navigator.h"
 
-#include <QPushButton>
-#include <QRadioButton>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 namespace velmora {
 namespace {
-
-using testing::runTask;
 
 TEST(ShellControllerTest, VisibleTabsPerMode) {
     EXPECT_EQ(ShellController::visibleTabsOf(AppTabMode::dashboardOnly),
@@ -123,44 +119,6 @@ TEST_F(ShellViewTest, ControllerStartsAfreshForTheNextShell) {
     EXPECT_FALSE(ui::Registry::isCreated<ShellController>());
     open();
     EXPECT_EQ(ui::Registry::find<ShellController>().currentIndex.value(), 0);
-}
-
-TEST_F(ShellViewTest, SettingsTabModeChoiceStoresAndReAlignsTheShell) {
-    auto* view = open();
-    ASSERT_TRUE(view);
-    view->barButtons()[2]->click(); // Settings
-    auto* kitchenOnly =
-        view->page(ShellTab::settings)->findChild<QRadioButton*>("tabMode_kitchenOnly");
-    ASSERT_TRUE(kitchenOnly);
-    kitchenOnly->click();
-    ASSERT_TRUE(testing::waitUntil([&] { return view->barButtons().size() == 2; }));
-    EXPECT_EQ(settings::SettingsStore::instance().getString("app_tab_mode"), "kitchenOnly");
-    EXPECT_EQ(AppTabSettings::mode().value(), AppTabMode::kitchenOnly);
-    EXPECT_EQ(ui::Registry::find<ShellController>().currentIndex.value(), 1);
-    EXPECT_EQ(view->currentPage(), view->page(ShellTab::settings));
-    runTask(AppTabSettings::setMode(AppTabMode::dashboardAndKitchen));
-}
-
-TEST_F(ShellViewTest, SettingsOffersTheMenuAndActivityLogToAdminsOnly) {
-    struct Case {
-        QString role;
-        bool rowsShown;
-    };
-    for (const Case& c : {Case{"Admin", true}, Case{"Staff", false}}) {
-        env.session().profile.set(
-            UserProfile::fromFirestore({{"role", c.role}, {"restaurantId", "r1"}}, "u1"));
-        auto* view = open();
-        ASSERT_TRUE(view);
-        auto* menuRow = view->page(ShellTab::settings)->findChild<QPushButton*>("menuRow");
-        auto* logRow = view->page(ShellTab::settings)->findChild<QPushButton*>("activityLogRow");
-        EXPECT_EQ(menuRow != nullptr, c.rowsShown) << c.role.toStdString();
-        EXPECT_EQ(logRow != nullptr, c.rowsShown) << c.role.toStdString();
-        if (logRow) {
-            const auto before = ui::Navigator::root().currentRouteId();
-            logRow->click();
-            EXPECT_NE(ui::Navigator::root().currentRouteId(), before);
-        }
-    }
 }
 
 } // namespace

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/core/models/staff_member.h"
+#include "platform/ui/observable.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace velmora {
+
+// The account operations on the top-level `users` collection that the settings use, each
+// restricted to the restaurant in scope: the session's selected restaurant, else the signed-in
+// user's home restaurant (no fallback: none means no restaurant).
+//
+// Threading: GUI thread only.
+class StaffRepository {
+public:
+    static constexpr auto kNoRestaurant = "No restaurant is linked to your admin account.";
+
+    // The restaurant in scope, or none.
+    static std::optional<QString> restaurantInScope();
+
+    // Merges allowMarkAsDelivered and updatedAt into users/<uid> after checking that the
+    // account is an active admin or staff member of the restaurant in scope; for the signed-in
+    // user the session's profile follows at once. Throws AppError with the reason otherwise.
+    [[nodiscard]] QCoro::Task<void> setAllowMarkAsDelivered(bool value, QString uid);
+
+    // The restaurant's active admins and staff (role "Admin" before "Staff", then by lower-cased
+    // name), live until the subscription ends. Without a restaurant in scope: one empty list.
+    // A failing query reports its message and ends.
+    [[nodiscard]] ui::Subscription
+    watchRestaurantUsers(std::function<void(const QList<StaffMember>&)> onData,
+                         std::function<void(const QString&)> onError);
+};
+
+} // namespace velmora
