@@ -161,6 +161,14 @@ bool legacyEntitled(const AccessUser& user) {
             user.isAssigned(QString::fromLatin1(AccessRules::kLegacyRestaurantId)));
 }
 
+// The restaurant document `restaurants/default` holds the settings (tax rates, staff edit limit)
+// of the older single-restaurant layout: its users reach it as their own restaurant's.
+bool ownsRestaurantDocument(const AccessUser& user, const QString& restaurantId) {
+    return user.isAssigned(restaurantId) ||
+           (restaurantId == QLatin1String(AccessRules::kLegacyRestaurantId) &&
+            legacyEntitled(user));
+}
+
 // Reading or writing below restaurants/{rid}.
 AccessDecision restaurantDataAccess(const AccessContext& context, const QString& restaurantId,
                                     const ResourcePath& path, const QString& what) {
@@ -331,7 +339,12 @@ AccessDecision writeRestaurantDocument(const AccessContext& context, const Resou
     if (user.isSuperAdmin()) {
         return AccessDecision::allow();
     }
-    if (user.isAdmin() && before && user.isAssigned(restaurantId)) {
+    // The legacy layout may have no restaurant document yet: its admins create it with settings
+    // fields only. Every other restaurant document is created by a super admin.
+    const bool legacyDocument = restaurantId == QLatin1String(AccessRules::kLegacyRestaurantId) &&
+                                !user.isAssigned(restaurantId);
+    if (user.isAdmin() && (before || legacyDocument) &&
+        ownsRestaurantDocument(user, restaurantId)) {
         if (context.isRestaurantDeactivated(restaurantId)) {
             return AccessDecision::deny(kRestaurantDeactivated);
         }
@@ -341,7 +354,7 @@ AccessDecision writeRestaurantDocument(const AccessContext& context, const Resou
         return AccessDecision::deny(
             QStringLiteral("Only a super admin can change a restaurant's profile or status."));
     }
-    if (user.isStaff() && user.isAssigned(restaurantId)) {
+    if (user.isStaff() && ownsRestaurantDocument(user, restaurantId)) {
         return AccessDecision::deny(
             QStringLiteral("Only an admin can change the restaurant's settings."));
     }
@@ -410,7 +423,7 @@ AccessDecision AccessRules::readDocument(const AccessContext& context, const Res
         return AccessDecision::deny(denied(what, path));
     }
     case Area::restaurantDocument:
-        if (user.isSuperAdmin() || user.isAssigned(place.id)) {
+        if (user.isSuperAdmin() || ownsRestaurantDocument(user, place.id)) {
             return AccessDecision::allow();
         }
         return AccessDecision::deny(kNotAssigned);
