@@ -7,6 +7,7 @@
 #include "app/features/authentication/bindings/auth_binding.h"
 #include "app/features/authentication/views/auth_gate_view.h"
 #include "app/features/authentication/views/login_page.h"
+#include "app/features/settings/bindings/settings_binding.h"
 #include "app/features/shell/bindings/shell_binding.h"
 #include "app/features/shell/controllers/shell_controller.h"
 #include "platform/auth/local_auth.h"
@@ -43,6 +44,7 @@ std::shared_ptr<auth::LocalAuth> openStore(ScreenshotContext& ctx) {
     velmora::CoreBinding::dependencies();
     velmora::AuthBinding::dependencies();
     velmora::ShellBinding::dependencies();
+    velmora::SettingsBinding::dependencies();
     return accounts;
 }
 
@@ -97,7 +99,7 @@ VELMORA_SCREENSHOT("shell_dashboard_and_kitchen", 1100, 700, [](ScreenshotContex
 });
 VELMORA_SCREENSHOT("shell_dashboard_only", 1100, 700,
                    [](ScreenshotContext& ctx) { return gateScreen(ctx, false, "dashboardOnly"); });
-// The settings tab, where the device's tab mode is chosen (selected once the gate has routed).
+// The settings tab: the settings hub (selected once the gate has routed).
 VELMORA_SCREENSHOT("shell_settings_tab", 1100, 700, [](ScreenshotContext& ctx) {
     QWidget* host = gateScreen(ctx, false, "dashboardAndKitchen");
     QTimer::singleShot(500, host, [] {

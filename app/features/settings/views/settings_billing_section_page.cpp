@@ -43,8 +43,7 @@ QWidget* heading(const QString& title, const QString& line, QWidget* parent) {
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    layout->addWidget(AppStyle::label(AppStyle::literalAmpersands(title),
-                                      MyFont::bold(AppColors::navy, 15), block));
+    layout->addWidget(AppStyle::label(title, MyFont::bold(AppColors::navy, 15), block));
     auto* text = AppStyle::label(line, MyFont::regular(12, AppColors::muted), block);
     text->setWordWrap(true);
     layout->addWidget(text);

@@ -62,14 +62,13 @@ QWidget* settingsRowTexts(const QString& title, const QString& subtitle, QWidget
     auto* layout = new QVBoxLayout(texts);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    auto* titleLabel = AppStyle::label(AppStyle::literalAmpersands(title),
-                                       MyFont::semiBold(AppColors::navy, 15), texts);
+    auto* titleLabel = AppStyle::label(title, MyFont::semiBold(AppColors::navy, 15), texts);
     titleLabel->setObjectName(QStringLiteral("rowTitle"));
     titleLabel->setWordWrap(true);
     layout->addWidget(titleLabel);
     if (!subtitle.isEmpty()) {
-        auto* subtitleLabel = AppStyle::label(AppStyle::literalAmpersands(subtitle),
-                                              MyFont::regular(13, AppColors::muted), texts);
+        auto* subtitleLabel =
+            AppStyle::label(subtitle, MyFont::regular(13, AppColors::muted), texts);
         subtitleLabel->setObjectName(QStringLiteral("rowSubtitle"));
         subtitleLabel->setWordWrap(true);
         layout->addWidget(subtitleLabel);
@@ -107,8 +106,7 @@ SettingsSectionScaffold::SettingsSectionScaffold(const QString& title, BackArrow
         connect(backButton, &QToolButton::clicked, this, [] { ui::Navigator::root().maybeBack(); });
         barLayout->addWidget(backButton);
     }
-    auto* titleLabel =
-        AppStyle::label(AppStyle::literalAmpersands(title), MyFont::bold(Qt::white, 18), bar);
+    auto* titleLabel = AppStyle::label(title, MyFont::bold(Qt::white, 18), bar);
     titleLabel->setObjectName(QStringLiteral("pageTitle"));
     barLayout->addWidget(titleLabel);
     barLayout->addStretch(1);

@@ -1,0 +1,156 @@
+// The settings hub in the shell (admin and staff), each of its sections, the permissions page
+// with the restaurant's users, the profile (admin and staff) and the page of a screen that is
+// not built yet, over an embedded store and real accounts in the screen's data folder.
+
+#include "tools/screenshots/screenshot_registry.h"
+
+#include "app/core/bindings/core_binding.h"
+#include "app/core/services/restaurant_session.h"
+#include "app/features/settings/bindings/settings_binding.h"
+#include "app/features/settings/controllers/settings_controller.h"
+#include "app/features/settings/views/profile_view.h"
+#include "app/features/settings/views/screen_not_built_page.h"
+#include "app/features/settings/views/settings_billing_section_page.h"
+#include "app/features/settings/views/settings_permissions_section_page.h"
+#include "app/features/settings/views/settings_section_pages.h"
+#include "app/features/shell/bindings/shell_binding.h"
+#include "app/features/shell/controllers/shell_controller.h"
+#include "app/features/shell/views/bottom_navigation_view.h"
+#include "platform/auth/local_auth.h"
+#include "platform/auth/session_store.h"
+#include "platform/docstore/docstore.h"
+#include "platform/docstore/local_store.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/navigator_host.h"
+
+#include <QDir>
+
+using velmora::screenshots::ScreenshotContext;
+namespace docstore = velmora::docstore;
+namespace auth = velmora::auth;
+namespace ui = velmora::ui;
+
+namespace {
+
+enum class Who { admin, staff };
+
+// Restaurant "Spice Route" with its admin Asha and two staff members; signs in the one asked
+// for and loads the role as the hub does.
+ui::NavigatorHost& openSettings(ScreenshotContext& ctx, Who who) {
+    const QString path = QDir(ctx.dataDir()).filePath("velmora.db");
+    auto store = docstore::LocalStore::open(path);
+    docstore::Firestore::setInstance(store);
+    auth::LocalAuthOptions options;
+    options.databasePath = path;
+    options.sessionStore = std::make_shared<auth::MemorySessionStore>();
+    auto accounts = std::make_shared<auth::LocalAuth>(options);
+    auth::Auth::setInstance(accounts);
+    ctx.onFinished([] {
+        ui::Navigator::root().clear();
+        auth::Auth::setInstance(nullptr);
+        docstore::Firestore::setInstance(nullptr);
+    });
+    velmora::CoreBinding::dependencies();
+    velmora::ShellBinding::dependencies();
+    velmora::SettingsBinding::dependencies();
+
+    auto db = docstore::Firestore::instance();
+    ctx.run(db.doc("restaurants/r1")
+                .set({{"name", "Spice Route"},
+                      {"status", "active"},
+                      {"cgstPercentage", 2.5},
+                      {"sgstPercentage", 2.5},
+                      {"staffEditDeleteLimitMinutes", 10}}));
+    struct Person {
+        const char* email;
+        const char* name;
+        const char* role;
+        bool delivered;
+    };
+    const Person people[] = {
+        {"asha@spiceroute.example", "Asha Menon", "Admin", true},
+        {"ravi@spiceroute.example", "Ravi Kumar", "Staff", false},
+        {"meera@spiceroute.example", "Meera Iyer", "Staff", true},
+    };
+    QString signedIn;
+    for (const Person& person : people) {
+        const QString uid = ctx.run(accounts->createAccount(person.email, "secret12"));
+        ctx.run(db.doc("users/" + uid)
+                    .set({{"name", person.name},
+                          {"email", person.email},
+                          {"role", person.role},
+                          {"restaurantId", "r1"},
+                          {"active", true},
+                          {"allowMarkAsDelivered", person.delivered}}));
+        const bool chosen = (who == Who::admin) == (QLatin1String(person.role) == "Admin");
+        if (chosen && signedIn.isEmpty()) {
+            signedIn = uid;
+            ctx.run(accounts->signInWithEmailAndPassword(person.email, "secret12"));
+        }
+    }
+    auto& session = ui::Registry::find<velmora::RestaurantSession>();
+    const auto snapshot = ctx.run(db.doc("users/" + signedIn).get());
+    session.profile.set(velmora::UserProfile::fromFirestore(snapshot.data(), signedIn));
+    ctx.run(ui::Registry::find<velmora::SettingsController>().loadUserRole());
+    ctx.setSettleMs(500);
+    return ctx.navigatorHost();
+}
+
+QWidget* hub(ScreenshotContext& ctx, Who who) {
+    auto& host = openSettings(ctx, who);
+    host.navigator().replaceAll({"shell", [] { return new velmora::BottomNavigationView; }});
+    ui::Registry::find<velmora::ShellController>().changeTab(2);
+    return &host;
+}
+
+QWidget* section(ScreenshotContext& ctx, Who who, const ui::RouteSpec& route) {
+    auto& host = openSettings(ctx, who);
+    host.navigator().push(route);
+    return &host;
+}
+
+} // namespace
+
+VELMORA_SCREENSHOT("settings_hub_admin", 1100, 700,
+                   [](ScreenshotContext& ctx) { return hub(ctx, Who::admin); });
+VELMORA_SCREENSHOT("settings_hub_staff", 1100, 700,
+                   [](ScreenshotContext& ctx) { return hub(ctx, Who::staff); });
+VELMORA_SCREENSHOT("settings_business", 1100, 700, [](ScreenshotContext& ctx) {
+    return section(ctx, Who::admin, velmora::SettingsBusinessSectionPage::route());
+});
+VELMORA_SCREENSHOT("settings_restaurant_admin", 1100, 760, [](ScreenshotContext& ctx) {
+    return section(ctx, Who::admin, velmora::SettingsRestaurantSectionPage::route());
+});
+VELMORA_SCREENSHOT("settings_restaurant_staff", 1100, 700, [](ScreenshotContext& ctx) {
+    return section(ctx, Who::staff, velmora::SettingsRestaurantSectionPage::route());
+});
+VELMORA_SCREENSHOT("settings_billing_admin", 1100, 1100, [](ScreenshotContext& ctx) {
+    return section(ctx, Who::admin, velmora::SettingsBillingSectionPage::route());
+});
+VELMORA_SCREENSHOT("settings_billing_staff", 1100, 900, [](ScreenshotContext& ctx) {
+    return section(ctx, Who::staff, velmora::SettingsBillingSectionPage::route());
+});
+VELMORA_SCREENSHOT("settings_billing_narrow", 420, 860, [](ScreenshotContext& ctx) {
+    return section(ctx, Who::admin, velmora::SettingsBillingSectionPage::route());
+});
+VELMORA_SCREENSHOT("settings_navigation", 1100, 700, [](ScreenshotContext& ctx) {
+    return section(ctx, Who::staff, velmora::SettingsNavigationSectionPage::route());
+});
+VELMORA_SCREENSHOT("settings_kitchen", 1100, 760, [](ScreenshotContext& ctx) {
+    return section(ctx, Who::staff, velmora::SettingsKitchenSectionPage::route());
+});
+VELMORA_SCREENSHOT("settings_account", 1100, 700, [](ScreenshotContext& ctx) {
+    return section(ctx, Who::admin, velmora::SettingsAccountSectionPage::route());
+});
+VELMORA_SCREENSHOT("settings_permissions", 1100, 900, [](ScreenshotContext& ctx) {
+    return section(ctx, Who::admin, velmora::SettingsPermissionsSectionPage::route());
+});
+VELMORA_SCREENSHOT("settings_profile_admin", 1100, 900, [](ScreenshotContext& ctx) {
+    return section(ctx, Who::admin, velmora::ProfileView::route());
+});
+VELMORA_SCREENSHOT("settings_profile_staff", 1100, 700, [](ScreenshotContext& ctx) {
+    return section(ctx, Who::staff, velmora::ProfileView::route());
+});
+VELMORA_SCREENSHOT("settings_screen_not_built", 1100, 700, [](ScreenshotContext& ctx) {
+    return section(ctx, Who::admin, velmora::ScreenNotBuiltPage::route("Stock Management"));
+});
