@@ -4,10 +4,12 @@
 #include "app/core/repositories/user_repository.h"
 #include "app/core/services/device_session_service.h"
 #include "app/core/services/menu_sync_coordinator.h"
+#include "app/core/services/shell_pages.h"
 #include "app/core/testing/core_test_environment.h"
 #include "app/features/authentication/controllers/login_controller.h"
 #include "app/features/authentication/views/auth_gate_view.h"
 #include "app/features/authentication/views/login_page.h"
+#include "app/features/settings/controllers/settings_controller.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
 
@@ -45,6 +47,11 @@ TEST_F(MyAppTest, RegistryIsFilledBeforeAnyScreen) {
     EXPECT_TRUE(ui::Registry::isCreated<MenuSyncCoordinator>());
     EXPECT_TRUE(ui::Registry::isRegistered<UserRepository>());
     EXPECT_TRUE(ui::Registry::isRegistered<LoginController>());
+    // The settings hub is the shell's third tab and reaches the screens that are built.
+    EXPECT_TRUE(ui::Registry::isCreated<SettingsController>());
+    EXPECT_TRUE(ShellPages::page(ShellTab::settings));
+    EXPECT_TRUE(ShellPages::settingsScreen(QString::fromLatin1(settingsScreenMenu)));
+    EXPECT_TRUE(ShellPages::settingsScreen(QString::fromLatin1(settingsScreenActivityLog)));
 }
 
 TEST_F(MyAppTest, HomeFollowsTheAuthenticationState) {

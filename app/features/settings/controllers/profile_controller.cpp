@@ -30,7 +30,8 @@ QCoro::Task<void> ProfileController::loadProfile() {
         co_return;
     }
     try {
-        auto loaded = co_await users().getUserProfile(user->uid);
+        auto read = users().getUserProfile(user->uid);
+        auto loaded = co_await std::move(read);
         profile.set(std::move(loaded));
     } catch (...) {
         isLoading.set(false);
@@ -91,7 +92,8 @@ QCoro::Task<std::optional<QString>> ProfileController::changePassword(QString cu
     isSaving.set(true);
     std::optional<QString> failure;
     try {
-        co_await users().changePassword(currentPassword, newPassword);
+        auto change = users().changePassword(currentPassword, newPassword);
+        co_await std::move(change);
     } catch (const auth::AuthError& error) {
         const QString& code = error.code();
         if (code == QLatin1String(auth::AuthErrorCode::kWrongPassword) ||

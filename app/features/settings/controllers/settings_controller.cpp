@@ -41,7 +41,8 @@ QCoro::Task<void> SettingsController::loadUserRole() {
     std::optional<QString> loaded;
     if (const auto user = users().currentUser()) {
         try {
-            loaded = co_await users().getUserRole(user->uid);
+            auto read = users().getUserRole(user->uid);
+            loaded = co_await std::move(read);
         } catch (...) {
             debugLog(QString::fromLatin1(kTag),
                      QStringLiteral("Could not read the role: ") + currentErrorMessage());
@@ -65,7 +66,8 @@ QCoro::Task<void> SettingsController::loadKitchenSettings() {
 }
 
 QCoro::Task<void> SettingsController::loadAppTabSettings() {
-    appTabMode.set(co_await AppTabSettings::getMode());
+    const AppTabMode mode = co_await AppTabSettings::getMode();
+    appTabMode.set(mode);
 }
 
 QCoro::Task<void> SettingsController::loadDashboardSettings() {
@@ -96,8 +98,8 @@ QCoro::Task<void> SettingsController::loadTaxSettings() {
 }
 
 QCoro::Task<void> SettingsController::loadStaffPermissionSettings() {
-    staffEditDeleteLimitMinutes.set(
-        co_await StaffPermissionSettingsService::loadEditDeleteLimitMinutes());
+    const int minutes = co_await StaffPermissionSettingsService::loadEditDeleteLimitMinutes();
+    staffEditDeleteLimitMinutes.set(minutes);
 }
 
 QCoro::Task<bool> SettingsController::saveTaxSettings(double cgst, double sgst) {
@@ -202,8 +204,13 @@ QCoro::Task<void> SettingsController::setKitchenShowTableAllOrders(bool value) {
 }
 
 QCoro::Task<void> SettingsController::signOut() {
-    if (co_await AuthNavigation::confirmLogout()) {
-        co_await users().signOut();
+    // The tasks are named before they are awaited (g++ 12 destroys temporaries of a co_await
+    // expression in a condition twice).
+    auto confirmation = AuthNavigation::confirmLogout();
+    const bool confirmed = co_await std::move(confirmation);
+    if (confirmed) {
+        auto signOutTask = users().signOut();
+        co_await std::move(signOutTask);
     }
 }
 

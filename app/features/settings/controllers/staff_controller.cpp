@@ -10,7 +10,8 @@ StaffController::StaffController(StaffRepository& repository)
 QCoro::Task<std::optional<QString>> StaffController::setAllowMarkAsDelivered(bool value,
                                                                              StaffMember member) {
     try {
-        co_await m_repository.setAllowMarkAsDelivered(value, member.id);
+        auto change = m_repository.setAllowMarkAsDelivered(value, member.id);
+        co_await std::move(change);
     } catch (const std::exception& error) {
         co_return errorMessage(error, ExceptionPrefix::firstOccurrence);
     }

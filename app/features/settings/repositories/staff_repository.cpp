@@ -59,7 +59,9 @@ QCoro::Task<void> StaffRepository::setAllowMarkAsDelivered(bool value, QString u
     const docstore::Map change{
         {QStringLiteral("allowMarkAsDelivered"), value},
         {QStringLiteral("updatedAt"), docstore::FieldValue::serverTimestamp()}};
-    co_await ref.set(change, docstore::SetOptions::merge());
+    const auto merge = docstore::SetOptions::merge();
+    auto write = ref.set(change, merge);
+    co_await std::move(write);
     if (auto* session = ui::Registry::tryFind<RestaurantSession>()) {
         const auto& profile = session->profile.value();
         if (profile && profile->uid == uid) {

@@ -196,7 +196,8 @@ void ProfileView::changePassword() {
     runDetached(
         [](ProfileView* view, LifetimeGuard::Watch alive, ProfileController& controller,
            QString current, QString fresh, QString confirmation) -> QCoro::Task<void> {
-            const auto failure = co_await controller.changePassword(current, fresh, confirmation);
+            auto change = controller.changePassword(current, fresh, confirmation);
+            const auto failure = co_await std::move(change);
             if (!alive) {
                 co_return;
             }

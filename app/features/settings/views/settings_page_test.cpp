@@ -193,6 +193,25 @@ TEST_F(SettingsScreensTest, RowsOpenRegisteredScreensAndSayWhenOneIsNotBuilt) {
               QString::fromLatin1(SettingsRestaurantSectionPage::kRouteName));
 }
 
+TEST_F(SettingsScreensTest, SignOutAsksFirstAndSignsOutOnlyWhenConfirmed) {
+    signIn("Staff");
+    ui::Navigator::root().replaceAll(SettingsAccountSectionPage::route());
+    const auto answer = [&](const char* button) {
+        open("accountSignOutRow");
+        ASSERT_TRUE(waitUntil([] { return ui::Navigator::root().isDialogOpen(); }));
+        auto* choice = ui::Navigator::root().currentWidget()->findChild<QAbstractButton*>(button);
+        ASSERT_TRUE(choice) << button;
+        choice->click();
+        spinFor(50);
+    };
+    answer("cancelButton");
+    EXPECT_TRUE(env.auth().currentUser());
+    EXPECT_EQ(ui::Navigator::root().currentRouteName(),
+              QString::fromLatin1(SettingsAccountSectionPage::kRouteName));
+    answer("confirmButton");
+    ASSERT_TRUE(waitUntil([&] { return !env.auth().currentUser(); }));
+}
+
 TEST_F(SettingsScreensTest, KitchenOnlyHidesTheDashboardTabOfTheShellAtOnce) {
     signIn("Staff");
     ui::Navigator::root().replaceAll({"shell", [] { return new BottomNavigationView; }});

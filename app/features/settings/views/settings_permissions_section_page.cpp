@@ -249,7 +249,8 @@ QWidget* SettingsPermissionsSectionPage::userRow(const StaffMember& member) {
         runDetached(
             [](LifetimeGuard::Watch alive, StaffController& staff, bool newValue,
                StaffMember who) -> QCoro::Task<void> {
-                const auto failure = co_await staff.setAllowMarkAsDelivered(newValue, who);
+                auto change = staff.setAllowMarkAsDelivered(newValue, who);
+                const auto failure = co_await std::move(change);
                 if (failure && alive) {
                     showSettingsMessage(*failure, SettingsMessageTone::failure);
                 }
