@@ -1,6 +1,7 @@
 #include "server/access_rules.h"
 
 #include "platform/records/user_record.h"
+#include "server/access_rules_activity_logs.h"
 #include "server/access_rules_bills.h"
 
 #include <QSet>
@@ -550,6 +551,9 @@ AccessDecision AccessRules::write(const AccessContext& context, const ResourcePa
             if (auto refused = billStoreWriteRule(user, place.sub, path, before, after)) {
                 return *refused;
             }
+            if (auto refused = activityLogWriteRule(user, place.sub, before, after)) {
+                return *refused;
+            }
         }
         return decision;
     }
@@ -561,6 +565,9 @@ AccessDecision AccessRules::write(const AccessContext& context, const ResourcePa
         }
         if (decision.allowed) {
             if (auto refused = billStoreWriteRule(user, place.sub, path, before, after)) {
+                return *refused;
+            }
+            if (auto refused = activityLogWriteRule(user, place.sub, before, after)) {
                 return *refused;
             }
         }
