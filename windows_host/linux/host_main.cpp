@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -104,7 +105,11 @@ int RunHost(int argc, char** argv) {
     }
 
     if (!hasDisplay()) {
-        return 1; // no window can be made
+        // No window can be made; say why, since nothing else will.
+        std::fputs("velmora: no display to open the window on: neither DISPLAY nor "
+                   "WAYLAND_DISPLAY is set (QT_QPA_PLATFORM=offscreen runs without a screen).\n",
+                   stderr);
+        return 1;
     }
     QApplication application(qtArgc, qtArgv);
     RegisterUrlProtocol();

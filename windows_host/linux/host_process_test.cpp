@@ -39,9 +39,11 @@ protected:
         return environment;
     }
 
-    // Exit code of a run that must end by itself; -1 when it did not end or crashed.
+    // Exit code of a run that must end by itself; -1 when it did not end or crashed. Its standard
+    // error goes to *errors when given.
     int run(const QString& program, const QStringList& arguments,
-            const QProcessEnvironment& environment, const QString& workingDirectory = {}) {
+            const QProcessEnvironment& environment, const QString& workingDirectory = {},
+            QString* errors = nullptr) {
         QProcess process;
         process.setProcessEnvironment(environment);
         if (!workingDirectory.isEmpty()) {
@@ -52,6 +54,9 @@ protected:
             process.kill();
             process.waitForFinished();
             return -1;
+        }
+        if (errors != nullptr) {
+            *errors = QString::fromUtf8(process.readAllStandardError());
         }
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
@@ -100,8 +105,11 @@ TEST_F(HostProcessTest, LinkModeOpensTheFolderOfAFoundBill) {
                   u'\n');
 }
 
-TEST_F(HostProcessTest, WithoutDisplayTheNormalStartExitsWithOne) {
-    EXPECT_EQ(run(kProgram, {}, bareEnvironment()), 1);
+TEST_F(HostProcessTest, WithoutDisplayTheNormalStartSaysWhyAndExitsWithOne) {
+    QString errors;
+    EXPECT_EQ(run(kProgram, {}, bareEnvironment(), {}, &errors), 1);
+    EXPECT_TRUE(errors.contains("no display to open the window on")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("DISPLAY")) << errors.toStdString();
 }
 
 TEST_F(HostProcessTest, EngineIsLoadedOnlyFromTheExecutablesOwnFolder) {
