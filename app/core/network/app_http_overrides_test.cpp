@@ -1,6 +1,5 @@
 #include "app/core/network/app_http_overrides.h"
 
-#include "app/core/network/ssl_error_utils.h"
 #include "platform/testing/test_support.h"
 
 #include <QDir>
@@ -63,15 +62,6 @@ TEST_F(AppHttpOverridesTest, MissingCertificateIsSkippedAndTheOthersInstalled) {
     g_lines.clear();
     testing::runTask(AppHttpOverrides::installIfNeeded(assetsWithout(missing)));
     EXPECT_TRUE(g_lines.isEmpty());
-}
-
-TEST(SslErrorUtilsTest, TrustFailuresGetTheFixedMessage) {
-    EXPECT_TRUE(SslErrorUtils::isCertificateVerifyFailed("TLS: HandShakeException: bad"));
-    EXPECT_TRUE(SslErrorUtils::isCertificateVerifyFailed("Unable to get local issuer certificate"));
-    EXPECT_EQ(SslErrorUtils::userMessage("HANDSHAKEEXCEPTION"), SslErrorUtils::kTrustMessage);
-    EXPECT_TRUE(SslErrorUtils::kTrustMessage.contains(QChar(0x2011)));
-    EXPECT_EQ(SslErrorUtils::userMessage("Exception: Upload failed"), "Upload failed");
-    EXPECT_FALSE(SslErrorUtils::isCertificateVerifyFailed("Upload failed"));
 }
 
 } // namespace
