@@ -12,22 +12,30 @@ using docstore::FieldValue;
 using docstore::Op;
 
 QCoro::Task<int> AutoStockRestockService::processDueAutoRestocks() {
-    if (m_running || !ui::Registry::isRegistered<RestaurantSession>()) {
+    if (!ui::Registry::isRegistered<RestaurantSession>()) {
         co_return 0;
     }
-    m_running = true;
+    // The restaurant is taken once: a switch while the query runs does not move the raise to
+    // the new restaurant, and the new restaurant's own run is not held back by this one.
+    const QString key = menuCacheKeyForCurrentRestaurant();
+    if (m_runningKeys.contains(key)) {
+        co_return 0;
+    }
+    m_runningKeys.insert(key);
     const LifetimeGuard::Watch alive = m_lifetime.watch();
     int restocked = 0;
     try {
-        const QString key = menuCacheKeyForCurrentRestaurant();
+        const auto meta = MenuRevision::metaRef();
         const auto now = docstore::Timestamp::fromDateTime(Clock::instance().now());
         const auto db = docstore::Firestore::instance();
-        const auto due = co_await db.collectionGroup(QStringLiteral("items"))
-                             .where(QStringLiteral("restaurantId"), Op::equal, key)
-                             .where(QStringLiteral("stockMode"), Op::equal, QStringLiteral("auto"))
-                             .where(QStringLiteral("inStock"), Op::equal, false)
-                             .where(QStringLiteral("nextStockTime"), Op::lessOrEqual, now)
-                             .get(docstore::Source::server);
+        const auto query =
+            db.collectionGroup(QStringLiteral("items"))
+                .where(QStringLiteral("restaurantId"), Op::equal, key)
+                .where(QStringLiteral("stockMode"), Op::equal, QStringLiteral("auto"))
+                .where(QStringLiteral("inStock"), Op::equal, false)
+                .where(QStringLiteral("nextStockTime"), Op::lessOrEqual, now);
+        auto read = query.get(docstore::Source::server);
+        const auto due = co_await std::move(read);
         if (!due.empty()) {
             auto batch = db.batch();
             for (const auto& doc : due.docs()) {
@@ -36,7 +44,7 @@ QCoro::Task<int> AutoStockRestockService::processDueAutoRestocks() {
                               {QStringLiteral("stockMode"), QStringLiteral("manual")},
                               {QStringLiteral("nextStockTime"), FieldValue::deleteField()}});
             }
-            co_await MenuRevision::bumpRevision(&batch);
+            batch.set(meta, MenuRevision::bumpFields(), docstore::SetOptions::merge());
             co_await batch.commit();
             restocked = static_cast<int>(due.size());
         }
@@ -46,7 +54,7 @@ QCoro::Task<int> AutoStockRestockService::processDueAutoRestocks() {
         restocked = 0;
     }
     if (alive) {
-        m_running = false;
+        m_runningKeys.remove(key);
     }
     co_return restocked;
 }

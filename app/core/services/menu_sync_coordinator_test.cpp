@@ -97,6 +97,33 @@ TEST_F(MenuSyncTest, SecondRunWhileOneIsInProgressReturnsAtOnce) {
     EXPECT_FALSE(restock().isRunning());
 }
 
+// A restaurant switch while a re-stock waits for its query: that run raises the revision of the
+// restaurant whose items it re-stocked, and the switch's own run re-stocks the new one.
+TEST_F(MenuSyncTest, ARestockStartedBeforeASwitchStaysWithItsRestaurant) {
+    outOfStock(item("due"), "auto", now.addSecs(-60));
+    env.setDoc("restaurants/r2/menus/c", {{"name", "Mains"}});
+    outOfStock(item("other", "r2"), "auto", now.addSecs(-60), "r2");
+    auto held = std::make_shared<velmora::testing::HeldStore>(env.db().store());
+    docstore::Firestore::setInstance(held);
+    held->holdReads(true);
+    auto before = restock().processDueAutoRestocks();
+    ASSERT_TRUE(waitUntil([&] { return held->waitingReads() == 1; }));
+
+    env.session().selectedRestaurantId = QStringLiteral("r2");
+    auto afterSwitch = ui::Registry::find<MenuSyncCoordinator>().onRestaurantChanged();
+    ASSERT_TRUE(waitUntil([&] { return held->waitingReads() == 2; }))
+        << "the new restaurant's re-stock runs";
+    held->holdReads(false);
+    EXPECT_EQ(runTask(std::move(before)), 1);
+    runTask(std::move(afterSwitch));
+
+    EXPECT_EQ(env.getDoc(item("due")).value("inStock"), Value(true));
+    EXPECT_EQ(env.getDoc(item("other", "r2")).value("inStock"), Value(true));
+    EXPECT_EQ(env.getDoc("restaurants/r1/menus/_meta").value("menuRevision"), Value(1));
+    EXPECT_EQ(env.getDoc("restaurants/r2/menus/_meta").value("menuRevision"), Value(1));
+    EXPECT_FALSE(restock().isRunning());
+}
+
 TEST_F(MenuSyncTest, ForegroundReturnRestocksAndResumesTheListener) {
     env.setDoc(item("tea"), {{"name", "Tea"}});
     runTask(ui::Registry::find<MenuSyncCoordinator>().start());
