@@ -7,6 +7,7 @@
 #include "platform/ui/observable.h"
 #include "platform/ui/timer.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -166,5 +167,15 @@ private:
     quint64 m_generation = 0;
     LifetimeGuard m_lifetime; // last: ends before the members its work uses
 };
+
+// A live query kept by a screen: every snapshot goes to show; a failed stream shows an empty
+// snapshot and is opened again after the listener's delays (so a lost server or a listener error
+// never leaves the screen stale); a query that cannot even start is logged under the tag, shows
+// an empty snapshot at once and is retried the same way. Releasing the last copy ends it, safely
+// also from inside its own callback.
+using LiveQueryWatch = std::shared_ptr<ResilientFirestoreListener<docstore::QuerySnapshot>>;
+LiveQueryWatch watchLiveQuery(std::function<docstore::Query()> makeQuery,
+                              std::function<void(const docstore::QuerySnapshot&)> show,
+                              QString logTag);
 
 } // namespace velmora

@@ -3,13 +3,6 @@
 #include "app/core/firestore/firestore_paths.h"
 #include "app/core/services/menu_cache_menu_store.h"
 #include "app/features/menu_setup/repositories/menu_catalogue_writer.h"
-#include "platform/common/app_error.h"
-#include "platform/common/debug_log.h"
-
-#include <QCoreApplication>
-#include <QTimer>
-
-#include <exception>
 
 namespace velmora {
 
@@ -19,41 +12,10 @@ MenuSetupRepository::Watch
 watch(std::function<docstore::Query()> makeQuery,
       std::function<QList<docstore::DocumentSnapshot>(const docstore::QuerySnapshot&)> order,
       MenuSetupRepository::Show show, QString logTag) {
-    const auto open = querySnapshotStream(std::move(makeQuery));
-    SnapshotStreamFactory<docstore::QuerySnapshot> factory =
-        [open, show, logTag](SnapshotStreamCallbacks<docstore::QuerySnapshot> callbacks) {
-            auto onError = std::move(callbacks.onError);
-            callbacks.onError = [show, onError](const AppError& error) {
-                show({});
-                if (onError) {
-                    onError(error);
-                }
-            };
-            try {
-                return open(std::move(callbacks));
-            } catch (const std::exception& error) {
-                debugLog(logTag, errorMessage(error));
-                show({});
-                throw;
-            }
-        };
-    auto* listener = new ResilientFirestoreListener<docstore::QuerySnapshot>(
-        std::move(factory),
+    return watchLiveQuery(
+        std::move(makeQuery),
         [show, order](const docstore::QuerySnapshot& snapshot) { show(order(snapshot)); },
-        [](FirestoreSyncState) {});
-    // Released from its own callback, the listener stops at once and is deleted on the next
-    // event-loop pass, not from under that callback.
-    MenuSetupRepository::Watch handle(
-        listener, [](ResilientFirestoreListener<docstore::QuerySnapshot>* retired) {
-            retired->stop();
-            if (QCoreApplication::instance()) {
-                QTimer::singleShot(0, QCoreApplication::instance(), [retired] { delete retired; });
-            } else {
-                delete retired;
-            }
-        });
-    listener->start();
-    return handle;
+        std::move(logTag));
 }
 
 } // namespace

@@ -24,7 +24,7 @@ class MenuSetupRepository {
 public:
     using Show = std::function<void(const QList<docstore::DocumentSnapshot>&)>;
     // A running live read; releasing the last copy ends it (safely also from its own callback).
-    using Watch = std::shared_ptr<ResilientFirestoreListener<docstore::QuerySnapshot>>;
+    using Watch = LiveQueryWatch;
 
     Watch watchCategories(Show show, const QString& logTag) const;
     Watch watchItems(const QString& categoryId, Show show, const QString& logTag) const;

@@ -12,8 +12,7 @@
 #include "platform/testing/test_support.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/navigator_host.h"
-#include "server/testing/server_fixture.h"
-#include "server/testing/server_process.h"
+#include "server/testing/server_with_devices.h"
 
 #include <QLabel>
 
@@ -23,8 +22,6 @@ namespace velmora {
 namespace {
 
 using docstore::Map;
-using server::testing::RemoteClient;
-using server::testing::SeededDeployment;
 using server::testing::ServerProcess;
 using velmora::testing::runTask;
 using velmora::testing::spinFor;
@@ -50,18 +47,7 @@ template <typename T> QCoro::Task<void> recordOutcome(QCoro::Task<T> task, Outco
 class MenuSyncServerRestartTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        const QString database = m_dir.filePath(QStringLiteral("server.db"));
-        SeededDeployment::seed(database);
-        m_server = std::make_unique<ServerProcess>(database, m_dir.filePath("server.log"));
-        ASSERT_TRUE(m_server->start()) << "velmora-server did not start";
-        const QString password = QString::fromLatin1(SeededDeployment::kPassword);
-        m_device =
-            server::testing::connectClient(m_server->url(), SeededDeployment::kAdminA, password);
-        m_other =
-            server::testing::connectClient(m_server->url(), SeededDeployment::kAdminA, password);
-        docstore::Firestore::setInstance(m_device.store);
-        auth::Auth::setInstance(m_device.auth);
+        ASSERT_TRUE(m_servers.start()) << "velmora-server did not start";
         m_env.session().selectedRestaurantId = QStringLiteral("A");
         MenuSetupBinding::dependencies();
     }
@@ -71,18 +57,14 @@ protected:
         spinFor(5);
     }
 
-    // The server goes away for the given time and comes back on its port.
     void restartServer(int awayMs) {
-        const quint16 port = m_server->port();
-        ASSERT_TRUE(m_server->terminate());
-        spinFor(awayMs);
-        ASSERT_TRUE(m_server->start(port)) << "velmora-server did not come back on " << port;
+        ASSERT_TRUE(m_servers.restart(awayMs)) << "velmora-server did not come back";
     }
 
     // The other device adds a category with one item and raises the menu revision, in one batch.
     void addOnOtherDevice(const QString& categoryId, const QString& category, int sortOrder,
                           const QString& item) {
-        const docstore::Firestore db(m_other.store);
+        const docstore::Firestore db(m_servers.otherDevice().store);
         const QString path = QStringLiteral("restaurants/A/menus/") + categoryId;
         auto batch = db.batch();
         batch.set(db.doc(path), Map{{"name", category}, {"sortOrder", sortOrder}});
@@ -93,7 +75,7 @@ protected:
         runTask(batch.commit());
     }
     void deleteOnOtherDevice(const QString& itemPath) {
-        const docstore::Firestore db(m_other.store);
+        const docstore::Firestore db(m_servers.otherDevice().store);
         auto batch = db.batch();
         batch.remove(db.doc(QStringLiteral("restaurants/A/menus/") + itemPath));
         batch.set(db.doc(QStringLiteral("restaurants/A/menus/_meta")), MenuRevision::bumpFields(),
@@ -127,10 +109,7 @@ protected:
     }
 
     velmora::testing::CoreTestEnvironment m_env;
-    QTemporaryDir m_dir;
-    std::unique_ptr<ServerProcess> m_server;
-    RemoteClient m_device;
-    RemoteClient m_other;
+    server::testing::ServerWithDevices m_servers;
     ui::NavigatorHost m_host;
 };
 
@@ -178,8 +157,9 @@ TEST_F(MenuSyncServerRestartTest, MenuWritesMadeWhileTheServerIsAwayLandWhenItIs
     runTask(cache().startAutoSync());
     ASSERT_EQ(cache().loadedRevision(), 3);
 
-    const quint16 port = m_server->port();
-    ASSERT_TRUE(m_server->terminate());
+    ServerProcess& server = m_servers.server();
+    const quint16 port = server.port();
+    ASSERT_TRUE(server.terminate());
     Outcome added;
     Outcome moved;
     Outcome deleted;
@@ -191,11 +171,11 @@ TEST_F(MenuSyncServerRestartTest, MenuWritesMadeWhileTheServerIsAwayLandWhenItIs
     auto deleting = recordOutcome(MenuCatalogueWriter::deleteCategory("drinks"), &deleted);
     spinFor(static_cast<int>(remote::RemoteStore::kConnectWait.count()) + 1000);
     EXPECT_EQ((added.error + moved.error + deleted.error).toStdString(), "");
-    ASSERT_TRUE(m_server->start(port)) << "velmora-server did not come back on " << port;
+    ASSERT_TRUE(server.start(port)) << "velmora-server did not come back on " << port;
     ASSERT_TRUE(waitUntil([&] { return added.done && moved.done && deleted.done; }, 30000));
     EXPECT_EQ((added.error + moved.error + deleted.error).toStdString(), "");
 
-    const docstore::Firestore db(m_other.store);
+    const docstore::Firestore db(m_servers.otherDevice().store);
     const auto menus = runTask(db.collection("restaurants/A/menus").get(docstore::Source::server));
     QStringList categories;
     for (const auto& category : sortedCategoryDocs(menus)) {

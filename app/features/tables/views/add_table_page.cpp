@@ -84,12 +84,11 @@ AddTablePage::AddTablePage(QWidget* parent)
     layout->addWidget(m_layout);
 
     m_listStack->setCurrentIndex(0);
+    // Opened again after a lost server or a listener error, so the list never stays stale.
     m_live =
-        tables()
-            .orderBy(QStringLiteral("createdAt"))
-            .snapshots(
-                [this](const docstore::QuerySnapshot& snapshot) { showTables(snapshot); },
-                [this](const docstore::StoreError&) { showTables(docstore::QuerySnapshot()); });
+        watchLiveQuery([] { return tables().orderBy(QStringLiteral("createdAt")); },
+                       [this](const docstore::QuerySnapshot& snapshot) { showTables(snapshot); },
+                       QStringLiteral("AddTablePage"));
 }
 
 AddTablePage::~AddTablePage() = default;

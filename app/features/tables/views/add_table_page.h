@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/firestore/resilient_firestore_listener.h"
 #include "platform/docstore/docstore.h"
 
 #include <QCoro/QCoroTask>
@@ -46,7 +47,7 @@ private:
     QVBoxLayout* m_listLayout = nullptr;
     bool m_saving = false;
     QStringList m_listed;
-    docstore::ListenerRegistration m_live;
+    LiveQueryWatch m_live;
 };
 
 } // namespace velmora
