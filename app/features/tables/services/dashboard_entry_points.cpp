@@ -17,4 +17,9 @@ DashboardEntryPoints::ServeZomatoOrder& DashboardEntryPoints::serveZomatoOrder()
     return serve;
 }
 
+std::function<void(QString, QString)>& DashboardEntryPoints::reverseBilling() {
+    static std::function<void(QString, QString)> reverse;
+    return reverse;
+}
+
 } // namespace velmora

@@ -74,6 +74,8 @@ struct DashboardEntryPoints {
     using ServeZomatoOrder =
         std::function<QCoro::Task<void>(std::optional<QString> completedBy, QString docId)>;
     static ServeZomatoOrder& serveZomatoOrder();
+    // A double tap on the PAID mark of a card: marking the order unpaid again.
+    static std::function<void(QString orderDocId, QString orderName)>& reverseBilling();
 };
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "app/core/utils/future_order_utils.h"
 #include "app/features/tables/controllers/table_dashboard_controller.h"
+#include "app/features/tables/services/dashboard_entry_points.h"
 #include "app/features/tables/services/dashboard_settings.h"
 #include "app/features/tables/widgets/order_item_row.h"
 #include "app/features/tables/widgets/table_item_selection_action_bar.h"
@@ -373,6 +374,16 @@ void OrderCard::mouseReleaseEvent(QMouseEvent* event) {
         const bool onHeader =
             m_header && m_header->geometry().contains(event->position().toPoint());
         QPointer<OrderCard> self(this);
+        if (onHeader && isOnPaidMark(event->position().toPoint())) {
+            if (!m_pendingTap) {
+                m_pendingTap = new QTimer(this);
+                m_pendingTap->setSingleShot(true);
+                connect(m_pendingTap, &QTimer::timeout, this, [this] { tapHeader(); });
+            }
+            m_pendingTap->start(QApplication::doubleClickInterval());
+            event->accept();
+            return;
+        }
         // The tap may rebuild the board (and this card) once it runs.
         QTimer::singleShot(0, this, [self, onHeader] {
             if (self) {
@@ -383,6 +394,36 @@ void OrderCard::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     QFrame::mouseReleaseEvent(event);
+}
+
+void OrderCard::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && isOnPaidMark(event->position().toPoint())) {
+        if (m_pendingTap) {
+            m_pendingTap->stop();
+        }
+        event->accept();
+        QPointer<OrderCard> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self) {
+                self->doubleTapPaid();
+            }
+        });
+        return;
+    }
+    QFrame::mouseDoubleClickEvent(event);
+}
+
+bool OrderCard::isOnPaidMark(const QPoint& at) const {
+    const auto* mark = findChild<QWidget*>(QStringLiteral("paidPill"));
+    return mark && mark->isVisible() && mark->rect().contains(mark->mapFrom(this, at));
+}
+
+void OrderCard::doubleTapPaid() {
+    const TableOrder* order = m_controller->board().order(m_name);
+    const auto& reverse = DashboardEntryPoints::reverseBilling();
+    if (order && order->isPaid && reverse) {
+        reverse(order->id, m_name);
+    }
 }
 
 void OrderCard::startDrag() {

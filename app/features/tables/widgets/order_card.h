@@ -9,6 +9,7 @@
 #include <optional>
 
 class QLabel;
+class QTimer;
 
 namespace velmora {
 
@@ -34,11 +35,14 @@ public:
     // What a tap on the header and on the body do (public for tests and the screenshot tool).
     void tapHeader();
     void tapBody();
+    // A double tap on the PAID mark: marking the order unpaid again.
+    void doubleTapPaid();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -47,12 +51,15 @@ private:
     QWidget* buildHeader(const TableOrder& order);
     QWidget* buildLines(const TableOrder& order);
     void startDrag();
+    bool isOnPaidMark(const QPoint& at) const;
 
     TableDashboardController* m_controller;
     QString m_name;
     QWidget* m_header = nullptr;
     std::optional<QPoint> m_pressAt;
     qint64 m_pressMs = 0;
+    // A tap on the PAID mark waits for a second tap (a double tap) before it counts.
+    QTimer* m_pendingTap = nullptr;
 };
 
 } // namespace velmora

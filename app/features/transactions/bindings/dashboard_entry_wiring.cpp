@@ -2,6 +2,7 @@
 
 #include "app/features/ordering/views/menu_page.h"
 #include "app/features/tables/services/dashboard_entry_points.h"
+#include "app/features/transactions/services/reverse_billing_service.h"
 #include "app/features/transactions/views/table_billing_sheet.h"
 #include "platform/common/app_error.h"
 #include "platform/common/detached_task.h"
@@ -113,6 +114,14 @@ void installDashboardEntryPoints() {
     }
     if (!DashboardEntryPoints::runBillingFlow()) {
         DashboardEntryPoints::runBillingFlow() = runDashboardBilling;
+    }
+    if (!DashboardEntryPoints::reverseBilling()) {
+        DashboardEntryPoints::reverseBilling() = [](QString orderDocId, QString orderName) {
+            QWidget* screen = ui::Navigator::root().currentPage();
+            runDetached(
+                ReverseBillingService::showReverseBillingDialog(screen, orderDocId, orderName),
+                QStringLiteral("ReverseBilling"));
+        };
     }
 }
 

@@ -46,8 +46,19 @@ QString dayKeyOf(const QDate& day) {
     return day.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-// The local day of a stored createdAt; today when it is not a timestamp.
-QDate dayOfCreatedAt(const Value& createdAt) {
+// The day whose totals hold a stored bill: the date in its number ("BILL-yyyyMMdd-…", the day
+// the device billed it), else the local day of its createdAt, else today. A bill made just
+// before midnight is counted on its own day even when the server's time is already past it.
+QDate dayOfBill(const DocumentSnapshot& bill) {
+    const QString number = bill.get(key("billId")).toString().trimmed();
+    const QStringList parts = number.split(QLatin1Char('-'));
+    if (parts.size() >= 3 && parts[0] == QLatin1String("BILL") && parts[1].size() == 8) {
+        const QDate day = QDate::fromString(parts[1], QStringLiteral("yyyyMMdd"));
+        if (day.isValid()) {
+            return day;
+        }
+    }
+    const Value createdAt = bill.get(key("createdAt"));
     if (createdAt.isTimestamp()) {
         return createdAt.toDateTime().toLocalTime().date();
     }
@@ -117,10 +128,18 @@ qint64 transactionAsInt(const Value& value) {
     if (value.isNull()) {
         return 0;
     }
-    const QString text = value.isString() ? value.toString() : value.debugString();
+    const QString text = (value.isString() ? value.toString() : value.debugString()).trimmed();
     bool ok = false;
-    const qint64 parsed = text.trimmed().toLongLong(&ok);
-    return ok ? parsed : 0;
+    const qint64 parsed = text.toLongLong(&ok);
+    if (ok) {
+        return parsed;
+    }
+    // Decimal text ("12.5") is read like a decimal number: rounded, halves away from zero.
+    const double decimal = text.toDouble(&ok);
+    if (!ok || !std::isfinite(decimal) || std::fabs(decimal) > 9.0e18) {
+        return 0;
+    }
+    return static_cast<qint64>(std::round(decimal));
 }
 
 QList<Map> normalizeTransactionItems(const QList<Map>& lines) {
@@ -308,7 +327,7 @@ QCoro::Task<void> TransactionsRepository::updateTransaction(Map oldBill, QString
         const qint64 oldOnline = transactionAsInt(stored.get(key("onlineAmount")));
         transaction.update(bill, billUpdate);
         if (total != oldTotal || cash != oldCash || online != oldOnline) {
-            const QDate day = dayOfCreatedAt(stored.get(key("createdAt")));
+            const QDate day = dayOfBill(stored);
             const Map dailyData{{key("revenue"), FieldValue::increment(total - oldTotal)},
                                 {key("totalCash"), FieldValue::increment(cash - oldCash)},
                                 {key("totalOnline"), FieldValue::increment(online - oldOnline)},
@@ -349,7 +368,7 @@ QCoro::Task<void> TransactionsRepository::deleteTransaction(QString documentId) 
         const qint64 total = transactionAsInt(stored.get(key("total")));
         const qint64 cash = transactionAsInt(stored.get(key("cashAmount")));
         const qint64 online = transactionAsInt(stored.get(key("onlineAmount")));
-        const QDate day = dayOfCreatedAt(stored.get(key("createdAt")));
+        const QDate day = dayOfBill(stored);
         const Map dailyData{{key("revenue"), FieldValue::increment(-total)},
                             {key("totalCash"), FieldValue::increment(-cash)},
                             {key("totalOnline"), FieldValue::increment(-online)},

@@ -22,7 +22,8 @@ namespace velmora {
 // again when another device changed the counter meanwhile. So bill numbers of one day are
 // distinct and gap-free on every device, and the aggregates always equal the sum of the bills.
 // Edits and deletions read the stored bill in the same transaction and move the aggregates by
-// what was stored, so a bill deleted or changed elsewhere is never counted twice.
+// what was stored, so a bill deleted or changed elsewhere is never counted twice. They move the
+// totals of the bill's own day: the date in its number, else the local day of its createdAt.
 //
 // Holds no state: the collections are resolved at every call (they follow the restaurant in
 // scope). Threading: GUI thread only (the store's rule).
@@ -85,7 +86,7 @@ private:
 QList<docstore::Map> normalizeTransactionItems(const QList<docstore::Map>& lines);
 
 // An integer stays; another number is rounded (halves away from zero); anything else is read as
-// text holding a whole number; missing or unreadable gives 0.
+// text holding a number, rounded the same way ("12.5" gives 13); missing or unreadable gives 0.
 qint64 transactionAsInt(const docstore::Value& value);
 
 } // namespace velmora

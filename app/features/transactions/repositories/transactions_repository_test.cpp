@@ -92,6 +92,12 @@ TEST_F(TransactionsRepositoryTest, BillLinesKeepOnlyWhatABillNeeds) {
     EXPECT_EQ(transactionAsInt(Value(2.5)), 3);
     EXPECT_EQ(transactionAsInt(Value(-2.5)), -3);
     EXPECT_EQ(transactionAsInt(Value(" 7 ")), 7);
+    EXPECT_EQ(transactionAsInt(Value("12.5")), 13);
+    EXPECT_EQ(transactionAsInt(Value("-12.5")), -13);
+    EXPECT_EQ(transactionAsInt(Value(" 40.4 ")), 40);
+    EXPECT_EQ(transactionAsInt(Value("1e3")), 1000);
+    EXPECT_EQ(transactionAsInt(Value("nan")), 0);
+    EXPECT_EQ(transactionAsInt(Value("12.5abc")), 0);
     EXPECT_EQ(transactionAsInt(Value()), 0);
     EXPECT_EQ(transactionAsInt(Value(true)), 0);
 }
@@ -125,8 +131,13 @@ TEST_F(TransactionsRepositoryTest, ZeroValueBillWithCompletedByStillCountsAsABil
 TEST_F(TransactionsRepositoryTest, EditsMoveTheAggregatesOfTheBillsOwnDay) {
     const CreatedTransaction created = runTask(m_repository.createTransaction(draft(300, 300, 0)));
     const QString id = created.documentId;
+    // The device billed it at 23:59 on the 9th; the server's clock had already passed midnight.
+    Map serverTime = doc("transactions/" + id);
+    serverTime.insert("createdAt", docstore::Timestamp::fromDateTime(
+                                       QDateTime(QDate(2026, 3, 10), QTime(0, 0, 30))));
+    m_env.setDoc(path("transactions/" + id), serverTime);
     const Map stored = doc("transactions/" + id);
-    // The bill was made at 23:59 on the 9th; it is edited the next day.
+    // It is edited the next day.
     m_clock.setNow(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
 
     // Only the lines and the discount: no aggregate moves.
