@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace velmora {
@@ -178,6 +179,26 @@ QString calendarStyle() {
         co_return std::nullopt;
     }
     co_return result.toTime();
+}
+
+QCoro::Task<std::optional<QDateTime>> pickRangeBound(RangeBound bound, QDateTime current,
+                                                     QDate firstDay, DayPicker dayPicker,
+                                                     TimeOfDayPicker timePicker) {
+    const bool forStart = bound == RangeBound::start;
+    const QDate lastDay = Clock::instance().now().date();
+    // A start later than the end would put the end's day outside what may be picked.
+    const QDate initialDay = std::clamp(current.date(), std::min(firstDay, lastDay), lastDay);
+    const std::optional<QDate> day = co_await dayPicker(initialDay, firstDay, lastDay);
+    if (!day.has_value()) {
+        co_return std::nullopt;
+    }
+    const QTime initialTime(current.time().hour(), current.time().minute());
+    const std::optional<QTime> time = co_await timePicker(initialTime);
+    const QTime picked = time.value_or(forStart ? QTime(0, 0) : QTime(23, 59));
+    const QDateTime value = forStart
+                                ? QDateTime(*day, QTime(picked.hour(), picked.minute(), 0, 0))
+                                : QDateTime(*day, QTime(picked.hour(), picked.minute(), 59, 999));
+    co_return value;
 }
 
 } // namespace velmora

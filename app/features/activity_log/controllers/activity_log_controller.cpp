@@ -1,5 +1,7 @@
 #include "app/features/activity_log/controllers/activity_log_controller.h"
 
+#include "app/core/widgets/date_time_picker.h"
+
 #include "platform/common/clock.h"
 
 #include <algorithm>
@@ -129,27 +131,18 @@ QCoro::Task<void> ActivityLogController::pickDate(bool forStart) {
         forStart ? m_start.value_or(now) : m_end.value_or(m_start.value_or(now));
     const QDate firstDay =
         forStart ? kFirstPickableDay : (m_start.has_value() ? m_start->date() : kFirstPickableDay);
-    const QDate lastDay = now.date();
-    // A start later than the end would put the end's day outside what may be picked.
-    const QDate initialDay = std::clamp(initial.date(), std::min(firstDay, lastDay), lastDay);
-
     const std::weak_ptr<int> alive = m_alive;
-    const DatePicker datePicker = m_datePicker;
-    const TimePicker timePicker = m_timePicker;
-    const std::optional<QDate> day = co_await datePicker(initialDay, firstDay, lastDay);
-    if (alive.expired() || !day.has_value()) {
+    QCoro::Task<std::optional<QDateTime>> picking =
+        pickRangeBound(forStart ? RangeBound::start : RangeBound::end, initial, firstDay,
+                       m_datePicker, m_timePicker);
+    const std::optional<QDateTime> picked = co_await std::move(picking);
+    if (alive.expired() || !picked.has_value()) {
         co_return;
     }
-    const QTime initialTime(initial.time().hour(), initial.time().minute());
-    const std::optional<QTime> time = co_await timePicker(initialTime);
-    if (alive.expired()) {
-        co_return;
-    }
-    const QTime picked = time.value_or(forStart ? QTime(0, 0) : QTime(23, 59));
     if (forStart) {
-        m_start = QDateTime(*day, QTime(picked.hour(), picked.minute(), 0, 0));
+        m_start = *picked;
     } else {
-        m_end = QDateTime(*day, QTime(picked.hour(), picked.minute(), 59, 999));
+        m_end = *picked;
     }
     notify();
 }

@@ -2,7 +2,7 @@
 
 #include "app/features/ordering/views/menu_page.h"
 #include "app/features/tables/services/dashboard_entry_points.h"
-#include "app/features/transactions/services/reverse_billing_service.h"
+#include "app/features/transactions/views/bill_history_dialogs.h"
 #include "app/features/transactions/views/table_billing_sheet.h"
 #include "platform/common/app_error.h"
 #include "platform/common/detached_task.h"
@@ -118,9 +118,8 @@ void installDashboardEntryPoints() {
     if (!DashboardEntryPoints::reverseBilling()) {
         DashboardEntryPoints::reverseBilling() = [](QString orderDocId, QString orderName) {
             QWidget* screen = ui::Navigator::root().currentPage();
-            runDetached(
-                ReverseBillingService::showReverseBillingDialog(screen, orderDocId, orderName),
-                QStringLiteral("ReverseBilling"));
+            runDetached(showReverseBillingDialog(screen, orderDocId, orderName),
+                        QStringLiteral("ReverseBilling"));
         };
     }
 }

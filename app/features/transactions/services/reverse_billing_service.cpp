@@ -1,16 +1,10 @@
 #include "app/features/transactions/services/reverse_billing_service.h"
 
 #include "app/core/utils/stored_text.h"
-#include "app/features/settings/services/staff_order_edit_permission.h"
 #include "app/features/tables/repositories/tables_repository.h"
 #include "app/features/transactions/repositories/transactions_repository.h"
-#include "app/features/transactions/services/bill_history_messages.h"
 #include "platform/common/app_error.h"
 #include "platform/docstore/store_error.h"
-#include "platform/ui/dialogs.h"
-
-#include <QPointer>
-#include <QWidget>
 
 namespace velmora {
 
@@ -57,41 +51,6 @@ QCoro::Task<void> ReverseBillingService::reverseBilling(QString orderDocId) {
         }
     }
     co_await tables.markTableUnpaid(id);
-}
-
-QCoro::Task<void> ReverseBillingService::showReverseBillingDialog(QWidget* screen,
-                                                                  QString orderDocId,
-                                                                  QString orderName) {
-    if (!StaffOrderEditPermission::isAdmin()) {
-        showBillFailure(QString::fromLatin1(kNotAdminMessage), 4000);
-        co_return;
-    }
-    QPointer<QWidget> shown(screen);
-    ui::ConfirmDialogOptions options;
-    options.title = QStringLiteral("Mark as UNPAID?");
-    options.message = QStringLiteral("This will delete the transaction for '") + orderName +
-                      QStringLiteral("' and remove the PAID tag. Order items will stay on the "
-                                     "table.");
-    options.confirmLabel = QStringLiteral("UNPAID");
-    options.destructive = true;
-    options.barrierDismissible = false;
-    QCoro::Task<bool> asking = ui::showConfirmDialog(options);
-    const bool yes = co_await std::move(asking);
-    if (!yes || !shown) {
-        co_return;
-    }
-    try {
-        co_await reverseBilling(orderDocId);
-    } catch (...) {
-        const QString message = currentErrorMessage();
-        if (shown) {
-            showBillFailure(QStringLiteral("Could not reverse billing: Exception: ") + message);
-        }
-        co_return;
-    }
-    if (shown) {
-        showBillSuccess(u'"' + orderName + QStringLiteral("\" marked as unpaid."));
-    }
 }
 
 } // namespace velmora

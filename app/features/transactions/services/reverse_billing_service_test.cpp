@@ -1,6 +1,7 @@
 #include "app/features/transactions/services/reverse_billing_service.h"
 
 #include "app/features/transactions/testing/bill_history_fixture.h"
+#include "app/features/transactions/views/bill_history_dialogs.h"
 #include "platform/common/app_error.h"
 #include "platform/ui/message_bar.h"
 
@@ -16,7 +17,7 @@ TEST_F(ReverseBillingServiceTest, StaffGetOnlyTheMessage) {
     signInAs("Staff");
     const QString id = bill("Table 1", 300);
     paidOrder("o1", "Table 1", id);
-    runTask(ReverseBillingService::showReverseBillingDialog(screen, "o1", "Table 1"));
+    runTask(showReverseBillingDialog(screen, "o1", "Table 1"));
     EXPECT_FALSE(ui::Navigator::root().isDialogOpen());
     EXPECT_EQ(ui::MessageBar::currentMessage(), "Only Admin can mark an order as unpaid.");
     EXPECT_TRUE(exists("transactions/" + id));
@@ -29,7 +30,7 @@ TEST_F(ReverseBillingServiceTest, DeletesTheBillTheOrderNamesAndKeepsItsLines) {
     const QString newerOfTheSameName = bill("Table 1", 200); // a later sitting at Table 1
     paidOrder("o1", "Table 1", paidWith);
 
-    auto dialog = ReverseBillingService::showReverseBillingDialog(screen, "o1", "Table 1");
+    auto dialog = showReverseBillingDialog(screen, "o1", "Table 1");
     ASSERT_TRUE(answerDialog("confirmButton"));
     runTask(std::move(dialog));
     EXPECT_EQ(ui::MessageBar::currentMessage(), "\"Table 1\" marked as unpaid.");
@@ -44,7 +45,7 @@ TEST_F(ReverseBillingServiceTest, DeletesTheBillTheOrderNamesAndKeepsItsLines) {
 
     // Cancelled: nothing happens.
     paidOrder("o1", "Table 1", newerOfTheSameName);
-    auto cancelled = ReverseBillingService::showReverseBillingDialog(screen, "o1", "Table 1");
+    auto cancelled = showReverseBillingDialog(screen, "o1", "Table 1");
     ASSERT_TRUE(answerDialog("cancelButton"));
     runTask(std::move(cancelled));
     EXPECT_TRUE(exists("transactions/" + newerOfTheSameName));
@@ -54,7 +55,7 @@ TEST_F(ReverseBillingServiceTest, WithoutItsOwnBillTheOrderIsRefusedAndAGoneBill
     signInAs("Admin");
     const QString other = bill("Table 1", 300);
     paidOrder("o1", "Table 1", QString()); // paid, but naming no bill
-    auto dialog = ReverseBillingService::showReverseBillingDialog(screen, "o1", "Table 1");
+    auto dialog = showReverseBillingDialog(screen, "o1", "Table 1");
     ASSERT_TRUE(answerDialog("confirmButton"));
     runTask(std::move(dialog));
     EXPECT_EQ(ui::MessageBar::currentMessage(),

@@ -1,6 +1,7 @@
 #include "app/features/transactions/services/transaction_delete_service.h"
 
 #include "app/features/transactions/testing/bill_history_fixture.h"
+#include "app/features/transactions/views/bill_history_dialogs.h"
 #include "platform/ui/message_bar.h"
 
 namespace velmora {
@@ -12,7 +13,7 @@ using testing::runTask;
 class TransactionDeleteServiceTest : public testing::BillHistoryFixture {
 protected:
     bool deleteWithDialog(const QString& label, const QString& name, const QString& id) {
-        auto dialog = TransactionDeleteService::showDeleteDialog(screen, label, name, id);
+        auto dialog = showDeleteTransactionDialog(screen, label, name, id);
         EXPECT_TRUE(answerDialog("confirmButton"));
         return runTask(std::move(dialog));
     }
@@ -21,7 +22,7 @@ protected:
 TEST_F(TransactionDeleteServiceTest, StaffAreRefused) {
     signInAs("Staff");
     const QString id = bill("Table 1", 300);
-    EXPECT_FALSE(runTask(TransactionDeleteService::showDeleteDialog(screen, "B", "Table 1", id)));
+    EXPECT_FALSE(runTask(showDeleteTransactionDialog(screen, "B", "Table 1", id)));
     EXPECT_EQ(ui::MessageBar::currentMessage(), "Only Admin can delete transactions.");
     EXPECT_TRUE(exists("transactions/" + id));
 }

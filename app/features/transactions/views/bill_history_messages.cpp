@@ -1,4 +1,4 @@
-#include "app/features/transactions/services/bill_history_messages.h"
+#include "app/features/transactions/views/bill_history_messages.h"
 
 #include "platform/ui/message_bar.h"
 
