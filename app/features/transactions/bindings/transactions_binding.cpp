@@ -1,11 +1,13 @@
 #include "app/features/transactions/bindings/transactions_binding.h"
 
+#include "app/core/services/shell_pages.h"
 #include "app/features/ordering/services/ordering_billing_hooks.h"
 #include "app/features/ordering/views/menu_page.h"
 #include "app/features/transactions/bindings/dashboard_entry_wiring.h"
 #include "app/features/transactions/repositories/transactions_repository.h"
 #include "app/features/transactions/views/final_billing_view.h"
 #include "app/features/transactions/views/table_billing_sheet.h"
+#include "app/features/transactions/views/transactions_page.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/service_registry.h"
 
@@ -83,6 +85,9 @@ void TransactionsBinding::dependencies() {
     hooks.runCartBilling = billFromCart;
     hooks.openFinalBilling = openFinalBilling;
     installDashboardEntryPoints();
+    // The bills list of the settings hub's Business section (admins only).
+    ShellPages::setSettingsScreen(QString::fromLatin1(settingsScreenBillHistory),
+                                  [] { ui::Navigator::root().push(TransactionsPage::route()); });
 }
 
 } // namespace velmora
