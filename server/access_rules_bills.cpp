@@ -61,12 +61,34 @@ bool isWholeBill(const Map& bill) {
            integerOf(bill, "onlineAmount") >= 0;
 }
 
+// Marking a paid order unpaid again takes its bill back: for admins. Staff still end a paid
+// order by serving it (its lines go, or the order is deleted) and move it to another table.
+std::optional<AccessDecision> paidMarkRule(const AccessUser& user, const std::optional<Map>& before,
+                                           const std::optional<Map>& after) {
+    if (user.isAdmin() || user.isSuperAdmin() || !before || !after) {
+        return std::nullopt;
+    }
+    const Value wasPaid = before->value(QStringLiteral("isPaid"));
+    const Value isPaid = after->value(QStringLiteral("isPaid"));
+    const bool unpaid =
+        wasPaid.isBool() && wasPaid.toBool() && !(isPaid.isBool() && isPaid.toBool());
+    const bool sameLines =
+        before->value(QStringLiteral("items")) == after->value(QStringLiteral("items"));
+    if (unpaid && sameLines) {
+        return AccessDecision::deny(QStringLiteral("Only an admin can mark an order as unpaid."));
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<AccessDecision> billStoreWriteRule(const AccessUser& user, const QString& collection,
                                                  const docstore::ResourcePath& path,
                                                  const std::optional<Map>& before,
                                                  const std::optional<Map>& after) {
+    if (collection == QLatin1String("tables")) {
+        return paidMarkRule(user, before, after);
+    }
     static const QSet<QString> billCollections = {
         QStringLiteral("transactions"), QStringLiteral("bill_counters"),
         QStringLiteral("daily_stats"), QStringLiteral("stats")};

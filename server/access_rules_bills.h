@@ -9,7 +9,8 @@ namespace velmora::server {
 // there. Staff may do what creating a bill does, and no more: create a whole bill; advance a
 // day's counter by exactly one; raise a day's totals and the summary by one bill (counts up by
 // one, amounts not down); and on an existing bill change only `completedBy` and `updatedAt`.
-// Editing or deleting bills, counters and aggregates otherwise is for admins.
+// Editing or deleting bills, counters and aggregates otherwise is for admins, and so is taking
+// the paid mark off an open order in `tables` while its lines stay (marking it unpaid again).
 //
 // Called after the restaurant's own access was allowed; nullopt: the bill rules have nothing
 // against the write (also for every other collection).

@@ -112,5 +112,34 @@ TEST(BillStoreAccessRulesTest, StaffWriteWhatABillWritesAdminsAnything) {
                      .allowed);
 }
 
+TEST(BillStoreAccessRulesTest, OnlyAdminsTakeThePaidMarkOffAnOrderThatKeepsItsLines) {
+    const Array lines{Map{{"name", "Tea"}, {"qty", 1}}};
+    const Map paid{
+        {"name", "Table 1"}, {"items", lines}, {"isPaid", true}, {"lastTransactionId", "t1"}};
+    const Map unpaid{{"name", "Table 1"}, {"items", lines}, {"isPaid", false}};
+    const Map cleared{{"name", "Table 1"}, {"items", Array{}}, {"isPaid", false}};
+    const std::vector<Case> cases = {
+        {"mark it unpaid", "restaurants/A/tables/o1", paid, unpaid, false},
+        {"drop the paid field", "restaurants/A/tables/o1", paid,
+         Map{{"name", "Table 1"}, {"items", lines}}, false},
+        {"serve it: the lines go", "restaurants/A/tables/o1", paid, cleared, true},
+        {"serve a take-away order: deleted", "restaurants/A/tables/o1", paid, std::nullopt, true},
+        {"a new round on a paid order", "restaurants/A/tables/o1", paid,
+         with(paid, "items", Array{lines[0], Map{{"name", "Dal"}, {"qty", 1}}}), true},
+        {"bill it", "restaurants/A/tables/o1", unpaid, paid, true},
+    };
+    const AccessContext staff = contextFor(kStaff);
+    const AccessContext admin = contextFor(kAdmin);
+    for (const Case& c : cases) {
+        const ResourcePath path = ResourcePath::parse(QString::fromLatin1(c.path));
+        const AccessDecision byStaff = AccessRules::write(staff, path, c.before, c.after);
+        EXPECT_EQ(byStaff.allowed, c.staffAllowed) << c.what;
+        if (!c.staffAllowed) {
+            EXPECT_EQ(byStaff.message, "Only an admin can mark an order as unpaid.") << c.what;
+        }
+        EXPECT_TRUE(AccessRules::write(admin, path, c.before, c.after).allowed) << c.what;
+    }
+}
+
 } // namespace
 } // namespace velmora::server

@@ -188,5 +188,54 @@ TEST_F(RemoteStoreTest, WritesMadeWhileDisconnectedAreSentInOrderOnReconnect) {
     EXPECT_EQ(seen.last().get("value"), Value(3));
 }
 
+TEST_F(RemoteStoreTest, AStaffDeletionOrEditOfABillIsRefusedWhole) {
+    const Map bill{{"billId", "BILL-20260309-0001"},
+                   {"table", "Table 1"},
+                   {"items", docstore::Array{Map{{"name", "Tea"}, {"qty", 1}, {"price", 20}}}},
+                   {"total", 20},
+                   {"cashAmount", 20},
+                   {"onlineAmount", 0}};
+    const Map day{{"revenue", 20}, {"totalCash", 20}, {"totalOnline", 0}, {"transactions", 1}};
+    m_server->host().commit({setWrite("restaurants/A/transactions/t1", bill),
+                             setWrite("restaurants/A/daily_stats/2026-03-09", day),
+                             setWrite("restaurants/A/stats/summary",
+                                      Map{{"totalRevenue", 20}, {"totalTransactions", 1}})});
+    auto client = connectClient(m_server->url(), kEmail, kPassword);
+    auto db = client.db();
+    const auto billRef = db.doc("restaurants/A/transactions/t1");
+    const auto dayRef = db.doc("restaurants/A/daily_stats/2026-03-09");
+    const auto summaryRef = db.doc("restaurants/A/stats/summary");
+
+    // The deletion as the bill store writes it: the bill and both aggregates in one commit.
+    docstore::WriteBatch deletion(db.store());
+    deletion.remove(billRef);
+    deletion.set(dayRef,
+                 Map{{"revenue", docstore::FieldValue::increment(-20)},
+                     {"totalCash", docstore::FieldValue::increment(-20)},
+                     {"transactions", docstore::FieldValue::increment(-1)}},
+                 docstore::SetOptions::merge());
+    deletion.set(summaryRef,
+                 Map{{"totalRevenue", docstore::FieldValue::increment(-20)},
+                     {"totalTransactions", docstore::FieldValue::increment(-1)}},
+                 docstore::SetOptions::merge());
+    EXPECT_EQ(codeOf([&] { runTask(deletion.commit()); }), StoreErrorCode::permissionDenied);
+
+    // An edit: the bill's total and the day's revenue.
+    docstore::WriteBatch edit(db.store());
+    edit.set(billRef, Map{{"total", 10}, {"cashAmount", 10}}, docstore::SetOptions::merge());
+    edit.set(dayRef,
+             Map{{"revenue", docstore::FieldValue::increment(-10)},
+                 {"totalCash", docstore::FieldValue::increment(-10)}},
+             docstore::SetOptions::merge());
+    EXPECT_EQ(codeOf([&] { runTask(edit.commit()); }), StoreErrorCode::permissionDenied);
+
+    const DocumentSnapshot stored = runTask(billRef.get(Source::server));
+    ASSERT_TRUE(stored.exists());
+    EXPECT_EQ(stored.get("total"), Value(20));
+    EXPECT_EQ(runTask(dayRef.get(Source::server)).get("transactions"), Value(1));
+    EXPECT_EQ(runTask(dayRef.get(Source::server)).get("revenue"), Value(20));
+    EXPECT_EQ(runTask(summaryRef.get(Source::server)).get("totalRevenue"), Value(20));
+}
+
 } // namespace
 } // namespace velmora::server

@@ -1,6 +1,7 @@
 #include "app/features/tables/views/table_dashboard_view.h"
 
 #include "app/features/tables/controllers/table_dashboard_controller.h"
+#include "app/features/tables/services/dashboard_entry_points.h"
 #include "app/features/tables/testing/tables_test_fixture.h"
 #include "app/features/tables/widgets/order_card.h"
 
@@ -8,6 +9,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 namespace velmora {
@@ -104,6 +106,29 @@ TEST_F(DashboardViewTest, OnlyTheChangedOrdersCardIsRebuilt) {
     const auto* card = view.cards()[2];
     EXPECT_EQ(card->name(), "Table 3");
     EXPECT_EQ(card->findChild<QLabel*>("cardFooter")->text(), "1 item \u00B7 \u20B9100");
+}
+
+TEST_F(DashboardViewTest, ADoubleTapOnPaidAsksToMarkTheOrderUnpaid) {
+    putOrder("t1", {{"name", "Table 1"},
+                    {"items", items({line("Dal", 0)})},
+                    {"isPaid", true},
+                    {"lastTransactionId", "bill-1"},
+                    {"createdAt", Value(Timestamp{1, 0})}});
+    QStringList asked;
+    DashboardEntryPoints::reverseBilling() = [&](QString docId, QString name) {
+        asked.append(docId + "|" + name);
+    };
+    TableDashboardView view;
+    view.resize(1200, 800);
+    view.show();
+    sync(view);
+    ASSERT_EQ(view.cards().size(), 1);
+    auto* paid = view.cards()[0]->findChild<QLabel*>("paidPill");
+    ASSERT_NE(paid, nullptr);
+    QTest::mouseDClick(paid, Qt::LeftButton);
+    EXPECT_TRUE(testing::waitUntil([&] { return !asked.isEmpty(); }));
+    EXPECT_EQ(asked, QStringList{"t1|Table 1"});
+    DashboardEntryPoints::reverseBilling() = nullptr;
 }
 
 } // namespace
