@@ -2,6 +2,7 @@
 
 #include "app/core/widgets/date_time_picker.h"
 #include "app/core/widgets/flow_layout.h"
+#include "app/core/widgets/page_parts.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
@@ -89,26 +90,9 @@ void ActivityLogPage::buildUi() {
     layout->setSpacing(0);
 
     // App bar.
-    auto* bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setFixedHeight(56);
-    bar->setStyleSheet(
-        QStringLiteral("QFrame#appBar { background: %1; }").arg(AppColors::navy.name()));
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 0, 16, 0);
-    auto* backButton = new QToolButton(bar);
-    backButton->setObjectName(QStringLiteral("backButton"));
-    backButton->setIcon(AppStyle::icon(AppIcon::arrowBack, Qt::white, 24));
-    backButton->setIconSize(QSize(24, 24));
-    backButton->setAutoRaise(true);
-    backButton->setCursor(Qt::PointingHandCursor);
-    backButton->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 8px; }"));
-    connect(backButton, &QToolButton::clicked, this, [] { ui::Navigator::root().maybeBack(); });
-    barLayout->addWidget(backButton);
-    barLayout->addWidget(
-        AppStyle::label(QStringLiteral("Activity Log"), MyFont::bold(Qt::white, 18), bar));
-    barLayout->addStretch(1);
-    layout->addWidget(bar);
+    const PageAppBar bar = makePageAppBar(QStringLiteral("Activity Log"), this);
+    connect(bar.back, &QToolButton::clicked, this, [] { ui::Navigator::root().maybeBack(); });
+    layout->addWidget(bar.bar);
 
     // Header: range fields, "Go" and the search field.
     auto* header = new QFrame(this);
@@ -119,28 +103,10 @@ void ActivityLogPage::buildUi() {
     headerLayout->setSpacing(10);
     auto* rangeRow = new QHBoxLayout;
     rangeRow->setSpacing(10);
-    const QString fieldStyle =
-        QStringLiteral("QLineEdit { %1 border: 1px solid %2; border-radius: 8px; "
-                       "padding: 8px 10px; background: white; }"
-                       "QLineEdit:focus { border: 1px solid %3; }")
-            .arg(MyFont::regular(14, AppColors::bodyText).styleSheet(), AppColors::border.name(),
-                 AppColors::accent.name());
-    const auto makeRangeField = [&](const QString& name, const QString& label) {
-        auto* column = new QVBoxLayout;
-        column->setSpacing(4);
-        column->addWidget(AppStyle::label(label, MyFont::semiBold(AppColors::navy, 12), header));
-        auto* field = new QLineEdit(header);
-        field->setObjectName(name);
-        field->setReadOnly(true);
-        field->setCursor(Qt::PointingHandCursor);
-        field->setStyleSheet(fieldStyle);
-        field->installEventFilter(this);
-        column->addWidget(field);
-        rangeRow->addLayout(column, 1);
-        return field;
-    };
-    m_fromField = makeRangeField(QStringLiteral("fromField"), QStringLiteral("From"));
-    m_toField = makeRangeField(QStringLiteral("toField"), QStringLiteral("To"));
+    m_fromField =
+        addRangeField(rangeRow, header, QStringLiteral("fromField"), QStringLiteral("From"), this);
+    m_toField =
+        addRangeField(rangeRow, header, QStringLiteral("toField"), QStringLiteral("To"), this);
     m_goButton = new QPushButton(QStringLiteral("Go"), header);
     m_goButton->setObjectName(QStringLiteral("goButton"));
     m_goButton->setCursor(Qt::PointingHandCursor);
@@ -162,7 +128,7 @@ void ActivityLogPage::buildUi() {
     m_searchField->setObjectName(QStringLiteral("searchField"));
     m_searchField->setPlaceholderText(QStringLiteral("Search action, user, table, item\u2026"));
     m_searchField->setClearButtonEnabled(true);
-    m_searchField->setStyleSheet(fieldStyle);
+    m_searchField->setStyleSheet(pageFieldStyle());
     connect(m_searchField, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_controller->setSearchText(text); });
     headerLayout->addWidget(m_searchField);
@@ -179,13 +145,8 @@ void ActivityLogPage::buildUi() {
     loadingLayout->addWidget(loadingSpinner, 0, Qt::AlignCenter);
     m_body->addWidget(loadingPage);
 
-    m_scrollArea = new QScrollArea(m_body);
+    m_scrollArea = makePageScrollArea(m_body);
     m_scrollArea->setObjectName(QStringLiteral("logList"));
-    m_scrollArea->setWidgetResizable(true);
-    m_scrollArea->setFrameShape(QFrame::NoFrame);
-    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scrollArea->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") +
-                                AppStyle::scrollBars());
     m_listContent = new QWidget;
     m_listContent->setObjectName(QStringLiteral("logListContent"));
     m_listContent->setStyleSheet(QStringLiteral("QWidget#logListContent { background: %1; }")

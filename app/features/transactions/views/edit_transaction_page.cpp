@@ -1,6 +1,7 @@
 #include "app/features/transactions/views/edit_transaction_page.h"
 
 #include "app/core/utils/stored_text.h"
+#include "app/core/widgets/page_parts.h"
 #include "app/features/settings/services/tax_settings_service.h"
 #include "app/features/transactions/repositories/transactions_repository.h"
 #include "app/features/transactions/views/bill_summary_rows.h"
@@ -135,39 +136,16 @@ void EditTransactionPage::build() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setFixedHeight(56);
-    bar->setStyleSheet(
-        QStringLiteral("QFrame#appBar { background: %1; }").arg(AppColors::navy.name()));
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 0, 8, 0);
-    auto* back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setIcon(AppStyle::icon(AppIcon::arrowBack, Qt::white, 24));
-    back->setAutoRaise(true);
-    back->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 8px; }"));
-    connect(back, &QToolButton::clicked, this, [this] { close(std::nullopt); });
-    barLayout->addWidget(back);
-    barLayout->addWidget(
-        AppStyle::label(QStringLiteral("Edit Transaction"), MyFont::bold(Qt::white, 18), bar));
-    barLayout->addStretch(1);
-    m_saveAction = new QToolButton(bar);
-    m_saveAction->setObjectName(QStringLiteral("saveAction"));
-    m_saveAction->setToolTip(QStringLiteral("Save"));
-    m_saveAction->setIcon(AppStyle::icon(AppIcon::check, Qt::white, 24));
-    m_saveAction->setAutoRaise(true);
-    m_saveAction->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 8px; }"));
+    const PageAppBar appBar = makePageAppBar(QStringLiteral("Edit Transaction"), this);
+    appBar.layout->setContentsMargins(8, 0, 8, 0);
+    connect(appBar.back, &QToolButton::clicked, this, [this] { close(std::nullopt); });
+    m_saveAction = addPageBarAction(appBar, AppIcon::check, Qt::white, QStringLiteral("Save"),
+                                    QStringLiteral("saveAction"));
     connect(m_saveAction, &QToolButton::clicked, this,
             [this] { runDetached(saveChanges(), kLog, QStringLiteral("Saving")); });
-    barLayout->addWidget(m_saveAction);
-    layout->addWidget(bar);
+    layout->addWidget(appBar.bar);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") +
-                          AppStyle::scrollBars());
+    QScrollArea* scroll = makePageScrollArea(this);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("editContent"));
     content->setStyleSheet(QStringLiteral("QWidget#editContent { background: %1; }")

@@ -2,6 +2,7 @@
 
 #include "app/features/settings/services/tax_settings_service.h"
 #include "app/features/transactions/views/unified_billing_dialog.h"
+#include "app/features/transactions/widgets/editable_total_row.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/my_font.h"
 #include "platform/common/app_error.h"
@@ -206,22 +207,8 @@ void FinalBillingView::build() {
     dotted->setStyleSheet(QStringLiteral("border-top: 1px dotted #9aa3b5;"));
     p->addWidget(dotted);
 
-    auto* totalRow = new QHBoxLayout();
-    totalRow->addWidget(text(QStringLiteral("Total"), MyFont::bold(AppColors::navy, 16), panel));
-    totalRow->addStretch(1);
-    m_total = text(QString(), MyFont::bold(AppColors::navy, 16), panel);
-    m_total->setObjectName(QStringLiteral("totalValue"));
-    totalRow->addWidget(m_total);
-    m_totalField = new QLineEdit(panel);
-    m_totalField->setObjectName(QStringLiteral("totalField"));
-    m_totalField->setAlignment(Qt::AlignRight);
-    m_totalField->setMaximumWidth(120);
-    totalRow->addWidget(m_totalField);
-    m_editTotal = new QPushButton(QStringLiteral("\u270E"), panel);
-    m_editTotal->setObjectName(QStringLiteral("editTotalButton"));
-    m_editTotal->setFixedSize(32, 32);
-    totalRow->addWidget(m_editTotal);
-    p->addLayout(totalRow);
+    m_totalRow = new EditableTotalRow(AppColors::navy, panel);
+    p->addWidget(m_totalRow);
 
     auto* generate = new QPushButton(QStringLiteral("Generate Bill"), panel);
     generate->setObjectName(QStringLiteral("generateBillButton"));
@@ -255,20 +242,15 @@ void FinalBillingView::build() {
         m_controller.setAmountText(t);
         refresh();
     });
-    connect(m_totalField, &QLineEdit::textEdited, this,
-            [this](const QString& t) { m_controller.totalText = t; });
-    connect(m_totalField, &QLineEdit::returnPressed, this, [this] {
+    m_totalRow->onTextEdited = [this](const QString& t) { m_controller.totalText = t; };
+    m_totalRow->onApply = [this] {
         m_controller.applyManualTotal();
         refresh();
-    });
-    connect(m_editTotal, &QPushButton::clicked, this, [this] {
-        if (m_controller.isEditingTotal()) {
-            m_controller.applyManualTotal();
-        } else {
-            m_controller.startEditingTotal();
-        }
+    };
+    m_totalRow->onEdit = [this] {
+        m_controller.startEditingTotal();
         refresh();
-    });
+    };
 }
 
 void FinalBillingView::rebuildLines() {
@@ -339,13 +321,8 @@ void FinalBillingView::refresh() {
     set(m_amount, m_controller.amountText);
     set(m_cash, m_controller.cashText);
     set(m_online, m_controller.onlineText);
-    const bool editing = m_controller.isEditingTotal();
-    m_total->setText(QStringLiteral("\u20B9") + QString::number(m_controller.total()));
-    m_total->setVisible(!editing);
-    m_totalField->setVisible(editing);
-    set(m_totalField, m_controller.totalText);
-    m_editTotal->setToolTip(editing ? QStringLiteral("Apply total") : QStringLiteral("Edit total"));
-    m_editTotal->setText(editing ? QStringLiteral("\u2713") : QStringLiteral("\u270E"));
+    m_totalRow->setState(m_controller.total(), m_controller.isEditingTotal(),
+                         m_controller.totalText);
     m_modes->button(static_cast<int>(m_controller.paymentMode()))->setChecked(true);
     m_split->setVisible(m_controller.paymentMode() == FinalBillingController::PaymentMode::both);
 }

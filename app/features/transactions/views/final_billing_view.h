@@ -19,6 +19,8 @@ class QVBoxLayout;
 
 namespace velmora {
 
+class EditableTotalRow;
+
 // "Billing - <order>": the order's lines merged into one list, whose quantities can still be
 // changed, lines removed and items added (through the ordering screen in selection mode), with a
 // preview of subtotal, taxes, discount, total and split. "Generate Bill" bills the lines through
@@ -79,9 +81,7 @@ private:
     QVBoxLayout* m_taxHolder = nullptr;
     QLineEdit* m_percent = nullptr;
     QLineEdit* m_amount = nullptr;
-    QLabel* m_total = nullptr;
-    QLineEdit* m_totalField = nullptr;
-    QPushButton* m_editTotal = nullptr;
+    EditableTotalRow* m_totalRow = nullptr;
     QWidget* m_split = nullptr;
     QLineEdit* m_cash = nullptr;
     QLineEdit* m_online = nullptr;

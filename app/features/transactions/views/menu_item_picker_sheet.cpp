@@ -1,6 +1,7 @@
 #include "app/features/transactions/views/menu_item_picker_sheet.h"
 
 #include "app/core/services/menu_cache_service.h"
+#include "app/core/widgets/page_parts.h"
 #include "app/features/transactions/repositories/transactions_repository.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
@@ -128,11 +129,7 @@ QCoro::Task<void> MenuItemPickerSheet::loadMenu() {
         showBody(empty);
         co_return;
     }
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") +
-                          AppStyle::scrollBars());
+    QScrollArea* scroll = makePageScrollArea(this);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("menuSections"));
     auto* v = new QVBoxLayout(content);

@@ -2,6 +2,7 @@
 
 #include "app/core/utils/stored_text.h"
 #include "app/core/utils/tax_calculator.h"
+#include "app/core/widgets/page_parts.h"
 #include "app/features/settings/services/staff_order_edit_permission.h"
 #include "app/features/transactions/repositories/transactions_repository.h"
 #include "app/features/transactions/services/food_bill_pdf_service.h"
@@ -39,19 +40,6 @@ QString textOr(const docstore::Map& bill, const char* field, const QString& fall
     return text.isEmpty() ? fallback : text;
 }
 
-QToolButton* barAction(AppIcon icon, const QColor& color, const QString& tip, const QString& name,
-                       QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setIcon(AppStyle::icon(icon, color, 22));
-    button->setIconSize(QSize(22, 22));
-    button->setToolTip(tip);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 8px; }"));
-    return button;
-}
-
 } // namespace
 
 TransactionDetailsPage::TransactionDetailsPage(QString documentId, docstore::Map bill,
@@ -67,45 +55,28 @@ TransactionDetailsPage::TransactionDetailsPage(QString documentId, docstore::Map
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setFixedHeight(56);
-    bar->setStyleSheet(
-        QStringLiteral("QFrame#appBar { background: %1; }").arg(AppColors::navy.name()));
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 0, 8, 0);
-    QToolButton* back = barAction(AppIcon::arrowBack, Qt::white, QStringLiteral("Back"),
-                                  QStringLiteral("backButton"), bar);
-    connect(back, &QToolButton::clicked, this, [this] { close(); });
-    barLayout->addWidget(back);
-    barLayout->addWidget(
-        AppStyle::label(QStringLiteral("Transaction Details"), MyFont::bold(Qt::white, 18), bar));
-    barLayout->addStretch(1);
+    const PageAppBar appBar = makePageAppBar(QStringLiteral("Transaction Details"), this);
+    appBar.layout->setContentsMargins(8, 0, 8, 0);
+    connect(appBar.back, &QToolButton::clicked, this, [this] { close(); });
     if (StaffOrderEditPermission::isAdmin()) {
         QToolButton* remove =
-            barAction(AppIcon::deleteBin, QColor(0xEF, 0x53, 0x50),
-                      QStringLiteral("Delete transaction"), QStringLiteral("deleteButton"), bar);
+            addPageBarAction(appBar, AppIcon::deleteBin, QColor(0xEF, 0x53, 0x50),
+                             QStringLiteral("Delete transaction"), QStringLiteral("deleteButton"));
         connect(remove, &QToolButton::clicked, this,
                 [this] { runDetached(deleteTransaction(), kLog, QStringLiteral("Deleting")); });
-        barLayout->addWidget(remove);
     }
-    QToolButton* pdf = barAction(AppIcon::menuBook, Qt::white, QStringLiteral("Generate Bill PDF"),
-                                 QStringLiteral("pdfButton"), bar);
+    QToolButton* pdf =
+        addPageBarAction(appBar, AppIcon::menuBook, Qt::white, QStringLiteral("Generate Bill PDF"),
+                         QStringLiteral("pdfButton"));
     connect(pdf, &QToolButton::clicked, this,
             [this] { runDetached(generateBillPdf(), kLog, QStringLiteral("Bill PDF")); });
-    barLayout->addWidget(pdf);
-    QToolButton* edit = barAction(AppIcon::edit, Qt::white, QStringLiteral("Edit"),
-                                  QStringLiteral("editButton"), bar);
+    QToolButton* edit = addPageBarAction(appBar, AppIcon::edit, Qt::white, QStringLiteral("Edit"),
+                                         QStringLiteral("editButton"));
     connect(edit, &QToolButton::clicked, this,
             [this] { runDetached(openEdit(), kLog, QStringLiteral("Editing")); });
-    barLayout->addWidget(edit);
-    layout->addWidget(bar);
+    layout->addWidget(appBar.bar);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") +
-                          AppStyle::scrollBars());
+    QScrollArea* scroll = makePageScrollArea(this);
     auto* host = new QWidget;
     host->setObjectName(QStringLiteral("detailsContent"));
     host->setStyleSheet(QStringLiteral("QWidget#detailsContent { background: %1; }")

@@ -3,6 +3,7 @@
 #include "app/core/utils/stored_text.h"
 #include "app/core/widgets/date_time_picker.h"
 #include "app/core/widgets/flow_layout.h"
+#include "app/core/widgets/page_parts.h"
 #include "app/features/transactions/repositories/transactions_repository.h"
 #include "app/features/transactions/services/transaction_bill_service.h"
 #include "app/features/transactions/views/bill_history_messages.h"
@@ -116,25 +117,11 @@ void TransactionsPage::build() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setFixedHeight(56);
-    bar->setStyleSheet(
-        QStringLiteral("QFrame#appBar { background: %1; }").arg(AppColors::navy.name()));
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 0, 16, 0);
-    auto* back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setIcon(AppStyle::icon(AppIcon::arrowBack, Qt::white, 24));
-    back->setIconSize(QSize(24, 24));
-    back->setAutoRaise(true);
-    back->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 8px; }"));
-    connect(back, &QToolButton::clicked, this, [] { ui::Navigator::root().maybeBack(); });
-    barLayout->addWidget(back);
-    m_title = AppStyle::label(QStringLiteral("Transactions"), MyFont::bold(Qt::white, 18), bar);
-    m_title->setObjectName(QStringLiteral("pageTitle"));
-    barLayout->addWidget(m_title);
-    barLayout->addStretch(1);
+    const PageAppBar appBar = makePageAppBar(QStringLiteral("Transactions"), this);
+    connect(appBar.back, &QToolButton::clicked, this, [] { ui::Navigator::root().maybeBack(); });
+    m_title = appBar.title;
+    QFrame* bar = appBar.bar;
+    QHBoxLayout* barLayout = appBar.layout;
     auto* phone = new QLabel(bar);
     phone->setPixmap(AppStyle::iconPixmap(AppIcon::payments, Qt::white, 18));
     barLayout->addWidget(phone);
@@ -158,34 +145,16 @@ void TransactionsPage::build() {
     headerLayout->setSpacing(10);
     auto* rangeRow = new QHBoxLayout;
     rangeRow->setSpacing(10);
-    const QString fieldStyle =
-        QStringLiteral("QLineEdit { %1 border: 1px solid %2; border-radius: 8px; "
-                       "padding: 8px 10px; background: white; }"
-                       "QLineEdit:focus { border: 1px solid %3; }")
-            .arg(MyFont::regular(14, AppColors::bodyText).styleSheet(), AppColors::border.name(),
-                 AppColors::accent.name());
-    const auto rangeField = [&](const QString& name, const QString& label) {
-        auto* column = new QVBoxLayout;
-        column->setSpacing(4);
-        column->addWidget(AppStyle::label(label, MyFont::semiBold(AppColors::navy, 12), header));
-        auto* field = new QLineEdit(header);
-        field->setObjectName(name);
-        field->setReadOnly(true);
-        field->setCursor(Qt::PointingHandCursor);
-        field->setStyleSheet(fieldStyle);
-        field->installEventFilter(this);
-        column->addWidget(field);
-        rangeRow->addLayout(column, 1);
-        return field;
-    };
-    m_fromField = rangeField(QStringLiteral("fromField"), QStringLiteral("From Date & Time"));
-    m_toField = rangeField(QStringLiteral("toField"), QStringLiteral("To Date & Time"));
+    m_fromField = addRangeField(rangeRow, header, QStringLiteral("fromField"),
+                                QStringLiteral("From Date & Time"), this);
+    m_toField = addRangeField(rangeRow, header, QStringLiteral("toField"),
+                              QStringLiteral("To Date & Time"), this);
     headerLayout->addLayout(rangeRow);
     m_searchField = new QLineEdit(header);
     m_searchField->setObjectName(QStringLiteral("searchField"));
     m_searchField->setPlaceholderText(QStringLiteral("Search by Bill ID, table, or reference..."));
     m_searchField->setClearButtonEnabled(true);
-    m_searchField->setStyleSheet(fieldStyle);
+    m_searchField->setStyleSheet(pageFieldStyle());
     connect(m_searchField, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_controller.setSearchText(text); });
     headerLayout->addWidget(m_searchField);
@@ -199,13 +168,8 @@ void TransactionsPage::build() {
     loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
     m_body->addWidget(loading);
 
-    m_scrollArea = new QScrollArea(m_body);
+    m_scrollArea = makePageScrollArea(m_body);
     m_scrollArea->setObjectName(QStringLiteral("billList"));
-    m_scrollArea->setWidgetResizable(true);
-    m_scrollArea->setFrameShape(QFrame::NoFrame);
-    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scrollArea->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") +
-                                AppStyle::scrollBars());
     m_listContent = new QWidget;
     m_listContent->setObjectName(QStringLiteral("billListContent"));
     m_listContent->setStyleSheet(QStringLiteral("QWidget#billListContent { background: %1; }")

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
 namespace velmora {
 
@@ -30,8 +29,7 @@ EditableTotalRow::EditableTotalRow(QColor color, QWidget* parent)
     m_field->setObjectName(QStringLiteral("totalField"));
     m_field->setAlignment(Qt::AlignRight);
     m_field->setMaximumWidth(120);
-    m_field->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*")), m_field));
+    m_field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     row->addWidget(m_field);
     m_button = new QPushButton(this);
     m_button->setObjectName(QStringLiteral("editTotalButton"));

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/styles/app_style.h"
+
+#include <QColor>
+#include <QString>
+
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QObject;
+class QScrollArea;
+class QToolButton;
+class QWidget;
+
+namespace velmora {
+
+// Parts that the back-office pages share.
+
+// The navy bar of a pushed page (56 px): a back button (object name "backButton") and the title;
+// further actions go into `layout`. What the back button does is the page's.
+struct PageAppBar {
+    QFrame* bar = nullptr;
+    QHBoxLayout* layout = nullptr;
+    QLabel* title = nullptr;
+    QToolButton* back = nullptr;
+};
+PageAppBar makePageAppBar(const QString& title, QWidget* parent);
+// An icon action at the end of the bar.
+QToolButton* addPageBarAction(const PageAppBar& bar, AppIcon icon, const QColor& color,
+                              const QString& tooltip, const QString& objectName);
+
+// A frameless, transparent scroll area with the application's scroll bars whose content is
+// resized with it.
+QScrollArea* makePageScrollArea(QWidget* parent);
+
+// The outline of the back office's text fields.
+QString pageFieldStyle();
+
+// A read-only field under its label for one end of a date-time range, added to `row`; its
+// clicks go to `clickFilter` (an event filter that opens the pickers).
+QLineEdit* addRangeField(QHBoxLayout* row, QWidget* parent, const QString& objectName,
+                         const QString& label, QObject* clickFilter);
+
+} // namespace velmora
