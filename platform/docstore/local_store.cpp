@@ -33,7 +33,7 @@ namespace velmora::docstore {
 namespace {
 
 constexpr qint32 kApplicationId = 0x564C4D44; // "VLMD"
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 constexpr const char* kFormatMarker = "velmora-docstore";
 // Without a way to be woken (no inotify), listeners check the change log this often.
 constexpr int kPollIntervalMs = 5;
@@ -59,10 +59,11 @@ const char* const kSchema[] = {
     " seq INTEGER NOT NULL, ord INTEGER NOT NULL, path TEXT NOT NULL, data BLOB,"
     " version INTEGER NOT NULL, create_seconds INTEGER NOT NULL, create_nanos INTEGER NOT NULL,"
     " update_seconds INTEGER NOT NULL, update_nanos INTEGER NOT NULL, PRIMARY KEY (seq, ord))",
-    // Order-preserving keys of top-level scalar fields; they only narrow candidates.
+    // Order-preserving keys of top-level scalar fields; they only narrow candidates. An entry
+    // names its document by row id (docstore_documents.id).
     "CREATE TABLE IF NOT EXISTS docstore_field_index ("
     " parent TEXT NOT NULL, collection_id TEXT NOT NULL, field TEXT NOT NULL, key BLOB NOT NULL,"
-    " path TEXT NOT NULL, PRIMARY KEY (parent, field, key, path)) WITHOUT ROWID",
+    " doc_id INTEGER NOT NULL, PRIMARY KEY (parent, field, key, doc_id)) WITHOUT ROWID",
     "CREATE INDEX IF NOT EXISTS docstore_field_index_by_collection_id"
     " ON docstore_field_index (collection_id, field, key)",
     // Identities of recent commits sent by devices, so that a resent commit applies once.
@@ -76,36 +77,39 @@ const char* const kSchema[] = {
 constexpr const char* kSelectDocument =
     "SELECT path, data, version, create_seconds, create_nanos, update_seconds, update_nanos, id"
     " FROM docstore_documents WHERE path = ?1";
+constexpr const char* kSelectDocumentById =
+    "SELECT path, data, version, create_seconds, create_nanos, update_seconds, update_nanos, id"
+    " FROM docstore_documents WHERE id = ?1";
+// Candidates are read as (row id, version): most are decoded already.
 constexpr const char* kSelectByParent =
-    "SELECT path, data, version, create_seconds, create_nanos, update_seconds, update_nanos, id"
-    " FROM docstore_documents WHERE parent = ?1";
+    "SELECT id, version FROM docstore_documents WHERE parent = ?1";
 constexpr const char* kSelectByCollectionId =
-    "SELECT path, data, version, create_seconds, create_nanos, update_seconds, update_nanos, id"
-    " FROM docstore_documents WHERE collection_id = ?1";
+    "SELECT id, version FROM docstore_documents WHERE collection_id = ?1";
 constexpr const char* kUpsertDocument =
     "INSERT INTO docstore_documents (path, parent, collection_id, data, version, create_seconds,"
     " create_nanos, update_seconds, update_nanos) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"
     " ON CONFLICT (path) DO UPDATE SET data = excluded.data, version = excluded.version,"
     " create_seconds = excluded.create_seconds, create_nanos = excluded.create_nanos,"
-    " update_seconds = excluded.update_seconds, update_nanos = excluded.update_nanos";
-constexpr const char* kDeleteDocument = "DELETE FROM docstore_documents WHERE path = ?1";
+    " update_seconds = excluded.update_seconds, update_nanos = excluded.update_nanos"
+    " RETURNING id";
+constexpr const char* kDeleteDocument =
+    "DELETE FROM docstore_documents WHERE path = ?1 RETURNING id";
 constexpr const char* kSelectByParentIndex =
-    "SELECT d.path, d.data, d.version, d.create_seconds, d.create_nanos, d.update_seconds,"
-    " d.update_nanos, d.id FROM docstore_field_index i JOIN docstore_documents d"
-    " ON d.path = i.path"
+    "SELECT d.id, d.version FROM docstore_field_index i CROSS JOIN docstore_documents d"
+    " ON d.id = i.doc_id"
     " WHERE i.parent = ?1 AND i.field = ?2 AND i.key BETWEEN ?3 AND ?4";
 constexpr const char* kSelectByCollectionIdIndex =
-    "SELECT d.path, d.data, d.version, d.create_seconds, d.create_nanos, d.update_seconds,"
-    " d.update_nanos, d.id FROM docstore_field_index i JOIN docstore_documents d"
-    " ON d.path = i.path"
+    "SELECT d.id, d.version FROM docstore_field_index i CROSS JOIN docstore_documents d"
+    " ON d.id = i.doc_id"
     " WHERE i.collection_id = ?1 AND i.field = ?2 AND i.key BETWEEN ?3 AND ?4";
 constexpr const char* kInsertIndexEntry =
-    "INSERT OR IGNORE INTO docstore_field_index (parent, collection_id, field, key, path)"
+    "INSERT OR IGNORE INTO docstore_field_index (parent, collection_id, field, key, doc_id)"
     " VALUES (?1, ?2, ?3, ?4, ?5)";
 constexpr const char* kDeleteIndexEntry =
-    "DELETE FROM docstore_field_index WHERE parent = ?1 AND field = ?2 AND key = ?3 AND path = ?4";
+    "DELETE FROM docstore_field_index"
+    " WHERE parent = ?1 AND field = ?2 AND key = ?3 AND doc_id = ?4";
 constexpr const char* kSelectAllDocuments =
-    "SELECT path, parent, collection_id, data FROM docstore_documents";
+    "SELECT id, parent, collection_id, data FROM docstore_documents";
 constexpr const char* kInsertChange =
     "INSERT INTO docstore_changes (seq, ord, path, data, version, create_seconds, create_nanos,"
     " update_seconds, update_nanos) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
@@ -194,11 +198,17 @@ private:
 
     void openAndCheck(const QString& path);
     void rebuildFieldIndex();
-    void updateFieldIndex(const ResourcePath& path, const std::optional<StoredDocument>& before,
+    // Brings the index entries of the document in row rowId from before to after.
+    void updateFieldIndex(const ResourcePath& path, qint64 rowId,
+                          const std::optional<StoredDocument>& before,
                           const std::optional<StoredDocument>& after);
     // The document of the current row (path, data, version, times), decoded once per
     // version: a document's version names its content.
     StoredDocument readDocument(SqliteDatabase::Statement& s);
+    // The document in row id at this version, from the decoded ones or else read.
+    std::optional<StoredDocument> documentAt(qint64 id, qint64 version);
+    // Appends the documents of the candidate rows (id, version) the statement yields.
+    void readCandidates(SqliteDatabase::Statement& s, QList<StoredDocument>& out);
     qint64 readLastSeq();
     void initializeListener(ListenerId id);
     QList<StoredDocument> candidates(const QuerySpec& query);
@@ -336,14 +346,25 @@ void LocalStoreEngine::openAndCheck(const QString& path) {
 
     SqliteDatabase::Transaction transaction(m_db, SqliteDatabase::Transaction::Mode::immediate);
     {
+        // Read again under the write lock: another process may have set the file up since.
+        const bool hadMeta = m_db.queryInteger("SELECT count(*) FROM sqlite_master WHERE type = "
+                                               "'table' AND name = 'docstore_meta'") > 0;
+        const qint64 version =
+            hadMeta
+                ? m_db.queryInteger("SELECT value FROM docstore_meta WHERE key = 'schema_version'")
+                : kSchemaVersion;
+        if (version < 3) {
+            // Up to version 2 the field index named documents by path: it is built anew.
+            m_db.exec("DROP TABLE IF EXISTS docstore_field_index");
+        }
         for (const char* sql : kSchema) {
             m_db.exec(sql);
         }
         m_db.exec("INSERT OR IGNORE INTO docstore_meta (key, value) VALUES "
-                  "('format', 'velmora-docstore'), ('schema_version', 2), ('last_seq', 0)");
-        if (m_db.queryInteger("SELECT value FROM docstore_meta WHERE key = 'schema_version'") < 2) {
+                  "('format', 'velmora-docstore'), ('schema_version', 3), ('last_seq', 0)");
+        if (version < kSchemaVersion) {
             rebuildFieldIndex();
-            m_db.exec("UPDATE docstore_meta SET value = 2 WHERE key = 'schema_version'");
+            m_db.exec("UPDATE docstore_meta SET value = 3 WHERE key = 'schema_version'");
         }
         if (appId == 0) {
             m_db.exec("PRAGMA application_id = 1447841092"); // kApplicationId
@@ -351,13 +372,13 @@ void LocalStoreEngine::openAndCheck(const QString& path) {
     }
     transaction.commit();
     static_assert(kApplicationId == 1447841092);
-    static_assert(kSchemaVersion == 2);
+    static_assert(kSchemaVersion == 3);
 }
 
 void LocalStoreEngine::rebuildFieldIndex() {
     m_db.exec("DELETE FROM docstore_field_index");
     struct Row {
-        QString path;
+        qint64 id;
         QString parent;
         QString collectionId;
         Map fields;
@@ -366,7 +387,7 @@ void LocalStoreEngine::rebuildFieldIndex() {
     {
         SqliteDatabase::Statement s = m_db.prepare(kSelectAllDocuments);
         while (s.step()) {
-            rows.append(Row{s.text(0), s.text(1), s.text(2), engine::decodeMap(s.blob(3))});
+            rows.append(Row{s.integer(0), s.text(1), s.text(2), engine::decodeMap(s.blob(3))});
         }
     }
     for (const Row& row : rows) {
@@ -376,13 +397,13 @@ void LocalStoreEngine::rebuildFieldIndex() {
                 .bind(2, row.collectionId)
                 .bind(3, field)
                 .bindBlob(4, key)
-                .bind(5, row.path);
+                .bind(5, row.id);
             s.run();
         }
     }
 }
 
-void LocalStoreEngine::updateFieldIndex(const ResourcePath& path,
+void LocalStoreEngine::updateFieldIndex(const ResourcePath& path, qint64 rowId,
                                         const std::optional<StoredDocument>& before,
                                         const std::optional<StoredDocument>& after) {
     using Entries = QList<QPair<QString, QByteArray>>;
@@ -392,10 +413,7 @@ void LocalStoreEngine::updateFieldIndex(const ResourcePath& path,
     for (const auto& entry : old) {
         if (!now.contains(entry)) {
             SqliteDatabase::Statement s = m_db.prepare(kDeleteIndexEntry);
-            s.bind(1, parent)
-                .bind(2, entry.first)
-                .bindBlob(3, entry.second)
-                .bind(4, path.toString());
+            s.bind(1, parent).bind(2, entry.first).bindBlob(3, entry.second).bind(4, rowId);
             s.run();
         }
     }
@@ -406,7 +424,7 @@ void LocalStoreEngine::updateFieldIndex(const ResourcePath& path,
                 .bind(2, path.parent().lastSegment())
                 .bind(3, entry.first)
                 .bindBlob(4, entry.second)
-                .bind(5, path.toString());
+                .bind(5, rowId);
             s.run();
         }
     }
@@ -425,6 +443,27 @@ StoredDocument LocalStoreEngine::readDocument(SqliteDatabase::Statement& s) {
     StoredDocument d = decodeDocument(s);
     m_decoded.insert(id, d);
     return d;
+}
+
+std::optional<StoredDocument> LocalStoreEngine::documentAt(qint64 id, qint64 version) {
+    auto it = m_decoded.constFind(id);
+    if (it != m_decoded.cend() && it->version == version) {
+        return *it;
+    }
+    SqliteDatabase::Statement s = m_db.prepare(kSelectDocumentById);
+    s.bind(1, id);
+    if (!s.step()) {
+        return std::nullopt;
+    }
+    return readDocument(s);
+}
+
+void LocalStoreEngine::readCandidates(SqliteDatabase::Statement& s, QList<StoredDocument>& out) {
+    while (s.step()) {
+        if (std::optional<StoredDocument> d = documentAt(s.integer(0), s.integer(1))) {
+            out.append(std::move(*d));
+        }
+    }
 }
 
 qint64 LocalStoreEngine::readLastSeq() {
@@ -453,23 +492,17 @@ QList<StoredDocument> LocalStoreEngine::candidates(const QuerySpec& query) {
             .bind(2, range->field)
             .bindBlob(3, range->low)
             .bindBlob(4, range->high);
-        while (s.step()) {
-            out.append(readDocument(s));
-        }
+        readCandidates(s, out);
         return out;
     }
     if (query.allDescendants) {
         SqliteDatabase::Statement s = m_db.prepare(kSelectByCollectionId);
         s.bind(1, query.collectionId);
-        while (s.step()) {
-            out.append(readDocument(s));
-        }
+        readCandidates(s, out);
     } else {
         SqliteDatabase::Statement s = m_db.prepare(kSelectByParent);
         s.bind(1, query.collectionPath().toString());
-        while (s.step()) {
-            out.append(readDocument(s));
-        }
+        readCandidates(s, out);
     }
     return out;
 }
@@ -518,6 +551,7 @@ CommitResult LocalStoreEngine::commit(const QList<Write>& writes,
     for (const ResourcePath& path : batch.written()) {
         const std::optional<StoredDocument>& d = batch.after(path);
         QByteArray blob;
+        qint64 rowId = -1;
         if (d) {
             blob = engine::encodeMap(d->fields);
             SqliteDatabase::Statement s = m_db.prepare(kUpsertDocument);
@@ -530,13 +564,21 @@ CommitResult LocalStoreEngine::commit(const QList<Write>& writes,
                 .bind(7, static_cast<qint64>(d->createTime.nanos))
                 .bind(8, d->updateTime.seconds)
                 .bind(9, static_cast<qint64>(d->updateTime.nanos));
+            if (s.step()) {
+                rowId = s.integer(0);
+            }
             s.run();
         } else {
             SqliteDatabase::Statement s = m_db.prepare(kDeleteDocument);
             s.bind(1, path.toString());
+            if (s.step()) {
+                rowId = s.integer(0);
+            }
             s.run();
         }
-        updateFieldIndex(path, batch.before(path), d);
+        if (rowId >= 0) {
+            updateFieldIndex(path, rowId, batch.before(path), d);
+        }
         SqliteDatabase::Statement c = m_db.prepare(kInsertChange);
         c.bind(1, seq).bind(2, ord++).bind(3, path.toString());
         if (d) {

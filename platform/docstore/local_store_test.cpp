@@ -143,6 +143,82 @@ TEST(LocalStoreFile, OlderFilesGetTheirFieldIndexBuilt) {
               1);
 }
 
+qint64 queryCount(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    qint64 n = -1;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+        n = sqlite3_column_int64(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return n;
+}
+
+QStringList ids(const QuerySnapshot& s) {
+    QStringList out;
+    for (const DocumentSnapshot& d : s.docs()) {
+        out.append(d.path().toString());
+    }
+    return out;
+}
+
+// A file of schema version 2, whose field index named documents by path, is brought to the
+// current schema when opened: documents, sequence and queries are as before, and later
+// writes keep the new index exact.
+TEST(LocalStoreFile, MigratesSchemaVersionTwoFiles) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("db");
+    const QByteArray dump = readFile(
+        QStringLiteral(VELMORA_SOURCE_DIR "/platform/docstore/testdata/store_schema_v2.sql"));
+    ASSERT_FALSE(dump.isEmpty());
+    runSql(path, dump.constData());
+
+    auto store = LocalStore::open(path);
+    EXPECT_EQ(store->lastSequence(), 7);
+    EXPECT_EQ(queryCount(path, "SELECT value FROM docstore_meta WHERE key = 'schema_version'"),
+              LocalStore::schemaVersion());
+    constexpr const char* kDangling = "SELECT count(*) FROM docstore_field_index WHERE doc_id NOT "
+                                      "IN (SELECT id FROM docstore_documents)";
+    EXPECT_EQ(queryCount(path, "SELECT count(*) FROM docstore_field_index"), 18);
+    EXPECT_EQ(queryCount(path, kDangling), 0);
+
+    Firestore db(store);
+    auto items = db.collection("restaurants/r1/items");
+    EXPECT_EQ(ids(runTask(items.where("price", Op::greater, 25).get())),
+              (QStringList{"restaurants/r1/items/i3", "restaurants/r1/items/i2"}));
+    EXPECT_EQ(ids(runTask(items.where("inStock", Op::equal, true).orderBy("sortOrder").get())),
+              (QStringList{"restaurants/r1/items/i1", "restaurants/r1/items/i3"}));
+    EXPECT_EQ(ids(runTask(db.collectionGroup("items").where("name", Op::equal, "Tea").get())),
+              (QStringList{"restaurants/r1/items/i1", "restaurants/r2/items/i1"}));
+    EXPECT_FALSE(runTask(items.doc("gone").get()).exists());
+    EXPECT_EQ(runTask(db.doc("restaurants/r1").get()).get("name"), Value("Riverside"));
+
+    // Writes after the migration: a changed key moves, a removed document leaves no entry,
+    // and a new document may take the row id of the removed one.
+    runTask(items.doc("i1").update({{"price", 40}}));
+    runTask(db.doc("restaurants/r1").remove());
+    runTask(items.doc("i3").remove());
+    runTask(items.doc("i4").set({{"price", 26}, {"inStock", true}}));
+    EXPECT_EQ(store->lastSequence(), 11);
+    EXPECT_EQ(ids(runTask(items.where("price", Op::greater, 25).get())),
+              (QStringList{"restaurants/r1/items/i4", "restaurants/r1/items/i2",
+                           "restaurants/r1/items/i1"}));
+    EXPECT_TRUE(
+        runTask(db.collection("restaurants").where("active", Op::equal, true).get()).empty());
+    EXPECT_EQ(queryCount(path, kDangling), 0);
+
+    // Opened again, the migrated file serves the same answers.
+    store.reset();
+    EXPECT_EQ(ids(runTask(Firestore(LocalStore::open(path))
+                              .collection("restaurants/r1/items")
+                              .where("inStock", Op::equal, true)
+                              .get())),
+              (QStringList{"restaurants/r1/items/i1", "restaurants/r1/items/i4"}));
+}
+
 TEST(LocalStoreFile, CommitSequenceIsGapFreeAcrossClients) {
     QTemporaryDir dir;
     auto a = LocalStore::open(dir.filePath("db"));

@@ -448,6 +448,12 @@ static int compareNumbers(const Value& a, const Value& b) {
 }
 
 int compareValues(const Value& a, const Value& b) {
+    if (a.isInt() && b.isInt()) {
+        // The most common case, without the general dispatch below.
+        const qint64 x = a.toInt();
+        const qint64 y = b.toInt();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
     const int ta = typeOrder(a);
     const int tb = typeOrder(b);
     if (ta != tb) {

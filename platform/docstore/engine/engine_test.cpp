@@ -248,5 +248,84 @@ TEST(ViewDiffer, ChangesReplayOntoTheOldResult) {
     }
 }
 
+// applyQuery (slots, sort keys, scope by path text) agrees with the plain definition:
+// matches(), then DocumentOrder, then the cursor and the limit, over random documents of
+// mixed types and candidates from other collections whose paths share a prefix.
+TEST(QueryEngine, AppliedQueryAgreesWithMatchesAndOrder) {
+    QRandomGenerator random(7);
+    const QList<Value> samples = {
+        Value(),    Value(1),   Value(2),    Value(2.0),          Value(-1.5),
+        Value("a"), Value("b"), Value(true), Value(std::nan("")), Value(Timestamp{5, 0})};
+    const QStringList parents = {"r/x/items", "r/x/itemsb", "r/xi/items", "r/x/items/d1/items"};
+    QList<StoredDocument> docs;
+    for (int i = 0; i < 60; ++i) {
+        StoredDocument d;
+        d.path = ResourcePath::parse(
+            QStringLiteral("%1/d%2").arg(parents[random.bounded(parents.size())]).arg(i % 20));
+        for (const char* field : {"a", "b"}) {
+            if (random.bounded(5) != 0) {
+                d.fields.insert(field, samples[random.bounded(samples.size())]);
+            }
+        }
+        d.fields.insert("nested", Map{{"v", samples[random.bounded(samples.size())]}});
+        docs.append(d);
+    }
+    const QList<Op> ops = {Op::equal, Op::notEqual, Op::less, Op::greaterOrEqual};
+    for (int round = 0; round < 300; ++round) {
+        QuerySpec spec;
+        spec.parent = ResourcePath::parse("r/x");
+        spec.collectionId = "items";
+        spec.allDescendants = random.bounded(4) == 0;
+        const QStringList fields = {"a", "b", "nested.v"};
+        if (random.bounded(3) != 0) {
+            Filter f{FieldPath::parse(fields[random.bounded(fields.size())]),
+                     ops[random.bounded(ops.size())], samples[1 + random.bounded(7)]};
+            try {
+                validateFilter(spec, f);
+                spec.filters.append(f);
+            } catch (const StoreError&) {
+            }
+        }
+        for (int o = random.bounded(3); o > 0; --o) {
+            spec.orderBy.append(
+                OrderBy{FieldPath::parse(fields[random.bounded(fields.size())]),
+                        random.bounded(2) ? Direction::ascending : Direction::descending});
+        }
+        if (random.bounded(3) == 0) {
+            spec.limit = 1 + random.bounded(8);
+        }
+        const DocumentOrder order(spec);
+        if (random.bounded(4) == 0 && !docs.isEmpty()) {
+            const StoredDocument& at = docs[random.bounded(docs.size())];
+            Array cursor;
+            for (const OrderBy& o : normalizedOrderBy(spec)) {
+                cursor.append(o.field.isDocumentId() ? Value(at.path.toString())
+                                                     : fieldValue(at, o.field).value_or(Value()));
+            }
+            spec.startAfter = cursor;
+        }
+        QList<StoredDocument> expected;
+        for (const StoredDocument& d : docs) {
+            if (matches(spec, d) &&
+                (!spec.startAfter || order.isAfterCursor(d, *spec.startAfter))) {
+                expected.append(d);
+            }
+        }
+        std::stable_sort(expected.begin(), expected.end(), order);
+        if (spec.limit && expected.size() > *spec.limit) {
+            expected.resize(*spec.limit);
+        }
+        QStringList want;
+        for (const StoredDocument& d : expected) {
+            want.append(d.path.toString());
+        }
+        QStringList got;
+        for (const StoredDocument& d : applyQuery(spec, docs)) {
+            got.append(d.path.toString());
+        }
+        ASSERT_EQ(got, want) << round;
+    }
+}
+
 } // namespace
 } // namespace velmora::docstore::engine

@@ -48,8 +48,34 @@ bool containsValue(const Array& values, const Value& v) {
                        [&](const Value& e) { return compareValues(e, v) == 0; });
 }
 
-bool filterMatches(const Filter& filter, const StoredDocument& document) {
-    const std::optional<Value> field = fieldValue(document, filter.field);
+// A field's value inside the map, not copied; nullptr when missing. Nested maps are shared
+// with the document, so the pointer stays valid as long as the document's fields do.
+const Value* findField(const Map& fields, const FieldPath& field) {
+    const QStringList& segments = field.segments();
+    if (segments.isEmpty()) {
+        return nullptr;
+    }
+    auto it = fields.constFind(segments.first());
+    if (it == fields.cend()) {
+        return nullptr;
+    }
+    const Value* current = &it.value();
+    for (qsizetype i = 1; i < segments.size(); ++i) {
+        if (!current->isMap()) {
+            return nullptr;
+        }
+        const Map m = current->toMap(); // shares the nested map's data
+        auto next = m.constFind(segments[i]);
+        if (next == m.cend()) {
+            return nullptr;
+        }
+        current = &next.value();
+    }
+    return current;
+}
+
+// Whether the filter holds for the field's value (nullptr: the field is missing).
+bool filterMatches(const Filter& filter, const Value* field) {
     if (!field) {
         return false; // no operator matches a missing field, != and not-in included
     }
@@ -110,6 +136,64 @@ bool filterMatches(const Filter& filter, const StoredDocument& document) {
     }
     return false;
 }
+
+bool filterMatches(const Filter& filter, const StoredDocument& document) {
+    if (filter.field.isDocumentId()) {
+        const Value id(document.path.toString());
+        return filterMatches(filter, &id);
+    }
+    return filterMatches(filter, findField(document.fields, filter.field));
+}
+
+// One value of a document's sort key; integers, the most common keys, compare directly.
+struct SortKey {
+    const Value* value = nullptr; // nullptr: missing (sorts first)
+    qint64 integer = 0;
+    bool isInt = false;
+
+    static SortKey of(const Value* v) {
+        SortKey k;
+        k.value = v;
+        if (v && v->isInt()) {
+            k.isInt = true;
+            k.integer = v->toInt();
+        }
+        return k;
+    }
+    static int compare(const SortKey& a, const SortKey& b) {
+        if (a.isInt && b.isInt) {
+            return a.integer < b.integer ? -1 : (a.integer > b.integer ? 1 : 0);
+        }
+        if (!a.value || !b.value) {
+            return (!a.value && !b.value) ? 0 : (!a.value ? -1 : 1);
+        }
+        return compareValues(*a.value, *b.value);
+    }
+};
+
+// inScope() for many documents of one query: a document of one collection is told by its
+// path's text (segments are never empty and never hold '/').
+class ScopeCheck {
+public:
+    explicit ScopeCheck(const QuerySpec& query)
+        : m_query(query) {
+        if (!query.allDescendants) {
+            m_prefix = query.collectionPath().toString() + QLatin1Char('/');
+        }
+    }
+    bool operator()(const ResourcePath& path) const {
+        if (m_query.allDescendants) {
+            return inScope(m_query, path);
+        }
+        const QString& text = path.toString();
+        return text.size() > m_prefix.size() && text.startsWith(m_prefix) &&
+               text.indexOf(QLatin1Char('/'), m_prefix.size()) < 0;
+    }
+
+private:
+    const QuerySpec& m_query;
+    QString m_prefix;
+};
 
 } // namespace
 
@@ -305,27 +389,10 @@ QList<OrderBy> normalizedOrderBy(const QuerySpec& query) {
 }
 
 std::optional<Value> fieldValue(const Map& fields, const FieldPath& field) {
-    const QStringList& segments = field.segments();
-    if (segments.isEmpty()) {
-        return std::nullopt;
+    if (const Value* v = findField(fields, field)) {
+        return *v;
     }
-    auto it = fields.constFind(segments.first());
-    if (it == fields.cend()) {
-        return std::nullopt;
-    }
-    Value current = it.value();
-    for (qsizetype i = 1; i < segments.size(); ++i) {
-        if (!current.isMap()) {
-            return std::nullopt;
-        }
-        const Map m = current.toMap();
-        auto next = m.constFind(segments[i]);
-        if (next == m.cend()) {
-            return std::nullopt;
-        }
-        current = next.value();
-    }
-    return current;
+    return std::nullopt;
 }
 
 std::optional<Value> fieldValue(const StoredDocument& document, const FieldPath& field) {
@@ -362,7 +429,7 @@ bool matches(const QuerySpec& query, const StoredDocument& document) {
         }
     }
     for (const OrderBy& o : query.orderBy) {
-        if (!o.field.isDocumentId() && !fieldValue(document.fields, o.field)) {
+        if (!o.field.isDocumentId() && !findField(document.fields, o.field)) {
             return false;
         }
     }
@@ -370,22 +437,22 @@ bool matches(const QuerySpec& query, const StoredDocument& document) {
 }
 
 DocumentOrder::DocumentOrder(const QuerySpec& query)
-    : m_orders(normalizedOrderBy(query)) {}
+    : m_orders(normalizedOrderBy(query)) {
+    for (const OrderBy& o : m_orders) {
+        m_byDocumentId.push_back(o.field.isDocumentId());
+    }
+}
 
 int DocumentOrder::compare(const StoredDocument& a, const StoredDocument& b) const {
-    for (const OrderBy& o : m_orders) {
+    for (qsizetype i = 0; i < m_orders.size(); ++i) {
+        const OrderBy& o = m_orders[i];
         int c;
-        if (o.field.isDocumentId()) {
+        if (m_byDocumentId[static_cast<size_t>(i)]) {
             c = comparePaths(a.path, b.path);
         } else {
-            const std::optional<Value> x = fieldValue(a.fields, o.field);
-            const std::optional<Value> y = fieldValue(b.fields, o.field);
             // Missing fields only reach here for implicit orders; they sort first.
-            if (!x || !y) {
-                c = (!x && !y) ? 0 : (!x ? -1 : 1);
-            } else {
-                c = compareValues(*x, *y);
-            }
+            c = SortKey::compare(SortKey::of(findField(a.fields, o.field)),
+                                 SortKey::of(findField(b.fields, o.field)));
         }
         if (c != 0) {
             return o.direction == Direction::ascending ? c : -c;
@@ -402,7 +469,7 @@ bool DocumentOrder::isAfterCursor(const StoredDocument& document, const Array& c
         if (o.field.isDocumentId()) {
             c = comparePaths(document.path, ResourcePath::parse(cursor[i].toString()));
         } else {
-            const std::optional<Value> x = fieldValue(document.fields, o.field);
+            const Value* x = findField(document.fields, o.field);
             c = x ? compareValues(*x, cursor[i]) : -1;
         }
         if (c != 0) {
@@ -413,70 +480,103 @@ bool DocumentOrder::isAfterCursor(const StoredDocument& document, const Array& c
 }
 
 QList<StoredDocument> applyQuery(const QuerySpec& query, QList<StoredDocument> candidates) {
-    // Each document's sort key is read once; the sort then compares keys only.
-    struct Keyed {
-        QVarLengthArray<Value, 4> keys;
-        qsizetype index;
-    };
     const QList<OrderBy> orders = normalizedOrderBy(query);
-    std::vector<Keyed> keyed;
-    keyed.reserve(static_cast<size_t>(candidates.size()));
+    const size_t width = static_cast<size_t>(orders.size());
+    // Every distinct field the filters and orders read is looked up once per document, by
+    // its slot (-1: the document id).
+    QList<FieldPath> fields;
+    auto slotOf = [&](const FieldPath& f) {
+        if (f.isDocumentId()) {
+            return -1;
+        }
+        qsizetype at = fields.indexOf(f);
+        if (at < 0) {
+            fields.append(f);
+            at = fields.size() - 1;
+        }
+        return static_cast<int>(at);
+    };
+    std::vector<int> filterSlots;
+    for (const Filter& f : query.filters) {
+        filterSlots.push_back(slotOf(f.field));
+    }
+    std::vector<int> orderSlots;
+    for (const OrderBy& o : orders) {
+        orderSlots.push_back(slotOf(o.field));
+    }
     // The first orders are the explicit ones: a document without such a field is no match
-    // (as matches() decides); each field is looked up once for both.
-    const qsizetype explicitOrders = query.orderBy.size();
+    // (as matches() decides).
+    const size_t explicitOrders = static_cast<size_t>(query.orderBy.size());
+
+    std::vector<qsizetype> matched; // candidate indexes
+    std::vector<SortKey> keys;      // width keys per matched document
+    matched.reserve(static_cast<size_t>(candidates.size()));
+    keys.reserve(static_cast<size_t>(candidates.size()) * width);
+    QVarLengthArray<const Value*, 8> values(fields.size());
+    const ScopeCheck inQueryScope(query);
     for (qsizetype i = 0; i < candidates.size(); ++i) {
         const StoredDocument& d = candidates[i];
-        if (!inScope(query, d.path) ||
-            !std::all_of(query.filters.cbegin(), query.filters.cend(),
-                         [&](const Filter& f) { return filterMatches(f, d); })) {
+        if (!inQueryScope(d.path)) {
             continue;
         }
-        Keyed k;
-        k.index = i;
-        bool missing = false;
-        for (qsizetype o = 0; o < orders.size() && !missing; ++o) {
-            if (orders[o].field.isDocumentId()) {
-                k.keys.append(Value());
-                continue;
-            }
-            std::optional<Value> v = fieldValue(d.fields, orders[o].field);
-            // Missing for implicit orders only where their filters exclude the document.
-            missing = !v && o < explicitOrders;
-            k.keys.append(v ? std::move(*v) : Value());
+        for (qsizetype f = 0; f < fields.size(); ++f) {
+            values[f] = findField(d.fields, fields[f]);
         }
-        if (!missing) {
-            keyed.push_back(std::move(k));
+        bool in = true;
+        for (size_t f = 0; f < filterSlots.size() && in; ++f) {
+            const Filter& filter = query.filters[static_cast<qsizetype>(f)];
+            in = filterSlots[f] < 0 ? filterMatches(filter, d)
+                                    : filterMatches(filter, values[filterSlots[f]]);
+        }
+        for (size_t o = 0; o < explicitOrders && in; ++o) {
+            in = orderSlots[o] < 0 || values[orderSlots[o]];
+        }
+        if (!in) {
+            continue;
+        }
+        matched.push_back(i);
+        for (size_t o = 0; o < width; ++o) {
+            keys.push_back(orderSlots[o] < 0 ? SortKey{} : SortKey::of(values[orderSlots[o]]));
         }
     }
-    auto compareKeyed = [&](const Keyed& a, const Keyed& b) {
-        for (qsizetype i = 0; i < orders.size(); ++i) {
-            const int c = orders[i].field.isDocumentId()
-                              ? comparePaths(candidates[a.index].path, candidates[b.index].path)
-                              : compareValues(a.keys[i], b.keys[i]);
+
+    // Sorted by position in matched; a position's keys start at position * width.
+    std::vector<size_t> positions(matched.size());
+    for (size_t p = 0; p < positions.size(); ++p) {
+        positions[p] = p;
+    }
+    auto before = [&](size_t a, size_t b) {
+        for (size_t o = 0; o < width; ++o) {
+            const int c =
+                orderSlots[o] < 0
+                    ? comparePaths(candidates[matched[a]].path, candidates[matched[b]].path)
+                    : SortKey::compare(keys[a * width + o], keys[b * width + o]);
             if (c != 0) {
-                return (orders[i].direction == Direction::ascending ? c : -c) < 0;
+                return (orders[static_cast<qsizetype>(o)].direction == Direction::ascending
+                            ? c
+                            : -c) < 0;
             }
         }
         return false;
     };
-    std::sort(keyed.begin(), keyed.end(), compareKeyed);
+    std::sort(positions.begin(), positions.end(), before);
 
-    const DocumentOrder order(query);
-    auto first = keyed.begin();
+    auto first = positions.begin();
     if (query.startAfter) {
+        const DocumentOrder order(query);
         const Array& cursor = *query.startAfter;
-        first = std::partition_point(keyed.begin(), keyed.end(), [&](const Keyed& k) {
-            return !order.isAfterCursor(candidates[k.index], cursor);
+        first = std::partition_point(positions.begin(), positions.end(), [&](size_t p) {
+            return !order.isAfterCursor(candidates[matched[p]], cursor);
         });
     }
-    auto last = keyed.end();
+    auto last = positions.end();
     if (query.limit && last - first > *query.limit) {
         last = first + *query.limit;
     }
     QList<StoredDocument> out;
     out.reserve(last - first);
     for (auto it = first; it != last; ++it) {
-        out.append(std::move(candidates[it->index]));
+        out.append(std::move(candidates[matched[*it]]));
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #include "platform/docstore/engine/query.h"
 
 #include <optional>
+#include <vector>
 
 namespace velmora::docstore::engine {
 
@@ -47,6 +48,7 @@ public:
 
 private:
     QList<OrderBy> m_orders;
+    std::vector<bool> m_byDocumentId; // per order: ordered by the document path
 };
 
 // Filters, sorts, applies the cursor and the limit. Candidates may hold anything.
