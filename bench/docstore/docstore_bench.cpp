@@ -7,7 +7,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -313,52 +315,88 @@ void BM_CommitFannedOutToLiveQueries(benchmark::State& state) {
 BENCHMARK(BM_CommitFannedOutToLiveQueries)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 // A commit in another process reaching this process's listener (the peer stamps each write
-// with the monotonic clock, which both processes share).
+// with the monotonic clock, which both processes share). The listener waits in a blocking
+// event loop, as the application does. Arg 0: a temporary folder on disk; arg 1: a folder in
+// /dev/shm, where a commit's flush to disk costs nothing, so what is left is the store's own
+// way from one process to the other.
 void BM_CrossProcessNotification(benchmark::State& state) {
-    QTemporaryDir dir;
+    const bool inMemory = state.range(0) == 1;
+    if (inMemory && !QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
+        state.SkipWithError("no /dev/shm");
+        return;
+    }
+    QTemporaryDir dir(inMemory ? QStringLiteral("/dev/shm/velmora-bench-XXXXXX")
+                               : QDir::tempPath() + QStringLiteral("/velmora-bench-XXXXXX"));
     const QString path = dir.filePath("shared.db");
     auto store = LocalStore::open(path);
     Firestore db(store);
-    std::vector<double> latenciesMs;
+    const int count = 100;
+    std::vector<double> latenciesMs;   // stamp to snapshot
+    std::vector<double> commitMs;      // how long the writer's commits took (durable on return)
+    std::vector<double> afterCommitMs; // writer's commit returned to snapshot
+    std::vector<double> sinceStamp(count + 1, -1);
     qint64 lastN = 0;
+    QEventLoop loop;
     ListenerRegistration reg = db.doc("pings/p").snapshots([&](const DocumentSnapshot& s) {
         if (!s.exists()) {
             return;
         }
         const qint64 n = s.get("n").toInt();
-        if (n != lastN) {
+        if (n != lastN && n >= 1 && n <= count) {
             lastN = n;
-            latenciesMs.push_back(static_cast<double>(monotonicNs() - s.get("sentAtNs").toInt()) /
-                                  1e6);
+            sinceStamp[static_cast<size_t>(n)] =
+                static_cast<double>(monotonicNs() - s.get("sentAtNs").toInt()) / 1e6;
+            if (n == count) {
+                loop.quit();
+            }
         }
     });
     spinUntil([] { return false; }, 20);
     const QString peer = QStringLiteral(VELMORA_BINARY_DIR "/tests/velmora_docstore_peer");
     for (auto _ : state) {
-        latenciesMs.clear();
+        std::fill(sinceStamp.begin(), sinceStamp.end(), -1);
         lastN = 0;
         QProcess writer;
-        const int count = 100;
+        QObject::connect(&writer, &QProcess::finished, &loop, [&] {
+            QTimer::singleShot(1000, &loop, &QEventLoop::quit); // the last snapshot may follow
+        });
         writer.start(peer, {path, "write", "pings/p", QString::number(count), "3"});
         if (!writer.waitForStarted(5000)) {
             state.SkipWithError("peer process did not start");
             break;
         }
-        spinUntil([&] { return lastN == count || writer.state() == QProcess::NotRunning; }, 30000);
-        spinUntil([&] { return lastN == count; }, 1000);
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
         writer.waitForFinished(5000);
+        QList<QByteArray> lines = writer.readAllStandardOutput().split('\n');
+        for (int n = 1; n <= count; ++n) {
+            const double took = n <= lines.size() ? lines[n - 1].toDouble() / 1e6 : -1;
+            const double latency = sinceStamp[static_cast<size_t>(n)];
+            if (latency < 0 || took < 0) {
+                continue;
+            }
+            latenciesMs.push_back(latency);
+            commitMs.push_back(took);
+            afterCommitMs.push_back(latency - took);
+        }
     }
     if (latenciesMs.empty()) {
         return;
     }
-    std::sort(latenciesMs.begin(), latenciesMs.end());
-    auto pct = [&](double p) {
-        return latenciesMs[std::min(
-            latenciesMs.size() - 1,
-            static_cast<size_t>(p * static_cast<double>(latenciesMs.size())))];
+    auto pct = [](std::vector<double> v, double p) {
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
     };
-    state.counters["p50_ms"] = pct(0.50);
-    state.counters["p99_ms"] = pct(0.99);
+    // From the writer taking the commit's stamp to the listener's snapshot: the commit's
+    // own durable write (commit_*) is part of it.
+    state.counters["p50_ms"] = pct(latenciesMs, 0.50);
+    state.counters["p99_ms"] = pct(latenciesMs, 0.99);
+    state.counters["commit_p50_ms"] = pct(commitMs, 0.50);
+    state.counters["commit_p99_ms"] = pct(commitMs, 0.99);
+    // From the writer's commit call returning: below zero when the snapshot came first (the
+    // others are woken before the call returns).
+    state.counters["after_commit_p50_ms"] = pct(afterCommitMs, 0.50);
+    state.counters["after_commit_p99_ms"] = pct(afterCommitMs, 0.99);
     state.counters["received"] = static_cast<double>(latenciesMs.size());
 
     // Idle, with the listener open: the processor time this process spends waiting.
@@ -368,7 +406,12 @@ void BM_CrossProcessNotification(benchmark::State& state) {
     idle.exec();
     state.counters["idle_cpu_ms_per_s"] = static_cast<double>(processCpuNs() - cpuBefore) / 1e6;
 }
-BENCHMARK(BM_CrossProcessNotification)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrossProcessNotification)
+    ->ArgName("in_memory")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -241,6 +241,7 @@ private:
     // it (inotify) and then read the change log, which stays the source of truth.
     QString m_wakePath;
     int m_wakeWriteFd = -1;
+    bool m_wokeOthers = false; // the last commit's hook woke the other processes
     int m_inotifyFd = -1;
     int m_watch = -1;
     std::unique_ptr<QSocketNotifier> m_wakeNotifier;
@@ -256,6 +257,11 @@ LocalStoreEngine::LocalStoreEngine(const QString& path)
     m_timer->setInterval(kPollIntervalMs);
     QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(), [this] { pollChanges(); });
     m_wakePath = path + QStringLiteral("-wake");
+    // The others are woken as soon as a commit is in the log, before a checkpoint follows.
+    m_db.setWalCommitHook([this] {
+        m_wokeOthers = true;
+        wakeOthers();
+    });
 }
 
 LocalStoreEngine::~LocalStoreEngine() {
@@ -343,6 +349,7 @@ void LocalStoreEngine::openAndCheck(const QString& path) {
         }
     }
     m_db.exec("PRAGMA synchronous = FULL");
+    m_db.exec("PRAGMA cache_size = -8192");
 
     SqliteDatabase::Transaction transaction(m_db, SqliteDatabase::Transaction::Mode::immediate);
     {
@@ -625,8 +632,11 @@ CommitResult LocalStoreEngine::commit(const QList<Write>& writes,
         b.bind(1, seq - kRetainedCommits);
         b.run();
     }
+    m_wokeOthers = false;
     transaction.commit();
-    wakeOthers();
+    if (!m_wokeOthers) {
+        wakeOthers(); // no write-ahead log: no hook did it
+    }
     processChanges();
     return CommitResult{seq, commitTime};
 }

@@ -10,7 +10,9 @@ namespace velmora::docstore {
 
 namespace {
 constexpr int kBusyTimeoutMs = 10000;
-}
+// SQLite's own automatic checkpoint threshold (frames in the write-ahead log).
+constexpr int kAutoCheckpointFrames = 1000;
+} // namespace
 
 // ---- Statement ----
 
@@ -192,6 +194,23 @@ void SqliteDatabase::close() {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+}
+
+void SqliteDatabase::setWalCommitHook(std::function<void()> afterCommit) {
+    m_afterWalCommit = std::move(afterCommit);
+    // Replaces the automatic checkpoint, which walHook() runs in its place.
+    sqlite3_wal_hook(m_db, &SqliteDatabase::walHook, this);
+}
+
+int SqliteDatabase::walHook(void* self, sqlite3* db, const char* name, int frames) {
+    auto* database = static_cast<SqliteDatabase*>(self);
+    if (database->m_afterWalCommit) {
+        database->m_afterWalCommit();
+    }
+    if (frames >= kAutoCheckpointFrames) {
+        sqlite3_wal_checkpoint(db, name); // passive, as the automatic one: failures do not count
+    }
+    return SQLITE_OK;
 }
 
 void SqliteDatabase::exec(const char* sql) {

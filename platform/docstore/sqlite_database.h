@@ -82,6 +82,12 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     const QString& path() const { return m_path; }
 
+    // Calls afterCommit right after each commit of this connection is in the write-ahead log
+    // (durable and visible to other connections), before the log is checkpointed: the
+    // checkpoint SQLite would run itself then runs after it. Without a write-ahead log it is
+    // never called.
+    void setWalCommitHook(std::function<void()> afterCommit);
+
     // Runs fixed SQL without parameters (schema, pragmas, BEGIN/COMMIT).
     void exec(const char* sql);
     Statement prepare(const char* sql);
@@ -95,9 +101,12 @@ private:
         bool inUse = false; // a Statement holds it (it is never handed out twice at once)
     };
 
+    static int walHook(void* self, sqlite3* db, const char* name, int frames);
+
     sqlite3* m_db = nullptr;
     QString m_path;
     ErrorHandler m_onError;
+    std::function<void()> m_afterWalCommit;
     QHash<const char*, Cached*> m_statements;
 };
 

@@ -3,6 +3,9 @@
 #include "platform/docstore/store_error.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace velmora::docstore::engine {
 
@@ -107,6 +110,37 @@ void putValue(QByteArray& out, const Value& v) {
     }
 }
 
+// Field names repeat from document to document: decoded maps of one thread share one copy of
+// each short name (bounded, so odd data cannot grow it without end).
+class FieldNames {
+public:
+    QString get(const char* utf8, qsizetype size) {
+        if (size > kMaxLength) {
+            return QString::fromUtf8(utf8, size);
+        }
+        const std::string_view key(utf8, static_cast<size_t>(size));
+        if (auto it = m_names.find(key); it != m_names.end()) {
+            return it->second;
+        }
+        QString name = QString::fromUtf8(utf8, size);
+        if (m_names.size() < kMaxNames) {
+            m_names.emplace(std::string(key), name);
+        }
+        return name;
+    }
+
+private:
+    static constexpr qsizetype kMaxLength = 64;
+    static constexpr size_t kMaxNames = 4096;
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_names;
+};
+
+thread_local FieldNames t_fieldNames;
+
 [[noreturn]] void damaged() {
     throw StoreError(StoreErrorCode::internal,
                      QStringLiteral("A stored document is damaged and cannot be read."));
@@ -163,6 +197,15 @@ public:
             damaged();
         }
         QString out = QString::fromUtf8(m_p, static_cast<qsizetype>(n));
+        m_p += n;
+        return out;
+    }
+    QString fieldName() {
+        const quint64 n = varint();
+        if (n > static_cast<quint64>(m_end - m_p)) {
+            damaged();
+        }
+        QString out = t_fieldNames.get(m_p, static_cast<qsizetype>(n));
         m_p += n;
         return out;
     }
@@ -226,8 +269,9 @@ public:
         const quint64 n = count();
         Map m;
         for (quint64 i = 0; i < n; ++i) {
-            QString key = string();
-            m.insert(key, value(depth));
+            QString key = fieldName();
+            // Keys are stored in order: each one goes at the end.
+            m.insert(m.cend(), key, value(depth));
         }
         return m;
     }

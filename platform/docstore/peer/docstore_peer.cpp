@@ -3,7 +3,8 @@
 //
 //   velmora_docstore_peer <db> increment <document path> <field> <count>
 //   velmora_docstore_peer <db> write <document path> <count> <interval ms>
-//       sets {n: i, sentAtNs: <monotonic clock>} for i = 1..count
+//       sets {n: i, sentAtNs: <monotonic clock>} for i = 1..count, and prints how long each
+//       commit took (nanoseconds, one line each)
 
 #include "platform/docstore/local_store.h"
 
@@ -53,8 +54,10 @@ int main(int argc, char** argv) {
                 w.kind = Write::Kind::set;
                 w.path = path;
                 w.data.insert(QStringLiteral("n"), i);
-                w.data.insert(QStringLiteral("sentAtNs"), monotonicNs());
+                const qint64 sentAt = monotonicNs();
+                w.data.insert(QStringLiteral("sentAtNs"), sentAt);
                 store->commitNow({w});
+                std::printf("%lld\n", static_cast<long long>(monotonicNs() - sentAt));
                 if (intervalMs > 0 && i < count) {
                     QThread::msleep(static_cast<unsigned long>(intervalMs));
                 }
