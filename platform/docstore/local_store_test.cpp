@@ -5,6 +5,7 @@
 #include "platform/testing/test_support.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -217,6 +218,27 @@ TEST(LocalStoreFile, MigratesSchemaVersionTwoFiles) {
                               .where("inStock", Op::equal, true)
                               .get())),
               (QStringList{"restaurants/r1/items/i1", "restaurants/r1/items/i4"}));
+}
+
+// The store checkpoints the write-ahead log itself (after waking the other processes): the
+// log is reused instead of growing with every commit.
+TEST(LocalStoreFile, WriteAheadLogIsCheckpointed) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("db");
+    auto store = LocalStore::open(path);
+    const QString big(60000, QLatin1Char('x'));
+    for (int i = 0; i < 200; ++i) {
+        Write w;
+        w.kind = Write::Kind::set;
+        w.path = ResourcePath::parse(QStringLiteral("bills/b%1").arg(i % 3));
+        w.data = {{"text", big}, {"i", i}};
+        store->commitNow({w});
+    }
+    // About 25 pages per commit (document and change log): without checkpoints the log
+    // would hold all 5,000 of them, some 20 MB.
+    EXPECT_LT(QFileInfo(path + "-wal").size(), 8 * 1024 * 1024);
+    EXPECT_EQ(store->getDocumentNow(ResourcePath::parse("bills/b1"))->fields.value("i"),
+              Value(199));
 }
 
 TEST(LocalStoreFile, CommitSequenceIsGapFreeAcrossClients) {
