@@ -28,6 +28,27 @@ Map with(Map m, const char* key, const docstore::Value& value) {
     return m;
 }
 
+// One write and whether the rules let it through; a refusal always says why.
+struct Case {
+    const char* name;
+    const AccessContext& who;
+    const char* path;
+    std::optional<Map> before;
+    std::optional<Map> after;
+    bool allowed;
+};
+
+template <std::size_t N> void expectDecisions(const Case (&cases)[N]) {
+    for (const Case& c : cases) {
+        const AccessDecision decision = AccessRules::write(
+            c.who, ResourcePath::parse(QString::fromLatin1(c.path)), c.before, c.after);
+        EXPECT_EQ(decision.allowed, c.allowed) << c.name << ": " << decision.message.toStdString();
+        if (!c.allowed) {
+            EXPECT_FALSE(decision.message.isEmpty()) << c.name;
+        }
+    }
+}
+
 TEST(AccessRulesStaffRights, SettingsAndRightsAreWrittenByAdminsOnly) {
     const AccessContext admin = userOf(
         "adminA",
@@ -48,14 +69,6 @@ TEST(AccessRulesStaffRights, SettingsAndRightsAreWrittenByAdminsOnly) {
     const Map limit = with(with(restaurantA, "staffEditDeleteLimitMinutes", 0), "updatedAt", now);
     const Map order{{"name", "Table 4"}, {"items", docstore::Array{}}};
 
-    struct Case {
-        const char* name;
-        const AccessContext& who;
-        const char* path;
-        std::optional<Map> before;
-        std::optional<Map> after;
-        bool allowed;
-    };
     const Case cases[] = {
         {"admin saves tax rates", admin, "restaurants/A", restaurantA, taxes, true},
         {"staff saves tax rates", staff, "restaurants/A", restaurantA, taxes, false},
@@ -89,14 +102,7 @@ TEST(AccessRulesStaffRights, SettingsAndRightsAreWrittenByAdminsOnly) {
         {"staff deletes a take-away order", staff, "restaurants/A/tables/t2", order, std::nullopt,
          true},
     };
-    for (const Case& c : cases) {
-        const AccessDecision decision = AccessRules::write(
-            c.who, ResourcePath::parse(QString::fromLatin1(c.path)), c.before, c.after);
-        EXPECT_EQ(decision.allowed, c.allowed) << c.name << ": " << decision.message.toStdString();
-        if (!c.allowed) {
-            EXPECT_FALSE(decision.message.isEmpty()) << c.name;
-        }
-    }
+    expectDecisions(cases);
 }
 
 // Users of the older single-restaurant layout (no restaurant assigned) keep their settings in
@@ -111,14 +117,6 @@ TEST(AccessRulesStaffRights, LegacyLayoutSettingsLiveInTheDefaultRestaurant) {
     const Map stored{{"cgstPercentage", 0}, {"staffEditDeleteLimitMinutes", 5}};
     const Map limit = with(with(stored, "staffEditDeleteLimitMinutes", 0), "updatedAt", now);
 
-    struct Case {
-        const char* name;
-        const AccessContext& who;
-        const char* path;
-        std::optional<Map> before;
-        std::optional<Map> after;
-        bool allowed;
-    };
     const Case cases[] = {
         {"legacy admin saves tax rates", legacyAdmin, "restaurants/default", stored,
          with(with(stored, "cgstPercentage", 9), "updatedAt", now), true},
@@ -142,11 +140,7 @@ TEST(AccessRulesStaffRights, LegacyLayoutSettingsLiveInTheDefaultRestaurant) {
         {"an assigned admin creates a restaurant document", adminA, "restaurants/N", std::nullopt,
          taxes, false},
     };
-    for (const Case& c : cases) {
-        const AccessDecision decision = AccessRules::write(
-            c.who, ResourcePath::parse(QString::fromLatin1(c.path)), c.before, c.after);
-        EXPECT_EQ(decision.allowed, c.allowed) << c.name << ": " << decision.message.toStdString();
-    }
+    expectDecisions(cases);
 
     const ResourcePath legacyDoc = ResourcePath::parse(QStringLiteral("restaurants/default"));
     EXPECT_TRUE(AccessRules::readDocument(legacyAdmin, legacyDoc, stored).allowed);

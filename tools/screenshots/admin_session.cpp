@@ -2,8 +2,11 @@
 
 #include "app/core/models/user_profile.h"
 #include "app/core/services/restaurant_session.h"
+#include "platform/auth/local_auth.h"
+#include "platform/auth/session_store.h"
 #include "platform/docstore/docstore.h"
 #include "platform/docstore/local_store.h"
+#include "platform/ui/navigator.h"
 #include "platform/ui/service_registry.h"
 
 #include <QDir>
@@ -25,6 +28,23 @@ void openAdminSession(ScreenshotContext& ctx, const QString& selectedRestaurantI
     profile.restaurantId = "r1";
     session.profile.set(profile);
     session.selectedRestaurantId = selectedRestaurantId;
+}
+
+std::shared_ptr<auth::LocalAuth> openStoreWithAccounts(ScreenshotContext& ctx) {
+    const QString path = QDir(ctx.dataDir()).filePath("velmora.db");
+    auto store = docstore::LocalStore::open(path);
+    docstore::Firestore::setInstance(store);
+    auth::LocalAuthOptions options;
+    options.databasePath = path;
+    options.sessionStore = std::make_shared<auth::MemorySessionStore>();
+    auto accounts = std::make_shared<auth::LocalAuth>(options);
+    auth::Auth::setInstance(accounts);
+    ctx.onFinished([] {
+        ui::Navigator::root().clear();
+        auth::Auth::setInstance(nullptr);
+        docstore::Firestore::setInstance(nullptr);
+    });
+    return accounts;
 }
 
 } // namespace velmora::screenshots

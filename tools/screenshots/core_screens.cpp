@@ -1,6 +1,7 @@
 // The sign-in screen (wide and narrow), the blocked screen and the shell in each tab mode, over
 // an embedded store and real accounts in the screen's data folder.
 
+#include "tools/screenshots/admin_session.h"
 #include "tools/screenshots/screenshot_registry.h"
 
 #include "app/core/bindings/core_binding.h"
@@ -28,19 +29,7 @@ namespace {
 
 // The process database and accounts in the screen's folder, and the core's registrations.
 std::shared_ptr<auth::LocalAuth> openStore(ScreenshotContext& ctx) {
-    const QString path = QDir(ctx.dataDir()).filePath("velmora.db");
-    auto store = docstore::LocalStore::open(path);
-    docstore::Firestore::setInstance(store);
-    auth::LocalAuthOptions options;
-    options.databasePath = path;
-    options.sessionStore = std::make_shared<auth::MemorySessionStore>();
-    auto accounts = std::make_shared<auth::LocalAuth>(options);
-    auth::Auth::setInstance(accounts);
-    ctx.onFinished([] {
-        velmora::ui::Navigator::root().clear();
-        auth::Auth::setInstance(nullptr);
-        docstore::Firestore::setInstance(nullptr);
-    });
+    auto accounts = velmora::screenshots::openStoreWithAccounts(ctx);
     velmora::CoreBinding::dependencies();
     velmora::AuthBinding::dependencies();
     velmora::ShellBinding::dependencies();

@@ -2,6 +2,7 @@
 // with the restaurant's users, the profile (admin and staff) and the page of a screen that is
 // not built yet, over an embedded store and real accounts in the screen's data folder.
 
+#include "tools/screenshots/admin_session.h"
 #include "tools/screenshots/screenshot_registry.h"
 
 #include "app/core/bindings/core_binding.h"
@@ -37,19 +38,7 @@ enum class Who { admin, staff };
 // Restaurant "Spice Route" with its admin Asha and two staff members; signs in the one asked
 // for and loads the role as the hub does.
 ui::NavigatorHost& openSettings(ScreenshotContext& ctx, Who who) {
-    const QString path = QDir(ctx.dataDir()).filePath("velmora.db");
-    auto store = docstore::LocalStore::open(path);
-    docstore::Firestore::setInstance(store);
-    auth::LocalAuthOptions options;
-    options.databasePath = path;
-    options.sessionStore = std::make_shared<auth::MemorySessionStore>();
-    auto accounts = std::make_shared<auth::LocalAuth>(options);
-    auth::Auth::setInstance(accounts);
-    ctx.onFinished([] {
-        ui::Navigator::root().clear();
-        auth::Auth::setInstance(nullptr);
-        docstore::Firestore::setInstance(nullptr);
-    });
+    auto accounts = velmora::screenshots::openStoreWithAccounts(ctx);
     velmora::CoreBinding::dependencies();
     velmora::ShellBinding::dependencies();
     velmora::SettingsBinding::dependencies();

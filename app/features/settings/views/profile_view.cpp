@@ -168,12 +168,7 @@ QLineEdit* ProfileView::passwordField(const QString& objectName, const QString& 
     auto* field = new QLineEdit(parent);
     field->setObjectName(objectName);
     field->setEchoMode(QLineEdit::Password);
-    field->setStyleSheet(
-        QStringLiteral("QLineEdit { %1 border: 1px solid %2; border-radius: 8px; "
-                       "padding: 8px 10px; background: white; lineedit-password-character: 8226; }"
-                       "QLineEdit:focus { border: 1px solid %3; }")
-            .arg(MyFont::regular(14, AppColors::bodyText).styleSheet(), AppColors::border.name(),
-                 AppColors::accent.name()));
+    field->setStyleSheet(settingsFieldStyle());
     auto* eye = field->addAction(AppStyle::icon(AppIcon::visibility, AppColors::muted, 20),
                                  QLineEdit::TrailingPosition);
     eye->setObjectName(objectName + QStringLiteral("Eye"));

@@ -38,18 +38,6 @@ QLineEdit* rateField(const QString& objectName, QWidget* parent) {
     return field;
 }
 
-QWidget* heading(const QString& title, const QString& line, QWidget* parent) {
-    auto* block = new QWidget(parent);
-    auto* layout = new QVBoxLayout(block);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    layout->addWidget(AppStyle::label(title, MyFont::bold(AppColors::navy, 15), block));
-    auto* text = AppStyle::label(line, MyFont::regular(12, AppColors::muted), block);
-    text->setWordWrap(true);
-    layout->addWidget(text);
-    return block;
-}
-
 } // namespace
 
 SettingsBillingSectionPage::SettingsBillingSectionPage(QWidget* parent)
@@ -66,8 +54,8 @@ SettingsBillingSectionPage::SettingsBillingSectionPage(QWidget* parent)
     printerLayout->setContentsMargins(0, 12, 0, 4);
     printerLayout->setSpacing(4);
     auto* printerHeading =
-        heading(QStringLiteral("Receipt printer"),
-                QStringLiteral("Paper width for billing receipts (USB thermal)"), printer);
+        settingsHeading(QStringLiteral("Receipt printer"),
+                        QStringLiteral("Paper width for billing receipts (USB thermal)"), printer);
     printerHeading->setContentsMargins(16, 0, 16, 0);
     printerLayout->addWidget(printerHeading);
     static const PosPrinterType types[] = {PosPrinterType::tvs80, PosPrinterType::rugtek80,
@@ -134,8 +122,9 @@ QWidget* SettingsBillingSectionPage::buildTaxBlock() {
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(10);
-    layout->addWidget(heading(QStringLiteral("CGST & SGST"),
-                              QStringLiteral("Applied on final billing (0 = hidden)"), block));
+    layout->addWidget(settingsHeading(QStringLiteral("CGST & SGST"),
+                                      QStringLiteral("Applied on final billing (0 = hidden)"),
+                                      block));
     auto* fields = new QHBoxLayout;
     fields->setSpacing(12);
     const auto addField = [&](const QString& name, const QString& label) {

@@ -9,7 +9,6 @@
 #include "platform/ui/busy_overlay.h"
 #include "platform/ui/service_registry.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -23,18 +22,6 @@ namespace {
 
 constexpr auto kTag = "SettingsPermissionsSectionPage";
 
-QWidget* heading(const QString& title, const QString& line, QWidget* parent) {
-    auto* block = new QWidget(parent);
-    auto* layout = new QVBoxLayout(block);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    layout->addWidget(AppStyle::label(title, MyFont::bold(AppColors::navy, 15), block));
-    auto* text = AppStyle::label(line, MyFont::regular(12, AppColors::muted), block);
-    text->setWordWrap(true);
-    layout->addWidget(text);
-    return block;
-}
-
 } // namespace
 
 SettingsPermissionsSectionPage::SettingsPermissionsSectionPage(QWidget* parent)
@@ -46,7 +33,7 @@ SettingsPermissionsSectionPage::SettingsPermissionsSectionPage(QWidget* parent)
     auto* limitLayout = new QVBoxLayout(limit);
     limitLayout->setContentsMargins(16, 14, 16, 14);
     limitLayout->setSpacing(10);
-    limitLayout->addWidget(heading(
+    limitLayout->addWidget(settingsHeading(
         QStringLiteral("Staff edit/delete time limit"),
         QStringLiteral("Minutes staff can edit/delete the latest order after it is placed (0 = "
                        "staff cannot edit or delete). Admins are never restricted."),
@@ -57,12 +44,7 @@ SettingsPermissionsSectionPage::SettingsPermissionsSectionPage(QWidget* parent)
     m_limitField->setObjectName(QStringLiteral("limitField"));
     m_limitField->setPlaceholderText(QStringLiteral("e.g. 10"));
     m_limitField->setMaxLength(9);
-    m_limitField->setStyleSheet(
-        QStringLiteral("QLineEdit { %1 border: 1px solid %2; border-radius: 8px; "
-                       "padding: 8px 10px; background: white; }"
-                       "QLineEdit:focus { border: 1px solid %3; }")
-            .arg(MyFont::regular(14, AppColors::bodyText).styleSheet(), AppColors::border.name(),
-                 AppColors::accent.name()));
+    m_limitField->setStyleSheet(settingsFieldStyle());
     limitLayout->addWidget(m_limitField);
     m_saveButton = new SettingsSaveButton(QStringLiteral("Save"), limit);
     m_saveButton->setObjectName(QStringLiteral("saveLimitButton"));
@@ -78,7 +60,7 @@ SettingsPermissionsSectionPage::SettingsPermissionsSectionPage(QWidget* parent)
     auto* deliveredLayout = new QVBoxLayout(delivered);
     deliveredLayout->setContentsMargins(0, 14, 0, 8);
     deliveredLayout->setSpacing(8);
-    auto* deliveredHeading = heading(
+    auto* deliveredHeading = settingsHeading(
         QStringLiteral("Allow Mark as Delivered"),
         QStringLiteral("When enabled for a user, they can mark paid orders as delivered. Off by "
                        "default for everyone."),
@@ -202,13 +184,7 @@ void SettingsPermissionsSectionPage::showUsers(const QList<StaffMember>& users) 
     }
     for (int i = 0; i < users.size(); ++i) {
         if (i > 0) {
-            auto* divider = new QFrame(m_usersList);
-            divider->setObjectName(QStringLiteral("userDivider"));
-            divider->setFixedHeight(1);
-            divider->setStyleSheet(QStringLiteral("QFrame#userDivider { background: %1; "
-                                                  "border: none; margin-left: 68px; }")
-                                       .arg(AppColors::divider.name()));
-            m_usersLayout->addWidget(divider);
+            m_usersLayout->addWidget(settingsDivider(m_usersList));
         }
         m_usersLayout->addWidget(userRow(users[i]));
     }

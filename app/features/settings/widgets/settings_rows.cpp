@@ -44,6 +44,37 @@ void showSettingsMessage(const QString& message, SettingsMessageTone tone, const
     ui::MessageBar::show(options);
 }
 
+QWidget* settingsHeading(const QString& title, const QString& line, QWidget* parent) {
+    auto* block = new QWidget(parent);
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(AppStyle::label(title, MyFont::bold(AppColors::navy, 15), block));
+    auto* text = AppStyle::label(line, MyFont::regular(12, AppColors::muted), block);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    return block;
+}
+
+QString settingsFieldStyle() {
+    return QStringLiteral("QLineEdit { %1 border: 1px solid %2; border-radius: 8px; "
+                          "padding: 8px 10px; background: white; "
+                          "lineedit-password-character: 8226; }"
+                          "QLineEdit:focus { border: 1px solid %3; }")
+        .arg(MyFont::regular(14, AppColors::bodyText).styleSheet(), AppColors::border.name(),
+             AppColors::accent.name());
+}
+
+QWidget* settingsDivider(QWidget* parent) {
+    auto* divider = new QFrame(parent);
+    divider->setObjectName(QStringLiteral("settingsDivider"));
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("QFrame#settingsDivider { background: %1; "
+                                          "border: none; margin-left: 68px; }")
+                               .arg(AppColors::divider.name()));
+    return divider;
+}
+
 QWidget* settingsRowLead(AppIcon icon, const QColor& accent, QWidget* parent) {
     auto* circle = new QLabel(parent);
     circle->setObjectName(QStringLiteral("rowIcon"));
@@ -157,13 +188,7 @@ SettingsGroupedSection::SettingsGroupedSection(const QList<QWidget*>& rows, QWid
     bool first = true;
     for (QWidget* row : rows) {
         if (!first) {
-            auto* divider = new QFrame(this);
-            divider->setObjectName(QStringLiteral("settingsDivider"));
-            divider->setFixedHeight(1);
-            divider->setStyleSheet(QStringLiteral("QFrame#settingsDivider { background: %1; "
-                                                  "border: none; margin-left: 68px; }")
-                                       .arg(AppColors::divider.name()));
-            layout->addWidget(divider);
+            layout->addWidget(settingsDivider(this));
         }
         first = false;
         row->setParent(this);

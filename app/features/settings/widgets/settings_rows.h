@@ -148,6 +148,13 @@ enum class SettingsMessageTone { plain, success, failure };
 void showSettingsMessage(const QString& message, SettingsMessageTone tone,
                          const QString& title = {}, int durationMs = 4000);
 
+// A block's heading: a bold title over a line of explanation.
+QWidget* settingsHeading(const QString& title, const QString& line, QWidget* parent);
+// The style sheet of the pages' one-line text fields.
+QString settingsFieldStyle();
+// The thin line between neighbouring rows, indented past the rows' icon circle.
+QWidget* settingsDivider(QWidget* parent);
+
 // The icon circle and the two text lines shared by the rows.
 QWidget* settingsRowLead(AppIcon icon, const QColor& accent, QWidget* parent);
 QWidget* settingsRowTexts(const QString& title, const QString& subtitle, QWidget* parent);
