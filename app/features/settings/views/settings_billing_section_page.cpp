@@ -191,27 +191,9 @@ void SettingsBillingSectionPage::saveTaxSettings() {
         showSettingsMessage(QString::fromLatin1(kOutOfRange), SettingsMessageTone::plain);
         return;
     }
-    auto watch = m_lifetime.watch();
-    runDetached(
-        [](LifetimeGuard::Watch alive, SettingsController& c, double cgstRate,
-           double sgstRate) -> QCoro::Task<void> {
-            bool saved = false;
-            try {
-                saved = co_await c.saveTaxSettings(cgstRate, sgstRate);
-            } catch (...) {
-                debugLog(QString::fromLatin1(kTag),
-                         QStringLiteral("Saving the tax rates failed: ") + currentErrorMessage());
-            }
-            if (!alive) {
-                co_return;
-            }
-            if (saved) {
-                showSettingsMessage(QString::fromLatin1(kSaved), SettingsMessageTone::success);
-            } else {
-                showSettingsMessage(QString::fromLatin1(kSaveFailed), SettingsMessageTone::failure);
-            }
-        }(watch, m_controller, cgst, sgst),
-        QString::fromLatin1(kTag), QStringLiteral("Saving the tax rates"));
+    auto save = m_controller.saveTaxSettings(cgst, sgst);
+    runSettingsSave(std::move(save), m_lifetime.watch(), QString::fromLatin1(kSaved),
+                    QString::fromLatin1(kSaveFailed), QString::fromLatin1(kTag));
 }
 
 } // namespace velmora

@@ -143,26 +143,9 @@ void SettingsPermissionsSectionPage::save() {
         showSettingsMessage(QString::fromLatin1(kInvalidMinutes), SettingsMessageTone::plain);
         return;
     }
-    auto watch = m_lifetime.watch();
-    runDetached(
-        [](LifetimeGuard::Watch alive, SettingsController& c, int value) -> QCoro::Task<void> {
-            bool saved = false;
-            try {
-                saved = co_await c.saveStaffEditDeleteLimit(value);
-            } catch (...) {
-                debugLog(QString::fromLatin1(kTag),
-                         QStringLiteral("Saving the time limit failed: ") + currentErrorMessage());
-            }
-            if (!alive) {
-                co_return;
-            }
-            if (saved) {
-                showSettingsMessage(QString::fromLatin1(kSaved), SettingsMessageTone::success);
-            } else {
-                showSettingsMessage(QString::fromLatin1(kSaveFailed), SettingsMessageTone::failure);
-            }
-        }(watch, m_controller, *minutes),
-        QString::fromLatin1(kTag), QStringLiteral("Saving the time limit"));
+    auto save = m_controller.saveStaffEditDeleteLimit(*minutes);
+    runSettingsSave(std::move(save), m_lifetime.watch(), QString::fromLatin1(kSaved),
+                    QString::fromLatin1(kSaveFailed), QString::fromLatin1(kTag));
 }
 
 void SettingsPermissionsSectionPage::showUsers(const QList<StaffMember>& users) {

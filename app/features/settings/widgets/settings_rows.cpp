@@ -2,6 +2,8 @@
 
 #include "app/styles/app_colors.h"
 #include "app/styles/my_font.h"
+#include "platform/common/debug_log.h"
+#include "platform/common/detached_task.h"
 #include "platform/ui/busy_overlay.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
@@ -42,6 +44,26 @@ void showSettingsMessage(const QString& message, SettingsMessageTone tone, const
         options.background = AppColors::error;
     }
     ui::MessageBar::show(options);
+}
+
+void runSettingsSave(QCoro::Task<bool> save, LifetimeGuard::Watch page, QString savedText,
+                     QString failedText, QString tag) {
+    runDetached(
+        [](QCoro::Task<bool> running, LifetimeGuard::Watch alive, QString saved, QString failed,
+           QString logTag) -> QCoro::Task<void> {
+            bool ok = false;
+            try {
+                ok = co_await std::move(running);
+            } catch (...) {
+                debugLog(logTag, QStringLiteral("Saving failed: ") + currentErrorMessage());
+            }
+            if (!alive) {
+                co_return;
+            }
+            showSettingsMessage(ok ? saved : failed,
+                                ok ? SettingsMessageTone::success : SettingsMessageTone::failure);
+        }(std::move(save), page, std::move(savedText), std::move(failedText), tag),
+        tag, QStringLiteral("Saving"));
 }
 
 QWidget* settingsHeading(const QString& title, const QString& line, QWidget* parent) {

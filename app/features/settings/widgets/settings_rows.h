@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/styles/app_style.h"
+#include "platform/common/lifetime_guard.h"
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -147,6 +149,12 @@ private:
 enum class SettingsMessageTone { plain, success, failure };
 void showSettingsMessage(const QString& message, SettingsMessageTone tone,
                          const QString& title = {}, int durationMs = 4000);
+
+// Waits for a page's save without blocking: a true answer shows the saved text in green; a false
+// answer or a failure (logged under the tag) shows the failed text in red; nothing once the page
+// is gone.
+void runSettingsSave(QCoro::Task<bool> save, LifetimeGuard::Watch page, QString savedText,
+                     QString failedText, QString tag);
 
 // A block's heading: a bold title over a line of explanation.
 QWidget* settingsHeading(const QString& title, const QString& line, QWidget* parent);
