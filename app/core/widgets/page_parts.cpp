@@ -3,12 +3,14 @@
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
+#include "platform/ui/busy_overlay.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -60,6 +62,47 @@ QScrollArea* makePageScrollArea(QWidget* parent) {
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") +
                           AppStyle::scrollBars());
     return scroll;
+}
+
+PagedListBody makePagedListBody(QWidget* parent, const QString& listName, int spacing) {
+    PagedListBody parts;
+    parts.body = new QStackedWidget(parent);
+    auto* loading = new QWidget(parts.body);
+    auto* loadingLayout = new QVBoxLayout(loading);
+    auto* spinner = new ui::Spinner(loading);
+    spinner->setObjectName(QStringLiteral("loadingSpinner"));
+    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    parts.body->addWidget(loading);
+
+    parts.scrollArea = makePageScrollArea(parts.body);
+    parts.scrollArea->setObjectName(listName);
+    parts.content = new QWidget;
+    parts.content->setObjectName(listName + QStringLiteral("Content"));
+    parts.content->setStyleSheet(
+        QStringLiteral("QWidget#%1 { background: %2; }")
+            .arg(parts.content->objectName(), AppColors::background.name()));
+    parts.list = new QVBoxLayout(parts.content);
+    parts.list->setContentsMargins(16, 12, 16, 16);
+    parts.list->setSpacing(spacing);
+    parts.scrollArea->setWidget(parts.content);
+    parts.body->addWidget(parts.scrollArea);
+
+    parts.emptyText = AppStyle::label(QString(), MyFont::regular(15, AppColors::muted), parts.body);
+    parts.emptyText->setObjectName(QStringLiteral("emptyText"));
+    parts.emptyText->setAlignment(Qt::AlignCenter);
+    parts.emptyText->setWordWrap(true);
+    parts.body->addWidget(parts.emptyText);
+    return parts;
+}
+
+void clearLayout(QVBoxLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
 }
 
 QString pageFieldStyle() {

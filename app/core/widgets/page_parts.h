@@ -11,6 +11,8 @@ class QLabel;
 class QLineEdit;
 class QObject;
 class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
 class QToolButton;
 class QWidget;
 
@@ -34,6 +36,24 @@ QToolButton* addPageBarAction(const PageAppBar& bar, AppIcon icon, const QColor&
 // A frameless, transparent scroll area with the application's scroll bars whose content is
 // resized with it.
 QScrollArea* makePageScrollArea(QWidget* parent);
+
+// The body of a list that loads in pages: a spinner (page kLoadingPage), the scrolled list
+// (kListPage; its content is `content` with the layout `list`, object name listName) and a
+// centred text (kEmptyPage, "emptyText").
+struct PagedListBody {
+    static constexpr int kLoadingPage = 0;
+    static constexpr int kListPage = 1;
+    static constexpr int kEmptyPage = 2;
+    QStackedWidget* body = nullptr;
+    QScrollArea* scrollArea = nullptr;
+    QWidget* content = nullptr;
+    QVBoxLayout* list = nullptr;
+    QLabel* emptyText = nullptr;
+};
+PagedListBody makePagedListBody(QWidget* parent, const QString& listName, int spacing);
+
+// Takes every item out of the layout; its widgets are hidden at once and deleted later.
+void clearLayout(QVBoxLayout* layout);
 
 // The outline of the back office's text fields.
 QString pageFieldStyle();

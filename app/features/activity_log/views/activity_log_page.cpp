@@ -135,35 +135,15 @@ void ActivityLogPage::buildUi() {
     layout->addWidget(header);
 
     // Body: spinner, list or empty text.
-    m_body = new QStackedWidget(this);
+    const PagedListBody list = makePagedListBody(this, QStringLiteral("logList"), 10);
+    m_body = list.body;
     m_body->setObjectName(QStringLiteral("body"));
-
-    auto* loadingPage = new QWidget(m_body);
-    auto* loadingLayout = new QVBoxLayout(loadingPage);
-    auto* loadingSpinner = new ui::Spinner(loadingPage);
-    loadingSpinner->setObjectName(QStringLiteral("loadingSpinner"));
-    loadingLayout->addWidget(loadingSpinner, 0, Qt::AlignCenter);
-    m_body->addWidget(loadingPage);
-
-    m_scrollArea = makePageScrollArea(m_body);
-    m_scrollArea->setObjectName(QStringLiteral("logList"));
-    m_listContent = new QWidget;
-    m_listContent->setObjectName(QStringLiteral("logListContent"));
-    m_listContent->setStyleSheet(QStringLiteral("QWidget#logListContent { background: %1; }")
-                                     .arg(AppColors::background.name()));
-    m_listLayout = new QVBoxLayout(m_listContent);
-    m_listLayout->setContentsMargins(16, 12, 16, 16);
-    m_listLayout->setSpacing(10);
-    m_scrollArea->setWidget(m_listContent);
+    m_scrollArea = list.scrollArea;
+    m_listContent = list.content;
+    m_listLayout = list.list;
+    m_emptyText = list.emptyText;
     connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { onScroll(); });
-    m_body->addWidget(m_scrollArea);
-
-    m_emptyText = AppStyle::label(QString(), MyFont::regular(15, AppColors::muted), m_body);
-    m_emptyText->setObjectName(QStringLiteral("emptyText"));
-    m_emptyText->setAlignment(Qt::AlignCenter);
-    m_emptyText->setWordWrap(true);
-    m_body->addWidget(m_emptyText);
 
     layout->addWidget(m_body, 1);
 }
@@ -204,13 +184,7 @@ void ActivityLogPage::rebuild() {
 
     // Keep the scroll listener quiet while the list is refilled.
     const QSignalBlocker blocker(m_scrollArea->verticalScrollBar());
-    while (QLayoutItem* item = m_listLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(m_listLayout);
 
     if (busy && entries.isEmpty()) {
         m_body->setCurrentIndex(0);

@@ -160,33 +160,14 @@ void TransactionsPage::build() {
     headerLayout->addWidget(m_searchField);
     layout->addWidget(header);
 
-    m_body = new QStackedWidget(this);
-    auto* loading = new QWidget(m_body);
-    auto* loadingLayout = new QVBoxLayout(loading);
-    auto* spinner = new ui::Spinner(loading);
-    spinner->setObjectName(QStringLiteral("loadingSpinner"));
-    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    m_body->addWidget(loading);
-
-    m_scrollArea = makePageScrollArea(m_body);
-    m_scrollArea->setObjectName(QStringLiteral("billList"));
-    m_listContent = new QWidget;
-    m_listContent->setObjectName(QStringLiteral("billListContent"));
-    m_listContent->setStyleSheet(QStringLiteral("QWidget#billListContent { background: %1; }")
-                                     .arg(AppColors::background.name()));
-    m_listLayout = new QVBoxLayout(m_listContent);
-    m_listLayout->setContentsMargins(16, 12, 16, 16);
-    m_listLayout->setSpacing(8);
-    m_scrollArea->setWidget(m_listContent);
+    const PagedListBody list = makePagedListBody(this, QStringLiteral("billList"), 8);
+    m_body = list.body;
+    m_scrollArea = list.scrollArea;
+    m_listContent = list.content;
+    m_listLayout = list.list;
+    m_emptyText = list.emptyText;
     connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { onScroll(); });
-    m_body->addWidget(m_scrollArea);
-
-    m_emptyText = AppStyle::label(QString(), MyFont::regular(15, AppColors::muted), m_body);
-    m_emptyText->setObjectName(QStringLiteral("emptyText"));
-    m_emptyText->setAlignment(Qt::AlignCenter);
-    m_emptyText->setWordWrap(true);
-    m_body->addWidget(m_emptyText);
     layout->addWidget(m_body, 1);
 
     auto* bottom = new QFrame(this);
@@ -295,13 +276,7 @@ void TransactionsPage::rebuild() {
     const QList<TransactionsListController::Bill> bills = m_controller.filteredTransactions();
     const int scrollValue = m_scrollArea->verticalScrollBar()->value();
     const QSignalBlocker blocker(m_scrollArea->verticalScrollBar());
-    while (QLayoutItem* item = m_listLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(m_listLayout);
     const QString error = m_controller.error();
     if (m_controller.loaded().isEmpty() && m_controller.isLoading()) {
         m_body->setCurrentIndex(0);
