@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -255,8 +256,8 @@ void TransactionsPage::updateRangeFields() {
 
 void TransactionsPage::onScroll() {
     const QScrollBar* bar = m_scrollArea->verticalScrollBar();
-    if (m_body->currentIndex() != 1 || m_controller.isLoading() || !m_controller.hasMore() ||
-        !m_controller.error().isEmpty()) {
+    // After a failed read, scrolling to the end tries again.
+    if (m_body->currentIndex() != 1 || m_controller.isLoading() || !m_controller.hasMore()) {
         return;
     }
     if (bar->value() >= bar->maximum() - kLoadMoreThreshold) {
@@ -303,8 +304,14 @@ void TransactionsPage::rebuild() {
         }
         QWidget* footer = nullptr;
         if (!error.isEmpty()) {
-            footer = AppStyle::label(error, MyFont::regular(13, kRed), m_listContent);
-            footer->setObjectName(QStringLiteral("listError"));
+            auto* retry = new QPushButton(error + QStringLiteral("  \u00B7  Retry"), m_listContent);
+            retry->setObjectName(QStringLiteral("listError"));
+            retry->setCursor(Qt::PointingHandCursor);
+            retry->setStyleSheet(AppStyle::textButton(kRed));
+            connect(retry, &QPushButton::clicked, this, [this] {
+                runDetached(m_controller.fetchTransactions(), kLog, QStringLiteral("Loading more"));
+            });
+            footer = retry;
         } else if (m_controller.hasMore()) {
             footer = new ui::Spinner(m_listContent, AppColors::accent, 22);
             footer->setObjectName(QStringLiteral("moreSpinner"));
@@ -324,9 +331,11 @@ void TransactionsPage::rebuild() {
         m_body->setCurrentIndex(1);
         m_scrollArea->verticalScrollBar()->setValue(scrollValue);
         // A page that does not fill the list asks for the next one: there is nothing to scroll.
+        // Not while searching (the search covers the bills loaded), nor again after a failure.
         QTimer::singleShot(0, this, [this] {
             m_listLayout->activate();
-            if (m_listContent->sizeHint().height() <= m_scrollArea->viewport()->height()) {
+            if (m_controller.searchText().trimmed().isEmpty() && m_controller.error().isEmpty() &&
+                m_listContent->sizeHint().height() <= m_scrollArea->viewport()->height()) {
                 onScroll();
             }
         });
