@@ -204,3 +204,19 @@ VELMORA_SCREENSHOT("reverse_billing_dialog", 1366, 768, [](ScreenshotContext& ct
         "screenshots");
     return &host;
 });
+
+VELMORA_SCREENSHOT("bill_history_delete_dialog", 900, 860, [](ScreenshotContext& ctx) -> QWidget* {
+    velmora::screenshots::openAdminSession(ctx, "r1");
+    auto& host = ctx.navigatorHost();
+    host.navigator().push(
+        {"transaction_details",
+         [] { return new velmora::TransactionDetailsPage("featured", featuredBill()); }});
+    velmora::runDetached(
+        [](QCoro::Task<bool> asking) -> QCoro::Task<void> {
+            co_await std::move(asking);
+        }(velmora::showDeleteTransactionDialog(host.navigator().currentPage(),
+                                               featuredBill().value("billId").toString(), "Table 4",
+                                               "featured")),
+        "screenshots");
+    return &host;
+});
