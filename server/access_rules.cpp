@@ -578,4 +578,21 @@ AccessDecision AccessRules::write(const AccessContext& context, const ResourcePa
     }
 }
 
+AccessDecision AccessRules::mediaRequest(const AccessContext& context,
+                                         const QString& restaurantId) {
+    if (auto refused = requireActiveUser(context.user)) {
+        return *refused;
+    }
+    if (restaurantId.isEmpty() || restaurantId.contains(QLatin1Char('/')) ||
+        restaurantId.size() > 200) {
+        return AccessDecision::deny(kNotAssigned);
+    }
+    if (restaurantId == QLatin1String(kLegacyRestaurantId) && legacyEntitled(context.user)) {
+        return AccessDecision::allow();
+    }
+    return restaurantDataAccess(context, restaurantId,
+                                ResourcePath::parse(QStringLiteral("restaurants/") + restaurantId),
+                                QStringLiteral("use the media service of"));
+}
+
 } // namespace velmora::server

@@ -101,6 +101,11 @@ public:
                                 const std::optional<docstore::Map>& before,
                                 const std::optional<docstore::Map>& after);
 
+    // A call of the media service that the server makes for the user (an upload into one of
+    // the restaurant's folders, the deletion of one of its files): the restaurant's signed-in
+    // active users; for the older layout's restaurant "default", the users entitled to it.
+    static AccessDecision mediaRequest(const AccessContext& context, const QString& restaurantId);
+
     // The restaurant id whose cache key the older layout uses, and its menu cache key.
     static constexpr const char* kLegacyRestaurantId = "default";
     static constexpr const char* kLegacyMenuKey = "default_legacy";

@@ -107,5 +107,39 @@ TEST(AccessRulesMedia, TheRestaurantDocumentNeverTakesThePrivateKey) {
     }
 }
 
+TEST(AccessRulesMedia, TheServerCallsTheMediaServiceForTheRestaurantsUsersOnly) {
+    const People p;
+    AccessContext deactivated = userOf("staffC", {{"role", "Staff"}, {"restaurantId", "C"}});
+    deactivated.restaurants.insert("C", Map{{"name", "C"}, {"status", "deactivated"}});
+    const AccessContext inactive =
+        userOf("gone", {{"role", "Staff"}, {"restaurantId", "A"}, {"active", false}});
+    const AccessContext noDocument = userOf("nobody", {});
+    struct Case {
+        const char* name;
+        const AccessContext& who;
+        const char* restaurant;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"staff of the restaurant", p.staff, "A", true},
+        {"admin of the restaurant", p.admin, "A", true},
+        {"admin of another restaurant", p.adminB, "A", false},
+        {"staff for another restaurant", p.staff, "B", false},
+        {"super admin", p.superAdmin, "A", false},
+        {"a deactivated restaurant", deactivated, "C", false},
+        {"a deactivated account", inactive, "A", false},
+        {"an account without a users document", noDocument, "A", false},
+        {"older layout", p.legacyStaff, "default", true},
+        {"older layout, for a user of a restaurant", p.staff, "default", false},
+        {"a restaurant id that is a path", p.staff, "A/settings", false},
+        {"no restaurant", p.staff, "", false},
+    };
+    for (const Case& c : cases) {
+        const AccessDecision decision =
+            AccessRules::mediaRequest(c.who, QString::fromLatin1(c.restaurant));
+        EXPECT_EQ(decision.allowed, c.allowed) << c.name;
+    }
+}
+
 } // namespace
 } // namespace velmora::server

@@ -133,7 +133,8 @@ void Server::Private::onFrame(ClientConnection& c, const QByteArray& bytes) {
                              QStringLiteral("Malformed frame: it has no request id."));
         }
         if (!handleAccountOperation(c, requestId, op, *frame) &&
-            !handleDocumentOperation(c, requestId, op, *frame)) {
+            !handleDocumentOperation(c, requestId, op, *frame) &&
+            !handleMediaOperation(c, requestId, op, *frame)) {
             throw StoreError(StoreErrorCode::invalidArgument,
                              QStringLiteral("Unknown operation \"%1\".").arg(op.left(40)));
         }

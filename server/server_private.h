@@ -86,6 +86,11 @@ struct Server::Private {
     void recheckListeners();
     void endListeners(ClientConnection& c, const QString& message);
 
+    // ---- the media service (media_requests.cpp) ----
+    // True when the operation is a media operation (answered later, after the service).
+    bool handleMediaOperation(ClientConnection& c, qint64 requestId, const QString& op,
+                              const QCborMap& frame);
+
     // ---- accounts (account_requests.cpp) ----
     // True when the operation is an accounts operation (answered later, after its password
     // check).

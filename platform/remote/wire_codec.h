@@ -68,6 +68,14 @@ inline constexpr QLatin1String kChangePath{"p"};
 inline constexpr QLatin1String kInView{"in"};
 inline constexpr QLatin1String kChangedDocument{"d"};
 inline constexpr QLatin1String kGone{"gone"};
+// The media service's calls made by the server for a device.
+inline constexpr QLatin1String kRestaurantId{"rid"};
+inline constexpr QLatin1String kFolder{"folder"};
+inline constexpr QLatin1String kFileName{"fileName"};
+inline constexpr QLatin1String kBytes{"bytes"};
+inline constexpr QLatin1String kFileId{"fileId"};
+inline constexpr QLatin1String kUrl{"url"};
+inline constexpr QLatin1String kOutcome{"outcome"};
 } // namespace member
 
 // Operation names.
@@ -87,6 +95,9 @@ inline constexpr auto kQuery = "query";                       // query -> docs, 
 inline constexpr auto kListen = "listen";     // lid, target, resume (seq) -> seq, mode, docs
 inline constexpr auto kUnlisten = "unlisten"; // lid
 inline constexpr auto kCommit = "commit";     // writes, cid -> answered by a "commit" event
+// rid, folder, fileName, bytes -> url, fileId (the server calls the media service)
+inline constexpr auto kMediaUpload = "mediaUpload";
+inline constexpr auto kMediaDelete = "mediaDelete"; // rid, fileId, url -> outcome
 } // namespace op
 
 // Pushed frames.

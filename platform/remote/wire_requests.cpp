@@ -320,4 +320,89 @@ UserReply decodeUserReply(const QCborMap& frame) {
     return reply;
 }
 
+// ---- the media service ----
+
+QCborMap encodeMediaUploadRequest(const MediaUploadRequest& request) {
+    QCborMap frame = operation(op::kMediaUpload);
+    frame.insert(member::kRestaurantId, request.restaurantId);
+    frame.insert(member::kFolder, request.folder);
+    frame.insert(member::kFileName, request.fileName);
+    frame.insert(member::kBytes, request.bytes);
+    return frame;
+}
+
+MediaUploadRequest decodeMediaUploadRequest(const QCborMap& frame) {
+    MediaUploadRequest request;
+    request.restaurantId = requiredText(frame, member::kRestaurantId);
+    request.folder = requiredText(frame, member::kFolder);
+    request.fileName = optionalText(frame, member::kFileName);
+    const QCborValue bytes = frame.value(member::kBytes);
+    if (!bytes.isByteArray()) {
+        malformed(QStringLiteral("\"%1\" must be bytes").arg(member::kBytes));
+    }
+    request.bytes = bytes.toByteArray();
+    return request;
+}
+
+QCborMap encodeMediaUploadReply(const MediaUploadReply& reply) {
+    QCborMap result;
+    result.insert(member::kUrl, reply.url);
+    result.insert(member::kFileId, reply.fileId);
+    return result;
+}
+
+MediaUploadReply decodeMediaUploadReply(const QCborMap& frame) {
+    MediaUploadReply reply{requiredText(frame, member::kUrl), optionalText(frame, member::kFileId)};
+    if (reply.url.isEmpty()) {
+        malformed(QStringLiteral("the answer has no address"));
+    }
+    return reply;
+}
+
+QCborMap encodeMediaDeleteRequest(const MediaDeleteRequest& request) {
+    QCborMap frame = operation(op::kMediaDelete);
+    frame.insert(member::kRestaurantId, request.restaurantId);
+    frame.insert(member::kFileId, request.fileId);
+    frame.insert(member::kUrl, request.url);
+    return frame;
+}
+
+MediaDeleteRequest decodeMediaDeleteRequest(const QCborMap& frame) {
+    return MediaDeleteRequest{requiredText(frame, member::kRestaurantId),
+                              optionalText(frame, member::kFileId),
+                              optionalText(frame, member::kUrl)};
+}
+
+namespace {
+
+struct OutcomeName {
+    MediaDeleteOutcome outcome;
+    const char* name;
+};
+constexpr OutcomeName kOutcomeNames[] = {{MediaDeleteOutcome::done, "done"},
+                                         {MediaDeleteOutcome::retryLater, "retryLater"},
+                                         {MediaDeleteOutcome::notConfigured, "notConfigured"}};
+
+} // namespace
+
+QCborMap encodeMediaDeleteReply(MediaDeleteOutcome outcome) {
+    QCborMap result;
+    for (const OutcomeName& entry : kOutcomeNames) {
+        if (entry.outcome == outcome) {
+            result.insert(member::kOutcome, QString::fromLatin1(entry.name));
+        }
+    }
+    return result;
+}
+
+MediaDeleteOutcome decodeMediaDeleteReply(const QCborMap& frame) {
+    const QString name = requiredText(frame, member::kOutcome);
+    for (const OutcomeName& entry : kOutcomeNames) {
+        if (name == QLatin1String(entry.name)) {
+            return entry.outcome;
+        }
+    }
+    malformed(QStringLiteral("unknown outcome \"%1\"").arg(name));
+}
+
 } // namespace velmora::remote::wire

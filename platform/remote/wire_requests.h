@@ -126,4 +126,38 @@ struct UserReply {
 QCborMap encodeUserReply(const UserReply& reply);
 UserReply decodeUserReply(const QCborMap& frame);
 
+// ---- the media service, through the server ----
+
+// op::kMediaUpload: a file for one of the restaurant's folders; the server holds the service's
+// key and stores the file under that restaurant ("/zomato-orders/<rid>").
+struct MediaUploadRequest {
+    QString restaurantId;
+    QString folder; // "/zomato-orders" or "/bill-receipts"
+    QString fileName;
+    QByteArray bytes;
+};
+QCborMap encodeMediaUploadRequest(const MediaUploadRequest& request);
+MediaUploadRequest decodeMediaUploadRequest(const QCborMap& frame);
+
+struct MediaUploadReply {
+    QString url;
+    QString fileId;
+};
+QCborMap encodeMediaUploadReply(const MediaUploadReply& reply);
+MediaUploadReply decodeMediaUploadReply(const QCborMap& frame);
+
+// op::kMediaDelete: a served order's screenshot, by its file id or its address.
+struct MediaDeleteRequest {
+    QString restaurantId;
+    QString fileId;
+    QString url;
+};
+QCborMap encodeMediaDeleteRequest(const MediaDeleteRequest& request);
+MediaDeleteRequest decodeMediaDeleteRequest(const QCborMap& frame);
+
+// How the deletion ended.
+enum class MediaDeleteOutcome { done, retryLater, notConfigured };
+QCborMap encodeMediaDeleteReply(MediaDeleteOutcome outcome);
+MediaDeleteOutcome decodeMediaDeleteReply(const QCborMap& frame);
+
 } // namespace velmora::remote::wire

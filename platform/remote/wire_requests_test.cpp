@@ -169,6 +169,22 @@ TEST(WireRequests, EveryRequestAndAnswerRoundTripsWithItsMembers) {
          encodeUserReply(UserReply{"u1", "a@b.c", std::nullopt}),
          [](const QCborMap& f) { return encodeUserReply(decodeUserReply(f)); },
          {"email", "uid"}},
+        {"media upload",
+         encodeMediaUploadRequest(MediaUploadRequest{"A", "/zomato-orders", "a.png", "png"}),
+         [](const QCborMap& f) { return encodeMediaUploadRequest(decodeMediaUploadRequest(f)); },
+         {"bytes", "fileName", "folder", "op", "rid"}},
+        {"media upload answer",
+         encodeMediaUploadReply(MediaUploadReply{"https://m/a.png", "f1"}),
+         [](const QCborMap& f) { return encodeMediaUploadReply(decodeMediaUploadReply(f)); },
+         {"fileId", "url"}},
+        {"media delete",
+         encodeMediaDeleteRequest(MediaDeleteRequest{"A", "f1", "https://m/a"}),
+         [](const QCborMap& f) { return encodeMediaDeleteRequest(decodeMediaDeleteRequest(f)); },
+         {"fileId", "op", "rid", "url"}},
+        {"media delete answer",
+         encodeMediaDeleteReply(MediaDeleteOutcome::notConfigured),
+         [](const QCborMap& f) { return encodeMediaDeleteReply(decodeMediaDeleteReply(f)); },
+         {"outcome"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(membersOf(c.frame), c.members) << c.name;
@@ -221,6 +237,9 @@ TEST(WireRequests, DamagedFramesAreRefused) {
     const Decode session = [](const QCborMap& f) { decodeSessionRequest(f); };
     const Decode password = [](const QCborMap& f) { decodeUpdatePasswordRequest(f); };
     const Decode user = [](const QCborMap& f) { decodeUserReply(f); };
+    const Decode upload = [](const QCborMap& f) { decodeMediaUploadRequest(f); };
+    const Decode uploaded = [](const QCborMap& f) { decodeMediaUploadReply(f); };
+    const Decode deleted = [](const QCborMap& f) { decodeMediaDeleteReply(f); };
     const QCborMap target = encodeTarget(documentTarget());
     const QCborArray writes{encodeWrite(sampleWrite())};
     struct Case {
@@ -270,6 +289,12 @@ TEST(WireRequests, DamagedFramesAreRefused) {
         {"a user answer without a user", user, frame({{"email", "a@b.c"}}), nullptr},
         {"a token answer that is not text", user,
          frame({{"uid", "u1"}, {"email", "a@b.c"}, {"token", 3}}), nullptr},
+        {"an upload without a restaurant", upload,
+         frame({{"folder", "/zomato-orders"}, {"bytes", QByteArray("x")}}), nullptr},
+        {"an upload whose file is text", upload,
+         frame({{"rid", "A"}, {"folder", "/zomato-orders"}, {"bytes", "x"}}), nullptr},
+        {"an upload answer without an address", uploaded, frame({{"url", ""}}), nullptr},
+        {"an unknown deletion outcome", deleted, frame({{"outcome", "maybe"}}), nullptr},
     };
     for (const Case& c : cases) {
         try {

@@ -1,8 +1,12 @@
 #include "app/features/zomato/bindings/zomato_binding.h"
 
+#include "app/core/services/restaurant_session.h"
 #include "app/core/services/shell_pages.h"
 #include "app/features/tables/services/dashboard_entry_points.h"
+#include "app/features/transactions/services/receipt_links.h"
 #include "app/features/zomato/repositories/zomato_orders_repository.h"
+#include "app/features/zomato/services/imagekit_settings.h"
+#include "app/features/zomato/services/imagekit_upload_service.h"
 #include "app/features/zomato/services/zomato_order_serve_service.h"
 #include "app/features/zomato/services/zomato_share_intent_service.h"
 #include "platform/common/detached_task.h"
@@ -16,9 +20,17 @@ namespace {
 
 const QString kTag = QStringLiteral("ZomatoBinding");
 
-QCoro::Task<ScreenshotDeletion> deleteOnMediaService(ZomatoImageKitCleanupJob) {
-    co_return ScreenshotDeletion::notConfigured;
-}
+// The billing flow's receipt links come from the media service too.
+class MediaReceiptUploader final : public ReceiptUploader {
+public:
+    QCoro::Task<bool> isConfigured() override { return ImageKitSettings::isConfigured(); }
+    QCoro::Task<QString> uploadBillPdf(QByteArray bytes, QString fileName) override {
+        QCoro::Task<ImageKitUploadResult> upload =
+            ImageKitUploadService::uploadBillPdf(std::move(bytes), std::move(fileName));
+        const ImageKitUploadResult stored = co_await std::move(upload);
+        co_return stored.url;
+    }
+};
 
 } // namespace
 
@@ -30,11 +42,16 @@ void ZomatoBinding::dependencies() {
     Registry::lazyPut<ZomatoOrderServeService>(
         [] {
             return std::make_unique<ZomatoOrderServeService>(
-                Registry::find<ZomatoOrdersRepository>(), deleteOnMediaService);
+                Registry::find<ZomatoOrdersRepository>(), ImageKitUploadService::deleteScreenshot);
         },
         LazyKind::reCreatable);
     if (!Registry::isRegistered<ZomatoShareIntentService>()) {
         Registry::put<ZomatoShareIntentService>(std::make_unique<ZomatoShareIntentService>());
+    }
+    RestaurantScopeHooks::instance().clearImageKitCache = [] { ImageKitSettings::clearCache(); };
+    if (!ReceiptUploader::instance()) {
+        static MediaReceiptUploader uploader;
+        ReceiptUploader::setInstance(&uploader);
     }
     DashboardEntryPoints::serveZomatoOrder() = [](std::optional<QString> completedBy,
                                                   QString docId) {

@@ -69,6 +69,9 @@ QJsonObject ZomatoImageKitCleanupJob::toJson() const {
     if (screenshotUrl) {
         json.insert(QStringLiteral("screenshotUrl"), *screenshotUrl);
     }
+    if (restaurantId) {
+        json.insert(QStringLiteral("restaurantId"), *restaurantId);
+    }
     return json;
 }
 
@@ -77,6 +80,7 @@ ZomatoImageKitCleanupJob ZomatoImageKitCleanupJob::fromJson(const QJsonObject& j
     job.id = optionalText(json, "id").value_or(QString());
     job.fileId = optionalText(json, "fileId");
     job.screenshotUrl = optionalText(json, "screenshotUrl");
+    job.restaurantId = optionalText(json, "restaurantId");
     job.createdAtMs = integerOf(json, "createdAtMs", nowMs);
     job.attempts = static_cast<int>(integerOf(json, "attempts", 0));
     return job;

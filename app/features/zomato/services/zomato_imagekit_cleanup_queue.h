@@ -15,6 +15,9 @@ struct ZomatoImageKitCleanupJob {
     QString id; // the served order's document id; identifies the job
     std::optional<QString> fileId;
     std::optional<QString> screenshotUrl;
+    // The restaurant the order was served in ("restaurantId", written when known): its
+    // screenshot is deleted with that restaurant's configuration only.
+    std::optional<QString> restaurantId;
     qint64 createdAtMs = 0;
     int attempts = 0; // failed deletions so far
 

@@ -1,5 +1,6 @@
 #include "app/features/zomato/services/zomato_order_serve_service.h"
 
+#include "app/core/services/restaurant_session.h"
 #include "platform/common/clock.h"
 #include "platform/common/detached_task.h"
 #include "platform/ui/service_registry.h"
@@ -71,6 +72,9 @@ QCoro::Task<void> ZomatoOrderServeService::serveOrder(std::optional<QString> com
     job.id = docId;
     job.fileId = info->imagekitFileId;
     job.screenshotUrl = info->screenshotUrl;
+    if (ui::Registry::isRegistered<RestaurantSession>()) {
+        job.restaurantId = ui::Registry::find<RestaurantSession>().scopedRestaurantId();
+    }
     job.createdAtMs = Clock::instance().nowMs();
     if (!job.hasScreenshotTarget()) {
         co_return;

@@ -1,0 +1,120 @@
+// Through velmora-server: the server holds the media service's private key and uploads and
+// deletes for the restaurant's devices; a staff device never receives the key.
+
+#include "app/core/testing/core_test_environment.h"
+#include "app/features/zomato/repositories/zomato_orders_repository.h"
+#include "app/features/zomato/services/imagekit_settings.h"
+#include "app/features/zomato/services/imagekit_upload_service.h"
+#include "app/features/zomato/testing/media_test_environment.h"
+#include "platform/common/app_error.h"
+#include "platform/docstore/store_error.h"
+#include "server/testing/server_fixture.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using docstore::Map;
+using testing::runTask;
+
+const QString kPassword = QStringLiteral("Pass-word-1");
+
+class ImageKitThroughServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ImageKitSettings::clearCache();
+        const QString staff = m_server.createAccount("staff@example.com", kPassword);
+        m_server.seed("users/" + staff,
+                      {{"role", "Staff"}, {"restaurantId", "A"}, {"email", "staff@example.com"}});
+        m_server.seed("restaurants/A", {{"name", "A"},
+                                        {"status", "active"},
+                                        {"imagekitPublicKey", m_media.kPublicKey},
+                                        {"imagekitUrlEndpoint", m_media.standIn().urlEndpoint()}});
+        m_server.seed("restaurants/A/settings/imagekit",
+                      {{"publicKey", m_media.kPublicKey},
+                       {"privateKey", m_media.kPrivateKey},
+                       {"urlEndpoint", m_media.standIn().urlEndpoint()}});
+        m_client = server::testing::connectClient(m_server.url(), "staff@example.com", kPassword);
+        docstore::Firestore::setInstance(m_client.store);
+        auth::Auth::setInstance(m_client.auth);
+        runTask(m_env.session().loadForCurrentUser());
+    }
+    void TearDown() override {
+        ImageKitSettings::clearCache();
+        auth::Auth::setInstance(nullptr);
+        docstore::Firestore::setInstance(nullptr);
+    }
+
+    testing::CoreTestEnvironment m_env;
+    testing::MediaTestEnvironment m_media;
+    server::testing::InProcessServer m_server;
+    server::testing::RemoteClient m_client;
+};
+
+TEST_F(ImageKitThroughServerTest, AStaffDeviceUploadsAndDeletesWithoutEverHoldingTheKey) {
+    ASSERT_TRUE(ImageKitSettings::usesServer());
+    EXPECT_TRUE(runTask(ImageKitSettings::isConfigured()));
+    const ImageKitUploadResult stored =
+        runTask(ImageKitUploadService::uploadScreenshot("png", "order.png"));
+    ASSERT_EQ(m_media.standIn().files().size(), 1);
+    EXPECT_EQ(m_media.standIn().files().first().folder, "/zomato-orders/A");
+    EXPECT_EQ(m_media.standIn().authorizations().last(),
+              "Basic " + (m_media.kPrivateKey + ":").toUtf8().toBase64());
+    const QString orderId =
+        runTask(ZomatoOrdersRepository().createFromScreenshot(stored.fileId, stored.url));
+
+    // A staff read of the settings document is refused.
+    try {
+        runTask(m_client.db().doc("restaurants/A/settings/imagekit").get());
+        FAIL() << "staff read the ImageKit settings";
+    } catch (const docstore::StoreError& error) {
+        EXPECT_EQ(error.code(), docstore::StoreErrorCode::permissionDenied);
+    }
+
+    // Nothing the device holds or received carries the key: its settings, its secrets (the
+    // keyring's stand-in), and the documents it read.
+    const QByteArray key = m_media.kPrivateKey.toUtf8();
+    QFile prefs(settings::SettingsStore::instance().filePath());
+    ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(prefs.readAll().contains(key));
+    EXPECT_FALSE(QFile::exists(m_media.secrets().dataPath()));
+    const Map restaurant = runTask(m_client.db().doc("restaurants/A").get()).data();
+    const Map order = runTask(m_client.db().doc("restaurants/A/tables/" + orderId).get()).data();
+    for (const Map& received : {restaurant, order}) {
+        for (auto it = received.cbegin(); it != received.cend(); ++it) {
+            EXPECT_FALSE(it.value().debugString().contains(m_media.kPrivateKey))
+                << it.key().toStdString();
+        }
+    }
+
+    ZomatoImageKitCleanupJob job;
+    job.id = orderId;
+    job.screenshotUrl = stored.url;
+    EXPECT_EQ(runTask(ImageKitUploadService::deleteScreenshot(job)), ScreenshotDeletion::done);
+    EXPECT_TRUE(m_media.standIn().files().isEmpty());
+}
+
+TEST_F(ImageKitThroughServerTest, TheServerRefusesOtherFoldersAndSaysWhenItHasNoKey) {
+    EXPECT_THROW(runTask(ImageKitUploadService::uploadFile("x", "a.png", "/restaurant-logos")),
+                 AppError);
+    EXPECT_TRUE(m_media.standIn().files().isEmpty());
+    m_server.seed("restaurants/A/settings/imagekit", {{"publicKey", m_media.kPublicKey}});
+    try {
+        runTask(ImageKitUploadService::uploadScreenshot("x", "a.png"));
+        FAIL() << "uploaded without a key";
+    } catch (const AppError& error) {
+        EXPECT_TRUE(error.message().startsWith("ImageKit is not configured (Private key"))
+            << error.what();
+    }
+    ZomatoImageKitCleanupJob job;
+    job.id = "z";
+    job.fileId = "file1";
+    EXPECT_EQ(runTask(ImageKitUploadService::deleteScreenshot(job)),
+              ScreenshotDeletion::notConfigured);
+}
+
+} // namespace
+} // namespace velmora
