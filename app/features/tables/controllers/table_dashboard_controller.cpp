@@ -9,6 +9,7 @@
 #include "app/features/tables/services/order_completion_alert_service.h"
 #include "app/features/tables/services/serve_notification_service.h"
 #include "app/features/tables/services/shared_tables_snapshot_service.h"
+#include "app/features/tables/services/zomato_clipboard_paste_service.h"
 #include "platform/common/app_error.h"
 #include "platform/common/clock.h"
 #include "platform/common/debug_log.h"
@@ -703,6 +704,45 @@ QCoro::Task<void> TableDashboardController::serveZomatoOrder(QString name) {
     ui::MessageBar::showText(QStringLiteral("Zomato order served."), 4000);
     m_board.remove(name);
     emit changed();
+}
+
+QCoro::Task<void> TableDashboardController::handleZomatoPaste() {
+    if (m_pastingZomato) {
+        co_return;
+    }
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
+    const std::optional<QByteArray> image = co_await ZomatoClipboardPasteService::readImageBytes();
+    if (!alive.alive()) {
+        co_return;
+    }
+    if (!image || image->isEmpty()) {
+        ui::MessageBar::showText(QStringLiteral("No image found in clipboard."), 4000);
+        co_return;
+    }
+    const DashboardEntryPoints::ImportPastedScreenshot import =
+        DashboardEntryPoints::importPastedScreenshot();
+    if (!import) {
+        co_return;
+    }
+    m_pastingZomato = true;
+    const QString fileName = QStringLiteral("zomato_paste_%1.png").arg(Clock::instance().nowMs());
+    bool imported = false;
+    try {
+        QCoro::Task<bool> sheet = import(fileName, *image);
+        imported = co_await std::move(sheet);
+    } catch (...) {
+        if (alive.alive()) {
+            m_pastingZomato = false;
+        }
+        throw;
+    }
+    if (!alive.alive()) {
+        co_return;
+    }
+    m_pastingZomato = false;
+    if (imported) {
+        setSelectedTab(DashboardTab::zomato);
+    }
 }
 
 QCoro::Task<void> TableDashboardController::deleteFromMenu(QString name, QString docId) {

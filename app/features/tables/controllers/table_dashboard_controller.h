@@ -122,6 +122,11 @@ public:
     // Serving a paid delivery-platform order as a whole: "Zomato order served." or "Could not
     // mark as served: " and the error.
     [[nodiscard]] QCoro::Task<void> serveZomatoOrder(QString name);
+    // The paste keys: the clipboard's image goes to the import sheet ("No image found in
+    // clipboard." without one); after an import the Zomato tab is selected. Ignored while a
+    // paste runs.
+    [[nodiscard]] QCoro::Task<void> handleZomatoPaste();
+    bool isPastingZomato() const { return m_pastingZomato; }
     // The ordering screen's delete: an audit entry, then the order is deleted (take-away) or
     // cleared.
     [[nodiscard]] QCoro::Task<void> deleteFromMenu(QString name, QString docId);
@@ -168,6 +173,7 @@ private:
     QList<MenuCacheItem> m_menuItems;
     TableItemSelectionController m_selection;
     QHash<QString, QList<OrderLine>> m_unsent;
+    bool m_pastingZomato = false;
     ui::SubscriptionBag m_subscriptions;
     LifetimeGuard m_lifetime; // last member
 };

@@ -22,4 +22,14 @@ std::function<void(QString, QString)>& DashboardEntryPoints::reverseBilling() {
     return reverse;
 }
 
+std::function<void()>& DashboardEntryPoints::openAddZomatoOrder() {
+    static std::function<void()> open;
+    return open;
+}
+
+DashboardEntryPoints::ImportPastedScreenshot& DashboardEntryPoints::importPastedScreenshot() {
+    static ImportPastedScreenshot import;
+    return import;
+}
+
 } // namespace velmora

@@ -3,6 +3,7 @@
 #include "app/core/models/table_order.h"
 #include "app/core/services/menu_cache_item.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QList>
@@ -76,6 +77,12 @@ struct DashboardEntryPoints {
     static ServeZomatoOrder& serveZomatoOrder();
     // A double tap on the PAID mark of a card: marking the order unpaid again.
     static std::function<void(QString orderDocId, QString orderName)>& reverseBilling();
+    // The "Add Zomato Order" sheet; and the import sheet for a pasted screenshot, true when an
+    // order was created or the screenshot attached.
+    static std::function<void()>& openAddZomatoOrder();
+    using ImportPastedScreenshot =
+        std::function<QCoro::Task<bool>(QString fileName, QByteArray bytes)>;
+    static ImportPastedScreenshot& importPastedScreenshot();
 };
 
 } // namespace velmora

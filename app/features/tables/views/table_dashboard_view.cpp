@@ -5,8 +5,10 @@
 #include "app/core/services/restaurant_session.h"
 #include "app/core/views/firestore_sync_status_chip.h"
 #include "app/features/tables/controllers/table_dashboard_controller.h"
+#include "app/features/tables/services/dashboard_entry_points.h"
 #include "app/features/tables/services/dashboard_settings.h"
 #include "app/features/tables/views/add_table_page.h"
+#include "app/features/tables/widgets/dashboard_zomato_paste_scope.h"
 #include "app/features/tables/widgets/order_card.h"
 #include "app/features/tables/widgets/order_completion_notification_dialog.h"
 #include "app/features/tables/widgets/restaurant_switcher.h"
@@ -138,10 +140,17 @@ TableDashboardView::TableDashboardView(QWidget* parent)
     m_actionButton->setCursor(Qt::PointingHandCursor);
     connect(m_actionButton, &QPushButton::clicked, this, [this] {
         if (m_controller->selectedTab() == DashboardTab::zomato) {
-            ui::MessageBar::showText(QStringLiteral("Zomato orders are not available yet."));
+            if (const auto open = DashboardEntryPoints::openAddZomatoOrder()) {
+                open();
+            }
         } else {
             m_controller->openOrderingForNewTakeAway();
         }
+    });
+
+    m_paste = new DashboardZomatoPasteScope(this, [this] {
+        runDetached(m_controller->handleZomatoPaste(), kLog,
+                    QStringLiteral("Pasting a screenshot"));
     });
 
     connect(m_controller, &TableDashboardController::changed, this, [this] { rebuild(); });
@@ -165,6 +174,7 @@ TableDashboardView::~TableDashboardView() {
 
 void TableDashboardView::setActive(bool active) {
     m_controller->setActive(active);
+    m_paste->setEnabled(active);
 }
 
 QWidget* TableDashboardView::buildAppBar() {
@@ -322,8 +332,8 @@ QString TableDashboardView::cardSignature(const QString& name) const {
     QTextStream out(&text);
     out << order->id << '|' << order->revision << '|' << order->isPaid << '|'
         << order->lastTransactionId << '|' << order->isFutureOrder << '|' << order->zomatoStatus
-        << '|' << m_controller->blinkingNames().contains(name) << '|' << m_controller->isAdmin()
-        << '|' << dashboard_rules::isCompactWidth(width());
+        << '|' << order->screenshotUrl << '|' << m_controller->blinkingNames().contains(name) << '|'
+        << m_controller->isAdmin() << '|' << dashboard_rules::isCompactWidth(width());
     for (const OrderRound& round : order->rounds) {
         out << "#" << round.groupIndex;
         for (const OrderLine& line : round.lines) {

@@ -13,6 +13,7 @@ class QVBoxLayout;
 
 namespace velmora {
 
+class DashboardZomatoPasteScope;
 class OrderCard;
 class TableDashboardController;
 
@@ -76,6 +77,7 @@ private:
     QPushButton* m_clearFilter = nullptr;
     QPushButton* m_manageTables = nullptr; // on the empty board: opens the add-table screen
     QPushButton* m_actionButton = nullptr;
+    DashboardZomatoPasteScope* m_paste = nullptr; // Ctrl+V / Meta+V while the tab is in front
     QHash<QString, QPointer<OrderCard>> m_cards;
     QHash<QString, QString> m_signatures;
     QStringList m_shownOrder;

@@ -1,11 +1,14 @@
 #include "app/features/tables/widgets/order_card.h"
 
 #include "app/core/utils/future_order_utils.h"
+#include "app/core/utils/zomato_order_utils.h"
 #include "app/features/tables/controllers/table_dashboard_controller.h"
 #include "app/features/tables/services/dashboard_entry_points.h"
 #include "app/features/tables/services/dashboard_settings.h"
 #include "app/features/tables/widgets/order_item_row.h"
 #include "app/features/tables/widgets/table_item_selection_action_bar.h"
+#include "app/features/tables/widgets/zomato_order_card_body.h"
+#include "app/features/tables/widgets/zomato_screenshot_viewer.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
@@ -156,7 +159,13 @@ void OrderCard::build() {
     body->setObjectName(QStringLiteral("cardBody"));
     auto* bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(10, 8, 10, 10);
-    if (order->hasLines()) {
+    if (order->isZomato && !order->screenshotUrl.trimmed().isEmpty()) {
+        bodyLayout->setContentsMargins(0, 0, 0, 0);
+        bodyLayout->addWidget(new ZomatoOrderCardBody(
+            order->screenshotUrl,
+            order->zomatoStatus.isEmpty() ? ZomatoOrderUtils::kStatusPending : order->zomatoStatus,
+            false, body));
+    } else if (order->hasLines()) {
         bodyLayout->addWidget(buildLines(*order));
     } else {
         auto* hint = new QLabel(QStringLiteral("Tap to order"), body);
@@ -341,6 +350,13 @@ void OrderCard::tapHeader() {
 
 void OrderCard::tapBody() {
     const TableOrder* order = m_controller->board().order(m_name);
+    if (order && order->isZomato && !order->screenshotUrl.trimmed().isEmpty()) {
+        ZomatoScreenshotViewer::Options options;
+        options.imageUrl = order->screenshotUrl;
+        options.title = m_name;
+        runDetached(ZomatoScreenshotViewer::show(options), kLog);
+        return;
+    }
     if (order && !order->hasLines()) {
         m_controller->openOrderingForCard(m_name);
     }

@@ -9,6 +9,9 @@
 #include "app/features/zomato/services/imagekit_upload_service.h"
 #include "app/features/zomato/services/zomato_order_serve_service.h"
 #include "app/features/zomato/services/zomato_share_intent_service.h"
+#include "app/features/zomato/views/add_zomato_order_sheet.h"
+#include "app/features/zomato/views/imagekit_settings_page.h"
+#include "app/features/zomato/views/import_shared_zomato_sheet.h"
 #include "platform/common/detached_task.h"
 #include "platform/ui/service_registry.h"
 
@@ -58,6 +61,14 @@ void ZomatoBinding::dependencies() {
         return Registry::find<ZomatoOrderServeService>().serveOrder(std::move(completedBy),
                                                                     std::move(docId));
     };
+    DashboardEntryPoints::openAddZomatoOrder() = [] {
+        runDetached(AddZomatoOrderSheet::show(), kTag, QStringLiteral("The Zomato order sheet"));
+    };
+    DashboardEntryPoints::importPastedScreenshot() = [](QString fileName, QByteArray bytes) {
+        return ImportSharedZomatoSheet::show(std::move(fileName), std::move(bytes));
+    };
+    ShellPages::setSettingsScreen(QString::fromLatin1(settingsScreenImageKit),
+                                  [] { ImageKitSettingsPage::open(); });
     ShellPages::addOpenHook(QStringLiteral("ZomatoScreenshotCleanup"), [] {
         if (!Registry::isRegistered<ZomatoOrderServeService>()) {
             return;

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QFrame>
+#include <QString>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace velmora {
+
+// "Add Zomato Order": a screenshot from a file ("Gallery") or the camera ("Camera", through Qt
+// Multimedia where the machine has one; otherwise the button says that no camera was found),
+// uploaded and made a new delivery-platform order with "Create ZOMATO Order".
+class AddZomatoOrderSheet : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit AddZomatoOrderSheet(QWidget* parent = nullptr);
+
+    // Completes when the sheet closes.
+    [[nodiscard]] static QCoro::Task<void> show();
+
+    // The picked image (from either source): width at most 2000 px, kept as it came when it
+    // already fits (a PNG stays a PNG), else re-encoded as JPEG of quality 85.
+    void setPicked(QByteArray bytes, QString fileName);
+    bool hasPicked() const { return m_bytes.has_value(); }
+    [[nodiscard]] QCoro::Task<void> submit();
+    static bool hasCamera();
+
+    static QByteArray fitForUpload(const QByteArray& bytes, QString* fileName);
+
+private:
+    void pickFromGallery();
+    void pickFromCamera();
+    void refresh();
+
+    std::optional<QByteArray> m_bytes;
+    QString m_fileName;
+    bool m_submitting = false;
+    QVBoxLayout* m_previewSlot = nullptr;
+    QWidget* m_preview = nullptr;
+    QPushButton* m_gallery = nullptr;
+    QPushButton* m_camera = nullptr;
+    QPushButton* m_create = nullptr;
+};
+
+} // namespace velmora

@@ -1,0 +1,153 @@
+#include "app/features/zomato/widgets/zomato_sheet_parts.h"
+
+#include "app/features/tables/widgets/zomato_screenshot_viewer.h"
+#include "app/features/zomato/views/imagekit_settings_page.h"
+#include "app/styles/app_colors.h"
+#include "app/styles/app_style.h"
+#include "app/styles/my_font.h"
+#include "platform/common/detached_task.h"
+#include "platform/ui/message_bar.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velmora::zomato_sheet {
+
+namespace {
+
+constexpr int kWidth = 440;
+
+class PreviewClick : public QObject {
+public:
+    PreviewClick(QByteArray bytes, QObject* parent)
+        : QObject(parent)
+        , m_bytes(std::move(bytes)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            ZomatoScreenshotViewer::Options options;
+            options.imageBytes = m_bytes;
+            runDetached(ZomatoScreenshotViewer::show(options), QStringLiteral("ZomatoSheet"));
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QByteArray m_bytes;
+};
+
+} // namespace
+
+QWidget* card(const QString& objectName, QVBoxLayout** layout) {
+    auto* sheet = new QFrame;
+    sheet->setObjectName(objectName);
+    sheet->setAttribute(Qt::WA_StyledBackground, true);
+    sheet->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: white; border-radius: 16px; }").arg(objectName));
+    sheet->setFixedWidth(kWidth);
+    auto* box = new QVBoxLayout(sheet);
+    box->setContentsMargins(20, 10, 20, 20);
+    box->setSpacing(10);
+    auto* handle = new QFrame(sheet);
+    handle->setFixedSize(40, 4);
+    handle->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 2px;").arg(AppColors::divider.name()));
+    box->addWidget(handle, 0, Qt::AlignHCenter);
+    *layout = box;
+    return sheet;
+}
+
+void addHeader(QVBoxLayout* layout, const QString& symbol, const QString& title,
+               const QString& subtitle) {
+    QWidget* parent = layout->parentWidget();
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    auto* icon = new QLabel(symbol, parent);
+    icon->setFixedSize(44, 44);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px; "
+                                       "font-size: 22px; }")
+                            .arg(AppStyle::rgba(QColor(0xE5, 0x39, 0x35), 31)));
+    row->addWidget(icon);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* titleLabel = new QLabel(title, parent);
+    titleLabel->setObjectName(QStringLiteral("sheetTitle"));
+    MyFont::bold(AppColors::navy, 17).applyTo(titleLabel);
+    auto* line = new QLabel(subtitle, parent);
+    MyFont::regular(12, AppColors::muted).applyTo(line);
+    texts->addWidget(titleLabel);
+    texts->addWidget(line);
+    row->addLayout(texts, 1);
+    layout->addLayout(row);
+}
+
+QLabel* imagePreview(const QByteArray& bytes, int height, QWidget* parent) {
+    auto* preview = new QLabel(parent);
+    preview->setObjectName(QStringLiteral("sheetImage"));
+    preview->setFixedHeight(height);
+    preview->setCursor(Qt::PointingHandCursor);
+    const int width = kWidth - 40;
+    QPixmap picture(width, height);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, width, height), 12, 12);
+    painter.setClipPath(clip);
+    QImage image;
+    if (image.loadFromData(bytes)) {
+        const QImage scaled =
+            image.scaled(width, height, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        painter.drawImage(QPoint((width - scaled.width()) / 2, (height - scaled.height()) / 2),
+                          scaled);
+    } else {
+        painter.fillRect(picture.rect(), QColor(0xEE, 0xEE, 0xEE));
+    }
+    painter.end();
+    preview->setPixmap(picture);
+    preview->installEventFilter(new PreviewClick(bytes, preview));
+    return preview;
+}
+
+QPushButton* primaryButton(const QString& text, const QString& objectName, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(44);
+    button->setStyleSheet(AppStyle::filledButton(AppColors::accent));
+    return button;
+}
+
+void setBusy(QPushButton* button, bool busy, const QString& text) {
+    button->setEnabled(!busy);
+    button->setText(busy ? QStringLiteral("\u2026") : text);
+    button->setProperty("busy", busy);
+}
+
+void showWithSettingsAction(const QString& message, const QString& actionLabel) {
+    ui::MessageBarOptions options;
+    options.message = message;
+    options.durationMs = 24 * 60 * 60 * 1000; // until used, dismissed or replaced
+    options.actionLabel = actionLabel;
+    options.onAction = [] { ImageKitSettingsPage::open(); };
+    ui::MessageBar::show(options);
+}
+
+void showSuccess(const QString& message) {
+    ui::MessageBarOptions options;
+    options.message = message;
+    options.background = QColor(0x2E, 0x7D, 0x32);
+    ui::MessageBar::show(options);
+}
+
+} // namespace velmora::zomato_sheet
