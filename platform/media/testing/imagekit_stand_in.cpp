@@ -135,6 +135,7 @@ QByteArray ImageKitStandIn::handle(const QByteArray& method, const QString& targ
                                    const QByteArray& body) {
     const QUrl url(target);
     const QString path = url.path();
+    m_requests.append(QString::fromLatin1(method) + QLatin1Char(' ') + target);
     // Uploaded files are public.
     if (method == "GET" && path.startsWith(QLatin1Char('/') + m_account + QLatin1Char('/'))) {
         const QString filePath = path.mid(m_account.size() + 1);
@@ -145,7 +146,6 @@ QByteArray ImageKitStandIn::handle(const QByteArray& method, const QString& targ
         }
         return response(404, "not found", "text/plain");
     }
-    m_requests.append(QString::fromLatin1(method) + QLatin1Char(' ') + target);
     m_authorizations.append(headers.value("authorization"));
     if (m_nextAnswer) {
         const auto [status, scripted] = *m_nextAnswer;

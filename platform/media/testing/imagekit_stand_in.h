@@ -43,9 +43,10 @@ public:
 
     // The next request to the upload or file API (not the static files) gets this answer.
     void answerNext(int status, QByteArray body);
-    // "POST /api/v1/files/upload", "GET /v1/files?path=…", "DELETE /v1/files/<id>", …
+    // Every request: "POST /api/v1/files/upload", "GET /v1/files?path=…", "DELETE
+    // /v1/files/<id>", "GET /<account>/<folder>/<name>", …
+    // The Authorization header of every call of the upload or file API, in order.
     const QList<QString>& requests() const { return m_requests; }
-    // The Authorization header of every request, in order.
     const QList<QByteArray>& authorizations() const { return m_authorizations; }
     QList<StoredFile> files() const { return m_files; }
     void addFile(const StoredFile& file);

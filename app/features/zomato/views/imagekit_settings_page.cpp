@@ -198,6 +198,9 @@ ImageKitSettingsPage::ImageKitSettingsPage(QWidget* parent)
     column->addStretch(1);
 
     auto* centre = new QWidget(scroll);
+    centre->setObjectName(QStringLiteral("imageKitCentre"));
+    centre->setStyleSheet(QStringLiteral("QWidget#imageKitCentre { background: %1; }")
+                              .arg(AppColors::background.name()));
     auto* centreRow = new QHBoxLayout(centre);
     centreRow->setContentsMargins(0, 0, 0, 0);
     centreRow->addWidget(content);
@@ -231,7 +234,9 @@ void ImageKitSettingsPage::updateStatus() {
                           ? QStringLiteral("Status: configured")
                           : QStringLiteral("Status: not configured \u2014 paste all three values "
                                            "and tap Save"));
-    MyFont::bold(configured ? kGreen : AppColors::accent, 13).applyTo(m_status);
+    m_status->setStyleSheet(
+        QStringLiteral("QLabel { %1 }")
+            .arg(MyFont::bold(configured ? kGreen : AppColors::accent, 13).styleSheet()));
     m_status->setProperty("configured", configured);
 }
 
