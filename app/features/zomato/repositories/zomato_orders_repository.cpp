@@ -2,6 +2,7 @@
 
 #include "app/core/firestore/firestore_paths.h"
 #include "app/core/utils/zomato_order_utils.h"
+#include "platform/ui/service_registry.h"
 
 #include <algorithm>
 
@@ -35,6 +36,12 @@ ZomatoOrdersRepository::ZomatoOrdersRepository()
 
 ZomatoOrdersRepository::ZomatoOrdersRepository(Collection tables)
     : m_tables(std::move(tables)) {}
+
+ZomatoOrdersRepository ZomatoOrdersRepository::registered() {
+    return ui::Registry::isRegistered<ZomatoOrdersRepository>()
+               ? ui::Registry::find<ZomatoOrdersRepository>()
+               : ZomatoOrdersRepository();
+}
 
 DocumentReference ZomatoOrdersRepository::orderDoc(const QString& docId) const {
     return m_tables().doc(docId);

@@ -27,6 +27,8 @@ public:
     // Over `tables` of the restaurant in scope (FirestorePaths).
     ZomatoOrdersRepository();
     explicit ZomatoOrdersRepository(Collection tables);
+    // The registered repository, else one over the restaurant in scope.
+    static ZomatoOrdersRepository registered();
 
     // A new order "Zomato <n>" (one above the highest number of the open delivery-platform
     // orders) with the screenshot; the file id is stored only when not empty. Gives its id.

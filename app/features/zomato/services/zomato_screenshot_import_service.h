@@ -24,6 +24,9 @@ public:
         "ImageKit is not configured. Open Settings \u2192 Zomato / ImageKit and save your keys.");
 
     explicit ZomatoScreenshotImportService(ZomatoOrdersRepository repository = {});
+    static ZomatoScreenshotImportService withRegisteredRepository() {
+        return ZomatoScreenshotImportService(ZomatoOrdersRepository::registered());
+    }
 
     // Failures throw AppError with the message to show.
     [[nodiscard]] QCoro::Task<ZomatoScreenshotImportResult>

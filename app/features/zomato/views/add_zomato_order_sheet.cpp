@@ -162,14 +162,10 @@ QByteArray AddZomatoOrderSheet::fitForUpload(const QByteArray& bytes, QString* f
 AddZomatoOrderSheet::AddZomatoOrderSheet(QWidget* parent)
     : QFrame(parent) {
     setObjectName(QStringLiteral("addZomatoOrderSheet"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    QVBoxLayout* layout = nullptr;
-    QWidget* sheet = zomato_sheet::card(QStringLiteral("addSheetCard"), &layout);
-    outer->addWidget(sheet);
-    zomato_sheet::addHeader(layout, QStringLiteral("\U0001F6F5"),
-                            QStringLiteral("Add Zomato Order"),
-                            QStringLiteral("Upload a Zomato order screenshot"));
+    QVBoxLayout* layout = zomato_sheet::frame(
+        this, QStringLiteral("addSheetCard"), QStringLiteral("\U0001F6F5"),
+        QStringLiteral("Add Zomato Order"), QStringLiteral("Upload a Zomato order screenshot"));
+    QWidget* sheet = layout->parentWidget();
     m_previewSlot = new QVBoxLayout;
     layout->addLayout(m_previewSlot);
     auto* sources = new QHBoxLayout;
@@ -284,10 +280,8 @@ QCoro::Task<void> AddZomatoOrderSheet::submit() {
                 m_fileName.isEmpty()
                     ? QStringLiteral("zomato_%1.jpg").arg(Clock::instance().nowMs())
                     : m_fileName;
-            const ZomatoScreenshotImportService service(
-                ui::Registry::isRegistered<ZomatoOrdersRepository>()
-                    ? ui::Registry::find<ZomatoOrdersRepository>()
-                    : ZomatoOrdersRepository());
+            const ZomatoScreenshotImportService service =
+                ZomatoScreenshotImportService::withRegisteredRepository();
             QCoro::Task<ZomatoScreenshotImportResult> importing =
                 service.import(*m_bytes, std::nullopt, name);
             co_await std::move(importing);

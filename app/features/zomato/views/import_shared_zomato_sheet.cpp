@@ -25,12 +25,6 @@ namespace {
 
 const QString kImportText = QStringLiteral("Import screenshot");
 
-ZomatoOrdersRepository repository() {
-    return ui::Registry::isRegistered<ZomatoOrdersRepository>()
-               ? ui::Registry::find<ZomatoOrdersRepository>()
-               : ZomatoOrdersRepository();
-}
-
 } // namespace
 
 ImportSharedZomatoSheet::ImportSharedZomatoSheet(QString fileName, QByteArray bytes,
@@ -39,14 +33,11 @@ ImportSharedZomatoSheet::ImportSharedZomatoSheet(QString fileName, QByteArray by
     , m_fileName(std::move(fileName))
     , m_bytes(std::move(bytes)) {
     setObjectName(QStringLiteral("importSharedZomatoSheet"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    QVBoxLayout* layout = nullptr;
-    QWidget* sheet = zomato_sheet::card(QStringLiteral("importSheetCard"), &layout);
-    outer->addWidget(sheet);
-    zomato_sheet::addHeader(layout, QStringLiteral("\U0001F4E4"),
+    QVBoxLayout* layout =
+        zomato_sheet::frame(this, QStringLiteral("importSheetCard"), QStringLiteral("\U0001F4E4"),
                             QStringLiteral("Import Zomato Screenshot"),
                             QStringLiteral("Attach this image to a Zomato order"));
+    QWidget* sheet = layout->parentWidget();
     layout->addWidget(zomato_sheet::imagePreview(m_bytes, 180, sheet));
 
     m_loadingLabel = new QLabel(QStringLiteral("Loading orders\u2026"), sheet);
@@ -129,7 +120,7 @@ QCoro::Task<void> ImportSharedZomatoSheet::load() {
     QList<ZomatoOrderRef> pending;
     bool ok = true;
     try {
-        const ZomatoOrdersRepository orders = repository();
+        const ZomatoOrdersRepository orders = ZomatoOrdersRepository::registered();
         pending = co_await orders.listActiveOrdersMissingScreenshot();
     } catch (const std::exception&) {
         ok = false;
@@ -161,7 +152,8 @@ QCoro::Task<void> ImportSharedZomatoSheet::submit() {
     m_submitting = true;
     refresh();
     QPointer<ImportSharedZomatoSheet> self(this);
-    const ZomatoScreenshotImportService service(repository());
+    const ZomatoScreenshotImportService service =
+        ZomatoScreenshotImportService::withRegisteredRepository();
     const std::optional<QString> existing =
         m_createNew ? std::nullopt : std::optional<QString>(m_selected);
     try {

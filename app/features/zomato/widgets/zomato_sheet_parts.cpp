@@ -45,8 +45,6 @@ private:
     QByteArray m_bytes;
 };
 
-} // namespace
-
 QWidget* card(const QString& objectName, QVBoxLayout** layout) {
     auto* sheet = new QFrame;
     sheet->setObjectName(objectName);
@@ -89,6 +87,18 @@ void addHeader(QVBoxLayout* layout, const QString& symbol, const QString& title,
     texts->addWidget(line);
     row->addLayout(texts, 1);
     layout->addLayout(row);
+}
+
+} // namespace
+
+QVBoxLayout* frame(QWidget* owner, const QString& cardName, const QString& symbol,
+                   const QString& title, const QString& subtitle) {
+    auto* outer = new QVBoxLayout(owner);
+    outer->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* layout = nullptr;
+    outer->addWidget(card(cardName, &layout));
+    addHeader(layout, symbol, title, subtitle);
+    return layout;
 }
 
 QLabel* imagePreview(const QByteArray& bytes, int height, QWidget* parent) {

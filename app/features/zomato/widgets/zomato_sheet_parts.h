@@ -12,11 +12,10 @@ class QWidget;
 
 namespace velmora::zomato_sheet {
 
-// The sheets' frame: a white card with the drag handle and a header of a symbol, a title and a
-// line below it.
-QWidget* card(const QString& objectName, QVBoxLayout** layout);
-void addHeader(QVBoxLayout* layout, const QString& symbol, const QString& title,
-               const QString& subtitle);
+// The sheets' frame inside `owner`: a white card with the drag handle and a header of a symbol,
+// a title and a line below it. Gives the card's layout, for the sheet's own parts.
+QVBoxLayout* frame(QWidget* owner, const QString& cardName, const QString& symbol,
+                   const QString& title, const QString& subtitle);
 // The picked or pasted image, across the sheet and cropped to fill; a click opens the viewer.
 QLabel* imagePreview(const QByteArray& bytes, int height, QWidget* parent);
 // A full-width accent button that shows a spinner instead of its text while busy.
