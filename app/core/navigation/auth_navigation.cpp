@@ -1,10 +1,12 @@
 #include "app/core/navigation/auth_navigation.h"
+#include "app/core/repositories/user_repository.h"
 
 #include "platform/auth/auth_service.h"
 #include "platform/common/debug_log.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/service_registry.h"
 
 #include <QLabel>
 #include <QWidget>
@@ -113,6 +115,17 @@ QCoro::Task<bool> AuthNavigation::confirmLogout() {
     options.destructive = true;
     options.barrierDismissible = true;
     co_return co_await ui::showConfirmDialog(options);
+}
+
+QCoro::Task<void> AuthNavigation::confirmAndSignOut() {
+    // Each task is named before it is awaited: g++ 12 destroys a temporary of a co_await
+    // expression inside a condition twice.
+    auto confirmation = confirmLogout();
+    const bool confirmed = co_await std::move(confirmation);
+    if (confirmed && ui::Registry::isRegistered<UserRepository>()) {
+        auto signOut = ui::Registry::find<UserRepository>().signOut();
+        co_await std::move(signOut);
+    }
 }
 
 bool AuthNavigation::isSignInInProgress() {

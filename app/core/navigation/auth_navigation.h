@@ -45,6 +45,9 @@ public:
 
     // "Log out?" with "Cancel" and a red "Logout"; true only for "Logout".
     [[nodiscard]] static QCoro::Task<bool> confirmLogout();
+    // Asks with `confirmLogout` and, when the user confirms, signs out through the registered
+    // `UserRepository`.
+    [[nodiscard]] static QCoro::Task<void> confirmAndSignOut();
 
     // Set while the sign-in screen signs a user in, so that the home screen does not open a
     // second gate for the same sign-in (the sign-in screen opens it once the device session

@@ -1,7 +1,6 @@
 #include "app/features/authentication/views/blocked_access_view.h"
 
 #include "app/core/navigation/auth_navigation.h"
-#include "app/core/repositories/user_repository.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
@@ -95,13 +94,7 @@ BlockedAccessView::BlockedAccessView(QString message, std::optional<QString> res
     layout->addWidget(m_signOut, 0, Qt::AlignHCenter);
     layout->addStretch();
     connect(m_signOut, &QPushButton::clicked, this, [] {
-        runDetached(
-            []() -> QCoro::Task<void> {
-                if (co_await AuthNavigation::confirmLogout()) {
-                    co_await ui::Registry::find<UserRepository>().signOut();
-                }
-            }(),
-            QStringLiteral("BlockedAccessView"));
+        runDetached(AuthNavigation::confirmAndSignOut(), QStringLiteral("BlockedAccessView"));
     });
 }
 

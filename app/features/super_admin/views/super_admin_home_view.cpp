@@ -1,7 +1,6 @@
 #include "app/features/super_admin/views/super_admin_home_view.h"
 
 #include "app/core/navigation/auth_navigation.h"
-#include "app/core/repositories/user_repository.h"
 #include "app/core/services/restaurant_session.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/my_font.h"
@@ -45,13 +44,7 @@ SuperAdminHomeView::SuperAdminHomeView(QWidget* parent)
                                           "6px 14px; %1 }")
                                .arg(MyFont::semiBold(Qt::white, 13).styleSheet()));
     connect(signOut, &QPushButton::clicked, this, [] {
-        runDetached(
-            []() -> QCoro::Task<void> {
-                if (co_await AuthNavigation::confirmLogout()) {
-                    co_await ui::Registry::find<UserRepository>().signOut();
-                }
-            }(),
-            QStringLiteral("SuperAdminHomeView"));
+        runDetached(AuthNavigation::confirmAndSignOut(), QStringLiteral("SuperAdminHomeView"));
     });
     barLayout->addWidget(signOut);
     outer->addWidget(bar);
