@@ -25,8 +25,12 @@ namespace {
 const QString kScreenshotFolder = QStringLiteral("/zomato-orders");
 const QString kBillFolder = QStringLiteral("/bill-receipts");
 
+QString textOf(const docstore::StoredDocument& doc, const char* field) {
+    return doc.fields.value(QString::fromLatin1(field)).toString().trimmed();
+}
+
 QString textOf(const std::optional<docstore::StoredDocument>& doc, const char* field) {
-    return doc ? doc->fields.value(QString::fromLatin1(field)).toString().trimmed() : QString();
+    return doc ? textOf(*doc, field) : QString();
 }
 
 struct MediaCall {
@@ -112,6 +116,39 @@ QCoro::Task<QCborMap> startDelete(const AccessContext& context, DocumentHost& ho
 }
 
 } // namespace
+
+int moveMediaKeysOutOfRestaurants(DocumentHost& host) {
+    docstore::QuerySpec restaurants;
+    restaurants.parent = ResourcePath();
+    restaurants.collectionId = QStringLiteral("restaurants");
+    int moved = 0;
+    for (const docstore::StoredDocument& restaurant : host.runQuery(restaurants, {})) {
+        const QString key = textOf(restaurant, "imagekitPrivateKey");
+        if (!restaurant.fields.contains(QStringLiteral("imagekitPrivateKey"))) {
+            continue;
+        }
+        const ResourcePath settingsPath =
+            ResourcePath::parse(restaurant.path.toString() + QStringLiteral("/settings/imagekit"));
+        QList<docstore::Write> writes;
+        if (!key.isEmpty() && textOf(host.getDocument(settingsPath), "privateKey").isEmpty()) {
+            docstore::Write keep;
+            keep.kind = docstore::Write::Kind::merge;
+            keep.path = settingsPath;
+            keep.data = docstore::Map{{QStringLiteral("privateKey"), key}};
+            writes.append(keep);
+        }
+        docstore::Write remove;
+        remove.kind = docstore::Write::Kind::update;
+        remove.path = restaurant.path;
+        remove.fieldUpdates.append(
+            {docstore::FieldPath::fromSegments({QStringLiteral("imagekitPrivateKey")}),
+             docstore::FieldValue::deleteField()});
+        writes.append(remove);
+        host.commit(writes);
+        ++moved;
+    }
+    return moved;
+}
 
 bool Server::Private::handleMediaOperation(ClientConnection& c, qint64 requestId, const QString& op,
                                            const QCborMap& frame) {

@@ -236,6 +236,10 @@ void Server::start() {
         d->host = std::make_unique<DocumentHost>(openPostgresStorage(o.postgres));
         d->accounts = postgresAccounts(o.postgres);
     }
+    if (const int moved = moveMediaKeysOutOfRestaurants(*d->host)) {
+        serverLog(QStringLiteral("Moved the ImageKit private key out of %1 restaurant document(s).")
+                      .arg(moved));
+    }
     d->access = std::make_unique<AccessContextCache>(*d->host);
     d->signInLimiter = std::make_unique<SignInRateLimiter>(
         SignInRateLimiter::Options{o.credentialBurst, o.credentialsPerSecond});

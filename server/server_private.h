@@ -30,6 +30,11 @@ namespace velmora::server {
 
 void serverLog(const QString& message);
 
+// Restaurant documents of an older version that still hold the media service's private key:
+// the key moves into the restaurant's ImageKit settings (unless those hold one) and leaves the
+// document every user of the restaurant reads. Gives how many documents were changed.
+int moveMediaKeysOutOfRestaurants(DocumentHost& host);
+
 struct Server::Private {
     Server* q = nullptr;
     ServerOptions options;

@@ -3,6 +3,7 @@
 #include "app/features/tables/testing/tables_test_fixture.h"
 #include "app/features/zomato/services/imagekit_settings.h"
 #include "app/features/zomato/services/zomato_order_serve_service.h"
+#include "app/features/zomato/services/zomato_screenshot_import_service.h"
 #include "app/features/zomato/testing/media_test_environment.h"
 #include "platform/common/app_error.h"
 
@@ -113,6 +114,21 @@ TEST_F(ImageKitUploadServiceTest, ServingAnOrderDeletesItsScreenshot) {
     runTask(service.serveOrder(QStringLiteral("Asha"), id));
     EXPECT_TRUE(testing::waitUntil([&] { return m_media.standIn().files().isEmpty(); }));
     EXPECT_TRUE(testing::waitUntil([] { return ZomatoImageKitCleanupQueue::listAll().isEmpty(); }));
+}
+
+TEST_F(ImageKitUploadServiceTest, AScreenshotWhoseOrderCouldNotBeWrittenIsDeletedAgain) {
+    configure();
+    const ZomatoScreenshotImportService import;
+    EXPECT_THROW(runTask(import.import("png", std::optional<QString>("gone"), "order.png")),
+                 std::exception);
+    EXPECT_TRUE(testing::waitUntil([&] { return m_media.standIn().files().isEmpty(); }));
+    EXPECT_TRUE(testing::waitUntil([] { return ZomatoImageKitCleanupQueue::listAll().isEmpty(); }));
+    EXPECT_TRUE(m_media.standIn().requests().join('\n').contains("POST /api/v1/files/upload"));
+
+    const ZomatoScreenshotImportResult created = runTask(import.import("png", {}, "order.png"));
+    EXPECT_TRUE(created.created);
+    EXPECT_EQ(created.orderName, "Zomato 1");
+    EXPECT_EQ(m_media.standIn().files().size(), 1);
 }
 
 } // namespace

@@ -134,6 +134,22 @@ TEST_F(ZomatoScreensTest, APastedScreenshotIsAttachedToTheOpenOrderWithoutOne) {
         order.value("screenshotUrl").toString().startsWith(m_media.standIn().urlEndpoint()));
 }
 
+TEST_F(ZomatoScreensTest, ServingAPaidDeliveryOrderFromItsCardWritesItsBill) {
+    putOrder("z2", {{"name", "Zomato 2"},
+                    {"source", "ZOMATO"},
+                    {"isPaid", true},
+                    {"createdAt", Value(docstore::Timestamp{1700000000, 0})}});
+    TableDashboardView view;
+    view.controller().handleSnapshot(runTask(m_repository.fetchAllTablesFresh()));
+    runTask(view.controller().serveZomatoOrder("Zomato 2"));
+    EXPECT_EQ(ui::MessageBar::currentMessage(), "Zomato order served.");
+    EXPECT_FALSE(m_env.exists(tablePath("z2")));
+    EXPECT_FALSE(view.controller().board().contains("Zomato 2"));
+    const auto bills = runTask(m_env.db().collection("restaurants/default/transactions").get());
+    ASSERT_EQ(bills.size(), 1);
+    EXPECT_EQ(bills.docs().first().get("table"), Value("Zomato 2"));
+}
+
 TEST_F(ZomatoScreensTest, ImportingWithoutConfigurationKeepsTheSheetWithASettingsAction) {
     runDetached(
         []() -> QCoro::Task<void> {
