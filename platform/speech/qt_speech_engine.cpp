@@ -1,0 +1,148 @@
+#include "platform/speech/qt_speech_engine.h"
+
+#include <QCoro/QCoroSignal>
+#include <QLocale>
+#include <QTextToSpeech>
+#include <QVoice>
+
+#include <algorithm>
+
+namespace velmora::speech {
+
+namespace {
+
+QString tagOf(const QLocale& locale) {
+    return locale.name().replace(QLatin1Char('_'), QLatin1Char('-'));
+}
+
+bool sameTag(const QString& a, const QString& b) {
+    QString left = a.trimmed();
+    QString right = b.trimmed();
+    left.replace(QLatin1Char('_'), QLatin1Char('-'));
+    right.replace(QLatin1Char('_'), QLatin1Char('-'));
+    return left.compare(right, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QtSpeechEngine::QtSpeechEngine() = default;
+
+QtSpeechEngine::~QtSpeechEngine() {
+    delete m_engine;
+}
+
+QTextToSpeech& QtSpeechEngine::engine() {
+    if (m_engine == nullptr) {
+        if (!QTextToSpeech::availableEngines().contains(QLatin1String(kEngineName))) {
+            throw SpeechError(QStringLiteral("The speech engine \"%1\" is not installed.")
+                                  .arg(QLatin1String(kEngineName)));
+        }
+        m_engine = new QTextToSpeech(QLatin1String(kEngineName));
+    }
+    if (m_engine->state() == QTextToSpeech::Error) {
+        const QString reason = m_engine->errorString();
+        throw SpeechError(reason.isEmpty() ? QStringLiteral("The speech engine is not available.")
+                                           : reason);
+    }
+    return *m_engine;
+}
+
+bool QtSpeechEngine::isLanguageAvailable(const QString& languageTag) {
+    const QList<QLocale> locales = engine().availableLocales();
+    return std::any_of(locales.begin(), locales.end(),
+                       [&](const QLocale& locale) { return sameTag(tagOf(locale), languageTag); });
+}
+
+void QtSpeechEngine::setLanguage(const QString& languageTag) {
+    QTextToSpeech& tts = engine();
+    for (const QLocale& locale : tts.availableLocales()) {
+        if (sameTag(tagOf(locale), languageTag)) {
+            tts.setLocale(locale);
+            return;
+        }
+    }
+    throw SpeechError(QStringLiteral("The language %1 is not available.").arg(languageTag));
+}
+
+QList<SpeechVoice> QtSpeechEngine::voices() {
+    // Qt lists the voices of the current locale only: walk every locale and come back.
+    QTextToSpeech& tts = engine();
+    const QLocale current = tts.locale();
+    QList<SpeechVoice> result;
+    for (const QLocale& locale : tts.availableLocales()) {
+        tts.setLocale(locale);
+        for (const QVoice& voice : tts.availableVoices()) {
+            result.append(SpeechVoice{voice.name(), tagOf(voice.locale())});
+        }
+    }
+    tts.setLocale(current);
+    return result;
+}
+
+void QtSpeechEngine::setVoice(const SpeechVoice& wanted) {
+    QTextToSpeech& tts = engine();
+    const QLocale current = tts.locale();
+    for (const QLocale& locale : tts.availableLocales()) {
+        if (!wanted.locale.isEmpty() && !sameTag(tagOf(locale), wanted.locale)) {
+            continue;
+        }
+        tts.setLocale(locale);
+        for (const QVoice& voice : tts.availableVoices()) {
+            if (voice.name() == wanted.name) {
+                tts.setVoice(voice);
+                return;
+            }
+        }
+    }
+    tts.setLocale(current);
+    throw SpeechError(QStringLiteral("The voice \"%1\" is not installed.").arg(wanted.name));
+}
+
+void QtSpeechEngine::setRate(double rate) {
+    engine().setRate(std::clamp((rate - 0.5) * 2.0, -1.0, 1.0));
+}
+
+void QtSpeechEngine::setVolume(double volume) {
+    engine().setVolume(std::clamp(volume, 0.0, 1.0));
+}
+
+void QtSpeechEngine::setPitch(double pitch) {
+    engine().setPitch(std::clamp(pitch - 1.0, -1.0, 1.0));
+}
+
+void QtSpeechEngine::stop() {
+    engine().stop();
+}
+
+QCoro::Task<void> QtSpeechEngine::speak(QString text) {
+    QPointer<QTextToSpeech> tts = &engine();
+    m_lastTextWasSpoken = false;
+    tts->say(text);
+    // Any change back to Ready after say() ends the text (the Speaking change may come first or
+    // not at all when the text is very short).
+    bool started = tts->state() == QTextToSpeech::Speaking;
+    while (tts) {
+        const auto timeout = started ? std::chrono::milliseconds(kSpeakTimeout)
+                                     : std::chrono::milliseconds(kStartTimeout);
+        auto changed = qCoro(tts.data(), &QTextToSpeech::stateChanged, timeout);
+        const auto next = co_await std::move(changed);
+        if (!tts) {
+            co_return;
+        }
+        if (!next) {
+            throw SpeechError(started ? QStringLiteral("The speech did not end in time.")
+                                      : QStringLiteral("The speech did not start."));
+        }
+        const QTextToSpeech::State state = tts->state();
+        if (state == QTextToSpeech::Error) {
+            throw SpeechError(tts->errorString());
+        }
+        if (state == QTextToSpeech::Ready) {
+            m_lastTextWasSpoken = started;
+            co_return;
+        }
+        started = true;
+    }
+}
+
+} // namespace velmora::speech
