@@ -47,6 +47,10 @@ QTextToSpeech& QtSpeechEngine::engine() {
     return *m_engine;
 }
 
+void QtSpeechEngine::ensureAvailable() {
+    engine();
+}
+
 bool QtSpeechEngine::isLanguageAvailable(const QString& languageTag) {
     const QList<QLocale> locales = engine().availableLocales();
     return std::any_of(locales.begin(), locales.end(),

@@ -27,6 +27,7 @@ public:
     QtSpeechEngine(const QtSpeechEngine&) = delete;
     QtSpeechEngine& operator=(const QtSpeechEngine&) = delete;
 
+    void ensureAvailable() override;
     bool isLanguageAvailable(const QString& languageTag) override;
     void setLanguage(const QString& languageTag) override;
     QList<SpeechVoice> voices() override;

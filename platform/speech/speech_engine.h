@@ -30,6 +30,9 @@ class SpeechEngine {
 public:
     virtual ~SpeechEngine() = default;
 
+    // Throws SpeechError naming why when no engine can speak here (none installed, no daemon).
+    virtual void ensureAvailable() = 0;
+
     // Whether the language (a tag such as "en-IN") can be spoken.
     virtual bool isLanguageAvailable(const QString& languageTag) = 0;
     virtual void setLanguage(const QString& languageTag) = 0;

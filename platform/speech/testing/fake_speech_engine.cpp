@@ -9,6 +9,13 @@ void FakeSpeechEngine::step(const QString& name, const QString& call) {
     }
 }
 
+void FakeSpeechEngine::ensureAvailable() {
+    if (failOn.contains(QStringLiteral("available"))) {
+        m_calls.append(QStringLiteral("unavailable"));
+        throw SpeechError(QStringLiteral("no speech engine"));
+    }
+}
+
 bool FakeSpeechEngine::isLanguageAvailable(const QString& languageTag) {
     step(QStringLiteral("languages"), QStringLiteral("available:") + languageTag);
     return languages.contains(languageTag);

@@ -12,14 +12,15 @@ namespace velmora::speech {
 // A speech engine that speaks nothing: it records every call as a line in calls() ("speak:2
 // Naans.", "language:en-US", "voice:Name/en-IN", "rate:0.45", ...) and answers from the
 // languages and voices it was given. A step named in failOn throws SpeechError("<step> failed")
-// when it is called: "language", "languages", "voices", "voice", "rate", "volume", "pitch",
-// "stop", "speak".
+// when it is called: "available" (ensureAvailable), "language", "languages", "voices", "voice",
+// "rate", "volume", "pitch", "stop", "speak".
 class FakeSpeechEngine : public SpeechEngine {
 public:
     QStringList languages{QStringLiteral("en-US")};
     QList<SpeechVoice> installedVoices;
     QStringList failOn;
 
+    void ensureAvailable() override;
     bool isLanguageAvailable(const QString& languageTag) override;
     void setLanguage(const QString& languageTag) override;
     QList<SpeechVoice> voices() override;
