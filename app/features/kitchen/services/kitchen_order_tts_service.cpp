@@ -1,5 +1,6 @@
 #include "app/features/kitchen/services/kitchen_order_tts_service.h"
 
+#include "app/features/kitchen/models/kitchen_cross_table_pending_index.h"
 #include "platform/common/debug_log.h"
 #include "platform/speech/qt_speech_engine.h"
 
@@ -121,7 +122,7 @@ QString KitchenOrderTtsService::buildSpeechText(const QList<OrderLine>& lines) {
         if (name.isEmpty()) {
             continue;
         }
-        const qint64 qty = std::clamp<qint64>(line.quantity(), 1, 999);
+        const int qty = KitchenCrossTablePendingIndex::lineQuantity(line);
         parts.append(QString::number(qty) + QLatin1Char(' ') +
                      (qty > 1 ? pluralizeName(name) : name));
     }
