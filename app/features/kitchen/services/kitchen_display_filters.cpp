@@ -1,0 +1,51 @@
+#include "app/features/kitchen/services/kitchen_display_filters.h"
+
+#include "app/features/kitchen/services/kitchen_settings.h"
+
+namespace velmora {
+
+KitchenDisplayFilterState KitchenDisplayFilterState::fromSettings() {
+    KitchenDisplayFilterState state;
+    state.showAllCategories = KitchenSettings::showAllCategories;
+    state.selectedCategories = KitchenSettings::selectedCategories;
+    state.selectedMenuItems = KitchenSettings::selectedMenuItems;
+    state.orderTypeFilterIndex = KitchenSettings::orderTypeFilterIndex;
+    state.showZomatoOrdersInAll = KitchenSettings::showZomatoOrdersInAll;
+    return state;
+}
+
+bool KitchenDisplayFilterState::hasActiveCategoryFilter() const {
+    return KitchenMenuFilter::hasActiveFilter(selectedCategories, selectedMenuItems,
+                                              showAllCategories);
+}
+
+bool KitchenDisplayFilterState::hasActiveDisplayFilter() const {
+    return hasActiveCategoryFilter() || orderTypeFilterIndex != all || !showZomatoOrdersInAll;
+}
+
+QString KitchenDisplayFilterState::badgeText() const {
+    const bool categories = !showAllCategories && !selectedCategories.isEmpty();
+    if (!categories && showZomatoOrdersInAll) {
+        return {};
+    }
+    return selectedCategories.isEmpty() || showAllCategories
+               ? QStringLiteral("!")
+               : QString::number(selectedCategories.size());
+}
+
+void KitchenDisplayFilterState::resetToShowAll() {
+    showAllCategories = true;
+    selectedCategories.clear();
+    selectedMenuItems.clear();
+    orderTypeFilterIndex = all;
+    showZomatoOrdersInAll = true;
+}
+
+KitchenServedView kitchenServedView(bool showServeOrderScreen, int orderTab) {
+    if (!showServeOrderScreen) {
+        return KitchenServedView::everyLine;
+    }
+    return orderTab == 1 ? KitchenServedView::servedTab : KitchenServedView::unservedTab;
+}
+
+} // namespace velmora
