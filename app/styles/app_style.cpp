@@ -50,12 +50,16 @@ QString AppStyle::iconFileName(AppIcon icon) {
         return QStringLiteral("arrow_back.svg");
     case AppIcon::arrowDropDown:
         return QStringLiteral("arrow_drop_down.svg");
+    case AppIcon::brokenImage:
+        return QStringLiteral("broken_image.svg");
     case AppIcon::calendarMonth:
         return QStringLiteral("calendar_month.svg");
     case AppIcon::category:
         return QStringLiteral("category.svg");
     case AppIcon::check:
         return QStringLiteral("check.svg");
+    case AppIcon::checkCircle:
+        return QStringLiteral("check_circle.svg");
     case AppIcon::chevronLeft:
         return QStringLiteral("chevron_left.svg");
     case AppIcon::chevronRight:
@@ -72,12 +76,16 @@ QString AppStyle::iconFileName(AppIcon icon) {
         return QStringLiteral("delete.svg");
     case AppIcon::edit:
         return QStringLiteral("edit.svg");
+    case AppIcon::electricMoped:
+        return QStringLiteral("electric_moped.svg");
     case AppIcon::expandLess:
         return QStringLiteral("keyboard_arrow_up.svg");
     case AppIcon::expandMore:
         return QStringLiteral("keyboard_arrow_down.svg");
     case AppIcon::folder:
         return QStringLiteral("folder.svg");
+    case AppIcon::info:
+        return QStringLiteral("info.svg");
     case AppIcon::lock:
         return QStringLiteral("lock.svg");
     case AppIcon::login:
@@ -104,6 +112,8 @@ QString AppStyle::iconFileName(AppIcon icon) {
         return QStringLiteral("search.svg");
     case AppIcon::settings:
         return QStringLiteral("settings.svg");
+    case AppIcon::shoppingBag:
+        return QStringLiteral("shopping_bag.svg");
     case AppIcon::soupKitchen:
         return QStringLiteral("soup_kitchen.svg");
     case AppIcon::tableRestaurant:
@@ -114,6 +124,8 @@ QString AppStyle::iconFileName(AppIcon icon) {
         return QStringLiteral("visibility.svg");
     case AppIcon::visibilityOff:
         return QStringLiteral("visibility_off.svg");
+    case AppIcon::volumeUp:
+        return QStringLiteral("volume_up.svg");
     case AppIcon::wifi:
         return QStringLiteral("wifi.svg");
     }

@@ -27,6 +27,10 @@ public:
         if (!m_dialog) {
             return;
         }
+        if (fillsHost()) {
+            m_dialog->setGeometry(rect());
+            return;
+        }
         QSize size = m_dialog->sizeHint().expandedTo(m_dialog->minimumSizeHint());
         if (m_dialog->hasHeightForWidth()) {
             size.setHeight(m_dialog->heightForWidth(size.width()));
@@ -38,6 +42,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        if (fillsHost()) {
+            return;
+        }
         QPainter painter(this);
         painter.fillRect(rect(), QColor(0, 0, 0, 138));
     }
@@ -50,6 +57,10 @@ protected:
     }
 
 private:
+    bool fillsHost() const {
+        return m_dialog && m_dialog->property(NavigatorHost::kDialogFillsHost).toBool();
+    }
+
     Navigator* m_navigator;
     QPointer<QWidget> m_dialog;
 };

@@ -17,6 +17,11 @@ class NavigatorHost : public QWidget {
     Q_OBJECT
 
 public:
+    // A dialog whose widget has this property set to true fills the whole host and draws its own
+    // backdrop (a blurred screen, a bottom sheet): its barrier paints nothing, and taps outside
+    // its content are the dialog's to handle.
+    static constexpr auto kDialogFillsHost = "velmoraDialogFillsHost";
+
     explicit NavigatorHost(Navigator* navigator = nullptr, QWidget* parent = nullptr);
     ~NavigatorHost() override;
 
