@@ -1,0 +1,36 @@
+#include "app/features/kitchen/services/kitchen_line_serve.h"
+
+#include "app/features/tables/services/serve_notification_service.h"
+#include "app/features/tables/services/table_item_served.h"
+#include "platform/ui/service_registry.h"
+
+#include <QStringList>
+
+namespace velmora {
+
+QCoro::Task<KitchenServeOutcome> serveKitchenLines(QList<TableItemKey> keys) {
+    KitchenServeOutcome outcome;
+    if (keys.isEmpty()) {
+        co_return outcome;
+    }
+    if (auto* notifications = ui::Registry::tryFind<ServeNotificationService>()) {
+        notifications->suppressLocalServe(keys);
+    }
+    QStringList docOrder;
+    QHash<QString, QList<TableItemKey>> byDoc;
+    for (const TableItemKey& key : keys) {
+        if (!byDoc.contains(key.docId())) {
+            docOrder.append(key.docId());
+        }
+        byDoc[key.docId()].append(key);
+    }
+    // One order at a time, so that an order whose lines changed is told apart from the others.
+    for (const QString& docId : docOrder) {
+        auto served = TableItemServed::markItemsServed(byDoc.value(docId));
+        const bool written = co_await std::move(served);
+        (written ? outcome.servedDocIds : outcome.unchangedDocIds).insert(docId);
+    }
+    co_return outcome;
+}
+
+} // namespace velmora
