@@ -489,7 +489,7 @@ void KitchenCrossTablePendingSheet::placePanel() {
 
 void KitchenCrossTablePendingSheet::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 110));
+    painter.fillRect(rect(), QColor(0, 0, 0, 138));
 }
 
 void KitchenCrossTablePendingSheet::mousePressEvent(QMouseEvent* event) {
