@@ -41,6 +41,21 @@ void KitchenDisplayFilterState::resetToShowAll() {
     showZomatoOrdersInAll = true;
 }
 
+QCoro::Task<void> storeCategoryFilter(KitchenDisplayFilterState state) {
+    auto save = KitchenSettings::saveCategoryFilter(
+        state.selectedCategories, state.selectedMenuItems, state.showAllCategories);
+    co_await std::move(save);
+}
+
+QCoro::Task<void> storeShowAllFilters() {
+    auto categories = KitchenSettings::saveCategoryFilter({}, {}, true);
+    co_await std::move(categories);
+    auto orderType = KitchenSettings::saveOrderTypeFilterIndex(KitchenDisplayFilterState::all);
+    co_await std::move(orderType);
+    auto zomato = KitchenSettings::saveShowZomatoOrdersInAll(true);
+    co_await std::move(zomato);
+}
+
 KitchenServedView kitchenServedView(bool showServeOrderScreen, int orderTab) {
     if (!showServeOrderScreen) {
         return KitchenServedView::everyLine;

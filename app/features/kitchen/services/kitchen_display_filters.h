@@ -8,6 +8,7 @@
 #include "app/features/kitchen/models/kitchen_preparation_view_index.h"
 #include "app/features/kitchen/services/kitchen_menu_filter.h"
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QList>
 #include <QSet>
@@ -52,6 +53,13 @@ enum class KitchenServedView {
 };
 
 KitchenServedView kitchenServedView(bool showServeOrderScreen, int orderTab);
+
+// Storing the board's filter state through KitchenSettings (the board does not wait for them).
+// The category filter: categories, items and the show-all switch.
+[[nodiscard]] QCoro::Task<void> storeCategoryFilter(KitchenDisplayFilterState state);
+// "Show all": the category filter off with both selections empty, the order type "All" and
+// delivery orders shown, stored one after the other.
+[[nodiscard]] QCoro::Task<void> storeShowAllFilters();
 
 // The display pipeline over the board's rounds, step by step. Each step keeps the order of the
 // rounds it is given and returns filtered copies (Round::copyWithItems) that keep every line's

@@ -1,6 +1,9 @@
 #include "app/features/kitchen/services/kitchen_display_filters.h"
 
+#include "app/features/kitchen/services/kitchen_settings.h"
 #include "platform/common/testing/manual_clock.h"
+#include "platform/settings/testing/scoped_test_settings.h"
+#include "platform/testing/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -250,6 +253,32 @@ TEST_F(KitchenDisplayFiltersTest, PreparationSourcesAndFooterRounds) {
     KitchenDisplayFilterState tables;
     tables.orderTypeFilterIndex = KitchenDisplayFilterState::table;
     EXPECT_TRUE(kitchen_filters::preparationFooterRounds(displayed, tables).isEmpty());
+}
+
+TEST(KitchenDisplayFilterStorageTest, FiltersOutliveARestartAndShowAllResetsThem) {
+    settings::testing::ScopedTestSettings scoped;
+    KitchenDisplayFilterState state;
+    state.showAllCategories = false;
+    state.selectedCategories = {"Breads", "Mains"};
+    state.selectedMenuItems = {"Breads|Butter Naan"};
+    state.orderTypeFilterIndex = KitchenDisplayFilterState::takeAway;
+    state.showZomatoOrdersInAll = false;
+    testing::runTask(storeCategoryFilter(state));
+    testing::runTask(KitchenSettings::saveOrderTypeFilterIndex(state.orderTypeFilterIndex));
+    testing::runTask(KitchenSettings::saveShowZomatoOrdersInAll(false));
+
+    // A restart: the values in memory are gone, the stored ones come back.
+    KitchenSettings::showAllCategories = true;
+    KitchenSettings::selectedCategories.clear();
+    KitchenSettings::selectedMenuItems.clear();
+    KitchenSettings::orderTypeFilterIndex = 0;
+    KitchenSettings::showZomatoOrdersInAll = true;
+    testing::runTask(KitchenSettings::load());
+    EXPECT_EQ(KitchenDisplayFilterState::fromSettings(), state);
+
+    testing::runTask(storeShowAllFilters());
+    testing::runTask(KitchenSettings::load());
+    EXPECT_EQ(KitchenDisplayFilterState::fromSettings(), KitchenDisplayFilterState());
 }
 
 } // namespace
