@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -83,8 +84,23 @@ QWidget* footerCard() {
     return card;
 }
 
-KitchenPreparationOrdersList* preparation(bool grid, int columns, bool blink = false) {
-    auto* list = new KitchenPreparationOrdersList(relativeTime);
+// The preparation view as the kitchen page holds it: the list in a scroll area, the selection
+// bar under it.
+struct PreparationPage {
+    QWidget* page;
+    KitchenPreparationOrdersList* list;
+};
+
+PreparationPage preparationPage(bool grid, int columns, bool blink = false) {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* selection = new KitchenPreparationSelection(page);
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* list = new KitchenPreparationOrdersList(relativeTime, selection);
     KitchenPreparationOrdersList::Options options;
     options.useGrid = grid;
     options.columnCount = columns;
@@ -94,7 +110,14 @@ KitchenPreparationOrdersList* preparation(bool grid, int columns, bool blink = f
     if (blink) {
         list->setBlinkingItems({QStringLiteral("dal makhani")}, QColor(0xCC, 0xFF, 0x90));
     }
-    return list;
+    scroll->setWidget(list);
+    layout->addWidget(scroll, 1);
+    layout->addWidget(new KitchenPreparationSelectionBar(selection, page));
+    return {page, list};
+}
+
+QWidget* preparation(bool grid, int columns, bool blink = false) {
+    return preparationPage(grid, columns, blink).page;
 }
 
 QWidget* hosted(ScreenshotContext& ctx, QWidget* page) {
@@ -133,14 +156,14 @@ VELMORA_SCREENSHOT("kitchen_preparation_grid", 1366, 768, [](ScreenshotContext& 
 
 VELMORA_SCREENSHOT("kitchen_preparation_selecting", 1366, 768,
                    [](ScreenshotContext& ctx) -> QWidget* {
-                       auto* list = preparation(true, 4);
-                       for (const auto& group : list->groups()) {
+                       const PreparationPage prep = preparationPage(true, 4);
+                       for (const auto& group : prep.list->groups()) {
                            if (group.displayName == QLatin1String("Paneer Tikka")) {
-                               list->onLineTap(group.lines.first());
-                               list->onLineTap(group.lines.last());
+                               prep.list->selection().onLineTap(group.lines.first());
+                               prep.list->selection().onLineTap(group.lines.last());
                            }
                        }
-                       return hosted(ctx, list);
+                       return hosted(ctx, prep.page);
                    });
 
 VELMORA_SCREENSHOT("kitchen_new_order_popup_table", 1366, 768,

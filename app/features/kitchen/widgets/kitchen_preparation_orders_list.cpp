@@ -1,23 +1,18 @@
 #include "app/features/kitchen/widgets/kitchen_preparation_orders_list.h"
 
 #include "app/features/kitchen/models/kitchen_cross_table_pending_index.h"
-#include "app/features/kitchen/services/kitchen_line_serve.h"
 #include "app/features/kitchen/services/kitchen_order_tts_service.h"
 #include "app/features/kitchen/utils/kitchen_theme.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
-#include "platform/common/app_error.h"
 #include "platform/common/detached_task.h"
 #include "platform/ui/masonry_layout.h"
-#include "platform/ui/message_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -71,67 +66,30 @@ QString twoLines(const QString& text, const QFont& font, int width) {
 } // namespace
 
 KitchenPreparationOrdersList::KitchenPreparationOrdersList(RelativeTime formatRelativeTime,
+                                                           KitchenPreparationSelection* selection,
                                                            QWidget* parent)
     : QWidget(parent)
-    , m_formatRelativeTime(std::move(formatRelativeTime)) {
+    , m_formatRelativeTime(std::move(formatRelativeTime))
+    , m_selection(selection) {
     setObjectName(QStringLiteral("kitchenPreparationOrdersList"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("QWidget#kitchenPreparationOrdersList { background: %1; }")
+                      .arg(kPageBackground.name()));
     m_speak = [](const QString& name, int qty) {
         runDetached(KitchenOrderTtsService::instance().speakQtyAndName(name, qty),
                     QLatin1String(KitchenOrderTtsService::kTag), QStringLiteral("Read-out"));
     };
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("preparationScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->setStyleSheet(
-        QStringLiteral("QScrollArea { background: %1; }").arg(kPageBackground.name()) +
-        AppStyle::scrollBars());
-    layout->addWidget(m_scroll, 1);
-
-    m_selectionBar = new QFrame(this);
-    m_selectionBar->setObjectName(QStringLiteral("preparationSelectionBar"));
-    m_selectionBar->setAttribute(Qt::WA_StyledBackground, true);
-    m_selectionBar->setStyleSheet(
-        QStringLiteral("QFrame#preparationSelectionBar { background: white; "
-                       "border-top: 1px solid %1; }")
-            .arg(AppColors::divider.name()));
-    auto* bar = new QHBoxLayout(m_selectionBar);
-    bar->setContentsMargins(16, 8, 12, 8);
-    m_selectionCount = AppStyle::label({}, MyFont::bold(AppColors::ink, 15), m_selectionBar);
-    m_selectionCount->setObjectName(QStringLiteral("preparationSelectionCount"));
-    bar->addWidget(m_selectionCount, 1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), m_selectionBar);
-    cancel->setObjectName(QStringLiteral("preparationCancel"));
-    cancel->setIcon(AppStyle::icon(AppIcon::close, AppColors::muted, 18));
-    cancel->setStyleSheet(AppStyle::textButton(AppColors::muted));
-    cancel->setCursor(Qt::PointingHandCursor);
-    connect(cancel, &QPushButton::clicked, this, [this] { cancelSelection(); });
-    bar->addWidget(cancel);
-    auto* serving = AppStyle::label(QStringLiteral("Serving…"), MyFont::semiBold(kServedGreen, 13),
-                                    m_selectionBar);
-    serving->setObjectName(QStringLiteral("preparationServing"));
-    bar->addWidget(serving);
-    auto* serve = new QToolButton(m_selectionBar);
-    serve->setObjectName(QStringLiteral("preparationServe"));
-    serve->setIcon(AppStyle::icon(AppIcon::checkCircle, kServedGreen, 30));
-    serve->setIconSize(QSize(30, 30));
-    serve->setAutoRaise(true);
-    serve->setCursor(Qt::PointingHandCursor);
-    connect(serve, &QToolButton::clicked, this, [this] {
-        runDetached(serveSelected(), QStringLiteral("KitchenPreparationOrdersList"),
-                    QStringLiteral("Serving selected lines"));
-    });
-    bar->addWidget(serve);
-    layout->addWidget(m_selectionBar);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    connect(selection, &KitchenPreparationSelection::changed, this, [this] { scheduleRebuild(); });
     rebuild();
 }
 
-KitchenPreparationOrdersList::~KitchenPreparationOrdersList() = default;
+KitchenPreparationOrdersList::~KitchenPreparationOrdersList() {
+    for (const QPointer<QWidget>& card : m_footerCards) {
+        delete card.data();
+    }
+}
 
 void KitchenPreparationOrdersList::setContent(QList<KitchenPreparationItemGroup> groups,
                                               QList<QWidget*> footerCards) {
@@ -143,18 +101,18 @@ void KitchenPreparationOrdersList::setContent(QList<KitchenPreparationItemGroup>
     }
     m_footerCards.clear();
     for (QWidget* card : footerCards) {
+        card->setParent(this);
+        card->hide();
         m_footerCards.append(card);
     }
-    pruneSelection();
+    if (m_selection) {
+        m_selection->setGroups(m_groups);
+    }
     rebuild();
 }
 
 void KitchenPreparationOrdersList::setOptions(const Options& options) {
     m_options = options;
-    if (m_options.isServedTab) {
-        m_selectedLineKeys.clear();
-        m_isSelecting = false;
-    }
     rebuild();
 }
 
@@ -162,122 +120,6 @@ void KitchenPreparationOrdersList::setBlinkingItems(QSet<QString> items, QColor 
     m_blinkingItems = std::move(items);
     m_blinkColour = std::move(colour);
     rebuild();
-}
-
-void KitchenPreparationOrdersList::pruneSelection() {
-    QSet<QString> shown;
-    for (const auto& group : m_groups) {
-        for (const auto& line : group.lines) {
-            if (!line.isServed) {
-                shown.insert(line.lineKey());
-            }
-        }
-    }
-    m_selectedLineKeys.intersect(shown);
-    if (m_selectedLineKeys.isEmpty() && !m_isServing) {
-        m_isSelecting = false;
-    }
-}
-
-void KitchenPreparationOrdersList::onLineTap(const KitchenPreparationTableLine& line) {
-    if (line.isServed || m_isServing || m_options.isServedTab) {
-        return;
-    }
-    const QString key = line.lineKey();
-    if (!m_isSelecting) {
-        m_isSelecting = true;
-        m_selectedLineKeys = {key};
-    } else if (m_selectedLineKeys.contains(key)) {
-        m_selectedLineKeys.remove(key);
-        if (m_selectedLineKeys.isEmpty()) {
-            m_isSelecting = false;
-        }
-    } else {
-        m_selectedLineKeys.insert(key);
-    }
-    rebuild();
-}
-
-void KitchenPreparationOrdersList::cancelSelection() {
-    if (m_isServing) {
-        return;
-    }
-    m_isSelecting = false;
-    m_selectedLineKeys.clear();
-    rebuild();
-}
-
-QCoro::Task<void> KitchenPreparationOrdersList::serveSelected() {
-    if (m_selectedLineKeys.isEmpty() || m_isServing) {
-        co_return;
-    }
-    QList<TableItemKey> keys;
-    for (const auto& group : m_groups) {
-        for (const auto& line : group.lines) {
-            if (m_selectedLineKeys.contains(line.lineKey())) {
-                keys.append(line.itemKeys);
-            }
-        }
-    }
-    if (keys.isEmpty()) {
-        co_return;
-    }
-    m_isServing = true;
-    updateSelectionBar();
-    const LifetimeGuard::Watch alive = m_lifetime.watch();
-    std::optional<KitchenServeOutcome> outcome;
-    QString failure;
-    try {
-        auto serve = serveKitchenLines(keys);
-        outcome = co_await std::move(serve);
-    } catch (...) {
-        failure = currentErrorMessage(ExceptionPrefix::firstOccurrence);
-    }
-    if (!alive) {
-        co_return;
-    }
-    m_isServing = false;
-    if (!outcome) {
-        ui::MessageBar::showText(QStringLiteral("Failed to update: ") + failure);
-    } else if (!outcome->anyServed()) {
-        ui::MessageBar::showText(QLatin1String(kKitchenServeNothingMessage),
-                                 kKitchenServeMessageMs);
-    } else {
-        // The lines of orders that were written leave the selection; those of orders that
-        // changed since they were shown stay selected, and the cook is told.
-        QSet<QString> kept;
-        for (const auto& group : m_groups) {
-            for (const auto& line : group.lines) {
-                if (m_selectedLineKeys.contains(line.lineKey()) &&
-                    !outcome->servedDocIds.contains(line.docId)) {
-                    kept.insert(line.lineKey());
-                }
-            }
-        }
-        m_selectedLineKeys = kept;
-        m_isSelecting = !kept.isEmpty();
-        if (!outcome->complete()) {
-            ui::MessageBar::showText(QLatin1String(kKitchenServePartlyMessage),
-                                     kKitchenServeMessageMs);
-        }
-    }
-    rebuild();
-}
-
-void KitchenPreparationOrdersList::updateSelectionBar() {
-    const bool show = m_isSelecting && !m_options.isServedTab;
-    m_selectionBar->setVisible(show);
-    m_selectionCount->setText(QStringLiteral("%1 selected").arg(m_selectedLineKeys.size()));
-    auto* cancel = m_selectionBar->findChild<QPushButton*>(QStringLiteral("preparationCancel"));
-    auto* serve = m_selectionBar->findChild<QToolButton*>(QStringLiteral("preparationServe"));
-    auto* serving = m_selectionBar->findChild<QLabel*>(QStringLiteral("preparationServing"));
-    cancel->setEnabled(!m_isServing);
-    serve->setVisible(!m_isServing);
-    serving->setVisible(m_isServing);
-    serve->setEnabled(!m_selectedLineKeys.isEmpty());
-    serve->setToolTip(m_selectedLineKeys.isEmpty()
-                          ? QStringLiteral("Serve")
-                          : QStringLiteral("Serve (%1)").arg(m_selectedLineKeys.size()));
 }
 
 void KitchenPreparationOrdersList::refreshTimes() {
@@ -289,8 +131,20 @@ void KitchenPreparationOrdersList::refreshTimes() {
     }
 }
 
+void KitchenPreparationOrdersList::scheduleRebuild() {
+    // A tap on a row changes the selection from inside the row's own event: the rows are drawn
+    // again once it has returned.
+    if (m_rebuildPending) {
+        return;
+    }
+    m_rebuildPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_rebuildPending = false;
+        rebuild();
+    });
+}
+
 void KitchenPreparationOrdersList::rebuild() {
-    const int offset = m_scroll->verticalScrollBar()->value();
     // Footer cards belong to the list, not to the content that is rebuilt.
     for (const QPointer<QWidget>& card : m_footerCards) {
         if (card) {
@@ -299,18 +153,20 @@ void KitchenPreparationOrdersList::rebuild() {
         }
     }
     m_timeLabels.clear();
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("preparationContent"));
-    content->setStyleSheet(QStringLiteral("QWidget#preparationContent { background: %1; }")
-                               .arg(kPageBackground.name()));
-    auto* column = new QVBoxLayout(content);
+    if (m_content != nullptr) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("preparationContent"));
+    auto* column = new QVBoxLayout(m_content);
     const int insets = m_options.insets;
     column->setContentsMargins(insets, insets, insets, insets);
     column->setSpacing(0);
 
     const int columns = m_options.useGrid ? std::max(1, m_options.columnCount) : 1;
     const auto addGrid = [&](const QList<QWidget*>& widgets) {
-        auto* grid = new QWidget(content);
+        auto* grid = new QWidget(m_content);
         auto* masonry = new ui::MasonryLayout(grid);
         masonry->setColumnCount(columns);
         masonry->setSpacing(m_options.spacing);
@@ -346,39 +202,27 @@ void KitchenPreparationOrdersList::rebuild() {
     } else {
         for (qsizetype i = 0; i < blocks.size(); ++i) {
             if (i > 0) {
-                column->addWidget(darkDivider(content));
+                column->addWidget(darkDivider(m_content));
             }
-            blocks[i]->setParent(content);
+            blocks[i]->setParent(m_content);
             column->addWidget(blocks[i]);
         }
         if (!cards.isEmpty()) {
             if (!blocks.isEmpty()) {
-                column->addWidget(darkDivider(content));
+                column->addWidget(darkDivider(m_content));
             }
             for (qsizetype i = 0; i < cards.size(); ++i) {
                 if (i > 0) {
                     column->addSpacing(12);
                 }
-                cards[i]->setParent(content);
+                cards[i]->setParent(m_content);
                 column->addWidget(cards[i]);
                 cards[i]->show();
             }
         }
     }
     column->addStretch(1);
-    m_scroll->setWidget(content); // the previous content is deleted
-    updateSelectionBar();
-    // The offset is put back once the new content has its height.
-    QPointer<QScrollArea> scroll = m_scroll;
-    QTimer::singleShot(0, this, [scroll, offset] {
-        if (scroll) {
-            QScrollBar* bar = scroll->verticalScrollBar();
-            const int clamped = std::clamp(offset, 0, bar->maximum());
-            if (std::abs(bar->value() - clamped) > 0) {
-                bar->setValue(clamped);
-            }
-        }
-    });
+    m_layout->addWidget(m_content);
 }
 
 QWidget* KitchenPreparationOrdersList::buildBlock(const KitchenPreparationItemGroup& group) {
@@ -448,14 +292,14 @@ QWidget* KitchenPreparationOrdersList::buildBlock(const KitchenPreparationItemGr
     row->addWidget(total);
     layout->addWidget(head);
     for (const auto& line : group.lines) {
-        layout->addWidget(buildLineRow(line, header));
+        layout->addWidget(buildLineRow(line));
     }
     return block;
 }
 
-QWidget* KitchenPreparationOrdersList::buildLineRow(const KitchenPreparationTableLine& line,
-                                                    const QColor&) {
-    const bool selected = m_selectedLineKeys.contains(line.lineKey());
+QWidget* KitchenPreparationOrdersList::buildLineRow(const KitchenPreparationTableLine& line) {
+    const bool selected = m_selection && m_selection->isSelected(line);
+    const bool selecting = m_selection && m_selection->isSelecting() && !m_options.isServedTab;
     auto* row = new TappableRow;
     row->setObjectName(QStringLiteral("preparationLine"));
     row->setProperty("lineKey", line.lineKey());
@@ -466,9 +310,13 @@ QWidget* KitchenPreparationOrdersList::buildLineRow(const KitchenPreparationTabl
                                        : QStringLiteral("transparent");
     row->setStyleSheet(
         QStringLiteral("QFrame#preparationLine { background: %1; border-radius: 8px; }").arg(tint));
-    if (!line.isServed) {
+    if (!line.isServed && !m_options.isServedTab) {
         row->setCursor(Qt::PointingHandCursor);
-        row->onTap = [this, line] { onLineTap(line); };
+        row->onTap = [this, line] {
+            if (m_selection) {
+                m_selection->onLineTap(line);
+            }
+        };
     }
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(10, 6, 10, 6);
@@ -480,7 +328,7 @@ QWidget* KitchenPreparationOrdersList::buildLineRow(const KitchenPreparationTabl
         check->setObjectName(QStringLiteral("preparationServedMark"));
         check->setPixmap(AppStyle::iconPixmap(AppIcon::check, kServedGreen, 18));
         top->addWidget(check);
-    } else if (m_isSelecting) {
+    } else if (selecting) {
         auto* tick = new QLabel(row);
         tick->setObjectName(QStringLiteral("preparationTick"));
         tick->setPixmap(AppStyle::iconPixmap(AppIcon::checkCircle,
@@ -521,6 +369,73 @@ QWidget* KitchenPreparationOrdersList::buildLineRow(const KitchenPreparationTabl
         column->addWidget(note);
     }
     return row;
+}
+
+KitchenPreparationSelectionBar::KitchenPreparationSelectionBar(
+    KitchenPreparationSelection* selection, QWidget* parent)
+    : QWidget(parent)
+    , m_selection(selection) {
+    setObjectName(QStringLiteral("preparationSelectionBar"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("QWidget#preparationSelectionBar { background: white; "
+                                 "border-top: 1px solid %1; }")
+                      .arg(AppColors::divider.name()));
+    auto* bar = new QHBoxLayout(this);
+    bar->setContentsMargins(16, 8, 12, 8);
+    m_count = AppStyle::label({}, MyFont::bold(AppColors::ink, 15), this);
+    m_count->setObjectName(QStringLiteral("preparationSelectionCount"));
+    bar->addWidget(m_count, 1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("preparationCancel"));
+    cancel->setIcon(AppStyle::icon(AppIcon::close, AppColors::muted, 18));
+    cancel->setStyleSheet(AppStyle::textButton(AppColors::muted));
+    cancel->setCursor(Qt::PointingHandCursor);
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        if (m_selection) {
+            m_selection->cancelSelection();
+        }
+    });
+    m_cancel = cancel;
+    bar->addWidget(cancel);
+    m_serving =
+        AppStyle::label(QStringLiteral("Serving…"), MyFont::semiBold(kServedGreen, 13), this);
+    m_serving->setObjectName(QStringLiteral("preparationServing"));
+    bar->addWidget(m_serving);
+    auto* serve = new QToolButton(this);
+    serve->setObjectName(QStringLiteral("preparationServe"));
+    serve->setIcon(AppStyle::icon(AppIcon::checkCircle, kServedGreen, 30));
+    serve->setIconSize(QSize(30, 30));
+    serve->setAutoRaise(true);
+    serve->setCursor(Qt::PointingHandCursor);
+    connect(serve, &QToolButton::clicked, this, [this] {
+        if (m_selection) {
+            runDetached(m_selection->serveSelected(), QStringLiteral("KitchenPreparationView"),
+                        QStringLiteral("Serving selected lines"));
+        }
+    });
+    m_serve = serve;
+    bar->addWidget(serve);
+    connect(selection, &KitchenPreparationSelection::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+void KitchenPreparationSelectionBar::setServedTab(bool servedTab) {
+    m_servedTab = servedTab;
+    refresh();
+}
+
+void KitchenPreparationSelectionBar::refresh() {
+    const bool selecting = m_selection && m_selection->isSelecting();
+    const bool serving = m_selection && m_selection->isServing();
+    const qsizetype count = m_selection ? m_selection->selectedLineKeys().size() : 0;
+    setVisible(selecting && !m_servedTab);
+    m_count->setText(QStringLiteral("%1 selected").arg(count));
+    m_cancel->setEnabled(!serving);
+    m_serve->setVisible(!serving);
+    m_serving->setVisible(serving);
+    m_serve->setEnabled(count > 0);
+    m_serve->setToolTip(count == 0 ? QStringLiteral("Serve")
+                                   : QStringLiteral("Serve (%1)").arg(count));
 }
 
 } // namespace velmora

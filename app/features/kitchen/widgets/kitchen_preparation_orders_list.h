@@ -1,10 +1,9 @@
 #pragma once
 
+#include "app/features/kitchen/controllers/kitchen_preparation_selection.h"
 #include "app/features/kitchen/models/kitchen_preparation_view_index.h"
-#include "platform/common/lifetime_guard.h"
 
 #include <QColor>
-#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QList>
 #include <QPointer>
@@ -14,18 +13,18 @@
 #include <functional>
 
 class QLabel;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace velmora {
 
 // The kitchen's item-grouped preparation view: one block per menu item on the displayed orders,
 // one line per order, served state and remark (a quantity chip and a short order label), then
-// the delivery-platform orders that have only a screenshot as order cards after the blocks.
-// Unserved lines are picked by tapping and served together.
+// the delivery-platform orders that have only a screenshot as order cards after the blocks. In a
+// list the blocks stand one under the other between dark dividers; in the grid they fill the
+// columns of a masonry layout. Unserved lines are picked by tapping (the selection lives in a
+// KitchenPreparationSelection, so that it outlives the view's rebuilds).
 //
-// The selection is pruned on every change of the blocks: a selected line that is gone, no longer
-// shown or now served leaves it, so "n selected" counts only lines the cook can see selected.
+// The content of the kitchen page's scroll area; the selection bar stands apart, under it.
 //
 // Threading: GUI thread only.
 class KitchenPreparationOrdersList : public QWidget {
@@ -43,11 +42,11 @@ public:
     using RelativeTime = std::function<QString(const QDateTime&)>;
     using SpeakItem = std::function<void(const QString& name, int qty)>;
 
-    explicit KitchenPreparationOrdersList(RelativeTime formatRelativeTime,
-                                          QWidget* parent = nullptr);
+    KitchenPreparationOrdersList(RelativeTime formatRelativeTime,
+                                 KitchenPreparationSelection* selection, QWidget* parent = nullptr);
     ~KitchenPreparationOrdersList() override;
 
-    // The blocks and the cards after them (the list takes the cards). Keeps the scroll offset.
+    // The blocks and the cards after them (the list takes the cards).
     void setContent(QList<KitchenPreparationItemGroup> groups, QList<QWidget*> footerCards);
     void setOptions(const Options& options);
     // Normalised item names to highlight, and the colour.
@@ -58,38 +57,47 @@ public:
     void refreshTimes();
 
     const QList<KitchenPreparationItemGroup>& groups() const { return m_groups; }
-    bool isSelecting() const { return m_isSelecting; }
-    bool isServing() const { return m_isServing; }
-    const QSet<QString>& selectedLineKeys() const { return m_selectedLineKeys; }
-    QScrollArea* scrollArea() const { return m_scroll; }
-
-    void onLineTap(const KitchenPreparationTableLine& line);
-    void cancelSelection();
-    [[nodiscard]] QCoro::Task<void> serveSelected();
+    KitchenPreparationSelection& selection() const { return *m_selection; }
 
 private:
     void rebuild();
-    void pruneSelection();
-    void updateSelectionBar();
+    void scheduleRebuild();
     QWidget* buildBlock(const KitchenPreparationItemGroup& group);
-    QWidget* buildLineRow(const KitchenPreparationTableLine& line, const QColor& header);
+    QWidget* buildLineRow(const KitchenPreparationTableLine& line);
 
     RelativeTime m_formatRelativeTime;
+    QPointer<KitchenPreparationSelection> m_selection;
     SpeakItem m_speak;
     Options m_options;
     QList<KitchenPreparationItemGroup> m_groups;
     QList<QPointer<QWidget>> m_footerCards;
     QSet<QString> m_blinkingItems;
     QColor m_blinkColour;
-    QSet<QString> m_selectedLineKeys;
-    bool m_isSelecting = false;
-    bool m_isServing = false;
-
-    QScrollArea* m_scroll = nullptr;
-    QWidget* m_selectionBar = nullptr;
-    QLabel* m_selectionCount = nullptr;
+    QVBoxLayout* m_layout = nullptr;
+    QWidget* m_content = nullptr;
+    bool m_rebuildPending = false;
     QList<std::pair<QPointer<QLabel>, QDateTime>> m_timeLabels;
-    LifetimeGuard m_lifetime;
+};
+
+// "<n> selected", "Cancel" and the serve action of the preparation view, shown while lines are
+// selected (never on the "Served Orders" tab).
+class KitchenPreparationSelectionBar : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit KitchenPreparationSelectionBar(KitchenPreparationSelection* selection,
+                                            QWidget* parent = nullptr);
+    void setServedTab(bool servedTab);
+
+private:
+    void refresh();
+
+    QPointer<KitchenPreparationSelection> m_selection;
+    bool m_servedTab = false;
+    QLabel* m_count = nullptr;
+    QWidget* m_cancel = nullptr;
+    QWidget* m_serve = nullptr;
+    QWidget* m_serving = nullptr;
 };
 
 } // namespace velmora

@@ -2,10 +2,12 @@
 
 #include "app/features/kitchen/services/kitchen_line_serve.h"
 #include "app/features/tables/testing/tables_test_fixture.h"
+#include "platform/ui/message_bar.h"
 #include "platform/ui/navigator_host.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
@@ -56,8 +58,10 @@ protected:
         }
         return nullptr;
     }
-    static QString countText(KitchenPreparationOrdersList& list) {
-        return list.findChild<QLabel*>("preparationSelectionCount")->text();
+    static void tap(QWidget* row) {
+        ASSERT_NE(row, nullptr);
+        QTest::mouseClick(row, Qt::LeftButton);
+        QCoreApplication::processEvents(); // the rows are drawn again after the tap
     }
 
     ui::NavigatorHost m_host;
@@ -67,53 +71,74 @@ protected:
 };
 
 TEST_F(KitchenPreparationOrdersListTest, SelectionIsPrunedToTheLinesStillShown) {
-    KitchenPreparationOrdersList list(m_time);
+    KitchenPreparationSelection selection;
+    KitchenPreparationOrdersList list(m_time, &selection);
+    KitchenPreparationSelectionBar bar(&selection);
     list.resize(400, 600);
     list.show();
     list.setContent(groups(), {});
     ASSERT_EQ(rows(list).size(), 3);
     EXPECT_EQ(list.findChild<QLabel*>("preparationTime")->text(), "Just now");
+    EXPECT_FALSE(bar.isVisible());
 
-    QTest::mouseClick(rowOf(list, "t5|0|0"), Qt::LeftButton);
-    QTest::mouseClick(rowOf(list, "t7|0|0"), Qt::LeftButton);
-    QTest::mouseClick(rowOf(list, "t5|0|1"), Qt::LeftButton); // served: not selectable
-    EXPECT_EQ(list.selectedLineKeys(), (QSet<QString>{"t5|0|0", "t7|0|0"}));
-    EXPECT_EQ(countText(list), "2 selected");
+    tap(rowOf(list, "t5|0|0"));
+    tap(rowOf(list, "t7|0|0"));
+    tap(rowOf(list, "t5|0|1")); // served: not selectable
+    EXPECT_EQ(selection.selectedLineKeys(), (QSet<QString>{"t5|0|0", "t7|0|0"}));
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_EQ(bar.findChild<QLabel*>("preparationSelectionCount")->text(), "2 selected");
+    EXPECT_EQ(bar.findChild<QToolButton*>("preparationServe")->toolTip(), "Serve (2)");
     EXPECT_TRUE(rowOf(list, "t7|0|0")->property("selected").toBool());
 
     // A new snapshot without Table 7's line: it leaves the selection and the count.
     list.setContent(groups(false), {});
-    EXPECT_EQ(list.selectedLineKeys(), QSet<QString>{"t5|0|0"});
-    EXPECT_EQ(countText(list), "1 selected");
+    EXPECT_EQ(selection.selectedLineKeys(), QSet<QString>{"t5|0|0"});
+    EXPECT_EQ(bar.findChild<QLabel*>("preparationSelectionCount")->text(), "1 selected");
 
-    // A line that is merged with another round gets a new key and leaves the selection too.
+    // A line merged with another round gets a new key and leaves the selection too.
     QList<KitchenPreparationSourceLine> merged{source("t5", "Table 5", "Paneer Tikka")};
     KitchenPreparationSourceLine second = source("t5", "Table 5", "Paneer Tikka");
     second.itemKey = TableItemKey("t5", 1, 0);
     merged.append(second);
     list.setContent(KitchenPreparationViewIndex::fromLines(merged), {});
-    EXPECT_TRUE(list.selectedLineKeys().isEmpty());
-    EXPECT_FALSE(list.isSelecting());
-    EXPECT_FALSE(list.findChild<QWidget*>("preparationSelectionBar")->isVisible());
+    EXPECT_TRUE(selection.selectedLineKeys().isEmpty());
+    EXPECT_FALSE(selection.isSelecting());
+    EXPECT_FALSE(bar.isVisible());
+
+    // Another tab, order type or layout starts afresh.
+    list.setContent(groups(), {});
+    tap(rowOf(list, "t7|0|0"));
+    selection.setIdentity("kitchen_prep_0_0_grid_4");
+    selection.setIdentity("kitchen_prep_0_1_grid_4");
+    EXPECT_FALSE(selection.isSelecting());
 }
 
 TEST_F(KitchenPreparationOrdersListTest, ServesLinesOfSeveralOrdersInOneAction) {
-    KitchenPreparationOrdersList list(m_time);
-    list.resize(400, 600);
-    list.show();
-    list.setContent(groups(), {});
-    QTest::mouseClick(rowOf(list, "t5|0|0"), Qt::LeftButton);
-    QTest::mouseClick(rowOf(list, "t7|0|0"), Qt::LeftButton);
-    EXPECT_EQ(list.findChild<QToolButton*>("preparationServe")->toolTip(), "Serve (2)");
-    testing::runTask(list.serveSelected());
+    KitchenPreparationSelection selection;
+    selection.setGroups(groups());
+    for (const auto& group : groups()) {
+        for (const auto& line : group.lines) {
+            selection.onLineTap(line);
+        }
+    }
+    EXPECT_EQ(selection.selectedLineKeys().size(), 2) << "the served line is not taken";
+    testing::runTask(selection.serveSelected());
     EXPECT_TRUE(lines("t5")[0].value("isServed").toBool());
     EXPECT_TRUE(lines("t7")[0].value("isServed").toBool());
-    EXPECT_FALSE(list.isSelecting());
-    EXPECT_TRUE(list.selectedLineKeys().isEmpty());
+    EXPECT_FALSE(selection.isSelecting());
+    EXPECT_TRUE(selection.selectedLineKeys().isEmpty());
+
+    // Served elsewhere meanwhile: nothing is marked and the cook is asked to try again.
+    selection.setGroups(groups());
+    selection.onLineTap(groups()[1].lines[0]);
+    testing::runTask(selection.serveSelected());
+    EXPECT_EQ(ui::MessageBar::currentMessage(), QLatin1String(kKitchenServeNothingMessage));
+    EXPECT_TRUE(selection.isSelecting());
 }
 
 TEST_F(KitchenPreparationOrdersListTest, SpeakButtonsFooterCardsAndGrid) {
-    KitchenPreparationOrdersList list(m_time);
+    KitchenPreparationSelection selection;
+    KitchenPreparationOrdersList list(m_time, &selection);
     QList<std::pair<QString, int>> spoken;
     list.setSpeakItem([&spoken](const QString& name, int qty) { spoken.append({name, qty}); });
     list.resize(800, 600);
