@@ -1,8 +1,6 @@
 #include "app/features/kitchen/controllers/kitchen_preparation_selection.h"
 
-#include "app/features/kitchen/services/kitchen_line_serve.h"
-#include "platform/common/app_error.h"
-#include "platform/ui/message_bar.h"
+#include "app/features/kitchen/controllers/kitchen_serve_report.h"
 
 namespace velmora {
 
@@ -93,36 +91,25 @@ QCoro::Task<void> KitchenPreparationSelection::serveSelected() {
     m_isServing = true;
     emit changed();
     const LifetimeGuard::Watch alive = m_lifetime.watch();
-    std::optional<KitchenServeOutcome> outcome;
-    QString failure;
-    try {
-        auto serve = serveKitchenLines(keys);
-        outcome = co_await std::move(serve);
-    } catch (...) {
-        failure = currentErrorMessage(ExceptionPrefix::firstOccurrence);
-    }
+    auto serve = tryServeKitchenLines(keys);
+    const KitchenServeResult result = co_await std::move(serve);
     if (!alive) {
         co_return;
     }
     m_isServing = false;
-    if (!outcome) {
-        ui::MessageBar::showText(QStringLiteral("Failed to update: ") + failure);
-    } else if (!outcome->anyServed()) {
-        ui::MessageBar::showText(QLatin1String(kKitchenServeNothingMessage),
-                                 kKitchenServeMessageMs);
-    } else {
+    reportKitchenServe(result);
+    if (result.outcome && result.outcome->anyServed()) {
+        // The lines of orders that were written leave the selection; those of orders that
+        // changed since they were shown stay selected.
         QSet<QString> kept;
         for (const QString& key : std::as_const(m_selected)) {
-            if (docOfLine.contains(key) && !outcome->servedDocIds.contains(docOfLine.value(key))) {
+            if (docOfLine.contains(key) &&
+                !result.outcome->servedDocIds.contains(docOfLine.value(key))) {
                 kept.insert(key);
             }
         }
         m_selected = kept;
         m_isSelecting = !kept.isEmpty();
-        if (!outcome->complete()) {
-            ui::MessageBar::showText(QLatin1String(kKitchenServePartlyMessage),
-                                     kKitchenServeMessageMs);
-        }
     }
     emit changed();
 }

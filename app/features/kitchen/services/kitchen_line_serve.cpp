@@ -2,6 +2,7 @@
 
 #include "app/features/tables/services/serve_notification_service.h"
 #include "app/features/tables/services/table_item_served.h"
+#include "platform/common/app_error.h"
 #include "platform/ui/service_registry.h"
 
 #include <QStringList>
@@ -31,6 +32,17 @@ QCoro::Task<KitchenServeOutcome> serveKitchenLines(QList<TableItemKey> keys) {
         (written ? outcome.servedDocIds : outcome.unchangedDocIds).insert(docId);
     }
     co_return outcome;
+}
+
+QCoro::Task<KitchenServeResult> tryServeKitchenLines(QList<TableItemKey> keys) {
+    KitchenServeResult result;
+    try {
+        auto serve = serveKitchenLines(std::move(keys));
+        result.outcome = co_await std::move(serve);
+    } catch (...) {
+        result.error = currentErrorMessage(ExceptionPrefix::firstOccurrence);
+    }
+    co_return result;
 }
 
 } // namespace velmora

@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 namespace velmora {
 
 // What a kitchen serve of selected lines did, order by order.
@@ -25,6 +27,15 @@ struct KitchenServeOutcome {
 // for them (when the serve notifications are registered). Store errors reach the caller; orders
 // written before a failing one stay written.
 [[nodiscard]] QCoro::Task<KitchenServeOutcome> serveKitchenLines(QList<TableItemKey> keys);
+
+// A serve's outcome, or the message of the error that ended it.
+struct KitchenServeResult {
+    std::optional<KitchenServeOutcome> outcome;
+    QString error;
+};
+
+// serveKitchenLines with its failure caught.
+[[nodiscard]] QCoro::Task<KitchenServeResult> tryServeKitchenLines(QList<TableItemKey> keys);
 
 // The messages of a serve that did not mark everything.
 inline constexpr auto kKitchenServeNothingMessage =

@@ -1,13 +1,12 @@
 #include "app/features/kitchen/widgets/kitchen_cross_table_pending_sheet.h"
 
-#include "app/features/kitchen/services/kitchen_line_serve.h"
+#include "app/features/kitchen/controllers/kitchen_serve_report.h"
 #include "app/features/kitchen/utils/kitchen_theme.h"
+#include "app/features/kitchen/widgets/kitchen_widget_parts.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
-#include "platform/common/app_error.h"
 #include "platform/common/detached_task.h"
-#include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/navigator_host.h"
 
@@ -32,20 +31,6 @@ const QColor kSelectedRow{0xE8, 0xF5, 0xE9};
 const QColor kServeGreen{0x2E, 0x7D, 0x32};
 const QColor kBadgeBlue{0x34, 0x98, 0xDB};
 constexpr int kTickWidth = 28;
-
-// A row of the sheet: the whole surface reacts to a tap.
-class TappableRow : public QFrame {
-public:
-    using QFrame::QFrame;
-    std::function<void()> onTap;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (onTap && rect().contains(event->position().toPoint())) {
-            onTap();
-        }
-    }
-};
 
 QLabel* text(const QString& value, const ui::TextStyle& style, QWidget* parent,
              const char* name = nullptr) {
@@ -215,36 +200,25 @@ QCoro::Task<void> KitchenCrossTablePendingSheetBody::serveSelected() {
     m_isServing = true;
     rebuild();
     const LifetimeGuard::Watch alive = m_lifetime.watch();
-    std::optional<KitchenServeOutcome> outcome;
-    QString failure;
-    try {
-        auto serve = serveKitchenLines(keys);
-        outcome = co_await std::move(serve);
-    } catch (...) {
-        failure = currentErrorMessage(ExceptionPrefix::firstOccurrence);
-    }
+    auto serve = tryServeKitchenLines(keys);
+    const KitchenServeResult result = co_await std::move(serve);
     if (!alive) {
         co_return;
     }
     m_isServing = false;
-    if (!outcome) {
-        ui::MessageBar::showText(QStringLiteral("Failed to update: ") + failure);
+    reportKitchenServe(result);
+    if (!result.outcome || !result.outcome->anyServed()) {
         rebuild();
         co_return;
     }
-    if (!outcome->anyServed()) {
-        ui::MessageBar::showText(QLatin1String(kKitchenServeNothingMessage),
-                                 kKitchenServeMessageMs);
-        rebuild();
-        co_return;
-    }
+    const KitchenServeOutcome& outcome = *result.outcome;
     // The rows of the orders that were written go; the rows of orders that changed since the
     // sheet opened stay selected, and the cook is told.
     QList<SheetEntry> kept;
     QList<int> stillSelected;
     for (int i = 0; i < m_entries.size(); ++i) {
         const bool selected = m_selectedRows.contains(i);
-        if (selected && outcome->servedDocIds.contains(m_entries[i].entry.docId)) {
+        if (selected && outcome.servedDocIds.contains(m_entries[i].entry.docId)) {
             continue;
         }
         if (selected) {
@@ -255,9 +229,6 @@ QCoro::Task<void> KitchenCrossTablePendingSheetBody::serveSelected() {
     m_entries = kept;
     m_selectedRows = stillSelected;
     m_isSelecting = !m_selectedRows.isEmpty();
-    if (!outcome->complete()) {
-        ui::MessageBar::showText(QLatin1String(kKitchenServePartlyMessage), kKitchenServeMessageMs);
-    }
     if (m_entries.isEmpty()) {
         emit closeRequested();
         co_return;
@@ -319,7 +290,7 @@ void KitchenCrossTablePendingSheetBody::rebuild() {
             rows->addWidget(line);
         }
         const bool selected = m_selectedRows.contains(i);
-        auto* row = new TappableRow(list);
+        auto* row = new KitchenTappableRow(list);
         row->setObjectName(QStringLiteral("pendingRow"));
         row->setAttribute(Qt::WA_StyledBackground, true);
         row->setStyleSheet(
@@ -361,16 +332,7 @@ void KitchenCrossTablePendingSheetBody::rebuild() {
         rows->addWidget(row);
     }
     rows->addStretch(1);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("pendingRows"));
-    scroll->setWidget(list);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                         "QScrollArea > QWidget > QWidget { background: white; }") +
-                          AppStyle::scrollBars());
-    list->adjustSize();
+    QScrollArea* scroll = kitchenWhiteScrollArea(list, QStringLiteral("pendingRows"), this);
     scroll->setMinimumHeight(std::min(list->sizeHint().height(), 360));
     m_content->addWidget(scroll, 1);
 

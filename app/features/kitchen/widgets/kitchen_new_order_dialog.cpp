@@ -4,6 +4,7 @@
 #include "app/core/utils/order_name_utils.h"
 #include "app/features/kitchen/models/kitchen_cross_table_pending_index.h"
 #include "app/features/kitchen/utils/kitchen_theme.h"
+#include "app/features/kitchen/widgets/kitchen_widget_parts.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
@@ -274,16 +275,7 @@ QWidget* KitchenNewOrderDialog::buildBody() {
         row->addLayout(texts, 1);
         rows->addLayout(row);
     }
-    auto* scroll = new QScrollArea(m_card);
-    scroll->setObjectName(QStringLiteral("newOrderLines"));
-    scroll->setWidget(list);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                         "QScrollArea > QWidget > QWidget { background: white; }") +
-                          AppStyle::scrollBars());
-    list->adjustSize();
+    QScrollArea* scroll = kitchenWhiteScrollArea(list, QStringLiteral("newOrderLines"), m_card);
     scroll->setFixedHeight(std::min(kMaxLinesHeight, list->sizeHint().height()));
     return scroll;
 }

@@ -3,6 +3,7 @@
 #include "app/features/kitchen/models/kitchen_cross_table_pending_index.h"
 #include "app/features/kitchen/services/kitchen_order_tts_service.h"
 #include "app/features/kitchen/utils/kitchen_theme.h"
+#include "app/features/kitchen/widgets/kitchen_widget_parts.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
@@ -30,19 +31,6 @@ const QColor kSelectedTint{0xE3, 0xF2, 0xFD};
 const QColor kSelectBlue{0x19, 0x76, 0xD2};
 const QColor kLightBorder{0xE0, 0xE0, 0xE0};
 constexpr int kDividerSpace = 14;
-
-class TappableRow : public QFrame {
-public:
-    using QFrame::QFrame;
-    std::function<void()> onTap;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (onTap && rect().contains(event->position().toPoint())) {
-            onTap();
-        }
-    }
-};
 
 QWidget* darkDivider(QWidget* parent) {
     auto* holder = new QWidget(parent);
@@ -300,7 +288,7 @@ QWidget* KitchenPreparationOrdersList::buildBlock(const KitchenPreparationItemGr
 QWidget* KitchenPreparationOrdersList::buildLineRow(const KitchenPreparationTableLine& line) {
     const bool selected = m_selection && m_selection->isSelected(line);
     const bool selecting = m_selection && m_selection->isSelecting() && !m_options.isServedTab;
-    auto* row = new TappableRow;
+    auto* row = new KitchenTappableRow;
     row->setObjectName(QStringLiteral("preparationLine"));
     row->setProperty("lineKey", line.lineKey());
     row->setProperty("selected", selected);
