@@ -1,5 +1,6 @@
 #include "platform/speech/qt_speech_engine.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QLocale>
 #include <QTextToSpeech>
@@ -28,7 +29,7 @@ bool sameTag(const QString& a, const QString& b) {
 QtSpeechEngine::QtSpeechEngine() = default;
 
 QtSpeechEngine::~QtSpeechEngine() {
-    delete m_engine;
+    delete m_engine.data();
 }
 
 QTextToSpeech& QtSpeechEngine::engine() {
@@ -37,7 +38,7 @@ QTextToSpeech& QtSpeechEngine::engine() {
             throw SpeechError(QStringLiteral("The speech engine \"%1\" is not installed.")
                                   .arg(QLatin1String(kEngineName)));
         }
-        m_engine = new QTextToSpeech(QLatin1String(kEngineName));
+        m_engine = new QTextToSpeech(QLatin1String(kEngineName), QCoreApplication::instance());
     }
     if (m_engine->state() == QTextToSpeech::Error) {
         const QString reason = m_engine->errorString();

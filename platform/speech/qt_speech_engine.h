@@ -52,7 +52,9 @@ private:
 
     bool m_lastTextWasSpoken = false;
 
-    QTextToSpeech* m_engine = nullptr;
+    // Owned; a child of the application object as well, so that an engine that outlives it
+    // (a process-wide one) is not deleted after the application is gone.
+    QPointer<QTextToSpeech> m_engine;
 };
 
 } // namespace velmora::speech
