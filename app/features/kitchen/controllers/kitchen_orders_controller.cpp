@@ -422,6 +422,11 @@ void KitchenOrdersController::rebuildDisplayFromCache() {
     afterFrame([this] { triggerDelayedBlinkIfNeeded(); });
 }
 
+void KitchenOrdersController::filtersChanged() {
+    rebuildDisplayFromCache();
+    emit changed();
+}
+
 void KitchenOrdersController::onMinuteTick() {
     const QSet<QString> before = keySet(m_displayed);
     QList<TableGroup> displayed = applyDisplay(m_allRounds);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/features/kitchen/models/kitchen_board.h"
+#include "app/features/kitchen/services/kitchen_display_filters.h"
 #include "app/features/tables/controllers/table_item_selection_controller.h"
 #include "app/features/tables/repositories/tables_repository.h"
 #include "platform/audio/bell_player.h"
@@ -26,13 +27,7 @@ namespace velmora {
 enum class KitchenBellSound { newOrder, update, removal };
 
 // The board's copy of the kitchen's filter state (KitchenSettings), read by the display filters.
-struct KitchenFilterState {
-    bool showAllCategories = true;
-    QSet<QString> selectedCategories;
-    QSet<QString> selectedMenuItems;
-    int orderTypeFilterIndex = 0; // 0 All, 1 Table, 2 TakeAway, 3 Zomato
-    bool showZomatoOrdersInAll = true;
-};
+using KitchenFilterState = KitchenDisplayFilterState;
 
 // The kitchen board's state and flows, without widgets: the rounds of the open orders from the
 // shared open-order query, the change detection and its alerts (bells, blinks, line highlights,
@@ -95,6 +90,8 @@ public:
     void handleOrders(const QList<TableOrder>& orders);
     // Runs the display pipeline again over the remembered rounds (filters, settings, clock).
     void rebuildDisplayFromCache();
+    // The display filters changed: the display is rebuilt and the screen redrawn.
+    void filtersChanged();
     // The minute tick (public for tests; a periodic timer runs it every minute).
     void onMinuteTick();
     [[nodiscard]] QCoro::Task<void> refresh();

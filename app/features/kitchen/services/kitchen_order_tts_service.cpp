@@ -28,9 +28,20 @@ bool isIndianEnglish(const speech::SpeechVoice& voice) {
 
 } // namespace
 
+namespace {
+KitchenOrderTtsService* g_testInstance = nullptr;
+}
+
 KitchenOrderTtsService& KitchenOrderTtsService::instance() {
+    if (g_testInstance != nullptr) {
+        return *g_testInstance;
+    }
     static KitchenOrderTtsService service(std::make_unique<speech::QtSpeechEngine>());
     return service;
+}
+
+void KitchenOrderTtsService::setInstanceForTesting(KitchenOrderTtsService* service) {
+    g_testInstance = service;
 }
 
 KitchenOrderTtsService::KitchenOrderTtsService(std::unique_ptr<speech::SpeechEngine> engine)

@@ -28,6 +28,9 @@ public:
 
     // The process's instance, over Qt TextToSpeech on speech-dispatcher; created on first use.
     static KitchenOrderTtsService& instance();
+    // Puts another instance in its place (nullptr: the process's own again); not owned. For
+    // tests of the screens, with a fake engine.
+    static void setInstanceForTesting(KitchenOrderTtsService* service);
 
     explicit KitchenOrderTtsService(std::unique_ptr<speech::SpeechEngine> engine);
     ~KitchenOrderTtsService();

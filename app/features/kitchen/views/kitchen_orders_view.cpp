@@ -131,6 +131,9 @@ KitchenOrdersView::KitchenOrdersView(QWidget* parent)
     m_scroll->setWidget(content);
     m_scroll->viewport()->installEventFilter(this);
     body->addWidget(m_scroll, 1);
+    m_bottomBarSlot = new QVBoxLayout;
+    m_bottomBarSlot->setContentsMargins(0, 0, 0, 0);
+    body->addLayout(m_bottomBarSlot);
     layout->addWidget(m_body, 1);
 
     connect(m_controller, &KitchenOrdersController::changed, this, [this] { rebuild(); });
@@ -159,6 +162,29 @@ void KitchenOrdersView::setOrderTypeBar(QWidget* bar) {
 
 void KitchenOrdersView::setFilterBanner(QWidget* banner) {
     m_bannerSlot->addWidget(banner);
+}
+
+KitchenCardActions KitchenOrdersView::cardActions() {
+    KitchenCardActions actions;
+    actions.selection = &m_controller->selection();
+    QPointer<KitchenOrdersView> self(this);
+    actions.onPriority = [self](const QString& docId, bool priority, const QString& name) {
+        if (self) {
+            self->showPriorityDialog(docId, priority, name);
+        }
+    };
+    actions.onServeOrder = [self](const QString& name, const QString& docId) {
+        if (self) {
+            self->serveOrder(name, docId);
+        }
+    };
+    actions.onSpeak = m_speak;
+    actions.onPendingTap = m_pendingTap;
+    return actions;
+}
+
+void KitchenOrdersView::setBottomBar(QWidget* bar) {
+    m_bottomBarSlot->addWidget(bar);
 }
 
 void KitchenOrdersView::setPreparationViewFactory(PreparationViewFactory factory) {
@@ -438,21 +464,7 @@ void KitchenOrdersView::rebuildCards() {
         layout = m_cardsHolder->layout();
     }
 
-    KitchenCardActions actions;
-    actions.selection = &m_controller->selection();
-    QPointer<KitchenOrdersView> self(this);
-    actions.onPriority = [self](const QString& docId, bool priority, const QString& name) {
-        if (self) {
-            self->showPriorityDialog(docId, priority, name);
-        }
-    };
-    actions.onServeOrder = [self](const QString& name, const QString& docId) {
-        if (self) {
-            self->serveOrder(name, docId);
-        }
-    };
-    actions.onSpeak = m_speak;
-    actions.onPendingTap = m_pendingTap;
+    const KitchenCardActions actions = cardActions();
 
     QSet<QString> shown;
     m_builtLastTime = 0;

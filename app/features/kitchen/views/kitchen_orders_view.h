@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/features/kitchen/models/kitchen_board.h"
+#include "app/features/kitchen/widgets/kitchen_order_card.h"
 
 #include <QHash>
 #include <QPointer>
@@ -40,6 +41,8 @@ public:
     // Places for the filter controls and the preparation view.
     void setOrderTypeBar(QWidget* bar);
     void setFilterBanner(QWidget* banner);
+    // A bar under the scrolling content (the preparation view's selection bar).
+    void setBottomBar(QWidget* bar);
     // Builds the preparation view's content, or nothing when it has nothing to show.
     using PreparationViewFactory = std::function<QWidget*(QWidget* parent)>;
     void setPreparationViewFactory(PreparationViewFactory factory);
@@ -51,6 +54,9 @@ public:
                           std::function<void(const QString& itemName)> onTap);
     // The read-out of a card's lines; without it no speak button is shown.
     void setSpeakAction(std::function<void(const QList<OrderLine>&)> speak);
+
+    // The actions the order cards are built with (also for cards shown by the preparation view).
+    KitchenCardActions cardActions();
 
     // For tests and the screenshots.
     QList<KitchenOrderCard*> cards() const;
@@ -85,6 +91,7 @@ private:
     QWidget* m_body = nullptr;
     QVBoxLayout* m_typeBarSlot = nullptr;
     QVBoxLayout* m_bannerSlot = nullptr;
+    QVBoxLayout* m_bottomBarSlot = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_cardsHolder = nullptr;
     QWidget* m_empty = nullptr;

@@ -1,0 +1,293 @@
+#include "app/features/kitchen/views/kitchen_display_controls.h"
+
+#include "app/core/services/menu_cache_service.h"
+#include "app/core/services/restaurant_session.h"
+#include "app/features/kitchen/models/kitchen_board.h"
+#include "app/features/kitchen/services/kitchen_order_tts_service.h"
+#include "app/features/kitchen/services/kitchen_settings.h"
+#include "app/features/kitchen/views/kitchen_orders_view.h"
+#include "app/features/kitchen/widgets/kitchen_cross_table_pending_sheet.h"
+#include "app/features/kitchen/widgets/kitchen_new_order_dialog.h"
+#include "app/features/kitchen/widgets/kitchen_order_card.h"
+#include "app/features/kitchen/widgets/kitchen_preparation_orders_list.h"
+#include "platform/common/clock.h"
+#include "platform/common/detached_task.h"
+#include "platform/ui/service_registry.h"
+
+namespace velmora {
+
+namespace {
+
+const QString kTag = QStringLiteral("KitchenDisplayControls");
+
+QString relativeTime(const QDateTime& moment) {
+    return kitchen_board::formatRelativeTime(moment, Clock::instance().now());
+}
+
+} // namespace
+
+KitchenDisplayControls* KitchenDisplayControls::attach(KitchenOrdersView* view) {
+    return new KitchenDisplayControls(view);
+}
+
+KitchenDisplayControls::KitchenDisplayControls(KitchenOrdersView* view)
+    : QObject(view)
+    , m_view(view) {
+    KitchenOrdersController& board = controller();
+    board.setDisplayFilter(
+        [this](const QList<TableGroup>& all, const KitchenOrdersController::DisplayContext& c) {
+            return display(all, c);
+        });
+    board.setSoundGate([this](const TableGroup* round) { return passesSoundGate(round); });
+    board.setCategoryFilterActive([this] {
+        const KitchenFilterState& f = controller().filters();
+        return !f.showAllCategories && !f.selectedCategories.isEmpty();
+    });
+
+    m_orderTypeBar = new KitchenOrderTypeBar(view);
+    connect(m_orderTypeBar, &KitchenOrderTypeBar::indexChosen, this,
+            [this](int index) { chooseOrderType(index); });
+    view->setOrderTypeBar(m_orderTypeBar);
+    m_banner = new KitchenFilterHintBanner(view);
+    connect(m_banner, &KitchenFilterHintBanner::showAllClicked, this, [this] { showAll(); });
+    view->setFilterBanner(m_banner);
+    view->setFilterAction(
+        [this] { runDetached(openCategoryFilter(), kTag, QStringLiteral("Category filter")); });
+
+    view->setPendingCounts(
+        [this](const QString& itemName) {
+            const auto summary = m_pendingIndex.summaryForItemName(itemName);
+            return summary ? static_cast<int>(summary->entries.size()) : 0;
+        },
+        [this](const QString& itemName) { openPendingSheet(itemName); });
+
+    // The read-out is set up when the page opens, so that the first request speaks at once.
+    runDetached(KitchenOrderTtsService::instance().ensureInitialized(),
+                QLatin1String(KitchenOrderTtsService::kTag), QStringLiteral("Read-out set-up"));
+    view->setSpeakAction([](const QList<OrderLine>& lines) {
+        runDetached(KitchenOrderTtsService::instance().speakOrder(lines),
+                    QLatin1String(KitchenOrderTtsService::kTag), QStringLiteral("Read-out"));
+    });
+
+    connect(&board, &KitchenOrdersController::newOrderPopupRequested, this,
+            [](const TableGroup& round) {
+                KitchenNewOrderAlert alert;
+                alert.isZomato = round.isZomato();
+                alert.lines = round.items;
+                alert.roundTime = QDateTime::fromMSecsSinceEpoch(round.createdAtMs);
+                alert.screenshotUrl = round.screenshotUrl;
+                alert.orderName = round.name;
+                runDetached(KitchenNewOrderDialog::show(std::move(alert)), kTag,
+                            QStringLiteral("New-order pop-up"));
+            });
+
+    m_selection = new KitchenPreparationSelection(this);
+    m_selectionBar = new KitchenPreparationSelectionBar(m_selection, view);
+    view->setBottomBar(m_selectionBar);
+    view->setPreparationViewFactory([this](QWidget* parent) { return buildPreparation(parent); });
+    board.minuteCounter().bind(this, [this](const int&) {
+        if (m_list) {
+            m_list->refreshTimes();
+        }
+    });
+
+    connect(&board, &KitchenOrdersController::changed, this, [this] { refreshControls(); });
+    board.filtersChanged();
+    refreshControls();
+}
+
+KitchenPreparationOrdersList* KitchenDisplayControls::preparationList() const {
+    return m_list.data();
+}
+
+KitchenOrdersController& KitchenDisplayControls::controller() const {
+    return m_view->controller();
+}
+
+void KitchenDisplayControls::invalidateMenuFilterWhenStale() {
+    // The menu filter's indexes follow the cached menu and the restaurant in scope.
+    std::optional<int> menuVersion;
+    if (auto* cache = ui::Registry::tryFind<MenuCacheService>()) {
+        menuVersion = cache->menuVersion.value();
+    }
+    std::optional<int> scope;
+    if (auto* session = ui::Registry::tryFind<RestaurantSession>()) {
+        scope = session->scopeRevision.value();
+    }
+    if (menuVersion != m_menuVersionSeen || scope != m_scopeRevisionSeen) {
+        m_menuFilter.invalidate();
+        m_menuVersionSeen = menuVersion;
+        m_scopeRevisionSeen = scope;
+    }
+}
+
+QList<TableGroup>
+KitchenDisplayControls::display(const QList<TableGroup>& all,
+                                const KitchenOrdersController::DisplayContext& context) {
+    invalidateMenuFilterWhenStale();
+    const KitchenServedView served =
+        !context.showServeOrderScreen
+            ? KitchenServedView::everyLine
+            : (context.servedTab ? KitchenServedView::servedTab : KitchenServedView::unservedTab);
+    QList<TableGroup> displayed =
+        kitchen_filters::applyKitchenDisplayFilters(all, context.filters, m_menuFilter, served);
+    m_pendingIndex = kitchen_filters::buildCrossTablePendingIndex(all, context.filters, served);
+    if (context.preparationView) {
+        m_groups = KitchenPreparationViewIndex::fromLines(
+            kitchen_filters::preparationSourceLines(displayed));
+        m_footerRounds = kitchen_filters::preparationFooterRounds(displayed, context.filters);
+    } else {
+        m_groups.clear();
+        m_footerRounds.clear();
+    }
+    m_selection->setGroups(m_groups);
+    return displayed;
+}
+
+bool KitchenDisplayControls::passesSoundGate(const TableGroup* round) const {
+    const KitchenFilterState& filters = controller().filters();
+    if (!filters.hasActiveCategoryFilter() || round == nullptr) {
+        return true;
+    }
+    return std::any_of(round->items.begin(), round->items.end(), [&](const OrderLine& line) {
+        return m_menuFilter.matchesOrderItem(line, filters.selectedCategories,
+                                             filters.selectedMenuItems, filters.showAllCategories);
+    });
+}
+
+bool KitchenDisplayControls::bannerShown() const {
+    return !m_banner->isHidden();
+}
+
+void KitchenDisplayControls::refreshControls() {
+    if (!m_view) {
+        return;
+    }
+    const KitchenOrdersController& board = controller();
+    const KitchenFilterState& filters = board.filters();
+    m_orderTypeBar->setCurrentIndex(filters.orderTypeFilterIndex);
+    m_view->setFilterBadge(filters.badgeText());
+    const qsizetype shown =
+        board.showTableAllOrders() ? board.tableCards().size() : board.displayedRounds().size();
+    m_banner->setVisible(filters.hasActiveDisplayFilter() &&
+                         kitchen_filters::ordersHiddenByDisplayFilter(board.allRounds(), shown));
+    const QString layout = board.gridLayout() ? QStringLiteral("grid") : QStringLiteral("list");
+    m_selection->setIdentity(board.preparationViewInEffect()
+                                 ? QStringLiteral("kitchen_prep_%1_%2_%3_%4")
+                                       .arg(board.orderTab())
+                                       .arg(filters.orderTypeFilterIndex)
+                                       .arg(layout)
+                                       .arg(board.gridLayout() ? m_view->columnCount() : 1)
+                                 : QString());
+    m_selectionBar->setServedTab(board.isServedTab());
+}
+
+QCoro::Task<void> KitchenDisplayControls::openCategoryFilter() {
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
+    auto* cache = ui::Registry::tryFind<MenuCacheService>();
+    if (cache != nullptr) {
+        auto load = cache->loadFromCacheOnly();
+        co_await std::move(load);
+    }
+    if (!alive || !m_view) {
+        co_return;
+    }
+    m_menuFilter.invalidate();
+    MenuItemsByCategory menu;
+    if ((cache = ui::Registry::tryFind<MenuCacheService>()) != nullptr) {
+        menu = cache->getItemsByCategoryMap();
+    }
+    const QPointer<KitchenDisplayControls> self(this);
+    KitchenCategoryFilterDialog::OnChange onChange = [self](const KitchenDisplayFilterState& state,
+                                                            KitchenFilterChange change) {
+        if (self) {
+            self->applyFilterChange(state, change);
+        }
+    };
+    auto dialog = KitchenCategoryFilterDialog::open(std::move(menu), controller().filters(),
+                                                    std::move(onChange));
+    co_await std::move(dialog);
+}
+
+void KitchenDisplayControls::applyFilterChange(const KitchenDisplayFilterState& state,
+                                               KitchenFilterChange change) {
+    KitchenFilterState& filters = controller().filters();
+    filters.showAllCategories = state.showAllCategories;
+    filters.selectedCategories = state.selectedCategories;
+    filters.selectedMenuItems = state.selectedMenuItems;
+    filters.showZomatoOrdersInAll = state.showZomatoOrdersInAll;
+    controller().filtersChanged();
+    if (change == KitchenFilterChange::zomatoInAll) {
+        runDetached(KitchenSettings::saveShowZomatoOrdersInAll(state.showZomatoOrdersInAll), kTag,
+                    QStringLiteral("Saving the delivery-order filter"));
+    } else {
+        runDetached(storeCategoryFilter(state), kTag, QStringLiteral("Saving the category filter"));
+    }
+}
+
+void KitchenDisplayControls::chooseOrderType(int index) {
+    KitchenFilterState& filters = controller().filters();
+    if (index == filters.orderTypeFilterIndex || index < 0 || index > 3) {
+        return;
+    }
+    filters.orderTypeFilterIndex = index;
+    controller().selection().cancel();
+    controller().filtersChanged();
+    runDetached(KitchenSettings::saveOrderTypeFilterIndex(index), kTag,
+                QStringLiteral("Saving the order-type filter"));
+}
+
+void KitchenDisplayControls::showAll() {
+    controller().filters().resetToShowAll();
+    controller().filtersChanged();
+    runDetached(storeShowAllFilters(), kTag, QStringLiteral("Saving the reset filters"));
+}
+
+void KitchenDisplayControls::openPendingSheet(const QString& itemName) {
+    const auto summary = m_pendingIndex.summaryForItemName(itemName);
+    if (!summary) {
+        return;
+    }
+    runDetached(KitchenCrossTablePendingSheet::show(
+                    relativeTime, m_pendingIndex.variantGroupsForItemName(itemName), *summary),
+                kTag, QStringLiteral("Pending sheet"));
+}
+
+QWidget* KitchenDisplayControls::buildPreparation(QWidget* parent) {
+    if (!m_view || (m_groups.isEmpty() && m_footerRounds.isEmpty())) {
+        return nullptr;
+    }
+    const KitchenOrdersController& board = controller();
+    auto* list = new KitchenPreparationOrdersList(relativeTime, m_selection, parent);
+    KitchenPreparationOrdersList::Options options;
+    options.useGrid = board.gridLayout();
+    options.columnCount = board.gridLayout() ? m_view->columnCount() : 1;
+    options.isServedTab = board.isServedTab();
+    options.voiceAnnouncementEnabled = board.voiceAnnouncementEnabled();
+    list->setOptions(options);
+    QList<QWidget*> cards;
+    const KitchenCardActions actions = m_view->cardActions();
+    qsizetype firstUnpaid = -1;
+    for (qsizetype i = 0; i < board.displayedRounds().size(); ++i) {
+        if (!board.displayedRounds()[i].isPaid) {
+            firstUnpaid = i;
+            break;
+        }
+    }
+    for (const auto& [serial, round] : m_footerRounds) {
+        KitchenCardState state;
+        state.round = round;
+        state.serial = serial;
+        state.firstUnpaid = serial - 1 == firstUnpaid;
+        state.servedTab = board.isServedTab();
+        state.admin = board.isAdmin();
+        state.canMarkDelivered = board.canMarkAsDelivered();
+        state.preparationView = true;
+        cards.append(new KitchenOrderCard(std::move(state), actions));
+    }
+    list->setContent(m_groups, cards);
+    m_list = list;
+    return list;
+}
+
+} // namespace velmora

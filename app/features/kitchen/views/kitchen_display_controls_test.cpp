@@ -1,0 +1,190 @@
+#include "app/features/kitchen/views/kitchen_display_controls.h"
+
+#include "app/core/services/menu_cache_service.h"
+#include "app/features/kitchen/services/kitchen_order_tts_service.h"
+#include "app/features/kitchen/services/kitchen_settings.h"
+#include "app/features/kitchen/views/kitchen_orders_view.h"
+#include "app/features/kitchen/widgets/kitchen_new_order_dialog.h"
+#include "app/features/kitchen/widgets/kitchen_order_card.h"
+#include "app/features/kitchen/widgets/kitchen_preparation_orders_list.h"
+#include "app/features/tables/testing/tables_test_fixture.h"
+#include "platform/audio/testing/fake_bell_player.h"
+#include "platform/speech/testing/fake_speech_engine.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/navigator_host.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using docstore::Array;
+using docstore::Map;
+using docstore::Value;
+
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
+Map menuLine(const char* name, const char* category, int group = 0) {
+    return Map{{"name", name},
+               {"category", category},
+               {"qty", 1},
+               {"groupIndex", group},
+               {"itemId", QString::fromUtf8(name).toLower()}};
+}
+
+TableOrder openOrder(const QString& id, const QString& name, const QList<Map>& lines,
+                     const Map& extra = {}) {
+    Array items;
+    for (const Map& l : lines) {
+        items.append(Value(l));
+    }
+    Map data{{"name", name}, {"items", Value(items)}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) {
+        data.insert(it.key(), it.value());
+    }
+    return TableOrder::decode(id, data);
+}
+
+class KitchenDisplayControlsTest : public testing::TablesTestFixture {
+protected:
+    void SetUp() override {
+        KitchenOrderTtsService::setInstanceForTesting(&m_speech);
+        m_host.resize(1200, 800);
+        m_host.show();
+        ui::Navigator::root().push({QStringLiteral("kitchen"), [this] {
+                                        view = new KitchenOrdersView;
+                                        controls = KitchenDisplayControls::attach(view);
+                                        return view;
+                                    }});
+        settle();
+        view->setActive(true);
+        view->controller().handleOrders(m_orders);
+        settle();
+    }
+    void TearDown() override {
+        ui::Navigator::root().clear();
+        settle();
+        KitchenOrderTtsService::setInstanceForTesting(nullptr);
+    }
+    QStringList shownDocs() const {
+        QStringList ids;
+        for (const TableGroup& round : view->controller().displayedRounds()) {
+            ids.append(round.docId);
+        }
+        return ids;
+    }
+
+    audio::testing::ScopedFakeBellPlayers bells;
+    speech::FakeSpeechEngine* m_engine = new speech::FakeSpeechEngine;
+    KitchenOrderTtsService m_speech{std::unique_ptr<speech::SpeechEngine>(m_engine)};
+    ui::NavigatorHost m_host;
+    KitchenOrdersView* view = nullptr;
+    KitchenDisplayControls* controls = nullptr;
+    QList<TableOrder> m_orders{
+        openOrder("t1", "Table 1",
+                  {menuLine("Butter Naan", "Breads"), menuLine("Dal Fry", "Mains")}),
+        openOrder("a3", "Take Away 3",
+                  {menuLine("Gulab Jamun", "Desserts"), menuLine("Butter Naan", "Breads")}),
+        openOrder("z1", "Table Zomato", {},
+                  {{"source", "ZOMATO"}, {"screenshotUrl", "https://x/s.png"}}),
+    };
+};
+
+TEST_F(KitchenDisplayControlsTest, FiltersNarrowTheBoardAndAreStored) {
+    EXPECT_EQ(shownDocs(), (QStringList{"t1", "a3", "z1"}));
+    KitchenDisplayFilterState breads = view->controller().filters();
+    breads.showAllCategories = false;
+    breads.selectedCategories = {"Breads"};
+    controls->applyFilterChange(breads, KitchenFilterChange::categories);
+    settle();
+    EXPECT_EQ(shownDocs(), (QStringList{"t1", "a3", "z1"}));
+    for (const TableGroup& round : view->controller().displayedRounds()) {
+        for (const OrderLine& l : round.items) {
+            EXPECT_EQ(l.category(), "Breads") << round.docId.toStdString();
+        }
+    }
+    EXPECT_EQ(view->findChild<QLabel*>("kitchenFilterBadge")->text(), "1");
+    EXPECT_TRUE(view->controller().categoryFilterActive());
+    EXPECT_EQ(KitchenSettings::selectedCategories, QSet<QString>{"Breads"});
+
+    // Type "Table" hides the delivery order whose name contains "Table".
+    controls->chooseOrderType(KitchenDisplayFilterState::table);
+    settle();
+    EXPECT_EQ(shownDocs(), QStringList{"t1"});
+    EXPECT_EQ(KitchenSettings::orderTypeFilterIndex, 1);
+}
+
+TEST_F(KitchenDisplayControlsTest, TheBannerShowsWhenEverythingIsHiddenAndShowAllResets) {
+    view->controller().handleOrders(m_orders.mid(0, 2)); // no delivery order open
+    settle();
+    EXPECT_FALSE(controls->bannerShown());
+    controls->chooseOrderType(KitchenDisplayFilterState::zomato);
+    settle();
+    EXPECT_TRUE(shownDocs().isEmpty());
+    EXPECT_TRUE(controls->bannerShown());
+
+    controls->showAll();
+    settle();
+    EXPECT_FALSE(controls->bannerShown());
+    EXPECT_EQ(shownDocs(), (QStringList{"t1", "a3"}));
+    // What a restart reads back.
+    testing::runTask(KitchenSettings::load());
+    EXPECT_EQ(KitchenDisplayFilterState::fromSettings(), KitchenDisplayFilterState());
+}
+
+TEST_F(KitchenDisplayControlsTest, ItemsPendingOnTwoOrdersCarryTheBadge) {
+    const auto naan = controls->pendingIndex().summaryForItemName("Butter Naan");
+    ASSERT_TRUE(naan);
+    EXPECT_EQ(naan->entries.size(), 2);
+    EXPECT_FALSE(controls->pendingIndex().summaryForItemName("Dal Fry"));
+    bool badged = false;
+    for (KitchenOrderCard* card : view->cards()) {
+        badged = badged || card->state().pendingCounts.value("Butter Naan") == 2;
+        EXPECT_FALSE(card->state().pendingCounts.contains("Dal Fry"));
+    }
+    EXPECT_TRUE(badged);
+    // A card's speak button reads its lines through the kitchen's read-out.
+    testing::runTask(KitchenSettings::setVoiceAnnouncementEnabled(true));
+    settle();
+    view->cardActions().onSpeak(view->controller().displayedRounds().first().items);
+    settle();
+    EXPECT_EQ(m_engine->spoken(), QStringList{"1 Butter Naan, 1 Dal Fry."});
+
+    controls->openPendingSheet("Butter Naan");
+    settle();
+    EXPECT_EQ(ui::Navigator::root().currentRouteName(), "kitchen_cross_table_pending_sheet");
+}
+
+TEST_F(KitchenDisplayControlsTest, PreparationViewAndNewOrderPopup) {
+    testing::runTask(KitchenSettings::setPreparationViewEnabled(true));
+    settle();
+    ASSERT_NE(controls->preparationList(), nullptr);
+    QStringList blocks;
+    for (const auto& group : controls->preparationGroups()) {
+        blocks.append(group.displayName);
+    }
+    EXPECT_EQ(blocks.size(), 3);
+    EXPECT_TRUE(blocks.contains("Butter Naan"));
+    EXPECT_TRUE(view->cards().isEmpty());
+
+    // A new order pops up over the kitchen while its tab is in front.
+    testing::runTask(KitchenSettings::setPreparationViewEnabled(false));
+    settle();
+    QList<TableOrder> more = m_orders;
+    more.append(openOrder("t9", "Table 9", {menuLine("Dal Fry", "Mains")}));
+    view->controller().handleOrders(more);
+    settle();
+    EXPECT_EQ(ui::Navigator::root().currentRouteName(),
+              QLatin1String(KitchenNewOrderDialog::kRouteName));
+}
+
+} // namespace
+} // namespace velmora
