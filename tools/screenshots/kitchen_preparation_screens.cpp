@@ -98,6 +98,8 @@ PreparationPage preparationPage(bool grid, int columns, bool blink = false) {
     layout->setSpacing(0);
     auto* selection = new KitchenPreparationSelection(page);
     auto* scroll = new QScrollArea(page);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
+                                         "{ background: #F5F6FA; }"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* list = new KitchenPreparationOrdersList(relativeTime, selection);

@@ -4,6 +4,7 @@
 #include "app/core/services/restaurant_session.h"
 #include "app/features/kitchen/bindings/kitchen_binding.h"
 #include "app/features/kitchen/controllers/kitchen_orders_controller.h"
+#include "app/features/kitchen/views/kitchen_display_controls.h"
 #include "app/features/kitchen/views/kitchen_orders_view.h"
 #include "app/features/kitchen/widgets/kitchen_order_card.h"
 #include "app/features/tables/bindings/tables_binding.h"
@@ -77,7 +78,8 @@ void seedBoard(ScreenshotContext& ctx) {
         5);
     put(ctx, "t7",
         {{"name", "Table 7"},
-         {"items", lines({line("Jeera Rice", 1, 0, 2), line("Gulab Jamun", 2, 0, 2)})}},
+         {"items", lines({line("Jeera Rice", 1, 0, 2), line("Gulab Jamun", 2, 0, 2),
+                          line("Butter Naan", 2, 0, 2)})}},
         3);
     put(ctx, "a3",
         {{"name", "Take Away 3"},
@@ -106,7 +108,9 @@ velmora::KitchenOrdersView* kitchen(ScreenshotContext& ctx, bool seed = true) {
     velmora::TablesBinding::dependencies();
     velmora::KitchenBinding::dependencies();
     ctx.setSettleMs(900);
+    // The page as the shell builds it, with its filters, read-out and preparation view.
     auto* view = new velmora::KitchenOrdersView;
+    velmora::KitchenDisplayControls::attach(view);
     view->setActive(true);
     return view;
 }
@@ -208,3 +212,35 @@ VELMORA_SCREENSHOT("kitchen_serve_blink", 1366, 768, [](ScreenshotContext& ctx) 
     });
     return hosted(ctx, view);
 });
+
+VELMORA_SCREENSHOT("kitchen_filtered_all_hidden", 1366, 768,
+                   [](ScreenshotContext& ctx) -> QWidget* {
+                       ctx.seedSetting("kitchen_filter_show_all_categories", false);
+                       ctx.seedSetting("kitchen_filter_selected_categories", QStringList{"Soups"});
+                       ctx.seedSetting("kitchen_filter_show_zomato_in_all", false);
+                       auto* view = kitchen(ctx);
+                       view->setActive(false); // no new-order pop-up over the banner
+                       return hosted(ctx, view);
+                   });
+
+VELMORA_SCREENSHOT("kitchen_order_type_take_away", 1366, 768,
+                   [](ScreenshotContext& ctx) -> QWidget* {
+                       ctx.seedSetting("kitchen_filter_order_type_index", 2);
+                       ctx.seedSetting("kitchen_filter_show_zomato_in_all", false);
+                       auto* view = kitchen(ctx);
+                       view->setActive(false); // no new-order pop-up over the banner
+                       return hosted(ctx, view);
+                   });
+
+VELMORA_SCREENSHOT("kitchen_preparation_page", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    ctx.seedSetting("kitchen_preparation_view", true);
+    ctx.seedSetting("kitchen_mobile_orders_grid_layout", true);
+    ctx.seedSetting("kitchen_voice_announcement", true);
+    return hosted(ctx, kitchen(ctx));
+});
+
+VELMORA_SCREENSHOT("kitchen_preparation_page_list", 1366, 768,
+                   [](ScreenshotContext& ctx) -> QWidget* {
+                       ctx.seedSetting("kitchen_preparation_view", true);
+                       return hosted(ctx, kitchen(ctx));
+                   });

@@ -22,7 +22,6 @@ namespace velmora {
 
 namespace {
 
-const QColor kPageBackground{0x12, 0x1A, 0x24};
 const QColor kDivider{0x3D, 0x4F, 0x61};
 const QColor kQtyOrange{0xEF, 0x6C, 0x00};
 const QColor kServedGreen{0x2E, 0x7D, 0x32};
@@ -60,9 +59,6 @@ KitchenPreparationOrdersList::KitchenPreparationOrdersList(RelativeTime formatRe
     , m_formatRelativeTime(std::move(formatRelativeTime))
     , m_selection(selection) {
     setObjectName(QStringLiteral("kitchenPreparationOrdersList"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("QWidget#kitchenPreparationOrdersList { background: %1; }")
-                      .arg(kPageBackground.name()));
     m_speak = [](const QString& name, int qty) {
         runDetached(KitchenOrderTtsService::instance().speakQtyAndName(name, qty),
                     QLatin1String(KitchenOrderTtsService::kTag), QStringLiteral("Read-out"));
