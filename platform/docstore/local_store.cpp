@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <map>
+#include <unordered_map>
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
@@ -39,7 +40,7 @@ constexpr const char* kFormatMarker = "velmora-docstore";
 constexpr int kPollIntervalMs = 5;
 constexpr qint64 kRetainedCommits = 10000;
 constexpr qint64 kPruneEvery = 256;
-constexpr qsizetype kDecodedCacheLimit = 20000;
+constexpr size_t kDecodedCacheLimit = 20000;
 // Tables another library may already have put into a file before the store first opened it.
 constexpr const char* kCompanionPrefix = "auth_";
 
@@ -204,14 +205,18 @@ private:
                           const std::optional<StoredDocument>& after);
     // The document of the current row (path, data, version, times), decoded once per
     // version: a document's version names its content.
-    StoredDocument readDocument(SqliteDatabase::Statement& s);
-    // The document in row id at this version, from the decoded ones or else read.
-    std::optional<StoredDocument> documentAt(qint64 id, qint64 version);
+    const StoredDocument& readDocument(SqliteDatabase::Statement& s);
+    // The document in row id at this version, from the decoded ones or else read; nullptr
+    // when there is no such row.
+    const StoredDocument* documentAt(qint64 id, qint64 version);
     // Appends the documents of the candidate rows (id, version) the statement yields.
-    void readCandidates(SqliteDatabase::Statement& s, QList<StoredDocument>& out);
+    void readCandidates(SqliteDatabase::Statement& s, std::vector<const StoredDocument*>& out);
+    // Empties the decoded documents when there are many; called before a read starts, so
+    // that what one read holds stays valid while it runs.
+    void trimDecoded();
     qint64 readLastSeq();
     void initializeListener(ListenerId id);
-    QList<StoredDocument> candidates(const QuerySpec& query);
+    std::vector<const StoredDocument*> candidates(const QuerySpec& query);
     // What the target shows now, read from the file.
     QList<StoredDocument> read(const ListenTarget& target);
     void applyCommit(qint64 seq, const QList<engine::DocumentState>& changes, qint64 headSeq,
@@ -246,8 +251,9 @@ private:
     int m_watch = -1;
     std::unique_ptr<QSocketNotifier> m_wakeNotifier;
     // Decoded documents by row id; a row's id and version name its content (a row id used
-    // again after a removal comes with a newer version).
-    QHash<qint64, StoredDocument> m_decoded;
+    // again after a removal comes with a newer version). Entries stay where they are until
+    // trimDecoded() empties the map.
+    std::unordered_map<qint64, StoredDocument> m_decoded;
 };
 
 LocalStoreEngine::LocalStoreEngine(const QString& path)
@@ -437,39 +443,46 @@ void LocalStoreEngine::updateFieldIndex(const ResourcePath& path, qint64 rowId,
     }
 }
 
-StoredDocument LocalStoreEngine::readDocument(SqliteDatabase::Statement& s) {
+const StoredDocument& LocalStoreEngine::readDocument(SqliteDatabase::Statement& s) {
     const qint64 id = s.integer(7);
     const qint64 version = s.integer(2);
-    auto it = m_decoded.constFind(id);
-    if (it != m_decoded.cend() && it->version == version) {
-        return *it;
-    }
-    if (m_decoded.size() >= kDecodedCacheLimit) {
-        m_decoded.clear();
+    auto it = m_decoded.find(id);
+    if (it != m_decoded.end() && it->second.version == version) {
+        return it->second;
     }
     StoredDocument d = decodeDocument(s);
-    m_decoded.insert(id, d);
-    return d;
+    if (it != m_decoded.end()) {
+        it->second = std::move(d);
+        return it->second;
+    }
+    return m_decoded.emplace(id, std::move(d)).first->second;
 }
 
-std::optional<StoredDocument> LocalStoreEngine::documentAt(qint64 id, qint64 version) {
-    auto it = m_decoded.constFind(id);
-    if (it != m_decoded.cend() && it->version == version) {
-        return *it;
+const StoredDocument* LocalStoreEngine::documentAt(qint64 id, qint64 version) {
+    auto it = m_decoded.find(id);
+    if (it != m_decoded.end() && it->second.version == version) {
+        return &it->second;
     }
     SqliteDatabase::Statement s = m_db.prepare(kSelectDocumentById);
     s.bind(1, id);
     if (!s.step()) {
-        return std::nullopt;
+        return nullptr;
     }
-    return readDocument(s);
+    return &readDocument(s);
 }
 
-void LocalStoreEngine::readCandidates(SqliteDatabase::Statement& s, QList<StoredDocument>& out) {
+void LocalStoreEngine::readCandidates(SqliteDatabase::Statement& s,
+                                      std::vector<const StoredDocument*>& out) {
     while (s.step()) {
-        if (std::optional<StoredDocument> d = documentAt(s.integer(0), s.integer(1))) {
-            out.append(std::move(*d));
+        if (const StoredDocument* d = documentAt(s.integer(0), s.integer(1))) {
+            out.push_back(d);
         }
+    }
+}
+
+void LocalStoreEngine::trimDecoded() {
+    if (m_decoded.size() >= kDecodedCacheLimit) {
+        m_decoded.clear();
     }
 }
 
@@ -482,6 +495,7 @@ std::optional<StoredDocument> LocalStoreEngine::getDocument(const ResourcePath& 
         throw StoreError(StoreErrorCode::invalidArgument,
                          QStringLiteral("Invalid document path \"%1\".").arg(path.toString()));
     }
+    trimDecoded();
     SqliteDatabase::Statement s = m_db.prepare(kSelectDocument);
     s.bind(1, path.toString());
     if (!s.step()) {
@@ -490,8 +504,9 @@ std::optional<StoredDocument> LocalStoreEngine::getDocument(const ResourcePath& 
     return readDocument(s);
 }
 
-QList<StoredDocument> LocalStoreEngine::candidates(const QuerySpec& query) {
-    QList<StoredDocument> out;
+std::vector<const StoredDocument*> LocalStoreEngine::candidates(const QuerySpec& query) {
+    trimDecoded();
+    std::vector<const StoredDocument*> out;
     if (const std::optional<engine::IndexRange> range = engine::indexRange(query)) {
         SqliteDatabase::Statement s =
             m_db.prepare(query.allDescendants ? kSelectByCollectionIdIndex : kSelectByParentIndex);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace velmora::docstore::engine {
@@ -479,7 +480,12 @@ bool DocumentOrder::isAfterCursor(const StoredDocument& document, const Array& c
     return false; // equal on every cursor value: the cursor position itself
 }
 
-QList<StoredDocument> applyQuery(const QuerySpec& query, QList<StoredDocument> candidates) {
+namespace {
+
+// The indexes of the query's result among the candidates, in the query's order; at(i) is the
+// i-th of count candidates.
+template <typename At>
+std::vector<qsizetype> resultIndexes(const QuerySpec& query, qsizetype count, const At& at) {
     const QList<OrderBy> orders = normalizedOrderBy(query);
     const size_t width = static_cast<size_t>(orders.size());
     // Every distinct field the filters and orders read is looked up once per document, by
@@ -489,12 +495,12 @@ QList<StoredDocument> applyQuery(const QuerySpec& query, QList<StoredDocument> c
         if (f.isDocumentId()) {
             return -1;
         }
-        qsizetype at = fields.indexOf(f);
-        if (at < 0) {
+        qsizetype slot = fields.indexOf(f);
+        if (slot < 0) {
             fields.append(f);
-            at = fields.size() - 1;
+            slot = fields.size() - 1;
         }
-        return static_cast<int>(at);
+        return static_cast<int>(slot);
     };
     std::vector<int> filterSlots;
     for (const Filter& f : query.filters) {
@@ -510,12 +516,12 @@ QList<StoredDocument> applyQuery(const QuerySpec& query, QList<StoredDocument> c
 
     std::vector<qsizetype> matched; // candidate indexes
     std::vector<SortKey> keys;      // width keys per matched document
-    matched.reserve(static_cast<size_t>(candidates.size()));
-    keys.reserve(static_cast<size_t>(candidates.size()) * width);
+    matched.reserve(static_cast<size_t>(count));
+    keys.reserve(static_cast<size_t>(count) * width);
     QVarLengthArray<const Value*, 8> values(fields.size());
     const ScopeCheck inQueryScope(query);
-    for (qsizetype i = 0; i < candidates.size(); ++i) {
-        const StoredDocument& d = candidates[i];
+    for (qsizetype i = 0; i < count; ++i) {
+        const StoredDocument& d = at(i);
         if (!inQueryScope(d.path)) {
             continue;
         }
@@ -547,10 +553,9 @@ QList<StoredDocument> applyQuery(const QuerySpec& query, QList<StoredDocument> c
     }
     auto before = [&](size_t a, size_t b) {
         for (size_t o = 0; o < width; ++o) {
-            const int c =
-                orderSlots[o] < 0
-                    ? comparePaths(candidates[matched[a]].path, candidates[matched[b]].path)
-                    : SortKey::compare(keys[a * width + o], keys[b * width + o]);
+            const int c = orderSlots[o] < 0
+                              ? comparePaths(at(matched[a]).path, at(matched[b]).path)
+                              : SortKey::compare(keys[a * width + o], keys[b * width + o]);
             if (c != 0) {
                 return (orders[static_cast<qsizetype>(o)].direction == Direction::ascending
                             ? c
@@ -566,17 +571,45 @@ QList<StoredDocument> applyQuery(const QuerySpec& query, QList<StoredDocument> c
         const DocumentOrder order(query);
         const Array& cursor = *query.startAfter;
         first = std::partition_point(positions.begin(), positions.end(), [&](size_t p) {
-            return !order.isAfterCursor(candidates[matched[p]], cursor);
+            return !order.isAfterCursor(at(matched[p]), cursor);
         });
     }
     auto last = positions.end();
     if (query.limit && last - first > *query.limit) {
         last = first + *query.limit;
     }
-    QList<StoredDocument> out;
-    out.reserve(last - first);
+    std::vector<qsizetype> result;
+    result.reserve(static_cast<size_t>(last - first));
     for (auto it = first; it != last; ++it) {
-        out.append(std::move(candidates[matched[*it]]));
+        result.push_back(matched[*it]);
+    }
+    return result;
+}
+
+} // namespace
+
+QList<StoredDocument> applyQuery(const QuerySpec& query, QList<StoredDocument> candidates) {
+    const std::vector<qsizetype> result =
+        resultIndexes(query, candidates.size(), [&](qsizetype i) -> const StoredDocument& {
+            return std::as_const(candidates)[i];
+        });
+    QList<StoredDocument> out;
+    out.reserve(static_cast<qsizetype>(result.size()));
+    for (qsizetype i : result) {
+        out.append(std::move(candidates[i]));
+    }
+    return out;
+}
+
+QList<StoredDocument> applyQuery(const QuerySpec& query,
+                                 const std::vector<const StoredDocument*>& candidates) {
+    const std::vector<qsizetype> result = resultIndexes(
+        query, static_cast<qsizetype>(candidates.size()),
+        [&](qsizetype i) -> const StoredDocument& { return *candidates[static_cast<size_t>(i)]; });
+    QList<StoredDocument> out;
+    out.reserve(static_cast<qsizetype>(result.size()));
+    for (qsizetype i : result) {
+        out.append(*candidates[static_cast<size_t>(i)]);
     }
     return out;
 }

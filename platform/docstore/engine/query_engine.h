@@ -53,5 +53,8 @@ private:
 
 // Filters, sorts, applies the cursor and the limit. Candidates may hold anything.
 QList<StoredDocument> applyQuery(const QuerySpec& query, QList<StoredDocument> candidates);
+// The same over documents the host keeps: only those in the result are copied.
+QList<StoredDocument> applyQuery(const QuerySpec& query,
+                                 const std::vector<const StoredDocument*>& candidates);
 
 } // namespace velmora::docstore::engine
