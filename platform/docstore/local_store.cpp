@@ -205,18 +205,22 @@ private:
                           const std::optional<StoredDocument>& after);
     // The document of the current row (path, data, version, times), decoded once per
     // version: a document's version names its content.
-    const StoredDocument& readDocument(SqliteDatabase::Statement& s);
+    struct Decoded {
+        StoredDocument document;
+        engine::FieldTable fields; // of document.fields
+    };
+    const Decoded& readDocument(SqliteDatabase::Statement& s);
     // The document in row id at this version, from the decoded ones or else read; nullptr
     // when there is no such row.
-    const StoredDocument* documentAt(qint64 id, qint64 version);
+    const Decoded* documentAt(qint64 id, qint64 version);
     // Appends the documents of the candidate rows (id, version) the statement yields.
-    void readCandidates(SqliteDatabase::Statement& s, std::vector<const StoredDocument*>& out);
+    void readCandidates(SqliteDatabase::Statement& s, std::vector<engine::Candidate>& out);
     // Empties the decoded documents when there are many; called before a read starts, so
     // that what one read holds stays valid while it runs.
     void trimDecoded();
     qint64 readLastSeq();
     void initializeListener(ListenerId id);
-    std::vector<const StoredDocument*> candidates(const QuerySpec& query);
+    std::vector<engine::Candidate> candidates(const QuerySpec& query);
     // What the target shows now, read from the file.
     QList<StoredDocument> read(const ListenTarget& target);
     void applyCommit(qint64 seq, const QList<engine::DocumentState>& changes, qint64 headSeq,
@@ -253,7 +257,7 @@ private:
     // Decoded documents by row id; a row's id and version name its content (a row id used
     // again after a removal comes with a newer version). Entries stay where they are until
     // trimDecoded() empties the map.
-    std::unordered_map<qint64, StoredDocument> m_decoded;
+    std::unordered_map<qint64, Decoded> m_decoded;
 };
 
 LocalStoreEngine::LocalStoreEngine(const QString& path)
@@ -443,24 +447,23 @@ void LocalStoreEngine::updateFieldIndex(const ResourcePath& path, qint64 rowId,
     }
 }
 
-const StoredDocument& LocalStoreEngine::readDocument(SqliteDatabase::Statement& s) {
+const LocalStoreEngine::Decoded& LocalStoreEngine::readDocument(SqliteDatabase::Statement& s) {
     const qint64 id = s.integer(7);
     const qint64 version = s.integer(2);
     auto it = m_decoded.find(id);
-    if (it != m_decoded.end() && it->second.version == version) {
+    if (it != m_decoded.end() && it->second.document.version == version) {
         return it->second;
     }
     StoredDocument d = decodeDocument(s);
-    if (it != m_decoded.end()) {
-        it->second = std::move(d);
-        return it->second;
-    }
-    return m_decoded.emplace(id, std::move(d)).first->second;
+    Decoded& entry = it != m_decoded.end() ? it->second : m_decoded[id];
+    entry.document = std::move(d);
+    entry.fields = engine::FieldTable(entry.document.fields);
+    return entry;
 }
 
-const StoredDocument* LocalStoreEngine::documentAt(qint64 id, qint64 version) {
+const LocalStoreEngine::Decoded* LocalStoreEngine::documentAt(qint64 id, qint64 version) {
     auto it = m_decoded.find(id);
-    if (it != m_decoded.end() && it->second.version == version) {
+    if (it != m_decoded.end() && it->second.document.version == version) {
         return &it->second;
     }
     SqliteDatabase::Statement s = m_db.prepare(kSelectDocumentById);
@@ -472,10 +475,10 @@ const StoredDocument* LocalStoreEngine::documentAt(qint64 id, qint64 version) {
 }
 
 void LocalStoreEngine::readCandidates(SqliteDatabase::Statement& s,
-                                      std::vector<const StoredDocument*>& out) {
+                                      std::vector<engine::Candidate>& out) {
     while (s.step()) {
-        if (const StoredDocument* d = documentAt(s.integer(0), s.integer(1))) {
-            out.push_back(d);
+        if (const Decoded* d = documentAt(s.integer(0), s.integer(1))) {
+            out.push_back(engine::Candidate{&d->document, &d->fields});
         }
     }
 }
@@ -501,12 +504,12 @@ std::optional<StoredDocument> LocalStoreEngine::getDocument(const ResourcePath& 
     if (!s.step()) {
         return std::nullopt;
     }
-    return readDocument(s);
+    return readDocument(s).document;
 }
 
-std::vector<const StoredDocument*> LocalStoreEngine::candidates(const QuerySpec& query) {
+std::vector<engine::Candidate> LocalStoreEngine::candidates(const QuerySpec& query) {
     trimDecoded();
-    std::vector<const StoredDocument*> out;
+    std::vector<engine::Candidate> out;
     if (const std::optional<engine::IndexRange> range = engine::indexRange(query)) {
         SqliteDatabase::Statement s =
             m_db.prepare(query.allDescendants ? kSelectByCollectionIdIndex : kSelectByParentIndex);

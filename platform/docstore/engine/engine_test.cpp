@@ -248,9 +248,9 @@ TEST(ViewDiffer, ChangesReplayOntoTheOldResult) {
     }
 }
 
-// applyQuery (slots, sort keys, scope by path text) agrees with the plain definition:
-// matches(), then DocumentOrder, then the cursor and the limit, over random documents of
-// mixed types and candidates from other collections whose paths share a prefix.
+// applyQuery (slots, sort keys, field tables, scope by path text) agrees with the plain
+// definition: matches(), then DocumentOrder, then the cursor and the limit, over random
+// documents of mixed types and candidates from other collections whose paths share a prefix.
 TEST(QueryEngine, AppliedQueryAgreesWithMatchesAndOrder) {
     QRandomGenerator random(7);
     const QList<Value> samples = {
@@ -268,8 +268,21 @@ TEST(QueryEngine, AppliedQueryAgreesWithMatchesAndOrder) {
             }
         }
         d.fields.insert("nested", Map{{"v", samples[random.bounded(samples.size())]}});
+        if (i % 2 == 0) {
+            d.fields = decodeMap(encodeMap(d.fields)); // its names are shared
+        }
         docs.append(d);
     }
+    // The documents as a host keeps them, with field tables (usable for the decoded ones).
+    std::vector<FieldTable> tables;
+    for (const StoredDocument& d : docs) {
+        tables.emplace_back(d.fields);
+    }
+    std::vector<Candidate> kept;
+    for (qsizetype i = 0; i < docs.size(); ++i) {
+        kept.push_back(Candidate{&docs[i], &tables[static_cast<size_t>(i)]});
+    }
+    ASSERT_TRUE(tables[0].usable());
     const QList<Op> ops = {Op::equal, Op::notEqual, Op::less, Op::greaterOrEqual};
     for (int round = 0; round < 300; ++round) {
         QuerySpec spec;
@@ -324,6 +337,11 @@ TEST(QueryEngine, AppliedQueryAgreesWithMatchesAndOrder) {
             got.append(d.path.toString());
         }
         ASSERT_EQ(got, want) << round;
+        QStringList gotKept;
+        for (const StoredDocument& d : applyQuery(spec, kept)) {
+            gotKept.append(d.path.toString());
+        }
+        ASSERT_EQ(gotKept, want) << round;
     }
 }
 

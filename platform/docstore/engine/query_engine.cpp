@@ -1,5 +1,6 @@
 #include "platform/docstore/engine/query_engine.h"
 
+#include "platform/docstore/engine/value_codec.h"
 #include "platform/docstore/store_error.h"
 
 #include <QVarLengthArray>
@@ -483,9 +484,10 @@ bool DocumentOrder::isAfterCursor(const StoredDocument& document, const Array& c
 namespace {
 
 // The indexes of the query's result among the candidates, in the query's order; at(i) is the
-// i-th of count candidates.
-template <typename At>
-std::vector<qsizetype> resultIndexes(const QuerySpec& query, qsizetype count, const At& at) {
+// i-th of count candidates, tableAt(i) its field table (or nullptr).
+template <typename At, typename TableAt>
+std::vector<qsizetype> resultIndexes(const QuerySpec& query, qsizetype count, const At& at,
+                                     const TableAt& tableAt) {
     const QList<OrderBy> orders = normalizedOrderBy(query);
     const size_t width = static_cast<size_t>(orders.size());
     // Every distinct field the filters and orders read is looked up once per document, by
@@ -513,6 +515,13 @@ std::vector<qsizetype> resultIndexes(const QuerySpec& query, qsizetype count, co
     // The first orders are the explicit ones: a document without such a field is no match
     // (as matches() decides).
     const size_t explicitOrders = static_cast<size_t>(query.orderBy.size());
+    // Top-level fields are found in a field table by their shared names.
+    QVarLengthArray<const QChar*, 8> sharedNames(fields.size());
+    QVarLengthArray<bool, 8> topLevel(fields.size());
+    for (qsizetype f = 0; f < fields.size(); ++f) {
+        topLevel[f] = fields[f].segments().size() == 1;
+        sharedNames[f] = topLevel[f] ? sharedFieldName(fields[f].segments().first()) : nullptr;
+    }
 
     std::vector<qsizetype> matched; // candidate indexes
     std::vector<SortKey> keys;      // width keys per matched document
@@ -525,8 +534,11 @@ std::vector<qsizetype> resultIndexes(const QuerySpec& query, qsizetype count, co
         if (!inQueryScope(d.path)) {
             continue;
         }
+        const FieldTable* table = tableAt(i);
+        const bool byTable = table && table->usable();
         for (qsizetype f = 0; f < fields.size(); ++f) {
-            values[f] = findField(d.fields, fields[f]);
+            values[f] = byTable && topLevel[f] ? table->find(sharedNames[f])
+                                               : findField(d.fields, fields[f]);
         }
         bool in = true;
         for (size_t f = 0; f < filterSlots.size() && in; ++f) {
@@ -589,10 +601,10 @@ std::vector<qsizetype> resultIndexes(const QuerySpec& query, qsizetype count, co
 } // namespace
 
 QList<StoredDocument> applyQuery(const QuerySpec& query, QList<StoredDocument> candidates) {
-    const std::vector<qsizetype> result =
-        resultIndexes(query, candidates.size(), [&](qsizetype i) -> const StoredDocument& {
-            return std::as_const(candidates)[i];
-        });
+    const std::vector<qsizetype> result = resultIndexes(
+        query, candidates.size(),
+        [&](qsizetype i) -> const StoredDocument& { return std::as_const(candidates)[i]; },
+        [](qsizetype) -> const FieldTable* { return nullptr; });
     QList<StoredDocument> out;
     out.reserve(static_cast<qsizetype>(result.size()));
     for (qsizetype i : result) {
@@ -601,17 +613,53 @@ QList<StoredDocument> applyQuery(const QuerySpec& query, QList<StoredDocument> c
     return out;
 }
 
-QList<StoredDocument> applyQuery(const QuerySpec& query,
-                                 const std::vector<const StoredDocument*>& candidates) {
+QList<StoredDocument> applyQuery(const QuerySpec& query, const std::vector<Candidate>& candidates) {
     const std::vector<qsizetype> result = resultIndexes(
         query, static_cast<qsizetype>(candidates.size()),
-        [&](qsizetype i) -> const StoredDocument& { return *candidates[static_cast<size_t>(i)]; });
+        [&](qsizetype i) -> const StoredDocument& {
+            return *candidates[static_cast<size_t>(i)].document;
+        },
+        [&](qsizetype i) { return candidates[static_cast<size_t>(i)].fields; });
     QList<StoredDocument> out;
     out.reserve(static_cast<qsizetype>(result.size()));
     for (qsizetype i : result) {
-        out.append(*candidates[static_cast<size_t>(i)]);
+        out.append(*candidates[static_cast<size_t>(i)].document);
     }
     return out;
+}
+
+// ---- FieldTable ----
+
+FieldTable::FieldTable(const Map& fields) {
+    // A scan of pointers beats a tree of names only while it is short.
+    constexpr qsizetype kMaxEntries = 32;
+    bool shared = fields.size() <= kMaxEntries;
+    for (auto it = fields.cbegin(); it != fields.cend() && shared; ++it) {
+        const QChar* name = it.key().constData();
+        shared = sharedFieldName(it.key()) == name;
+        m_entries.append(Entry{name, &it.value()});
+    }
+    if (shared) {
+        m_names = sharedFieldNamesId();
+    } else {
+        m_entries.clear();
+    }
+}
+
+bool FieldTable::usable() const {
+    return m_names != 0 && m_names == sharedFieldNamesId();
+}
+
+const Value* FieldTable::find(const QChar* sharedName) const {
+    if (!sharedName) {
+        return nullptr;
+    }
+    for (const Entry& e : m_entries) {
+        if (e.name == sharedName) {
+            return e.value;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace velmora::docstore::engine

@@ -3,6 +3,8 @@
 #include "platform/docstore/engine/document.h"
 #include "platform/docstore/engine/query.h"
 
+#include <QVarLengthArray>
+
 #include <optional>
 #include <vector>
 
@@ -51,10 +53,37 @@ private:
     std::vector<bool> m_byDocumentId; // per order: ordered by the document path
 };
 
+// A decoded document's top-level fields by their shared names (engine/value_codec.h), so that a
+// query finds them by comparing pointers instead of names. It points into the map, which must
+// outlive it unchanged. Built on the thread that decoded the map; elsewhere it tells nothing.
+class FieldTable {
+public:
+    FieldTable() = default;
+    explicit FieldTable(const Map& fields);
+    // Whether find() can answer for this thread's shared names.
+    bool usable() const;
+    // The value of the top-level field whose shared name is this (nullptr when the name has
+    // none, which no shared key has either): nullptr when missing.
+    const Value* find(const QChar* sharedName) const;
+
+private:
+    struct Entry {
+        const QChar* name;
+        const Value* value;
+    };
+    QVarLengthArray<Entry, 8> m_entries;
+    quint64 m_names = 0; // sharedFieldNamesId() when every key is shared, else 0
+};
+
+// A document a host keeps, with its field table if it has one.
+struct Candidate {
+    const StoredDocument* document = nullptr;
+    const FieldTable* fields = nullptr;
+};
+
 // Filters, sorts, applies the cursor and the limit. Candidates may hold anything.
 QList<StoredDocument> applyQuery(const QuerySpec& query, QList<StoredDocument> candidates);
 // The same over documents the host keeps: only those in the result are copied.
-QList<StoredDocument> applyQuery(const QuerySpec& query,
-                                 const std::vector<const StoredDocument*>& candidates);
+QList<StoredDocument> applyQuery(const QuerySpec& query, const std::vector<Candidate>& candidates);
 
 } // namespace velmora::docstore::engine

@@ -2,6 +2,7 @@
 
 #include "platform/docstore/store_error.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -114,6 +115,7 @@ void putValue(QByteArray& out, const Value& v) {
 // each short name (bounded, so odd data cannot grow it without end).
 class FieldNames {
 public:
+    quint64 id() const { return m_id; }
     QString get(const char* utf8, qsizetype size) {
         if (size > kMaxLength) {
             return QString::fromUtf8(utf8, size);
@@ -128,6 +130,15 @@ public:
         }
         return name;
     }
+    const QChar* find(const QString& name) const {
+        if (name.size() > kMaxLength) {
+            return nullptr; // at least as many UTF-8 bytes: never shared
+        }
+        const QByteArray utf8 = name.toUtf8();
+        auto it =
+            m_names.find(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+        return it == m_names.end() ? nullptr : it->second.constData();
+    }
 
 private:
     static constexpr qsizetype kMaxLength = 64;
@@ -137,6 +148,12 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_names;
+    quint64 m_id = nextId();
+
+    static quint64 nextId() {
+        static std::atomic<quint64> last{0};
+        return ++last;
+    }
 };
 
 thread_local FieldNames t_fieldNames;
@@ -282,6 +299,14 @@ private:
 };
 
 } // namespace
+
+const QChar* sharedFieldName(const QString& name) {
+    return t_fieldNames.find(name);
+}
+
+quint64 sharedFieldNamesId() {
+    return t_fieldNames.id();
+}
 
 QByteArray encodeMap(const Map& fields) {
     QByteArray out;

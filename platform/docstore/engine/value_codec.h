@@ -11,4 +11,11 @@ namespace velmora::docstore::engine {
 QByteArray encodeMap(const Map& fields);
 Map decodeMap(const QByteArray& bytes);
 
+// decodeMap() gives the maps it makes on one thread one shared copy of each field name (short
+// names, as many as a bound allows). sharedFieldName() is that copy's text, or nullptr when the
+// name has none on this thread; a map key is shared when its constData() is that pointer.
+const QChar* sharedFieldName(const QString& name);
+// Names this thread's shared copies (no two threads, even one after the other, have the same).
+quint64 sharedFieldNamesId();
+
 } // namespace velmora::docstore::engine
