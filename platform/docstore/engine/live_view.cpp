@@ -159,12 +159,14 @@ LiveView::Update LiveView::applyOne(const DocumentState& s, const PathFilter& fi
         update.changes.append(ViewChange{DocumentChangeType::added, *d, -1, static_cast<int>(to)});
         return update;
     }
-    const StoredDocument oldLast = m_documents.last();
-    StoredDocument before = m_documents[from];
+    // The old last member matters only to a full view.
+    const std::optional<StoredDocument> oldLast =
+        full ? std::optional<StoredDocument>(m_documents.last()) : std::nullopt;
+    StoredDocument before = std::move(m_documents[from]);
     m_documents.removeAt(from);
     const qsizetype to = std::lower_bound(m_documents.begin(), m_documents.end(), *d, *m_order) -
                          m_documents.begin();
-    if (full && to == limit - 1 && m_order->compare(*d, oldLast) > 0) {
+    if (full && to == limit - 1 && m_order->compare(*d, *oldLast) > 0) {
         // It moved past the old end: what now comes before it is unknown.
         m_documents.insert(from, std::move(before));
         return Update{Outcome::needsRead, {}};
