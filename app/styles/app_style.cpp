@@ -178,6 +178,16 @@ QLabel* AppStyle::addLeadingIcon(QLineEdit* field, const QPixmap& symbol, int x,
 
 QPixmap AppStyle::iconPixmap(AppIcon icon, const QColor& color, int size) {
     const qreal ratio = qApp ? std::max<qreal>(2.0, qApp->devicePixelRatio()) : 2.0;
+    // Rendered once per symbol, colour, size and ratio (screens draw the same few many times).
+    static QHash<QString, QPixmap> rendered;
+    const QString key = QStringLiteral("%1|%2|%3|%4")
+                            .arg(static_cast<int>(icon))
+                            .arg(color.rgba())
+                            .arg(size)
+                            .arg(ratio);
+    if (const auto it = rendered.constFind(key); it != rendered.constEnd()) {
+        return *it;
+    }
     QPixmap pixmap(static_cast<int>(size * ratio), static_cast<int>(size * ratio));
     pixmap.fill(Qt::transparent);
     QSvgRenderer renderer(tintedSvg(icon, color));
@@ -187,6 +197,7 @@ QPixmap AppStyle::iconPixmap(AppIcon icon, const QColor& color, int size) {
         renderer.render(&painter);
     }
     pixmap.setDevicePixelRatio(ratio);
+    rendered.insert(key, pixmap);
     return pixmap;
 }
 

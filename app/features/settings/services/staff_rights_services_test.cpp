@@ -1,4 +1,4 @@
-#include "app/features/settings/services/staff_order_edit_permission.h"
+#include "app/core/services/staff_order_edit_permission.h"
 #include "app/features/settings/services/staff_permission_settings_service.h"
 #include "app/features/settings/services/tax_settings_service.h"
 

@@ -6,6 +6,7 @@
 #include "app/features/tables/services/order_completion_alert_service.h"
 #include "app/features/tables/services/serve_notification_service.h"
 #include "app/features/tables/services/shared_tables_snapshot_service.h"
+#include "app/features/tables/views/add_table_page.h"
 #include "app/features/tables/views/table_dashboard_view.h"
 #include "platform/audio/bell_player.h"
 #include "platform/ui/service_registry.h"
@@ -67,6 +68,8 @@ void TablesBinding::dependencies() {
                                  dashboard->setActive(active);
                              }
                          }});
+    ShellPages::setSettingsScreen(QString::fromLatin1(settingsScreenTables),
+                                  [] { AddTablePage::open(); });
 }
 
 } // namespace velmora

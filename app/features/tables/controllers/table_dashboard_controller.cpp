@@ -2,6 +2,7 @@
 
 #include "app/core/services/menu_cache_service.h"
 #include "app/core/services/restaurant_session.h"
+#include "app/core/services/staff_order_edit_permission.h"
 #include "app/core/utils/order_name_utils.h"
 #include "app/features/activity_log/services/activity_log_service.h"
 #include "app/features/tables/services/dashboard_settings.h"
@@ -71,6 +72,8 @@ void logFailure(const std::exception& error) {
 TableDashboardController::TableDashboardController(TablesRepository repository, QObject* parent)
     : QObject(parent)
     , m_repository(std::move(repository)) {
+    m_staffRefreshTimer.setInterval(kStaffRefreshMs);
+    connect(&m_staffRefreshTimer, &QTimer::timeout, this, [this] { emit changed(); });
     m_blinkTimer.setSingleShot(true);
     connect(&m_blinkTimer, &QTimer::timeout, this, [this] {
         m_blinking.subtract(m_pendingBlink);
@@ -84,34 +87,15 @@ TableDashboardController::~TableDashboardController() {
 }
 
 bool TableDashboardController::isAdmin() const {
-    const RestaurantSession* s = session();
-    return s && s->profile.value() && s->profile.value()->isAdmin();
+    return StaffOrderEditPermission::isAdmin();
 }
 
 bool TableDashboardController::canMarkAsDelivered() const {
-    const RestaurantSession* s = session();
-    return s && s->profile.value() && s->profile.value()->allowMarkAsDelivered;
+    return MarkAsDeliveredPermission::canMarkAsDelivered();
 }
 
 bool TableDashboardController::canModifyLatestRound(const QList<OrderRound>& rounds) const {
-    if (isAdmin()) {
-        return true;
-    }
-    const RestaurantSession* s = session();
-    const int limit = s && s->currentRestaurant.value()
-                          ? s->currentRestaurant.value()->staffEditDeleteLimitMinutes
-                          : 0;
-    if (limit < 1) {
-        return false;
-    }
-    if (rounds.isEmpty() || rounds.last().lines.isEmpty()) {
-        return true;
-    }
-    const auto sent = rounds.last().lines.first().addedAt();
-    if (!sent) {
-        return true;
-    }
-    return sent->toDateTime().secsTo(Clock::instance().now()) <= qint64(limit) * 60;
+    return StaffOrderEditPermission::canModifyLatestGroup(rounds);
 }
 
 std::optional<TableDashboardController::AddedByUser>
@@ -152,6 +136,7 @@ void TableDashboardController::start() {
         }
     }
     runDetached(DashboardSettings::load(), kLog, QStringLiteral("Loading the dashboard settings"));
+    startStaffRefreshTimer();
     m_subscriptions += ui::AppLifecycle::instance().addObserver([](ui::AppLifecycleState state) {
         if (state == ui::AppLifecycleState::resumed) {
             if (auto* shared = registered<SharedTablesSnapshotService>()) {
@@ -169,6 +154,7 @@ void TableDashboardController::stop() {
     m_started = false;
     m_subscriptions.clear();
     m_blinkTimer.stop();
+    m_staffRefreshTimer.stop();
     if (auto* shared = registered<SharedTablesSnapshotService>()) {
         shared->unsubscribe(this);
     }
@@ -178,6 +164,14 @@ void TableDashboardController::subscribe() {
     if (auto* shared = registered<SharedTablesSnapshotService>()) {
         shared->subscribe(
             this, [this](const docstore::QuerySnapshot& snapshot) { handleSnapshot(snapshot); });
+    }
+}
+
+// The condition is read when the screen starts: staff whose edits are time-limited.
+void TableDashboardController::startStaffRefreshTimer() {
+    m_staffRefreshTimer.stop();
+    if (!StaffOrderEditPermission::isAdmin() && StaffOrderEditPermission::limitMinutes() > 0) {
+        m_staffRefreshTimer.start();
     }
 }
 
@@ -211,18 +205,19 @@ QStringList TableDashboardController::shownNames() const {
 }
 
 void TableDashboardController::handleSnapshot(const docstore::QuerySnapshot& snapshot) {
-    handleBoard(DashboardBoard::fromSnapshot(snapshot));
+    handleBoard(DashboardBoard::fromSnapshot(snapshot, &m_board));
 }
 
 void TableDashboardController::handleBoard(DashboardBoard next) {
-    if (m_board.sameAs(next)) {
+    const QSet<QString> changedNames = m_board.adoptUnchangedRounds(next);
+    if (changedNames.isEmpty()) {
         if (m_loading) {
             m_loading = false;
             emit changed();
         }
         return;
     }
-    if (const auto serve = m_board.serveEventTo(next, m_filter)) {
+    if (const auto serve = m_board.serveEventTo(next, m_filter, changedNames)) {
         scheduleBlink(serve->names);
         if (m_active && DashboardSettings::serveRingtoneEnabled().value()) {
             if (auto* bell = registered<ServeNotificationService>()) {
@@ -742,6 +737,40 @@ QCoro::Task<void> TableDashboardController::handleZomatoPaste() {
     m_pastingZomato = false;
     if (imported) {
         setSelectedTab(DashboardTab::zomato);
+    }
+}
+
+QCoro::Task<void> TableDashboardController::serveWholeOrder(QString name, qint64 billedRevision,
+                                                            int billedRoundCount) {
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
+    const auto user = currentAddedByUser();
+    const std::optional<QString> completedBy =
+        user ? std::optional<QString>(user->name) : std::nullopt;
+    co_await recordCompletedBy(completedBy, name);
+    if (!alive.alive()) {
+        co_return;
+    }
+    co_await finishBilledOrder(name, billedRevision, billedRoundCount);
+}
+
+QCoro::Task<void> TableDashboardController::recordCompletedBy(std::optional<QString> completedBy,
+                                                              QString name) {
+    const QString by = completedBy.value_or(QString()).trimmed();
+    const TableOrder* known = m_board.order(name);
+    const QString billId = known ? known->lastTransactionId.trimmed() : QString();
+    auto& record = DashboardEntryPoints::recordCompletedBy();
+    if (by.isEmpty() || billId.isEmpty() || !record) {
+        co_return;
+    }
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
+    try {
+        QCoro::Task<void> writing = record(by, billId);
+        co_await std::move(writing);
+    } catch (const std::exception& error) {
+        if (alive.alive()) {
+            ui::MessageBar::showText(QStringLiteral("Could not save completed by: ") +
+                                     errorMessage(error));
+        }
     }
 }
 

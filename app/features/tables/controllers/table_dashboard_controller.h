@@ -38,6 +38,8 @@ public:
     ~TableDashboardController() override;
 
     static constexpr int kServeBlinkMs = 3000;
+    // Staff whose edits are time-limited: the cards re-check the limit this often.
+    static constexpr int kStaffRefreshMs = 30000;
     static inline const QString kChangedElsewhere = QStringLiteral(
         "This table changed on another screen, so the old items were not saved again.");
 
@@ -70,6 +72,8 @@ public:
     // The latest round may still be changed (lines deleted): always for an admin; for staff
     // within the restaurant's edit limit after the round was sent.
     bool canModifyLatestRound(const QList<OrderRound>& rounds) const;
+    // The 30-second redraw runs (a staff user with an edit limit above 0 when the screen started).
+    bool isStaffRefreshRunning() const { return m_staffRefreshTimer.isActive(); }
 
     // One snapshot of the open-order query (also a refresh's one-shot read).
     void handleSnapshot(const docstore::QuerySnapshot& snapshot);
@@ -127,6 +131,14 @@ public:
     // paste runs.
     [[nodiscard]] QCoro::Task<void> handleZomatoPaste();
     bool isPastingZomato() const { return m_pastingZomato; }
+    // Serving a paid order as a whole (after its confirmation): the signed-in user is recorded as
+    // "completed by" on the order's last bill, then the order ends as finishBilledOrder says.
+    [[nodiscard]] QCoro::Task<void> serveWholeOrder(QString name, qint64 billedRevision,
+                                                    int billedRoundCount);
+    // Writes the trimmed name on the bill of the order's lastTransactionId; nothing without a name
+    // or a bill id. A failure says "Could not save completed by: ...".
+    [[nodiscard]] QCoro::Task<void> recordCompletedBy(std::optional<QString> completedBy,
+                                                      QString name);
     // The ordering screen's delete: an audit entry, then the order is deleted (take-away) or
     // cleared.
     [[nodiscard]] QCoro::Task<void> deleteFromMenu(QString name, QString docId);
@@ -147,6 +159,7 @@ signals:
 
 private:
     void subscribe();
+    void startStaffRefreshTimer();
     void onScopeChanged();
     void scheduleBlink(const QStringList& names);
     void handleNotice(const DashboardCompletionNotice& notice);
@@ -169,6 +182,7 @@ private:
     QSet<QString> m_blinking;
     QSet<QString> m_pendingBlink;
     QTimer m_blinkTimer;
+    QTimer m_staffRefreshTimer;
     QSet<QString> m_selfNotifiedDocIds;
     QList<MenuCacheItem> m_menuItems;
     TableItemSelectionController m_selection;

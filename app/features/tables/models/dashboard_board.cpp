@@ -78,9 +78,16 @@ bool sameRounds(const QList<OrderRound>& a, const QList<OrderRound>& b) {
         if (la.size() != lb.size()) {
             return false;
         }
+        static const QString kCompared[] = {QStringLiteral("name"), QStringLiteral("qty"),
+                                            QStringLiteral("price"), QStringLiteral("remarks")};
         for (qsizetype i = 0; i < la.size(); ++i) {
-            for (const char* key : {"name", "qty", "price", "remarks"}) {
-                if (la[i].field(QLatin1String(key)) != lb[i].field(QLatin1String(key))) {
+            const Map& fa = la[i].fields();
+            const Map& fb = lb[i].fields();
+            if (fa == fb) {
+                continue; // the usual case, in one pass over both maps
+            }
+            for (const QString& key : kCompared) {
+                if (fa.value(key) != fb.value(key)) {
                     return false;
                 }
             }
@@ -107,9 +114,9 @@ std::optional<qint64> scheduledMs(const TableOrder& order) {
     return order.scheduledAt->toMSecsSinceEpoch();
 }
 
-bool sameShownValues(const TableOrder& a, const TableOrder& b) {
-    if (!sameRounds(a.rounds, b.rounds) || a.revision != b.revision ||
-        groupIndices(a) != groupIndices(b) || a.isPaid != b.isPaid || a.id != b.id ||
+// The shown values apart from the rounds.
+bool sameShownFields(const TableOrder& a, const TableOrder& b) {
+    if (a.revision != b.revision || a.isPaid != b.isPaid || a.id != b.id ||
         a.lastTransactionId != b.lastTransactionId || a.addedBy != b.addedBy ||
         a.isZomato != b.isZomato || a.completionNotifiedAtMs != b.completionNotifiedAtMs ||
         a.isFutureOrder != b.isFutureOrder || scheduledMs(a) != scheduledMs(b)) {
@@ -127,28 +134,52 @@ bool sameShownValues(const TableOrder& a, const TableOrder& b) {
     return true;
 }
 
+bool sameShownValues(const TableOrder& a, const TableOrder& b) {
+    return sameRounds(a.rounds, b.rounds) && groupIndices(a) == groupIndices(b) &&
+           sameShownFields(a, b);
+}
+
 } // namespace
+
+void DashboardBoard::add(const TableOrder& order) {
+    auto existing = m_orders.find(order.name);
+    if (existing == m_orders.end()) {
+        m_names.append(order.name);
+        m_orders.insert(order.name, order);
+    } else {
+        *existing = merged(*existing, order);
+    }
+}
 
 DashboardBoard DashboardBoard::fromOrders(const QList<TableOrder>& orders) {
     DashboardBoard board;
     for (const TableOrder& order : orders) {
-        auto existing = board.m_orders.find(order.name);
-        if (existing == board.m_orders.end()) {
-            board.m_names.append(order.name);
-            board.m_orders.insert(order.name, order);
-        } else {
-            *existing = merged(*existing, order);
-        }
+        board.add(order);
     }
     return board;
 }
 
-DashboardBoard DashboardBoard::fromSnapshot(const docstore::QuerySnapshot& snapshot) {
-    QList<TableOrder> orders;
+DashboardBoard DashboardBoard::fromSnapshot(const docstore::QuerySnapshot& snapshot,
+                                            const DashboardBoard* previous) {
+    DashboardBoard board;
+    board.m_decoded.reserve(snapshot.size());
     for (const docstore::DocumentSnapshot& doc : snapshot.docs()) {
-        orders.append(TableOrder::decode(doc.id(), doc.data()));
+        const QString id = doc.id();
+        Map data = doc.data();
+        if (previous) {
+            // Equal maps that share their data compare at once.
+            const auto known = previous->m_decoded.constFind(id);
+            if (known != previous->m_decoded.constEnd() && known->data == data) {
+                board.m_decoded.insert(id, *known);
+                board.add(known->order);
+                continue;
+            }
+        }
+        TableOrder order = TableOrder::decode(id, data);
+        board.add(order);
+        board.m_decoded.insert(id, {std::move(data), std::move(order)});
     }
-    return fromOrders(orders);
+    return board;
 }
 
 const TableOrder* DashboardBoard::order(const QString& name) const {
@@ -202,6 +233,49 @@ bool DashboardBoard::sameAs(const DashboardBoard& other) const {
         }
     }
     return true;
+}
+
+QSet<QString> DashboardBoard::adoptUnchangedRounds(DashboardBoard& next) const {
+    QSet<QString> changed;
+    for (auto it = m_orders.constBegin(); it != m_orders.constEnd(); ++it) {
+        const auto theirs = next.m_orders.find(it.key());
+        if (theirs == next.m_orders.end()) {
+            changed.insert(it.key());
+            continue;
+        }
+        // Rounds equal in every stored field and place are shared from now on.
+        const bool exact = it->rounds == theirs->rounds;
+        if (exact) {
+            theirs->rounds = it->rounds;
+        }
+        if (!(exact || (sameRounds(it->rounds, theirs->rounds) &&
+                        groupIndices(*it) == groupIndices(*theirs))) ||
+            !sameShownFields(*it, *theirs)) {
+            changed.insert(it.key());
+        }
+    }
+    for (const QString& name : next.m_names) {
+        if (!m_orders.contains(name)) {
+            changed.insert(name);
+        }
+    }
+    return changed;
+}
+
+QSet<QString> DashboardBoard::changedNamesTo(const DashboardBoard& next) const {
+    QSet<QString> changed;
+    for (auto it = m_orders.constBegin(); it != m_orders.constEnd(); ++it) {
+        const TableOrder* theirs = next.order(it.key());
+        if (!theirs || !sameShownValues(*it, *theirs)) {
+            changed.insert(it.key());
+        }
+    }
+    for (const QString& name : next.m_names) {
+        if (!m_orders.contains(name)) {
+            changed.insert(name);
+        }
+    }
+    return changed;
 }
 
 bool DashboardBoard::isZomato(const QString& name) const {
@@ -317,10 +391,17 @@ QString DashboardBoard::nextTakeAwayName() const {
 
 std::optional<DashboardServeEvent> DashboardBoard::serveEventTo(const DashboardBoard& next,
                                                                 const QSet<QString>& filter) const {
+    return serveEventTo(next, filter, changedNamesTo(next));
+}
+
+std::optional<DashboardServeEvent>
+DashboardBoard::serveEventTo(const DashboardBoard& next, const QSet<QString>& filter,
+                             const QSet<QString>& changed) const {
     DashboardServeEvent event;
     QStringList eventTexts;
     for (const QString& name : next.m_names) {
-        if ((!filter.isEmpty() && !filter.contains(name)) || !contains(name)) {
+        if (!changed.contains(name) || (!filter.isEmpty() && !filter.contains(name)) ||
+            !contains(name)) {
             continue;
         }
         const TableOrder& before = *order(name);
@@ -511,13 +592,18 @@ QList<OrderLine> mergeByNameAndCategory(const QList<OrderLine>& lines) {
     return mergedLines;
 }
 
-std::optional<QDateTime> earliestAddedAt(const QList<OrderLine>& lines) {
+std::optional<docstore::Timestamp> earliestAddedAtTimestamp(const QList<OrderLine>& lines) {
     std::optional<docstore::Timestamp> earliest;
     for (const OrderLine& line : lines) {
         if (const auto at = line.addedAt(); at && (!earliest || *at < *earliest)) {
             earliest = at;
         }
     }
+    return earliest;
+}
+
+std::optional<QDateTime> earliestAddedAt(const QList<OrderLine>& lines) {
+    const std::optional<docstore::Timestamp> earliest = earliestAddedAtTimestamp(lines);
     if (!earliest) {
         return std::nullopt;
     }

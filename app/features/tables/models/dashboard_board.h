@@ -44,7 +44,11 @@ public:
     // the later one wins, except that the values it does not carry (added-by users, bill id,
     // completion notice, delivery-platform fields, schedule) stay those of the earlier one.
     static DashboardBoard fromOrders(const QList<TableOrder>& orders);
-    static DashboardBoard fromSnapshot(const docstore::QuerySnapshot& snapshot);
+    // With the board of the previous snapshot, a document whose data is unchanged (the live
+    // query hands unchanged documents on as they were) is not decoded again: its order, rounds
+    // included, is shared with the previous board.
+    static DashboardBoard fromSnapshot(const docstore::QuerySnapshot& snapshot,
+                                       const DashboardBoard* previous = nullptr);
 
     // Order names in snapshot order.
     const QStringList& names() const { return m_names; }
@@ -63,6 +67,13 @@ public:
     // added-by users, delivery-platform fields, notice, schedule). createdAt, servedAt and the
     // lines' category and ids are not compared.
     bool sameAs(const DashboardBoard& other) const;
+    // The names whose shown values differ in next (as the unchanged test compares them), with the
+    // names that only one of the two boards holds. Empty exactly when next is the same.
+    QSet<QString> changedNamesTo(const DashboardBoard& next) const;
+    // changedNamesTo, and next takes over this board's rounds of every order whose rounds are
+    // equal in every stored field: the two boards then share them, so a card can tell an
+    // unchanged order at a glance.
+    QSet<QString> adoptUnchangedRounds(DashboardBoard& next) const;
 
     // Kinds.
     bool isZomato(const QString& name) const;
@@ -83,6 +94,11 @@ public:
     // filter and new orders take no part.
     std::optional<DashboardServeEvent> serveEventTo(const DashboardBoard& next,
                                                     const QSet<QString>& filter) const;
+    // The same, looking only at the given changed names (changedNamesTo): an order whose shown
+    // values are the same has no newly served line.
+    std::optional<DashboardServeEvent> serveEventTo(const DashboardBoard& next,
+                                                    const QSet<QString>& filter,
+                                                    const QSet<QString>& changed) const;
     // The newest new completion notice of the next snapshot: only orders this board already
     // holds, inside the filter, whose notice time changed; a notice this device sent itself
     // (its document id in selfNotifiedDocIds) is skipped and its id removed.
@@ -94,8 +110,17 @@ private:
     int compareTableNumber(const QString& a, const QString& b) const;
     bool createdBefore(const QString& a, const QString& b) const;
 
+    void add(const TableOrder& order);
+
+    // Each document's data as read and its order as decoded from it, by document id.
+    struct Decoded {
+        docstore::Map data;
+        TableOrder order;
+    };
+
     QStringList m_names;
     QHash<QString, TableOrder> m_orders;
+    QHash<QString, Decoded> m_decoded;
 };
 
 // The card and screen rules that need no state.
@@ -120,6 +145,8 @@ QString footerText(const QList<OrderRound>& rounds);
 // earliest addedAt kept; the other fields (served state included) are the first line's.
 QList<OrderLine> mergeByNameAndCategory(const QList<OrderLine>& lines);
 std::optional<QDateTime> earliestAddedAt(const QList<OrderLine>& lines);
+// The same moment as a database timestamp (no time-zone work).
+std::optional<docstore::Timestamp> earliestAddedAtTimestamp(const QList<OrderLine>& lines);
 // The addedAt of the first line of the last round.
 std::optional<QDateTime> latestRoundAddedAt(const QList<OrderRound>& rounds);
 

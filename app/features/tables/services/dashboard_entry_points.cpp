@@ -2,6 +2,11 @@
 
 namespace velmora {
 
+std::function<QCoro::Task<void>(QString, QString)>& DashboardEntryPoints::recordCompletedBy() {
+    static std::function<QCoro::Task<void>(QString, QString)> record;
+    return record;
+}
+
 std::function<void(OrderingScreenRequest)>& DashboardEntryPoints::openOrderingScreen() {
     static std::function<void(OrderingScreenRequest)> open;
     return open;

@@ -68,6 +68,9 @@ struct DashboardBillingRequest {
 // The screens of other features that the dashboard opens: the ordering feature (which builds on
 // this one) fills them in when it registers, so the dashboard needs no link to it.
 struct DashboardEntryPoints {
+    // Records who completed an order on its bill (the completed-by name, the bill's id).
+    static std::function<QCoro::Task<void>(QString completedBy, QString billId)>&
+    recordCompletedBy();
     static std::function<void(OrderingScreenRequest)>& openOrderingScreen();
     static std::function<QCoro::Task<void>(DashboardBillingRequest)>& runBillingFlow();
     // Serving a delivery-platform order as a whole (bill, end of the order, screenshot

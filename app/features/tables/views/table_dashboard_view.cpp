@@ -30,7 +30,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextStream>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -77,9 +76,12 @@ TableDashboardView::TableDashboardView(QWidget* parent)
     : QWidget(parent)
     , m_controller(new TableDashboardController(TablesRepository(), this)) {
     setObjectName(QStringLiteral("tableDashboardView"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("QWidget#tableDashboardView { background: %1; }")
-                      .arg(AppColors::background.name()));
+    // Backgrounds by palette, not style sheets: a style sheet here would be matched against
+    // every widget of every card below it.
+    QPalette background = palette();
+    background.setColor(QPalette::Window, AppColors::background);
+    setPalette(background);
+    setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -99,12 +101,12 @@ TableDashboardView::TableDashboardView(QWidget* parent)
     m_scroll->setObjectName(QStringLiteral("dashboardScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") +
-                            AppStyle::scrollBars());
+    m_scroll->verticalScrollBar()->setStyleSheet(AppStyle::scrollBars());
+    m_scroll->horizontalScrollBar()->setStyleSheet(AppStyle::scrollBars());
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("dashboardContent"));
-    m_content->setStyleSheet(QStringLiteral("QWidget#dashboardContent { background: %1; }")
-                                 .arg(AppColors::background.name()));
+    m_content->setPalette(background);
+    m_content->setAutoFillBackground(true);
     m_contentLayout = new QVBoxLayout(m_content);
     m_contentLayout->setContentsMargins(12, 12, 12, 100);
     m_message = new QLabel(m_content);
@@ -160,10 +162,7 @@ TableDashboardView::TableDashboardView(QWidget* parent)
                             kLog);
             });
     DashboardSettings::orderCompletionNotificationEnabled().observable().bind(
-        this, [this](const bool&) {
-            m_signatures.clear();
-            rebuild();
-        });
+        this, [this](const bool&) { rebuild(); });
     m_controller->start();
     rebuild();
 }
@@ -266,7 +265,7 @@ QWidget* TableDashboardView::buildTabs() {
     return tabs;
 }
 
-void TableDashboardView::refreshAppBar() {
+void TableDashboardView::refreshAppBar(qsizetype shownCount) {
     const RestaurantSession* s = session();
     const auto& restaurant = s ? s->currentRestaurant.value() : std::nullopt;
     const QString name = restaurant ? restaurant->name.trimmed() : QString();
@@ -279,8 +278,11 @@ void TableDashboardView::refreshAppBar() {
     m_filter->setToolTip(selected == 0
                              ? QStringLiteral("Filter tables")
                              : QStringLiteral("Filter active (%1 selected)").arg(selected));
-    m_filter->setIcon(
-        AppStyle::icon(AppIcon::search, selected == 0 ? Qt::white : AppColors::accent, 22));
+    if (const int filterIconState = selected == 0 ? 0 : 1; filterIconState != m_filterIconState) {
+        m_filterIconState = filterIconState;
+        m_filter->setIcon(
+            AppStyle::icon(AppIcon::search, selected == 0 ? Qt::white : AppColors::accent, 22));
+    }
     const bool compact = dashboard_rules::isCompactWidth(width());
     m_layoutToggle->setVisible(compact);
     m_layoutToggle->setToolTip(m_controller->useMobileGridLayout()
@@ -290,7 +292,7 @@ void TableDashboardView::refreshAppBar() {
     const DashboardTab tab = m_controller->selectedTab();
     const bool orders = tab == DashboardTab::takeAway || tab == DashboardTab::zomato;
     m_countPill->setText(QStringLiteral("%1 %2")
-                             .arg(m_controller->shownNames().size())
+                             .arg(shownCount)
                              .arg(orders ? QStringLiteral("orders") : QStringLiteral("tables")));
     const QString barState = QStringLiteral("%1|%2").arg(static_cast<int>(tab)).arg(width());
     if (barState == m_barState) {
@@ -323,26 +325,9 @@ void TableDashboardView::refreshAppBar() {
     placeActionButton();
 }
 
-QString TableDashboardView::cardSignature(const QString& name) const {
+QString TableDashboardView::cardKey(const QString& name) const {
     const TableOrder* order = m_controller->board().order(name);
-    if (!order) {
-        return {};
-    }
-    QString text;
-    QTextStream out(&text);
-    out << order->id << '|' << order->revision << '|' << order->isPaid << '|'
-        << order->lastTransactionId << '|' << order->isFutureOrder << '|' << order->zomatoStatus
-        << '|' << order->screenshotUrl << '|' << m_controller->blinkingNames().contains(name) << '|'
-        << m_controller->isAdmin() << '|' << dashboard_rules::isCompactWidth(width());
-    for (const OrderRound& round : order->rounds) {
-        out << "#" << round.groupIndex;
-        for (const OrderLine& line : round.lines) {
-            out << ';' << line.name() << ',' << line.field(QStringLiteral("qty")).debugString()
-                << ',' << line.price() << ',' << line.remarks() << ',' << line.isServed() << ','
-                << (line.addedAt() ? line.addedAt()->seconds : 0);
-        }
-    }
-    return text;
+    return order && !order->id.isEmpty() ? order->id : u'#' + name;
 }
 
 int TableDashboardView::columnCount() const {
@@ -367,94 +352,78 @@ QList<OrderCard*> TableDashboardView::cards() const {
 }
 
 void TableDashboardView::rebuild() {
-    refreshAppBar();
     const DashboardBoard& board = m_controller->board();
     const QStringList names = m_controller->shownNames();
-    const bool wantList =
-        dashboard_rules::isCompactWidth(width()) && !m_controller->useMobileGridLayout();
+    refreshAppBar(names.size());
+    const bool compact = dashboard_rules::isCompactWidth(width());
+    const bool wantList = compact && !m_controller->useMobileGridLayout();
     const int offset = m_scroll->verticalScrollBar()->value();
 
-    // The same cards in the same places: only the changed ones are replaced, in place.
-    if (m_cardsHolder->layout() && wantList == m_listMode && names == m_shownOrder) {
-        m_builtLastTime = 0;
-        for (const QString& name : names) {
-            const QString signature = cardSignature(name);
-            QPointer<OrderCard>& card = m_cards[name];
-            if (card && m_signatures.value(name) == signature) {
-                continue;
-            }
-            auto* fresh = new OrderCard(m_controller, name, m_cardsHolder);
-            if (card) {
-                delete m_cardsHolder->layout()->replaceWidget(card, fresh);
-                card->hide();
-                card->deleteLater();
-            } else {
-                m_cardsHolder->layout()->addWidget(fresh);
-            }
-            fresh->show();
-            card = fresh;
-            m_signatures.insert(name, signature);
-            ++m_builtLastTime;
-        }
-        m_scroll->verticalScrollBar()->setValue(
-            std::min(offset, m_scroll->verticalScrollBar()->maximum()));
-        return;
-    }
-    m_shownOrder = names;
-
-    // Detach every card from the old layout; keep the ones still shown and unchanged.
-    QLayout* old = m_cardsHolder->layout();
-    if (old) {
-        while (QLayoutItem* item = old->takeAt(0)) {
-            delete item;
-        }
-    }
-    if (!old || wantList != m_listMode) {
-        delete old;
-        m_listMode = wantList;
-        if (wantList) {
-            auto* list = new QVBoxLayout(m_cardsHolder);
-            list->setContentsMargins(0, 0, 0, 0);
-            list->setSpacing(12);
-        } else {
-            auto* grid = new ui::MasonryLayout(m_cardsHolder);
-            grid->setContentsMargins(0, 0, 0, 0);
-            grid->setColumnCountForWidth(
-                [this](int) { return dashboard_rules::columnCount(width()); });
-        }
-    }
-    QLayout* layout = m_cardsHolder->layout();
-    QSet<QString> shown(names.begin(), names.end());
-    for (auto it = m_cards.begin(); it != m_cards.end();) {
-        if (!shown.contains(it.key()) || !it.value()) {
-            if (it.value()) {
-                it.value()->hide();
-                it.value()->deleteLater();
-            }
-            m_signatures.remove(it.key());
-            it = m_cards.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    // Every shown order keeps its card; a card redraws only its changed parts.
     m_builtLastTime = 0;
+    QHash<QString, QPointer<OrderCard>> shown;
+    QStringList keys;
+    keys.reserve(names.size());
+    QList<OrderCard*> created;
     for (const QString& name : names) {
-        const QString signature = cardSignature(name);
-        QPointer<OrderCard>& card = m_cards[name];
-        if (!card || m_signatures.value(name) != signature) {
-            if (card) {
-                card->hide();
-                card->deleteLater();
-            }
-            card = new OrderCard(m_controller, name, m_cardsHolder);
-            m_signatures.insert(name, signature);
+        const QString key = cardKey(name);
+        QPointer<OrderCard> card = m_cards.take(key);
+        if (!card) {
+            card = new OrderCard(m_controller, name, m_cardsHolder, compact);
+            created.append(card);
             ++m_builtLastTime;
+        } else {
+            if (card->name() != name) {
+                card->setName(name);
+            }
+            if (card->refresh(compact)) {
+                ++m_builtLastTime;
+            }
         }
-        layout->addWidget(card);
-        card->show();
+        shown.insert(key, card);
+        keys.append(key);
     }
-    if (auto* list = qobject_cast<QVBoxLayout*>(layout)) {
-        list->addStretch(1);
+    for (const QPointer<OrderCard>& gone : std::as_const(m_cards)) {
+        if (gone) {
+            gone->hide();
+            gone->deleteLater();
+        }
+    }
+    m_cards = std::move(shown);
+
+    // The grid is laid out again only when the cards or their order changed.
+    QLayout* layout = m_cardsHolder->layout();
+    if (!layout || wantList != m_listMode || keys != m_shownKeys) {
+        if (layout) {
+            while (QLayoutItem* item = layout->takeAt(0)) {
+                delete item;
+            }
+        }
+        if (!layout || wantList != m_listMode) {
+            delete layout;
+            m_listMode = wantList;
+            if (wantList) {
+                auto* list = new QVBoxLayout(m_cardsHolder);
+                list->setContentsMargins(0, 0, 0, 0);
+                list->setSpacing(12);
+            } else {
+                auto* grid = new ui::MasonryLayout(m_cardsHolder);
+                grid->setContentsMargins(0, 0, 0, 0);
+                grid->setColumnCountForWidth(
+                    [this](int) { return dashboard_rules::columnCount(width()); });
+            }
+            layout = m_cardsHolder->layout();
+        }
+        for (const QString& key : keys) {
+            layout->addWidget(m_cards.value(key));
+        }
+        if (auto* list = qobject_cast<QVBoxLayout*>(layout)) {
+            list->addStretch(1);
+        }
+        m_shownKeys = keys;
+    }
+    for (OrderCard* card : created) {
+        card->show();
     }
 
     // Loading, empty board, empty tab.
@@ -482,7 +451,6 @@ void TableDashboardView::rebuild() {
                               !m_controller->filterSelection().isEmpty());
     m_cardsHolder->setVisible(!names.isEmpty());
     m_manageTables->setVisible(board.isEmpty() && !m_controller->isLoading());
-    layout->invalidate();
     // A changed snapshot keeps the scroll position (clamped to the new range).
     m_scroll->verticalScrollBar()->setValue(
         std::min(offset, m_scroll->verticalScrollBar()->maximum()));

@@ -39,7 +39,7 @@ public:
 
     // The cards shown, in order (for tests and the benchmark).
     QList<OrderCard*> cards() const;
-    // How many cards the last rebuild created anew.
+    // How many cards the last rebuild created or redrew (a card keeps its unchanged parts).
     int cardsBuiltLastTime() const { return m_builtLastTime; }
     int columnCount() const;
     bool showsList() const;
@@ -55,9 +55,11 @@ protected:
 private:
     QWidget* buildAppBar();
     QWidget* buildTabs();
-    void refreshAppBar();
+    void refreshAppBar(qsizetype shownCount);
     void placeActionButton();
-    QString cardSignature(const QString& name) const;
+    // Cards are kept per order document (a rename keeps its card); an order not stored yet goes
+    // by its name.
+    QString cardKey(const QString& name) const;
 
     TableDashboardController* m_controller;
     QLabel* m_title = nullptr;
@@ -79,9 +81,9 @@ private:
     QPushButton* m_actionButton = nullptr;
     DashboardZomatoPasteScope* m_paste = nullptr; // Ctrl+V / Meta+V while the tab is in front
     QHash<QString, QPointer<OrderCard>> m_cards;
-    QHash<QString, QString> m_signatures;
-    QStringList m_shownOrder;
+    QStringList m_shownKeys;
     QString m_barState;
+    int m_filterIconState = -1;
     bool m_listMode = false;
     int m_builtLastTime = 0;
     int m_pullStartY = -1;

@@ -18,11 +18,13 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
@@ -48,15 +50,38 @@ QCoro::Task<void> discardResult(QCoro::Task<bool> task) {
     co_await std::move(task);
 }
 
+// A rounded pill behind a short text (painted: cards are many, style sheets are slow).
+class PillLabel : public QLabel {
+public:
+    PillLabel(const QString& text, const QColor& background, QWidget* parent)
+        : QLabel(text, parent)
+        , m_background(background) {
+        setContentsMargins(8, 1, 8, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(m_background);
+            const qreal radius = std::min<qreal>(9, height() / 2.0);
+            p.drawRoundedRect(QRectF(rect()), radius, radius);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    QColor m_background;
+};
+
 QLabel* pill(const QString& text, const QColor& background, const QColor& foreground,
              const QString& objectName, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PillLabel(text, background, parent);
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
     MyFont::bold(foreground, 11).applyTo(label);
-    label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 9px; "
-                                        "padding: 1px 8px; }")
-                             .arg(background.name(), foreground.name()));
     return label;
 }
 
@@ -65,19 +90,47 @@ QToolButton* iconButton(AppIcon icon, const QString& tooltip, const QString& obj
     auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setIcon(AppStyle::icon(icon, Qt::white, 18));
+    button->setIconSize(QSize(18, 18));
     button->setToolTip(tooltip);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 2px; }"));
     return button;
 }
+
+// The coloured header strip, its top corners rounded like the card's.
+class CardHeader : public QFrame {
+public:
+    CardHeader(const QColor& color, QWidget* parent)
+        : QFrame(parent)
+        , m_color(color) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, 0);
+        QPainterPath path;
+        constexpr qreal radius = 12;
+        path.moveTo(r.left(), r.bottom());
+        path.lineTo(r.left(), r.top() + radius);
+        path.arcTo(QRectF(r.left(), r.top(), 2 * radius, 2 * radius), 180, -90);
+        path.lineTo(r.right() - radius, r.top());
+        path.arcTo(QRectF(r.right() - 2 * radius, r.top(), 2 * radius, 2 * radius), 90, -90);
+        path.lineTo(r.right(), r.bottom());
+        path.closeSubpath();
+        p.fillPath(path, m_color);
+    }
+
+private:
+    QColor m_color;
+};
 
 // The time since a round was sent, redrawn every minute while shown.
 class RoundTimeLabel : public QLabel {
 public:
-    RoundTimeLabel(QDateTime sent, QWidget* parent)
+    RoundTimeLabel(docstore::Timestamp sent, QWidget* parent)
         : QLabel(parent)
-        , m_sent(std::move(sent)) {
+        , m_sent(sent) {
         setObjectName(QStringLiteral("roundTimeAgo"));
         setAlignment(Qt::AlignRight);
         MyFont::regular(11, AppColors::muted).applyTo(this);
@@ -90,9 +143,18 @@ public:
         m_timer.start();
     }
 
+    void setSent(const docstore::Timestamp& sent) {
+        if (!(sent == m_sent)) {
+            m_sent = sent;
+            redraw();
+        }
+    }
+
 private:
-    void redraw() { setText(dashboard_rules::formatTimeAgo(m_sent, Clock::instance().now())); }
-    QDateTime m_sent;
+    void redraw() {
+        setText(dashboard_rules::formatTimeAgo(m_sent.toDateTime(), Clock::instance().now()));
+    }
+    docstore::Timestamp m_sent;
     QTimer m_timer;
 };
 
@@ -130,57 +192,102 @@ QColor OrderCard::headerColor(bool isZomato, bool isPaid, bool hasLines, bool is
     return AppColors::accent;
 }
 
-OrderCard::OrderCard(TableDashboardController* controller, const QString& name, QWidget* parent)
+OrderCard::OrderCard(TableDashboardController* controller, const QString& name, QWidget* parent,
+                     bool compactWidth)
     : QFrame(parent)
     , m_controller(controller)
-    , m_name(name) {
+    , m_name(name)
+    , m_compact(compactWidth) {
     setObjectName(QStringLiteral("orderCard"));
     setProperty("orderName", name);
     setAcceptDrops(true);
     build();
 }
 
+OrderCard::~OrderCard() = default;
+
+void OrderCard::setName(const QString& name) {
+    m_name = name;
+    setProperty("orderName", name);
+}
+
 void OrderCard::build() {
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(1, 0, 1, 1);
+    m_layout->setSpacing(0);
+    refresh(m_compact);
+}
+
+bool OrderCard::refresh(bool compactWidth) {
+    m_rowsBuilt = 0;
     const TableOrder* order = m_controller->board().order(m_name);
     if (!order) {
-        return;
+        return false;
     }
+    m_compact = compactWidth;
+    bool changed = false;
     const bool blinking = m_controller->blinkingNames().contains(m_name);
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("QFrame#orderCard { background: %1; border-radius: 12px; "
-                                 "border: 1px solid #E2E6EC; }")
-                      .arg(blinking ? kBlinkBlue.name() : QStringLiteral("white")));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_header = buildHeader(*order);
-    layout->addWidget(m_header);
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("cardBody"));
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(10, 8, 10, 10);
-    if (order->isZomato && !order->screenshotUrl.trimmed().isEmpty()) {
-        bodyLayout->setContentsMargins(0, 0, 0, 0);
-        bodyLayout->addWidget(new ZomatoOrderCardBody(
-            order->screenshotUrl,
-            order->zomatoStatus.isEmpty() ? ZomatoOrderUtils::kStatusPending : order->zomatoStatus,
-            false, body));
-    } else if (order->hasLines()) {
-        bodyLayout->addWidget(buildLines(*order));
-    } else {
-        auto* hint = new QLabel(QStringLiteral("Tap to order"), body);
-        hint->setObjectName(QStringLiteral("tapToOrder"));
-        hint->setAlignment(Qt::AlignCenter);
-        MyFont::semiBold(AppColors::muted, 13).applyTo(hint);
-        auto* icon = new QLabel(body);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setPixmap(AppStyle::iconPixmap(AppIcon::restaurantMenu, AppColors::hint, 28));
-        bodyLayout->addSpacing(10);
-        bodyLayout->addWidget(icon);
-        bodyLayout->addWidget(hint);
-        bodyLayout->addSpacing(10);
+    if (blinking != m_blinking) {
+        m_blinking = blinking;
+        update();
+        changed = true;
     }
-    layout->addWidget(body);
+    // Rounds still shared with the board compare at once.
+    const bool sameRounds = m_header && m_shownRounds == order->rounds;
+    const HeaderState state = headerState(*order, sameRounds);
+    if (!m_header || state != m_headerState) {
+        QWidget* header = buildHeader(*order);
+        if (m_header) {
+            delete m_layout->replaceWidget(m_header, header);
+            m_header->hide();
+            m_header->deleteLater();
+        } else {
+            m_layout->insertWidget(0, header);
+        }
+        m_header = header;
+        m_headerState = state;
+        changed = true;
+    }
+    const QWidget* body = m_body;
+    const std::optional<QDateTime> schedule =
+        order->isFutureOrder ? order->scheduledAt : std::nullopt;
+    if (!sameRounds || schedule != m_shownSchedule || order->id != m_linesDocId ||
+        bodyKey(*order) != m_bodyKey) {
+        updateBody(*order);
+        m_shownRounds = order->rounds;
+        m_shownSchedule = schedule;
+    } else if (m_lines) {
+        updateSelectionBar(*order);
+    }
+    return changed || body != m_body || m_rowsBuilt > 0;
+}
+
+OrderCard::HeaderState OrderCard::headerState(const TableOrder& order, bool sameRounds) const {
+    const DashboardBoard& board = m_controller->board();
+    HeaderState state;
+    state.name = m_name;
+    state.takeAway = board.isTakeAway(m_name);
+    state.zomato = board.isZomato(m_name);
+    state.paid = order.isPaid;
+    state.hasLines = order.hasLines();
+    state.future = order.isFutureOrder;
+    state.admin = m_controller->isAdmin();
+    state.compact = m_compact;
+    state.notify = DashboardSettings::orderCompletionNotificationEnabled().value();
+    if (state.hasLines) {
+        state.total = sameRounds && m_headerState
+                          ? m_headerState->total
+                          : std::llround(dashboard_rules::orderTotal(order.rounds));
+    }
+    return state;
+}
+
+void OrderCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0xE2, 0xE6, 0xEC), 1));
+    p.setBrush(m_blinking ? kBlinkBlue : QColor(Qt::white));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 }
 
 QWidget* OrderCard::buildHeader(const TableOrder& order) {
@@ -188,18 +295,13 @@ QWidget* OrderCard::buildHeader(const TableOrder& order) {
     const bool takeAway = board.isTakeAway(m_name);
     const bool zomato = board.isZomato(m_name);
     const bool hasLines = order.hasLines();
-    auto* header = new QFrame(this);
+    auto* header = new CardHeader(headerColor(zomato, order.isPaid, hasLines, takeAway), this);
     header->setObjectName(QStringLiteral("cardHeader"));
-    header->setAttribute(Qt::WA_StyledBackground, true);
-    header->setStyleSheet(
-        QStringLiteral("QFrame#cardHeader { background: %1; border-top-left-radius: 12px; "
-                       "border-top-right-radius: 12px; }")
-            .arg(headerColor(zomato, order.isPaid, hasLines, takeAway).name()));
     header->setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(10, 8, 8, 8);
     row->setSpacing(6);
-    if (!takeAway) {
+    if (!takeAway && !m_compact) {
         auto* icon = new QLabel(header);
         icon->setPixmap(AppStyle::iconPixmap(AppIcon::tableRestaurant, Qt::white, 18));
         row->addWidget(icon);
@@ -272,41 +374,225 @@ QWidget* OrderCard::buildLines(const TableOrder& order) {
     layout->setSpacing(2);
     TableItemSelectionController& selection = m_controller->selection();
     const QString docId = order.id;
+    m_linesLayout = layout;
+    m_linesShape = linesShape(order);
+    m_linesDocId = docId;
+    m_rows.clear();
+    m_roundTimes.clear();
+    m_bar = nullptr;
     if (order.isFutureOrder && order.scheduledAt) {
         auto* scheduled = new QLabel(FutureOrderUtils::scheduledLabel(*order.scheduledAt), part);
         MyFont::semiBold(kDeepOrange, 12).applyTo(scheduled);
         layout->addWidget(scheduled);
     }
-    QList<OrderItemRow*> rows;
+    const bool selecting = selection.isSelectionModeFor(docId);
     for (qsizetype r = 0; r < order.rounds.size(); ++r) {
         const OrderRound& round = order.rounds[r];
         for (const OrderLine& line : round.lines) {
-            OrderItemRow::Options options;
-            options.item = line;
-            options.docId = docId;
-            options.selectionController = &selection;
-            options.selectionActive = selection.isSelectionModeFor(docId);
-            options.lineSelected = selection.isSelected(TableItemKey::forLine(docId, line));
-            auto* row = new OrderItemRow(options, part);
-            rows.append(row);
+            const bool selected =
+                selecting && selection.isSelected(TableItemKey::forLine(docId, line));
+            OrderItemRow* row = buildRow(line, selecting, selected, part);
+            m_rows.append({row, line, selecting, selected});
             layout->addWidget(row);
         }
-        if (const auto sent = dashboard_rules::earliestAddedAt(round.lines)) {
-            layout->addWidget(new RoundTimeLabel(*sent, part));
+        QWidget* time = nullptr;
+        if (const auto sent = dashboard_rules::earliestAddedAtTimestamp(round.lines)) {
+            time = new RoundTimeLabel(*sent, part);
+            layout->addWidget(time);
         }
+        m_roundTimes.append(time);
         if (r + 1 < order.rounds.size()) {
             layout->addWidget(new RoundSeparator(part));
         }
     }
-    layout->addWidget(
-        new TableItemSelectionActionBar(docId, &selection, TableItemSelectionAction::serve,
-                                        m_controller->canModifyLatestRound(order.rounds), part));
     auto* footer = new QLabel(dashboard_rules::footerText(order.rounds), part);
     footer->setObjectName(QStringLiteral("cardFooter"));
     MyFont::semiBold(AppColors::navy, 12).applyTo(footer);
     layout->addSpacing(4);
     layout->addWidget(footer);
+    m_footer = footer;
     return part;
+}
+
+OrderItemRow* OrderCard::buildRow(const OrderLine& line, bool selecting, bool selected,
+                                  QWidget* parent) {
+    OrderItemRow::Options options;
+    options.item = line;
+    options.docId = m_linesDocId;
+    options.selectionController = &m_controller->selection();
+    options.selectionActive = selecting;
+    options.lineSelected = selected;
+    ++m_rowsBuilt;
+    return new OrderItemRow(options, parent);
+}
+
+// What decides the places of a card's parts: the schedule line, and per round its number of
+// lines and whether it shows a time. While it stays, single rows are replaced in place.
+QString OrderCard::linesShape(const TableOrder& order) {
+    QString shape;
+    if (order.isFutureOrder && order.scheduledAt) {
+        shape += FutureOrderUtils::scheduledLabel(*order.scheduledAt);
+    }
+    for (const OrderRound& round : order.rounds) {
+        shape += u'|';
+        shape += QString::number(round.lines.size());
+        if (dashboard_rules::earliestAddedAtTimestamp(round.lines)) {
+            shape += u't';
+        }
+    }
+    return shape;
+}
+
+QString OrderCard::bodyKey(const TableOrder& order) {
+    if (order.isZomato && !order.screenshotUrl.trimmed().isEmpty()) {
+        return QStringLiteral("screenshot|") + order.screenshotUrl + u'|' + order.zomatoStatus;
+    }
+    return order.hasLines() ? QStringLiteral("lines") : QStringLiteral("tap");
+}
+
+void OrderCard::updateBody(const TableOrder& order) {
+    const QString key = bodyKey(order);
+    const bool screenshot = key.startsWith(QLatin1String("screenshot|"));
+    const bool hasLines = !screenshot && order.hasLines();
+    if (hasLines && m_body && key == m_bodyKey && m_lines && m_linesDocId == order.id &&
+        linesShape(order) == m_linesShape) {
+        updateRows(order);
+        updateSelectionBar(order);
+        return;
+    }
+    if (!hasLines && m_body && key == m_bodyKey) {
+        return;
+    }
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("cardBody"));
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(10, 8, 10, 10);
+    m_lines = nullptr;
+    m_linesLayout = nullptr;
+    m_footer = nullptr;
+    m_bar = nullptr;
+    m_rows.clear();
+    m_roundTimes.clear();
+    if (screenshot) {
+        // A delivery-platform order with its screenshot shows that, not its lines.
+        bodyLayout->setContentsMargins(0, 0, 0, 0);
+        bodyLayout->addWidget(new ZomatoOrderCardBody(
+            order.screenshotUrl,
+            order.zomatoStatus.isEmpty() ? ZomatoOrderUtils::kStatusPending : order.zomatoStatus,
+            false, body));
+    } else if (hasLines) {
+        m_lines = buildLines(order);
+        m_lines->setParent(body);
+        bodyLayout->addWidget(m_lines);
+    } else {
+        auto* hint = new QLabel(QStringLiteral("Tap to order"), body);
+        hint->setObjectName(QStringLiteral("tapToOrder"));
+        hint->setAlignment(Qt::AlignCenter);
+        MyFont::semiBold(AppColors::muted, 13).applyTo(hint);
+        auto* icon = new QLabel(body);
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setPixmap(AppStyle::iconPixmap(AppIcon::restaurantMenu, AppColors::hint, 28));
+        bodyLayout->addSpacing(10);
+        bodyLayout->addWidget(icon);
+        bodyLayout->addWidget(hint);
+        bodyLayout->addSpacing(10);
+    }
+    if (m_body) {
+        delete m_layout->replaceWidget(m_body, body);
+        m_body->hide();
+        m_body->deleteLater();
+    } else {
+        m_layout->addWidget(body);
+    }
+    m_body = body;
+    m_bodyKey = key;
+    watchSelection(hasLines ? order.id : QString());
+    if (hasLines) {
+        updateSelectionBar(order);
+    }
+}
+
+void OrderCard::updateRows(const TableOrder& order) {
+    TableItemSelectionController& selection = m_controller->selection();
+    const bool selecting = selection.isSelectionModeFor(m_linesDocId);
+    qsizetype index = 0;
+    for (qsizetype r = 0; r < order.rounds.size(); ++r) {
+        const OrderRound& round = order.rounds[r];
+        for (const OrderLine& line : round.lines) {
+            if (index >= m_rows.size()) {
+                return;
+            }
+            RowSlot& slot = m_rows[index++];
+            const bool selected =
+                selecting && selection.isSelected(TableItemKey::forLine(m_linesDocId, line));
+            if (slot.line == line && slot.selecting == selecting && slot.selected == selected) {
+                continue;
+            }
+            OrderItemRow* row = buildRow(line, selecting, selected, m_lines);
+            delete m_linesLayout->replaceWidget(slot.row, row);
+            // A row may be replaced from inside its own tap: it goes once the event is done.
+            slot.row->hide();
+            slot.row->deleteLater();
+            slot = {row, line, selecting, selected};
+        }
+        if (r < m_roundTimes.size() && m_roundTimes[r]) {
+            if (const auto sent = dashboard_rules::earliestAddedAtTimestamp(round.lines)) {
+                static_cast<RoundTimeLabel*>(m_roundTimes[r])->setSent(*sent);
+            }
+        }
+    }
+    const QString footer = dashboard_rules::footerText(order.rounds);
+    if (m_footer && m_footer->text() != footer) {
+        m_footer->setText(footer);
+    }
+}
+
+// The selection bar is made when the card first selects, and again when the staff edit limit
+// turns its Delete on or off.
+void OrderCard::updateSelectionBar(const TableOrder& order) {
+    if (!m_linesLayout || !m_footer) {
+        return;
+    }
+    const bool selecting = m_controller->selection().isSelectionModeFor(m_linesDocId);
+    if (!m_bar && !selecting) {
+        return;
+    }
+    const bool showDelete = m_controller->canModifyLatestRound(order.rounds);
+    if (m_bar && m_barShowsDelete == showDelete) {
+        return;
+    }
+    auto* bar =
+        new TableItemSelectionActionBar(m_linesDocId, &m_controller->selection(),
+                                        TableItemSelectionAction::serve, showDelete, m_lines);
+    if (m_bar) {
+        delete m_linesLayout->replaceWidget(m_bar, bar);
+        m_bar->hide();
+        m_bar->deleteLater();
+    } else {
+        // Above the footer and the space before it.
+        m_linesLayout->insertWidget(m_linesLayout->indexOf(m_footer) - 1, bar);
+    }
+    m_bar = bar;
+    m_barShowsDelete = showDelete;
+}
+
+void OrderCard::watchSelection(const QString& docId) {
+    if (docId == m_watchedDocId && m_selectionWatch.isActive()) {
+        return;
+    }
+    m_watchedDocId = docId;
+    m_selectionWatch.cancel();
+    if (docId.isEmpty()) {
+        return;
+    }
+    m_selectionWatch = m_controller->selection().listenableFor(docId).listen([this] {
+        const TableOrder* order = m_controller->board().order(m_name);
+        if (order && m_lines && order->id == m_linesDocId) {
+            m_rowsBuilt = 0;
+            updateRows(*order);
+            updateSelectionBar(*order);
+        }
+    });
 }
 
 void OrderCard::tapHeader() {
@@ -343,7 +629,7 @@ void OrderCard::tapHeader() {
         if (yes && c && platform) {
             co_await c->serveZomatoOrder(n);
         } else if (yes && c) {
-            co_await c->finishBilledOrder(n, rev, count);
+            co_await c->serveWholeOrder(n, rev, count);
         }
     }(controller, name, takeAway, zomato, revision, rounds);
 }
@@ -430,7 +716,9 @@ void OrderCard::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 bool OrderCard::isOnPaidMark(const QPoint& at) const {
-    const auto* mark = findChild<QWidget*>(QStringLiteral("paidPill"));
+    // The header shown now: one it replaced may still wait for its deletion.
+    const auto* mark =
+        m_header ? m_header->findChild<QWidget*>(QStringLiteral("paidPill")) : nullptr;
     return mark && mark->isVisible() && mark->rect().contains(mark->mapFrom(this, at));
 }
 
@@ -463,9 +751,15 @@ void OrderCard::startDrag() {
                    dashboard_rules::shortDisplayName(m_name));
     }
     drag->setPixmap(chip);
-    setWindowOpacity(0.4);
+    drag->setHotSpot(mapFromGlobal(QCursor::pos()) - rect().topLeft());
+    auto* faded = new QGraphicsOpacityEffect(this);
+    faded->setOpacity(0.4);
+    setGraphicsEffect(faded);
+    QPointer<OrderCard> self(this);
     drag->exec(Qt::MoveAction);
-    setWindowOpacity(1.0);
+    if (self) {
+        setGraphicsEffect(nullptr);
+    }
 }
 
 void OrderCard::dragEnterEvent(QDragEnterEvent* event) {

@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 
@@ -66,10 +67,8 @@ OrderItemRow::OrderItemRow(Options options, QWidget* parent)
     } else if (m_served) {
         background = kServedBackground;
     }
-    if (background.isValid()) {
-        setStyleSheet(QStringLiteral("QFrame#orderItemRow { background: %1; border-radius: 6px; }")
-                          .arg(background.name()));
-    }
+    // Painted rather than styled: boards hold many rows, and style sheets are slow to apply.
+    m_background = background;
     if (m_options.rowStyle == OrderItemRowStyle::kitchen) {
         setContentsMargins(0, 0, 0, 4);
     }
@@ -99,6 +98,17 @@ void OrderItemRow::tap() {
     } else {
         controller->startSelection(key());
     }
+}
+
+void OrderItemRow::paintEvent(QPaintEvent* event) {
+    if (m_background.isValid()) {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_background);
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+    QFrame::paintEvent(event);
 }
 
 void OrderItemRow::mouseReleaseEvent(QMouseEvent* event) {

@@ -3,6 +3,7 @@
 #include "app/features/tables/models/table_item_key.h"
 #include "app/features/tables/widgets/order_item_line.h"
 
+#include <QColor>
 #include <QFrame>
 #include <QString>
 
@@ -51,7 +52,11 @@ public:
     // Simulates a tap (the same path as a mouse click).
     void tap();
 
+    // The row's background: light green while selected, a stronger one when served; none else.
+    QColor background() const { return m_background; }
+
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
@@ -59,6 +64,7 @@ private:
     bool m_served = false;
     bool m_showCheckbox = false;
     QWidget* m_pendingBadge = nullptr;
+    QColor m_background;
 };
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "app/features/ordering/views/menu_page.h"
 #include "app/features/tables/services/dashboard_entry_points.h"
+#include "app/features/transactions/repositories/transactions_repository.h"
 #include "app/features/transactions/views/bill_history_dialogs.h"
 #include "app/features/transactions/views/table_billing_sheet.h"
 #include "platform/common/app_error.h"
@@ -104,6 +105,11 @@ QCoro::Task<void> runDashboardBilling(DashboardBillingRequest request) {
     }
 }
 
+QCoro::Task<void> recordCompletedBy(QString completedBy, QString billId) {
+    const TransactionsRepository repository;
+    co_await repository.setCompletedBy(std::move(completedBy), std::move(billId));
+}
+
 } // namespace
 
 void installDashboardEntryPoints() {
@@ -121,6 +127,9 @@ void installDashboardEntryPoints() {
             runDetached(showReverseBillingDialog(screen, orderDocId, orderName),
                         QStringLiteral("ReverseBilling"));
         };
+    }
+    if (!DashboardEntryPoints::recordCompletedBy()) {
+        DashboardEntryPoints::recordCompletedBy() = recordCompletedBy;
     }
 }
 

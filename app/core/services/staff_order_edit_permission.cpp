@@ -1,4 +1,4 @@
-#include "app/features/settings/services/staff_order_edit_permission.h"
+#include "app/core/services/staff_order_edit_permission.h"
 
 #include "app/core/services/restaurant_session.h"
 #include "platform/common/clock.h"
