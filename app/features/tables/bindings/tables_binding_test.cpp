@@ -1,6 +1,7 @@
 #include "app/features/tables/bindings/tables_binding.h"
 
 #include "app/core/services/restaurant_session.h"
+#include "app/core/services/shell_pages.h"
 #include "app/features/tables/repositories/tables_repository.h"
 #include "app/features/tables/services/dashboard_table_filter_settings.h"
 #include "app/features/tables/services/order_completion_alert_service.h"
@@ -9,6 +10,7 @@
 #include "app/features/tables/testing/tables_test_fixture.h"
 #include "platform/audio/testing/fake_bell_player.h"
 #include "platform/settings/settings_store.h"
+#include "platform/ui/navigator.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,13 @@ TEST_F(TablesBindingTest, RegistersTheLongLivedServicesAndTheSwitchHooks) {
     RestaurantScopeHooks::instance().resumeTablesQuery();
     EXPECT_TRUE(shared.isListening());
     shared.unsubscribe(&owner);
+
+    // The settings hub's Tables row opens the add-table screen.
+    const auto openTables = ShellPages::settingsScreen(QString::fromLatin1(settingsScreenTables));
+    ASSERT_TRUE(openTables);
+    openTables();
+    EXPECT_EQ(ui::Navigator::root().currentRouteName(), "add_table");
+    ui::Navigator::root().clear();
 }
 
 TEST_F(TablesBindingTest, FilterSelectionIsStoredSortedAndRemovedWhenEmpty) {

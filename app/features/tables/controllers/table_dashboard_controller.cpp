@@ -72,8 +72,6 @@ void logFailure(const std::exception& error) {
 TableDashboardController::TableDashboardController(TablesRepository repository, QObject* parent)
     : QObject(parent)
     , m_repository(std::move(repository)) {
-    m_staffRefreshTimer.setInterval(kStaffRefreshMs);
-    connect(&m_staffRefreshTimer, &QTimer::timeout, this, [this] { emit changed(); });
     m_blinkTimer.setSingleShot(true);
     connect(&m_blinkTimer, &QTimer::timeout, this, [this] {
         m_blinking.subtract(m_pendingBlink);
@@ -154,7 +152,7 @@ void TableDashboardController::stop() {
     m_started = false;
     m_subscriptions.clear();
     m_blinkTimer.stop();
-    m_staffRefreshTimer.stop();
+    m_staffRefresh.cancel();
     if (auto* shared = registered<SharedTablesSnapshotService>()) {
         shared->unsubscribe(this);
     }
@@ -169,9 +167,9 @@ void TableDashboardController::subscribe() {
 
 // The condition is read when the screen starts: staff whose edits are time-limited.
 void TableDashboardController::startStaffRefreshTimer() {
-    m_staffRefreshTimer.stop();
+    m_staffRefresh.cancel();
     if (!StaffOrderEditPermission::isAdmin() && StaffOrderEditPermission::limitMinutes() > 0) {
-        m_staffRefreshTimer.start();
+        m_staffRefresh = ui::Timer::periodic(kStaffRefreshMs, [this] { emit changed(); });
     }
 }
 

@@ -7,6 +7,7 @@
 #include "app/features/tables/services/dashboard_entry_points.h"
 #include "platform/common/lifetime_guard.h"
 #include "platform/ui/observable.h"
+#include "platform/ui/timer.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -73,7 +74,7 @@ public:
     // within the restaurant's edit limit after the round was sent.
     bool canModifyLatestRound(const QList<OrderRound>& rounds) const;
     // The 30-second redraw runs (a staff user with an edit limit above 0 when the screen started).
-    bool isStaffRefreshRunning() const { return m_staffRefreshTimer.isActive(); }
+    bool isStaffRefreshRunning() const { return m_staffRefresh.isActive(); }
 
     // One snapshot of the open-order query (also a refresh's one-shot read).
     void handleSnapshot(const docstore::QuerySnapshot& snapshot);
@@ -182,7 +183,7 @@ private:
     QSet<QString> m_blinking;
     QSet<QString> m_pendingBlink;
     QTimer m_blinkTimer;
-    QTimer m_staffRefreshTimer;
+    ui::TimerHandle m_staffRefresh;
     QSet<QString> m_selfNotifiedDocIds;
     QList<MenuCacheItem> m_menuItems;
     TableItemSelectionController m_selection;

@@ -1,5 +1,7 @@
 #include "app/features/tables/models/dashboard_board.h"
 
+#include "platform/docstore/docstore.h"
+
 #include <gtest/gtest.h>
 
 namespace velmora {
@@ -133,8 +135,46 @@ TEST(DashboardBoardTest, UnchangedTestLooksOnlyAtWhatTheBoardShows) {
     };
     for (qsizetype i = 0; i < changed.size(); ++i) {
         EXPECT_FALSE(base.sameAs(changed[i])) << i;
+        DashboardBoard next = changed[i];
+        EXPECT_FALSE(base.adoptUnchangedRounds(next).isEmpty()) << i;
     }
     EXPECT_TRUE(DashboardBoard::fromOrders({}).sameAs(DashboardBoard::fromOrders({})));
+    DashboardBoard same = DashboardBoard::fromOrders(
+        {order("a", "Table 1", {dalOtherIds}, {{"createdAt", Value(Timestamp{2, 0})}})});
+    EXPECT_TRUE(base.adoptUnchangedRounds(same).isEmpty());
+}
+
+// The live query hands unchanged documents on as they were: they are not decoded again, and
+// their rounds are shared with the previous board.
+TEST(DashboardBoardTest, ASnapshotDecodesOnlyTheDocumentsThatChanged) {
+    auto document = [](const QString& id, const Map& data) {
+        docstore::StoredDocument stored;
+        stored.path = docstore::ResourcePath::parse("restaurants/r1/tables/" + id);
+        stored.fields = data;
+        return docstore::DocumentSnapshot(nullptr, stored.path, stored, {});
+    };
+    auto itemsOf = [](const QList<Map>& lines) {
+        Array items;
+        for (const Map& l : lines) {
+            items.append(Value(l));
+        }
+        return Value(items);
+    };
+    const Map table1{{"name", "Table 1"}, {"items", itemsOf({line("Dal", 0)})}};
+    const Map table2{{"name", "Table 2"}, {"items", itemsOf({line("Tea", 0)})}};
+    const docstore::QuerySnapshot first({document("a", table1), document("b", table2)}, {}, {});
+    const DashboardBoard before = DashboardBoard::fromSnapshot(first);
+
+    const Map served{{"name", "Table 2"}, {"items", itemsOf({line("Tea", 0, true)})}};
+    const docstore::QuerySnapshot second({document("a", table1), document("b", served)}, {}, {});
+    DashboardBoard after = DashboardBoard::fromSnapshot(second, &before);
+    EXPECT_EQ(after.order("Table 1")->rounds.constData(),
+              before.order("Table 1")->rounds.constData());
+    EXPECT_TRUE(after.order("Table 2")->lines().first().isServed());
+    EXPECT_EQ(before.adoptUnchangedRounds(after), QSet<QString>{"Table 2"});
+    // Without the previous board every document is decoded.
+    EXPECT_NE(DashboardBoard::fromSnapshot(second).order("Table 1")->rounds.constData(),
+              before.order("Table 1")->rounds.constData());
 }
 
 TEST(DashboardBoardTest, LaterDocumentOfANameWinsButKeepsWhatItLacks) {

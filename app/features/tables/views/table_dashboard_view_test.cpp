@@ -1,12 +1,20 @@
 #include "app/features/tables/views/table_dashboard_view.h"
 
+#include "app/core/services/restaurant_session.h"
 #include "app/features/tables/controllers/table_dashboard_controller.h"
 #include "app/features/tables/services/dashboard_entry_points.h"
 #include "app/features/tables/testing/tables_test_fixture.h"
 #include "app/features/tables/widgets/order_card.h"
+#include "app/features/tables/widgets/order_item_row.h"
+#include "app/features/tables/widgets/table_item_selection_action_bar.h"
+#include "platform/common/testing/manual_clock.h"
+#include "platform/ui/testing/manual_timers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -15,9 +23,19 @@
 namespace velmora {
 namespace {
 
+using docstore::Map;
 using docstore::Timestamp;
 using docstore::Value;
 using testing::runTask;
+
+// The rows of a card that show a check box.
+int checkboxRows(const OrderCard* card) {
+    int shown = 0;
+    for (const OrderItemRow* row : card->findChildren<OrderItemRow*>()) {
+        shown += row->showsCheckbox() && row->isVisible() ? 1 : 0;
+    }
+    return shown;
+}
 
 class DashboardViewTest : public testing::TablesTestFixture {
 protected:
@@ -129,6 +147,103 @@ TEST_F(DashboardViewTest, ADoubleTapOnPaidAsksToMarkTheOrderUnpaid) {
     EXPECT_TRUE(testing::waitUntil([&] { return !asked.isEmpty(); }));
     EXPECT_EQ(asked, QStringList{"t1|Table 1"});
     DashboardEntryPoints::reverseBilling() = nullptr;
+}
+
+TEST_F(DashboardViewTest, ACardIsRedrawnInPlaceAndItsRowsFollowItsOwnSelection) {
+    putTable("t1", "Table 1", {line("Dal", 0), line("Roti", 0), line("Tea", 0)}, 1);
+    putTable("t2", "Table 2", {line("Lassi", 0)}, 2);
+    TableDashboardView view;
+    view.resize(1200, 800);
+    view.show();
+    sync(view);
+    ASSERT_EQ(view.cards().size(), 2);
+    OrderCard* first = view.cards()[0];
+    OrderCard* second = view.cards()[1];
+
+    // A line served elsewhere: the same card, one row built anew.
+    putTable("t1", "Table 1", {line("Dal", 0, true), line("Roti", 0), line("Tea", 0)}, 1);
+    sync(view);
+    EXPECT_EQ(view.cards()[0], first);
+    EXPECT_EQ(view.cards()[1], second);
+    EXPECT_EQ(view.cardsBuiltLastTime(), 1);
+    EXPECT_EQ(first->rowsBuiltLastTime(), 1);
+
+    // Tapping a line selects on that card only: its waiting lines show check boxes, the bar
+    // shows; the other card is left alone.
+    QList<OrderItemRow*> rows = first->findChildren<OrderItemRow*>();
+    auto waiting = std::find_if(rows.begin(), rows.end(), [](auto* r) { return !r->isServed(); });
+    ASSERT_NE(waiting, rows.end());
+    (*waiting)->tap();
+    EXPECT_EQ(checkboxRows(first), 2);
+    EXPECT_EQ(checkboxRows(second), 0);
+    EXPECT_EQ(second->rowsBuiltLastTime(), 0);
+    auto* bar = first->findChild<TableItemSelectionActionBar*>();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    view.controller().selection().cancel();
+    EXPECT_EQ(checkboxRows(first), 0);
+    EXPECT_FALSE(bar->isVisible());
+
+    // A rename keeps the order's card.
+    putTable("t2", "Table 7", {line("Lassi", 0)}, 2);
+    sync(view);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(view.cards().size(), 2);
+    EXPECT_EQ(view.cards()[1], second);
+    EXPECT_EQ(second->name(), "Table 7");
+    EXPECT_EQ(second->findChild<QLabel*>("cardTitle")->text(), "T7");
+}
+
+TEST_F(DashboardViewTest, StaffLoseDeleteOnTheThirtySecondRedrawOnceTheEditLimitPassed) {
+    testing::ManualClock clock(QDateTime(QDate(2024, 3, 1), QTime(12, 0)));
+    ui::testing::ManualTimerBackend timers(clock);
+    auto signInAs = [this](const QString& role, int limit) {
+        UserProfile profile;
+        profile.uid = QStringLiteral("u1");
+        profile.role = role;
+        m_env.session().profile.set(profile);
+        Restaurant restaurant;
+        restaurant.id = QStringLiteral("r1");
+        restaurant.staffEditDeleteLimitMinutes = limit;
+        m_env.session().currentRestaurant.set(restaurant);
+    };
+    // The redraw runs only for staff with a limit.
+    const struct {
+        const char* role;
+        int limit;
+        bool runs;
+    } cases[] = {{"Staff", 10, true}, {"Staff", 0, false}, {"Admin", 10, false}};
+    for (const auto& c : cases) {
+        signInAs(c.role, c.limit);
+        TableDashboardView view;
+        EXPECT_EQ(view.controller().isStaffRefreshRunning(), c.runs) << c.role << c.limit;
+    }
+
+    signInAs("Staff", 10);
+    Map sent = line("Dal", 0);
+    sent.insert("addedAt", Value(Timestamp::fromDateTime(clock.now().addSecs(-9 * 60 - 45))));
+    putTable("t1", "Table 1", {sent}, 1);
+    TableDashboardView view;
+    view.resize(1200, 800);
+    view.show();
+    sync(view);
+    OrderCard* card = view.cards().first();
+    card->findChild<OrderItemRow*>()->tap();
+    auto* bar = card->findChild<TableItemSelectionActionBar*>();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->deleteButton());
+
+    clock.advanceSeconds(30); // 10 min 15 s after the round was sent
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<TableItemSelectionActionBar*> bars;
+    for (auto* b : card->findChildren<TableItemSelectionActionBar*>()) {
+        if (!b->isHidden()) {
+            bars.append(b);
+        }
+    }
+    ASSERT_EQ(bars.size(), 1);
+    EXPECT_FALSE(bars.first()->deleteButton());
+    EXPECT_TRUE(bars.first()->isVisible()); // still selecting
 }
 
 } // namespace

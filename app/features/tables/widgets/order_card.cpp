@@ -244,6 +244,7 @@ bool OrderCard::refresh(bool compactWidth) {
         } else {
             m_layout->insertWidget(0, header);
         }
+        header->show();
         m_header = header;
         m_headerState = state;
         changed = true;
@@ -504,6 +505,7 @@ void OrderCard::updateBody(const TableOrder& order) {
     } else {
         m_layout->addWidget(body);
     }
+    body->show();
     m_body = body;
     m_bodyKey = key;
     watchSelection(hasLines ? order.id : QString());
@@ -533,6 +535,7 @@ void OrderCard::updateRows(const TableOrder& order) {
             // A row may be replaced from inside its own tap: it goes once the event is done.
             slot.row->hide();
             slot.row->deleteLater();
+            row->show();
             slot = {row, line, selecting, selected};
         }
         if (r < m_roundTimes.size() && m_roundTimes[r]) {
