@@ -800,6 +800,8 @@ QCoro::Task<bool> TableDashboardController::moveOrder(QString source, QString ta
     }
     const QString fromId = from->id;
     const QString toId = to->id;
+    // What is moved, as seen now: the snapshot of the move may arrive before the write returns.
+    const TableOrder sourceOrder = *from;
     const LifetimeGuard::Watch alive = m_lifetime.watch();
     TablesRepository::MoveOutcome outcome = TablesRepository::MoveOutcome::missing;
     try {
@@ -825,7 +827,6 @@ QCoro::Task<bool> TableDashboardController::moveOrder(QString source, QString ta
         co_return false;
     }
     TableOrder& moved = m_board.orderRef(target);
-    const TableOrder sourceOrder = *m_board.order(source);
     QList<OrderRound> rounds;
     for (const OrderRound& round : sourceOrder.rounds) {
         rounds.append(OrderRound(round.groupIndex, round.lines));
