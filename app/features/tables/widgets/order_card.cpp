@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmora {
@@ -754,7 +755,9 @@ void OrderCard::startDrag() {
                    dashboard_rules::shortDisplayName(m_name));
     }
     drag->setPixmap(chip);
-    drag->setHotSpot(mapFromGlobal(QCursor::pos()) - rect().topLeft());
+    // The chip hangs where the card was grabbed, as far as the chip reaches.
+    const QPoint grabbed = mapFromGlobal(QCursor::pos());
+    drag->setHotSpot(QPoint(std::clamp(grabbed.x(), 0, 159), std::clamp(grabbed.y(), 0, 35)));
     auto* faded = new QGraphicsOpacityEffect(this);
     faded->setOpacity(0.4);
     setGraphicsEffect(faded);
