@@ -26,6 +26,9 @@ class ImageKitThroughServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ImageKitSettings::clearCache();
+        const QString admin = m_server.createAccount("admin@example.com", kPassword);
+        m_server.seed("users/" + admin,
+                      {{"role", "Admin"}, {"restaurantId", "A"}, {"email", "admin@example.com"}});
         const QString staff = m_server.createAccount("staff@example.com", kPassword);
         m_server.seed("users/" + staff,
                       {{"role", "Staff"}, {"restaurantId", "A"}, {"email", "staff@example.com"}});
@@ -37,10 +40,14 @@ protected:
                       {{"publicKey", m_media.kPublicKey},
                        {"privateKey", m_media.kPrivateKey},
                        {"urlEndpoint", m_media.standIn().urlEndpoint()}});
-        m_client = server::testing::connectClient(m_server.url(), "staff@example.com", kPassword);
+        signInAs("staff@example.com");
+    }
+    void signInAs(const QString& email) {
+        m_client = server::testing::connectClient(m_server.url(), email, kPassword);
         docstore::Firestore::setInstance(m_client.store);
         auth::Auth::setInstance(m_client.auth);
         runTask(m_env.session().loadForCurrentUser());
+        ImageKitSettings::clearCache();
     }
     void TearDown() override {
         ImageKitSettings::clearCache();
@@ -95,6 +102,28 @@ TEST_F(ImageKitThroughServerTest, AStaffDeviceUploadsAndDeletesWithoutEverHoldin
     job.screenshotUrl = stored.url;
     EXPECT_EQ(runTask(ImageKitUploadService::deleteScreenshot(job)), ScreenshotDeletion::done);
     EXPECT_TRUE(m_media.standIn().files().isEmpty());
+}
+
+TEST_F(ImageKitThroughServerTest, ASaveTheDatabaseRefusesFailsAndKeepsNothingOnTheDevice) {
+    // Staff may not change the settings: the save fails as a whole, nothing is cached or kept.
+    EXPECT_THROW(runTask(ImageKitSettings::save(m_media.config())), std::exception);
+    EXPECT_TRUE(settings::SettingsStore::instance().keys().filter("imagekit").isEmpty());
+    EXPECT_FALSE(QFile::exists(m_media.secrets().dataPath()));
+}
+
+TEST_F(ImageKitThroughServerTest, AnAdminSavesWithoutTheKeyAndTheServerKeepsIt) {
+    signInAs("admin@example.com");
+    media::ImageKitConfig typed = m_media.config();
+    typed.privateKey.clear();
+    typed.publicKey = QStringLiteral("public_") + QString(30, QLatin1Char('n'));
+    runTask(ImageKitSettings::save(typed));
+    const auto settingsDoc = m_server.server().host().getDocument(
+        docstore::ResourcePath::parse("restaurants/A/settings/imagekit"));
+    ASSERT_TRUE(settingsDoc);
+    EXPECT_EQ(settingsDoc->fields.value("privateKey").toString(), m_media.kPrivateKey);
+    EXPECT_EQ(settingsDoc->fields.value("publicKey").toString(), typed.publicKey);
+    EXPECT_TRUE(runTask(ImageKitSettings::isConfigured()));
+    EXPECT_EQ(runTask(ImageKitSettings::load()).privateKey, QString()); // never received
 }
 
 TEST_F(ImageKitThroughServerTest, TheServerRefusesOtherFoldersAndSaysWhenItHasNoKey) {
