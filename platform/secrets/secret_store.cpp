@@ -52,10 +52,15 @@ QJsonObject readEntries(const QString& path) {
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-// Whether a session keyring can be asked at all; without a D-Bus session there is none, and
-// asking would only wait for a service that never answers.
+// Whether a session keyring can be asked at all. Windows and macOS always have one; elsewhere
+// it is reached over the D-Bus session, and without one asking would only wait for a service
+// that never answers.
 bool keyringReachable() {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return true;
+#else
     return !qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").isEmpty();
+#endif
 }
 
 // The keyring, with the encrypted file where the keyring cannot be used.
