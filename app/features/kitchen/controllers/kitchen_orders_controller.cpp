@@ -78,6 +78,14 @@ void KitchenOrdersController::setCategoryFilterActive(std::function<bool()> acti
     m_categoryFilterActive = std::move(active);
 }
 
+void KitchenOrdersController::setPreparationAlerts(PreparationAlerts alerts) {
+    m_preparationAlerts = std::move(alerts);
+}
+
+void KitchenOrdersController::ringBell(KitchenBellSound sound) {
+    playBell(sound);
+}
+
 bool KitchenOrdersController::categoryFilterActive() const {
     return m_categoryFilterActive && m_categoryFilterActive();
 }
@@ -366,6 +374,9 @@ void KitchenOrdersController::handleOrders(const QList<TableOrder>& orders) {
         m_tracking = std::move(next);
     }
     runDecision(decision, previous);
+    if (m_preparationAlerts) {
+        m_preparationAlerts(displayed, previous, m_emptyBoard);
+    }
 
     QList<KitchenTableCard> cards = kitchen_board::mergeGroupsByTable(displayed);
     const bool same = m_showTableAllOrders ? kitchen_board::sameTableCards(m_cards, cards)

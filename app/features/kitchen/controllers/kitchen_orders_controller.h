@@ -79,6 +79,13 @@ public:
     // The bells' category gate: whether a round (nothing: a round that is gone) may ring.
     using SoundGate = std::function<bool(const TableGroup* round)>;
     void setSoundGate(SoundGate gate);
+    // The preparation view's own alerts, run after the change detection of every snapshot with
+    // orders: the displayed rounds, the previous snapshot's tracking and the empty-board flag.
+    using PreparationAlerts = std::function<void(const QList<TableGroup>& displayed,
+                                                 const KitchenTracking& previous, bool emptyBoard)>;
+    void setPreparationAlerts(PreparationAlerts alerts);
+    // Rings one of the three bells when bells may ring now.
+    void ringBell(KitchenBellSound sound);
     // A category filter is active (a whole-order serve is refused).
     void setCategoryFilterActive(std::function<bool()> active);
     bool categoryFilterActive() const;
@@ -189,6 +196,7 @@ private:
     bool m_active = false;
     DisplayFilter m_displayFilter;
     SoundGate m_soundGate;
+    PreparationAlerts m_preparationAlerts;
     std::function<bool()> m_categoryFilterActive;
     KitchenFilterState m_filters;
 

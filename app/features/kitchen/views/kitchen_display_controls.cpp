@@ -10,8 +10,11 @@
 #include "app/features/kitchen/widgets/kitchen_new_order_dialog.h"
 #include "app/features/kitchen/widgets/kitchen_order_card.h"
 #include "app/features/kitchen/widgets/kitchen_preparation_orders_list.h"
+#include "app/features/tables/services/serve_notification_service.h"
+#include "app/features/tables/utils/table_serve_change_utils.h"
 #include "platform/common/clock.h"
 #include "platform/common/detached_task.h"
+#include "platform/ui/app_lifecycle.h"
 #include "platform/ui/service_registry.h"
 
 namespace velmora {
@@ -39,6 +42,9 @@ KitchenDisplayControls::KitchenDisplayControls(KitchenOrdersView* view)
             return display(all, c);
         });
     board.setSoundGate([this](const TableGroup* round) { return passesSoundGate(round); });
+    board.setPreparationAlerts(
+        [this](const QList<TableGroup>& displayed, const KitchenTracking& previous,
+               bool emptyBoard) { handlePreparationAlerts(displayed, previous, emptyBoard); });
     board.setCategoryFilterActive([this] {
         const KitchenFilterState& f = controller().filters();
         return !f.showAllCategories && !f.selectedCategories.isEmpty();
@@ -155,6 +161,119 @@ bool KitchenDisplayControls::passesSoundGate(const TableGroup* round) const {
     });
 }
 
+void KitchenDisplayControls::handlePreparationAlerts(const QList<TableGroup>& displayed,
+                                                     const KitchenTracking& previous,
+                                                     bool emptyBoard) {
+    // The preparation view rings and highlights per item: the tokens of each item's lines are
+    // compared with those of the previous snapshot.
+    const QList<KitchenPreparationItemGroup> groups =
+        KitchenPreparationViewIndex::fromLines(kitchen_filters::preparationSourceLines(displayed));
+    const QHash<QString, QSet<QString>> tokens = KitchenPreparationViewIndex::lineTokens(groups);
+    const QHash<QString, QSet<QString>> remembered = m_tokens;
+    const bool hadTokens = m_tokensTaken;
+    m_tokens = tokens;
+    m_tokensTaken = true;
+    if (!controller().preparationViewInEffect()) {
+        return;
+    }
+    QStringList affected;
+    bool newSeen = false;
+    bool serveSeen = false;
+    bool otherSeen = false;
+    QString serveEventKey;
+    for (const KitchenPreparationItemGroup& group : groups) {
+        const QString item = KitchenCrossTablePendingIndex::normalizeItemName(group.displayName);
+        if (affected.contains(item)) {
+            continue;
+        }
+        if (!hadTokens) {
+            if (emptyBoard) {
+                affected.append(item);
+                newSeen = true;
+            }
+            continue;
+        }
+        const auto before = remembered.constFind(item);
+        if (before == remembered.cend()) {
+            affected.append(item);
+            newSeen = true;
+            continue;
+        }
+        const QSet<QString> added = tokens.value(item) - *before;
+        if (added.isEmpty()) {
+            continue;
+        }
+        affected.append(item);
+        if (TableServeChangeUtils::isServeOnlyPrepTokenChange(*before, tokens.value(item))) {
+            serveSeen = true;
+            QStringList addedTokens(added.cbegin(), added.cend());
+            addedTokens.sort();
+            serveEventKey = QStringLiteral("prep:") + item + u':' + addedTokens.join(u';');
+        } else {
+            otherSeen = true;
+        }
+    }
+    if (affected.isEmpty()) {
+        return;
+    }
+    notifyPreparationItems(affected, otherSeen && !newSeen && !serveSeen, serveSeen && !newSeen,
+                           serveEventKey, previous);
+}
+
+void KitchenDisplayControls::notifyPreparationItems(const QStringList& items, bool update,
+                                                    bool serve, const QString& serveEventKey,
+                                                    const KitchenTracking& previous) {
+    KitchenOrdersController& board = controller();
+    const KitchenFilterState& filters = board.filters();
+    const auto itemPasses = [&](const QString& item) {
+        if (!filters.hasActiveCategoryFilter()) {
+            return true;
+        }
+        for (const TableGroup& round : board.allRounds()) {
+            for (const OrderLine& line : round.items) {
+                if (KitchenCrossTablePendingIndex::normalizeItemName(line.name()) == item &&
+                    m_menuFilter.matchesOrderItem(line, filters.selectedCategories,
+                                                  filters.selectedMenuItems,
+                                                  filters.showAllCategories)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    if (std::any_of(items.begin(), items.end(), itemPasses) && board.canRingBell()) {
+        if (serve) {
+            QSet<QString> served;
+            for (const TableGroup& round : board.allRounds()) {
+                const auto before = previous.rounds.constFind(round.groupKey);
+                served.unite(kitchen_board::newlyServedLineIds(
+                    before == previous.rounds.cend() ? nullptr : &*before, &round));
+            }
+            if (auto* notifications = ui::Registry::tryFind<ServeNotificationService>()) {
+                notifications->tryPlayServeAlert(false, serveEventKey, true, served);
+            }
+        } else {
+            board.ringBell(update ? KitchenBellSound::update : KitchenBellSound::newOrder);
+        }
+    }
+    m_blinkItems = QSet<QString>(items.cbegin(), items.cend());
+    m_blinkColor = serve    ? KitchenOrdersController::kServeBlink
+                   : update ? KitchenOrdersController::kUpdateBlink
+                            : KitchenOrdersController::kNewOrderBlink;
+    const QPointer<KitchenDisplayControls> self(this);
+    ui::runAfterFrame(this, [self] {
+        if (self && self->m_view) {
+            self->m_view->rebuild();
+        }
+    });
+    m_blinkTimer = ui::Timer::singleShot(KitchenOrdersController::kBlinkMs, [self] {
+        if (self && self->m_view) {
+            self->m_blinkItems.clear();
+            self->m_view->rebuild();
+        }
+    });
+}
+
 bool KitchenDisplayControls::bannerShown() const {
     return !m_banner->isHidden();
 }
@@ -265,6 +384,7 @@ QWidget* KitchenDisplayControls::buildPreparation(QWidget* parent) {
     options.isServedTab = board.isServedTab();
     options.voiceAnnouncementEnabled = board.voiceAnnouncementEnabled();
     list->setOptions(options);
+    list->setBlinkingItems(m_blinkItems, m_blinkColor);
     QList<QWidget*> cards;
     const KitchenCardActions actions = m_view->cardActions();
     qsizetype firstUnpaid = -1;

@@ -7,6 +7,11 @@
 #include "app/features/kitchen/services/kitchen_menu_filter.h"
 #include "app/features/kitchen/widgets/kitchen_category_filter_dialog.h"
 #include "platform/common/lifetime_guard.h"
+#include "platform/ui/timer.h"
+
+#include <QColor>
+#include <QHash>
+#include <QSet>
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -40,6 +45,9 @@ public:
     KitchenPreparationSelection& preparationSelection() const { return *m_selection; }
     KitchenPreparationOrdersList* preparationList() const;
     bool bannerShown() const;
+    // The items the preparation view highlights now, and the colour.
+    const QSet<QString>& preparationBlinkItems() const { return m_blinkItems; }
+    const QColor& preparationBlinkColor() const { return m_blinkColor; }
 
     // The controls' actions (public for tests and the screenshots).
     [[nodiscard]] QCoro::Task<void> openCategoryFilter();
@@ -54,6 +62,10 @@ private:
     QList<TableGroup> display(const QList<TableGroup>& all,
                               const KitchenOrdersController::DisplayContext& context);
     bool passesSoundGate(const TableGroup* round) const;
+    void handlePreparationAlerts(const QList<TableGroup>& displayed,
+                                 const KitchenTracking& previous, bool emptyBoard);
+    void notifyPreparationItems(const QStringList& items, bool update, bool serve,
+                                const QString& serveEventKey, const KitchenTracking& previous);
     void invalidateMenuFilterWhenStale();
     void refreshControls();
     QWidget* buildPreparation(QWidget* parent);
@@ -71,6 +83,11 @@ private:
     KitchenPreparationSelection* m_selection = nullptr;
     KitchenPreparationSelectionBar* m_selectionBar = nullptr;
     QPointer<KitchenPreparationOrdersList> m_list;
+    QHash<QString, QSet<QString>> m_tokens;
+    bool m_tokensTaken = false;
+    QSet<QString> m_blinkItems;
+    QColor m_blinkColor;
+    ui::TimerHandle m_blinkTimer;
     LifetimeGuard m_lifetime;
 };
 

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,35 @@ TEST_F(KitchenDisplayControlsTest, PreparationViewAndNewOrderPopup) {
     settle();
     EXPECT_EQ(ui::Navigator::root().currentRouteName(),
               QLatin1String(KitchenNewOrderDialog::kRouteName));
+}
+
+TEST_F(KitchenDisplayControlsTest, PreparationItemsRingAndBlinkPerItem) {
+    testing::runTask(KitchenSettings::setPreparationViewEnabled(true));
+    settle();
+    QSignalSpy rung(&view->controller(), &KitchenOrdersController::bellRung);
+    view->controller().handleOrders(m_orders);
+    settle();
+    EXPECT_TRUE(controls->preparationBlinkItems().isEmpty()) << "nothing changed";
+
+    QList<TableOrder> more = m_orders;
+    more.append(openOrder("t9", "Table 9", {menuLine("Masala Dosa", "Mains")}));
+    view->controller().handleOrders(more);
+    settle();
+    EXPECT_EQ(controls->preparationBlinkItems(), QSet<QString>{"masala dosa"});
+    EXPECT_EQ(controls->preparationBlinkColor(), KitchenOrdersController::kNewOrderBlink);
+    EXPECT_EQ(rung.count(), 1);
+    EXPECT_NE(ui::Navigator::root().currentRouteName(),
+              QLatin1String(KitchenNewOrderDialog::kRouteName))
+        << "no order pop-up in the preparation view";
+
+    // The line served on another device: the item blinks light blue.
+    Map served = menuLine("Masala Dosa", "Mains");
+    served.insert("isServed", true);
+    more.last() = openOrder("t9", "Table 9", {served});
+    view->controller().handleOrders(more);
+    settle();
+    EXPECT_EQ(controls->preparationBlinkItems(), QSet<QString>{"masala dosa"});
+    EXPECT_EQ(controls->preparationBlinkColor(), KitchenOrdersController::kServeBlink);
 }
 
 } // namespace
