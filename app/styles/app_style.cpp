@@ -54,6 +54,8 @@ QString AppStyle::iconFileName(AppIcon icon) {
         return QStringLiteral("broken_image.svg");
     case AppIcon::calendarMonth:
         return QStringLiteral("calendar_month.svg");
+    case AppIcon::campaign:
+        return QStringLiteral("campaign.svg");
     case AppIcon::category:
         return QStringLiteral("category.svg");
     case AppIcon::check:
@@ -82,6 +84,10 @@ QString AppStyle::iconFileName(AppIcon icon) {
         return QStringLiteral("keyboard_arrow_up.svg");
     case AppIcon::expandMore:
         return QStringLiteral("keyboard_arrow_down.svg");
+    case AppIcon::filterAlt:
+        return QStringLiteral("filter_alt.svg");
+    case AppIcon::filterAltFill:
+        return QStringLiteral("filter_alt_fill.svg");
     case AppIcon::folder:
         return QStringLiteral("folder.svg");
     case AppIcon::info:
@@ -100,6 +106,8 @@ QString AppStyle::iconFileName(AppIcon icon) {
         return QStringLiteral("menu_book.svg");
     case AppIcon::payments:
         return QStringLiteral("payments.svg");
+    case AppIcon::photoCamera:
+        return QStringLiteral("photo_camera.svg");
     case AppIcon::refresh:
         return QStringLiteral("refresh.svg");
     case AppIcon::restaurant:
@@ -118,6 +126,8 @@ QString AppStyle::iconFileName(AppIcon icon) {
         return QStringLiteral("soup_kitchen.svg");
     case AppIcon::tableRestaurant:
         return QStringLiteral("table_restaurant.svg");
+    case AppIcon::takeoutDining:
+        return QStringLiteral("takeout_dining.svg");
     case AppIcon::upload:
         return QStringLiteral("upload.svg");
     case AppIcon::visibility:

@@ -217,7 +217,7 @@ QWidget* TableDashboardView::buildAppBar() {
     connect(m_refresh, &QToolButton::clicked, this,
             [this] { runDetached(m_controller->refresh(), kLog); });
     row->addWidget(m_refresh);
-    m_filter = barButton(AppIcon::search, QStringLiteral("Filter tables"),
+    m_filter = barButton(AppIcon::filterAlt, QStringLiteral("Filter tables"),
                          QStringLiteral("filterButton"), bar);
     connect(m_filter, &QToolButton::clicked, this, [this] { showFilterSheet(); });
     row->addWidget(m_filter);
@@ -280,8 +280,9 @@ void TableDashboardView::refreshAppBar(qsizetype shownCount) {
                              : QStringLiteral("Filter active (%1 selected)").arg(selected));
     if (const int filterIconState = selected == 0 ? 0 : 1; filterIconState != m_filterIconState) {
         m_filterIconState = filterIconState;
-        m_filter->setIcon(
-            AppStyle::icon(AppIcon::search, selected == 0 ? Qt::white : AppColors::accent, 22));
+        m_filter->setIcon(selected == 0
+                              ? AppStyle::icon(AppIcon::filterAlt, Qt::white, 22)
+                              : AppStyle::icon(AppIcon::filterAltFill, AppColors::accent, 22));
     }
     const bool compact = dashboard_rules::isCompactWidth(width());
     m_layoutToggle->setVisible(compact);
@@ -315,7 +316,7 @@ void TableDashboardView::refreshAppBar(qsizetype shownCount) {
     m_actionButton->setText(zomato ? QStringLiteral("Add Zomato Order")
                                    : QStringLiteral("Take Away"));
     m_actionButton->setIcon(
-        AppStyle::icon(zomato ? AppIcon::upload : AppIcon::restaurant, Qt::white, 20));
+        AppStyle::icon(zomato ? AppIcon::photoCamera : AppIcon::takeoutDining, Qt::white, 20));
     m_actionButton->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; border: none; border-radius: 24px; "
                        "padding: 12px 22px; %2 }")

@@ -328,7 +328,7 @@ QWidget* OrderCard::buildHeader(const TableOrder& order) {
     const QString name = m_name;
     if (hasLines && !order.isPaid &&
         DashboardSettings::orderCompletionNotificationEnabled().value()) {
-        auto* notify = iconButton(AppIcon::schedule, QStringLiteral("Notify Admin"),
+        auto* notify = iconButton(AppIcon::campaign, QStringLiteral("Notify Admin"),
                                   QStringLiteral("notifyAdminButton"), header);
         connect(notify, &QToolButton::clicked, this, [controller, name] {
             [](QPointer<TableDashboardController> c, QString n) -> QCoro::Task<void> {
