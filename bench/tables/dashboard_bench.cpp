@@ -161,6 +161,9 @@ void runChangedSnapshots(benchmark::State& state, bool fresh, double& resultMs) 
             view.controller().handleSnapshot(current);
         }
         QApplication::sendPostedEvents();
+        // The rows a card replaced go too (deferred deletions are not among the posted events
+        // sent above).
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         nanos += timer.nsecsElapsed();
         ++iterations;
         g_rebuilt = view.cardsBuiltLastTime();
