@@ -101,6 +101,13 @@ TEST(AccessRulesStaffRights, SettingsAndRightsAreWrittenByAdminsOnly) {
          with(order, "items", docstore::Array{}), true},
         {"staff deletes a take-away order", staff, "restaurants/A/tables/t2", order, std::nullopt,
          true},
+        // The kitchen's priority tag is every kitchen user's, on its own restaurant's orders only.
+        {"staff tags an order as priority", staff, "restaurants/A/tables/t1", order,
+         with(with(order, "kitchenPriority", true), "updatedAt", now), true},
+        {"staff removes the priority tag", staff, "restaurants/A/tables/t1",
+         with(order, "kitchenPriority", true), with(order, "updatedAt", now), true},
+        {"staff tags another restaurant's order", staff, "restaurants/B/tables/t1", order,
+         with(order, "kitchenPriority", true), false},
     };
     expectDecisions(cases);
 }

@@ -47,6 +47,7 @@ bool TableGroup::isZomato() const {
 TableGroup TableGroup::copyWithItems(QList<OrderLine> lines) const {
     TableGroup copy = *this;
     copy.items = std::move(lines);
+    copy.signature = kitchen_board::roundSignature(copy);
     return copy;
 }
 
@@ -57,7 +58,7 @@ KitchenTracking KitchenTracking::of(const QList<TableGroup>& rounds) {
     tracking.rounds.reserve(rounds.size());
     for (const TableGroup& round : rounds) {
         tracking.keys.append(round.groupKey);
-        tracking.signatures.insert(round.groupKey, kitchen_board::roundSignature(round));
+        tracking.signatures.insert(round.groupKey, round.signature);
         tracking.docIds.insert(round.docId);
         tracking.rounds.insert(round.groupKey, round);
     }
@@ -92,20 +93,20 @@ QList<TableGroup> reconstructGroups(const TableOrder& order, qint64 nowMs) {
         std::optional<qint64> earliest;
         for (const OrderLine& line : round.lines) {
             const auto at = line.addedAt();
-            const qint64 ms = at ? at->toDateTime().toMSecsSinceEpoch() : nowMs;
+            const qint64 ms = at ? at->toMSecsSinceEpoch() : nowMs;
             if (!earliest || ms < *earliest) {
                 earliest = ms;
             }
         }
         group.createdAtMs = earliest.value_or(nowMs);
+        group.signature = roundSignature(group);
         groups.append(std::move(group));
     }
     if (groups.isEmpty() && ZomatoOrderUtils::isZomatoSource(optionalText(order.source)) &&
         !order.screenshotUrl.isEmpty()) {
         TableGroup group = base;
         group.groupKey = order.id + QStringLiteral("_zomato_0");
-        group.createdAtMs =
-            order.createdAt ? order.createdAt->toDateTime().toMSecsSinceEpoch() : nowMs;
+        group.createdAtMs = order.createdAt ? order.createdAt->toMSecsSinceEpoch() : nowMs;
         groups.append(std::move(group));
     }
     return groups;
@@ -161,7 +162,7 @@ bool sameGroupList(const QList<TableGroup>& a, const QList<TableGroup>& b) {
     for (qsizetype i = 0; i < a.size(); ++i) {
         if (a[i].groupKey != b[i].groupKey || a[i].name != b[i].name ||
             a[i].isPaid != b[i].isPaid || a[i].kitchenPriority != b[i].kitchenPriority ||
-            roundSignature(a[i]) != roundSignature(b[i])) {
+            a[i].signature != b[i].signature) {
             return false;
         }
     }
@@ -181,7 +182,7 @@ bool sameTableCards(const QList<KitchenTableCard>& a, const QList<KitchenTableCa
         }
         for (qsizetype r = 0; r < x.rounds.size(); ++r) {
             if (x.rounds[r].groupKey != y.rounds[r].groupKey ||
-                roundSignature(x.rounds[r]) != roundSignature(y.rounds[r])) {
+                x.rounds[r].signature != y.rounds[r].signature) {
                 return false;
             }
         }

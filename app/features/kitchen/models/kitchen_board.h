@@ -35,10 +35,12 @@ struct TableGroup {
     QString zomatoStatus;
     bool isFutureOrder = false;
     std::optional<QDateTime> scheduledAt;
+    // The round signature of items (kitchen_board::roundSignature), kept with them.
+    QString signature;
 
     // A delivery-platform order, by its source or its name.
     bool isZomato() const;
-    // The same round with other lines (a filtered copy).
+    // The same round with other lines (a filtered copy), its signature made anew.
     TableGroup copyWithItems(QList<OrderLine> lines) const;
 };
 

@@ -293,22 +293,35 @@ QWidget* KitchenOrdersView::buildTabs() {
 
 void KitchenOrdersView::refreshBar() {
     const KitchenOrdersController& c = *m_controller;
+    const bool narrow = kitchen_board::isNarrow(width());
+    const bool toggle =
+        (c.preparationViewEnabled() && c.filters().orderTypeFilterIndex != 3) || narrow;
+    const bool tall = std::min(width(), height()) >= 600;
+    // Icons and styles are set only when what they show changed.
+    const QString state = QStringLiteral("%1%2%3%4%5%6%7")
+                              .arg(c.isRefreshing())
+                              .arg(toggle)
+                              .arg(c.gridLayout())
+                              .arg(tall)
+                              .arg(c.showServeOrderScreen())
+                              .arg(c.orderTab())
+                              .arg(c.isLoaded());
+    if (state == m_barState) {
+        return;
+    }
+    m_barState = state;
     m_refresh->setEnabled(!c.isRefreshing());
     m_refresh->setIcon(c.isRefreshing() ? QIcon()
                                         : AppStyle::icon(AppIcon::refresh, Qt::white, 22));
     m_refresh->setText(c.isRefreshing() ? QStringLiteral("…") : QString());
-    const bool narrow = kitchen_board::isNarrow(width());
-    const bool toggle =
-        (c.preparationViewEnabled() && c.filters().orderTypeFilterIndex != 3) || narrow;
     m_layoutToggle->setVisible(toggle);
     if (c.gridLayout()) {
         m_layoutToggle->setIcon(AppStyle::icon(AppIcon::menu, Qt::white, 22));
         m_layoutToggle->setToolTip(QStringLiteral("Switch to list view"));
     } else {
         m_layoutToggle->setIcon(AppStyle::icon(AppIcon::dashboard, Qt::white, 22));
-        m_layoutToggle->setToolTip(std::min(width(), height()) >= 600
-                                       ? QStringLiteral("Switch to grid view (responsive columns)")
-                                       : QStringLiteral("Switch to grid view (2 columns)"));
+        m_layoutToggle->setToolTip(tall ? QStringLiteral("Switch to grid view (responsive columns)")
+                                        : QStringLiteral("Switch to grid view (2 columns)"));
     }
     m_tabs->setVisible(c.showServeOrderScreen());
     for (int i = 0; i < m_tabButtons.size(); ++i) {
@@ -393,6 +406,9 @@ void KitchenOrdersView::rebuildCards() {
                     state.delayedBlinkingKeys.insert(round.groupKey);
                 }
             }
+            if (c.lineHighlights().isEmpty() && !m_pendingCount) {
+                continue;
+            }
             for (const OrderLine& line : round.items) {
                 const QString id = kitchen_board::lineId(round.docId, line);
                 if (const auto it = c.lineHighlights().constFind(id);
@@ -434,71 +450,92 @@ void KitchenOrdersView::rebuildCards() {
         }
     }
 
+    const KitchenCardActions actions = cardActions();
+
     // A fresh layout when the mode, the column count or the layout flag changed.
     const QString identity = QStringLiteral("%1|%2|%3")
                                  .arg(c.showTableAllOrders() ? u't' : u'r')
                                  .arg(columns)
                                  .arg(c.gridLayout() ? u'g' : u'l');
+    QStringList keys;
+    keys.reserve(states.size());
+    for (const KitchenCardState& state : states) {
+        keys.append(state.key());
+    }
     QLayout* layout = m_cardsHolder->layout();
-    if (layout) {
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            delete item;
-        }
-    }
-    if (!layout || identity != m_layoutIdentity) {
-        delete layout;
-        m_layoutIdentity = identity;
-        m_listMode = wantList;
-        const int spacing = compact ? 4 : 12;
-        if (wantList) {
-            auto* list = new QVBoxLayout(m_cardsHolder);
-            list->setContentsMargins(12, 12, 12, 12);
-            list->setSpacing(12);
-        } else {
-            auto* grid = new ui::MasonryLayout(m_cardsHolder);
-            grid->setContentsMargins(compact ? 0 : 12, compact ? 6 : 12, compact ? 0 : 12,
-                                     compact ? 6 : 12);
-            grid->setSpacing(spacing);
-            grid->setColumnCount(columns);
-        }
-        layout = m_cardsHolder->layout();
-    }
-
-    const KitchenCardActions actions = cardActions();
-
-    QSet<QString> shown;
     m_builtLastTime = 0;
-    for (KitchenCardState& state : states) {
-        const QString key = state.key();
-        shown.insert(key);
-        const QString signature = state.signature();
-        QPointer<KitchenOrderCard>& card = m_cards[key];
-        if (!card || m_signatures.value(key) != signature) {
-            if (card) {
-                card->hide();
-                card->deleteLater();
+    if (layout && identity == m_layoutIdentity && keys == m_shownKeys &&
+        std::all_of(keys.cbegin(), keys.cend(),
+                    [this](const QString& k) { return !m_cards.value(k).isNull(); })) {
+        // The same cards in the same places: only the changed ones are drawn again, in place.
+        for (KitchenCardState& state : states) {
+            const QString key = state.key();
+            const QString signature = state.signature();
+            QPointer<KitchenOrderCard>& card = m_cards[key];
+            if (m_signatures.value(key) == signature) {
+                continue;
             }
-            card = new KitchenOrderCard(std::move(state), actions, m_cardsHolder);
+            card->setState(std::move(state), actions);
             m_signatures.insert(key, signature);
             ++m_builtLastTime;
         }
-        layout->addWidget(card);
-        card->show();
-    }
-    for (auto it = m_cards.begin(); it != m_cards.end();) {
-        if (!shown.contains(it.key()) || !it.value()) {
-            if (it.value()) {
-                it.value()->hide();
-                it.value()->deleteLater();
+    } else {
+        m_shownKeys = keys;
+        if (layout) {
+            while (QLayoutItem* item = layout->takeAt(0)) {
+                delete item;
             }
-            m_signatures.remove(it.key());
-            it = m_cards.erase(it);
-        } else {
-            ++it;
         }
-    }
-    if (auto* list = qobject_cast<QVBoxLayout*>(layout)) {
-        list->addStretch(1);
+        if (!layout || identity != m_layoutIdentity) {
+            delete layout;
+            m_layoutIdentity = identity;
+            m_listMode = wantList;
+            const int spacing = compact ? 4 : 12;
+            if (wantList) {
+                auto* list = new QVBoxLayout(m_cardsHolder);
+                list->setContentsMargins(12, 12, 12, 12);
+                list->setSpacing(12);
+            } else {
+                auto* grid = new ui::MasonryLayout(m_cardsHolder);
+                grid->setContentsMargins(compact ? 0 : 12, compact ? 6 : 12, compact ? 0 : 12,
+                                         compact ? 6 : 12);
+                grid->setSpacing(spacing);
+                grid->setColumnCount(columns);
+            }
+            layout = m_cardsHolder->layout();
+        }
+        const QSet<QString> shown(keys.cbegin(), keys.cend());
+        for (auto it = m_cards.begin(); it != m_cards.end();) {
+            if (!shown.contains(it.key()) || !it.value()) {
+                if (it.value()) {
+                    it.value()->hide();
+                    it.value()->deleteLater();
+                }
+                m_signatures.remove(it.key());
+                it = m_cards.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (KitchenCardState& state : states) {
+            const QString key = state.key();
+            const QString signature = state.signature();
+            QPointer<KitchenOrderCard>& card = m_cards[key];
+            if (!card || m_signatures.value(key) != signature) {
+                if (card) {
+                    card->hide();
+                    card->deleteLater();
+                }
+                card = new KitchenOrderCard(std::move(state), actions, m_cardsHolder);
+                m_signatures.insert(key, signature);
+                ++m_builtLastTime;
+            }
+            layout->addWidget(card);
+            card->show();
+        }
+        if (auto* list = qobject_cast<QVBoxLayout*>(layout)) {
+            list->addStretch(1);
+        }
     }
 
     // The empty state.
@@ -526,7 +563,6 @@ void KitchenOrdersView::rebuildCards() {
         m_emptyDetail->setVisible(!detail.isEmpty());
         m_empty->setMinimumHeight(height() * 45 / 100);
     }
-    layout->invalidate();
 
     // The scroll position stays (clamped) across the rebuild.
     m_scroll->verticalScrollBar()->setValue(

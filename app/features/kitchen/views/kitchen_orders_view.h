@@ -107,6 +107,8 @@ private:
     QHash<QString, QPointer<KitchenOrderCard>> m_cards;
     QHash<QString, QString> m_signatures;
     QString m_layoutIdentity;
+    QStringList m_shownKeys;
+    QString m_barState;
     bool m_listMode = false;
     int m_builtLastTime = 0;
     int m_pullStartY = -1;

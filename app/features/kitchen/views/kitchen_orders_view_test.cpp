@@ -99,6 +99,9 @@ TEST_F(KitchenOrdersViewTest, OnlyChangedCardsAreRebuilt) {
     settle();
     EXPECT_EQ(view->cards().size(), 3);
     EXPECT_EQ(view->cardsBuiltLastTime(), 1);
+    // The changed card is drawn again in its place in the grid.
+    ASSERT_EQ(view->cards()[1]->state().key(), "b");
+    EXPECT_EQ(view->cards()[1]->state().table->rounds.first().items.first().quantity(), 3);
     // Two orders with the same name stay two cards.
     view->controller().handleOrders({kitchenOrder("a", "Table 1"), kitchenOrder("b", "Table 2", 3),
                                      kitchenOrder("c", "Table 3"), kitchenOrder("d", "Table 1")});

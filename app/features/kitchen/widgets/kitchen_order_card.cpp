@@ -19,7 +19,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <QTextStream>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -90,30 +89,42 @@ bool KitchenCardState::isZomato() const {
 
 QString KitchenCardState::signature() const {
     QString text;
-    QTextStream out(&text);
-    out << key() << '|' << name() << '|' << serial << firstUnpaid << compact << servedTab << voice
-        << admin << canMarkDelivered << preparationView << blinking << '|'
-        << (blinking ? blinkColor.name() : QString()) << '|';
-    auto rounds = round ? QList<TableGroup>{*round} : table->rounds;
-    for (const TableGroup& r : rounds) {
-        out << '#' << r.groupKey << r.isPaid << r.kitchenPriority << r.screenshotUrl << '~'
-            << r.zomatoStatus << delayedKeys.contains(r.groupKey)
-            << delayedBlinkingKeys.contains(r.groupKey) << '~';
-        for (const OrderLine& line : r.items) {
-            out << kitchen_board::lineSignature(line) << line.round() << ',' << line.position()
-                << ';';
+    text.reserve(256);
+    auto flag = [&text](bool on) { text += on ? u'1' : u'0'; };
+    text += key() + u'|' + name() + u'|' + QString::number(serial) + u'|';
+    for (bool on : {firstUnpaid, compact, servedTab, voice, admin, canMarkDelivered,
+                    preparationView, blinking}) {
+        flag(on);
+    }
+    if (blinking) {
+        text += blinkColor.name();
+    }
+    auto addRound = [&](const TableGroup& r) {
+        text += u'#' + r.groupKey + u'|' + r.signature + u'|' + QString::number(r.items.size()) +
+                u'|' + r.screenshotUrl + u'|' + r.zomatoStatus + u'|';
+        flag(r.isPaid);
+        flag(r.kitchenPriority);
+        flag(delayedKeys.contains(r.groupKey));
+        flag(delayedBlinkingKeys.contains(r.groupKey));
+    };
+    if (round) {
+        addRound(*round);
+    } else if (table) {
+        for (const TableGroup& r : table->rounds) {
+            addRound(r);
         }
     }
-    QStringList marks;
-    for (auto it = highlights.cbegin(); it != highlights.cend(); ++it) {
-        marks.append(it.key() + u'=' + QString::number(static_cast<int>(it.value())));
+    if (!highlights.isEmpty() || !pendingCounts.isEmpty()) {
+        QStringList marks;
+        for (auto it = highlights.cbegin(); it != highlights.cend(); ++it) {
+            marks.append(it.key() + u'=' + QString::number(static_cast<int>(it.value())));
+        }
+        for (auto it = pendingCounts.cbegin(); it != pendingCounts.cend(); ++it) {
+            marks.append(it.key() + u'#' + QString::number(it.value()));
+        }
+        marks.sort();
+        text += u'|' + marks.join(u',');
     }
-    for (auto it = pendingCounts.cbegin(); it != pendingCounts.cend(); ++it) {
-        marks.append(it.key() + u'#' + QString::number(it.value()));
-    }
-    marks.sort();
-    out << '|' << marks.join(u',');
-    out.flush();
     return text;
 }
 
@@ -136,6 +147,20 @@ KitchenOrderCard::KitchenOrderCard(KitchenCardState state, KitchenCardActions ac
 }
 
 KitchenOrderCard::~KitchenOrderCard() = default;
+
+void KitchenOrderCard::setState(KitchenCardState state, KitchenCardActions actions) {
+    m_state = std::move(state);
+    m_actions = std::move(actions);
+    m_times.clear();
+    m_lineArea = nullptr;
+    setGraphicsEffect(nullptr);
+    delete layout();
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    m_heightForWidth.clear();
+    m_sizeHint = QSize();
+    build();
+    updateGeometry();
+}
 
 void KitchenOrderCard::build() {
     const bool delayed = m_state.anyDelayed();
@@ -382,6 +407,9 @@ void KitchenOrderCard::buildLineArea() {
     if (!m_lineArea) {
         return;
     }
+    m_heightForWidth.clear();
+    m_sizeHint = QSize();
+    updateGeometry();
     // The times of the line area are rebuilt with it; the time strip's stays.
     m_times.removeIf([this](const std::pair<QLabel*, qint64>& entry) {
         return m_lineArea->isAncestorOf(entry.first);
@@ -484,6 +512,23 @@ void KitchenOrderCard::addRoundRows(QLayout* layout, const TableGroup& round) {
         }
         layout->addWidget(holder);
     }
+}
+
+int KitchenOrderCard::heightForWidth(int width) const {
+    const auto found = m_heightForWidth.constFind(width);
+    if (found != m_heightForWidth.cend()) {
+        return *found;
+    }
+    const int height = QFrame::heightForWidth(width);
+    m_heightForWidth.insert(width, height);
+    return height;
+}
+
+QSize KitchenOrderCard::sizeHint() const {
+    if (!m_sizeHint.isValid()) {
+        m_sizeHint = QFrame::sizeHint();
+    }
+    return m_sizeHint;
 }
 
 void KitchenOrderCard::refreshTimes() {

@@ -71,6 +71,8 @@ public:
     ~KitchenOrderCard() override;
 
     const KitchenCardState& state() const { return m_state; }
+    // Draws another state of the same card (same key) in place.
+    void setState(KitchenCardState state, KitchenCardActions actions);
     // Redraws the relative times from the clock.
     void refreshTimes();
     // The header's serve tap and the priority gesture (public for tests and screenshots).
@@ -78,6 +80,12 @@ public:
     void priorityGesture();
 
     static constexpr int kLongPressMs = 600;
+
+    // A card's content is fixed once built (a selection rebuilds only its line area), so its
+    // height for a width is worked out once; a board of many cards lays out without asking every
+    // card's rows again.
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -98,6 +106,8 @@ private:
     QWidget* m_lineArea = nullptr;
     QList<std::pair<QLabel*, qint64>> m_times;
     QTimer m_longPress;
+    mutable QHash<int, int> m_heightForWidth;
+    mutable QSize m_sizeHint;
     ui::Subscription m_selectionSubscription;
 };
 
