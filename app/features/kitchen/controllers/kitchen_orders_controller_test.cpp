@@ -6,8 +6,11 @@
 #include "app/features/tables/services/order_completion_alert_service.h"
 #include "app/features/tables/services/serve_notification_service.h"
 #include "app/features/tables/testing/tables_test_fixture.h"
+#include "app/features/zomato/bindings/zomato_binding.h"
 #include "platform/audio/testing/fake_bell_player.h"
 #include "platform/common/testing/manual_clock.h"
+#include "platform/ui/message_bar.h"
+#include "platform/ui/navigator_host.h"
 #include "platform/ui/testing/manual_timers.h"
 
 #include <QSignalSpy>
@@ -302,6 +305,47 @@ TEST_F(KitchenOrdersControllerTest, PriorityIsSetAndRemovedWithoutTouchingTheRev
     stored = order("d1");
     EXPECT_FALSE(stored.contains("kitchenPriority")); // deleted, not false
     EXPECT_EQ(stored.value("orderRevision"), Value(3));
+}
+
+TEST_F(KitchenOrdersControllerTest, PaidDeliveryOrderIsServedThroughTheDeliveryService) {
+    ZomatoBinding::dependencies();
+    ui::NavigatorHost host; // where the message bar shows
+    host.resize(800, 600);
+    host.show();
+    const Map zomato{{"name", "Zomato 41"},
+                     {"source", "ZOMATO"},
+                     {"isPaid", true},
+                     {"kitchenPriority", true},
+                     {"screenshotUrl", "https://media.example/41.png"},
+                     {"createdAt", Value(Timestamp::fromDateTime(clock.now()))}};
+    putOrder("z1", zomato);
+
+    // Without the mark-as-delivered right, or with a category filter on, nothing happens.
+    setAdmin(true);
+    runTask(controller->markZomatoOrderServed("Zomato 41", "z1"));
+    EXPECT_TRUE(m_env.exists(tablePath("z1")));
+    UserProfile profile = *m_env.session().profile.value();
+    profile.allowMarkAsDelivered = true;
+    profile.name = " Meera ";
+    m_env.session().profile.set(profile);
+    controller->setCategoryFilterActive([] { return true; });
+    runTask(controller->markZomatoOrderServed("Zomato 41", "z1"));
+    EXPECT_TRUE(m_env.exists(tablePath("z1")));
+
+    controller->setCategoryFilterActive({});
+    runTask(controller->markZomatoOrderServed("Zomato 41", "z1"));
+    EXPECT_FALSE(m_env.exists(tablePath("z1")));
+    EXPECT_EQ(ui::MessageBar::currentMessage(), "Zomato order served.");
+    EXPECT_EQ(removal->played.size(), 1); // the delete bell starts the serve
+    const docstore::QuerySnapshot bills =
+        runTask(m_env.db().collection("restaurants/default/transactions").get());
+    ASSERT_EQ(bills.size(), 1);
+    EXPECT_EQ(bills.docs().first().data().value("completedBy"), Value("Meera"));
+
+    // An order another device already removed still ends as served.
+    ui::MessageBar::cancelAll();
+    runTask(controller->markZomatoOrderServed("Zomato 41", "z1"));
+    EXPECT_EQ(ui::MessageBar::currentMessage(), "Zomato order served.");
 }
 
 } // namespace
