@@ -116,8 +116,12 @@ QCoro::Task<bool> showConfirmDialog(ConfirmDialogOptions options) {
             message->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(kText));
             layout->addWidget(message);
         }
-        const ButtonRow buttons = addButtonRow(layout, options.cancelLabel, options.confirmLabel,
-                                               options.destructive ? kDanger : kAccent, content);
+        const ButtonRow buttons =
+            addButtonRow(layout, options.cancelLabel, options.confirmLabel,
+                         !options.confirmColor.isEmpty() ? options.confirmColor
+                         : options.destructive           ? kDanger
+                                                         : kAccent,
+                         content);
         QObject::connect(buttons.cancel, &QPushButton::clicked,
                          [route] { closeRoute(route, false); });
         QObject::connect(buttons.confirm, &QPushButton::clicked,

@@ -27,6 +27,8 @@ struct ConfirmDialogOptions {
     QString cancelLabel = QStringLiteral("Cancel");
     // Confirm button in the warning red instead of the accent colour.
     bool destructive = false;
+    // A colour of the confirm button's own ("#3498DB"); wins over destructive.
+    QString confirmColor;
     bool barrierDismissible = true;
 };
 

@@ -244,3 +244,24 @@ VELMORA_SCREENSHOT("kitchen_preparation_page_list", 1366, 768,
                        ctx.seedSetting("kitchen_preparation_view", true);
                        return hosted(ctx, kitchen(ctx));
                    });
+
+VELMORA_SCREENSHOT("kitchen_priority_dialog", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    auto* view = kitchen(ctx);
+    QTimer::singleShot(500, view, [view] {
+        view->showPriorityDialog(QStringLiteral("t7"), false, QStringLiteral("Table 7"));
+    });
+    return hosted(ctx, view);
+});
+
+VELMORA_SCREENSHOT("kitchen_zomato_serve_dialog", 1366, 768,
+                   [](ScreenshotContext& ctx) -> QWidget* {
+                       auto* view = kitchen(ctx);
+                       QTimer::singleShot(500, view, [view] {
+                           for (auto* card : view->cards()) {
+                               if (card->state().isZomato()) {
+                                   card->tapHeaderName();
+                               }
+                           }
+                       });
+                       return hosted(ctx, view);
+                   });

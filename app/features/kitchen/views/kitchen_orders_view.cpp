@@ -600,11 +600,13 @@ void KitchenOrdersView::showPriorityDialog(const QString& docId, bool priority,
                 options.message =
                     QStringLiteral("Remove the priority tag from \"%1\"?").arg(orderName);
                 options.confirmLabel = QStringLiteral("Remove Priority");
+                options.confirmColor = QStringLiteral("#757575");
             } else {
                 options.title = QStringLiteral("Set priority?");
                 options.message =
                     QStringLiteral("Mark \"%1\" as priority for the kitchen?").arg(orderName);
                 options.confirmLabel = QStringLiteral("Set Priority");
+                options.confirmColor = QStringLiteral("#3498DB");
             }
             options.cancelLabel = QStringLiteral("Cancel");
             const bool yes = co_await ui::showConfirmDialog(options);

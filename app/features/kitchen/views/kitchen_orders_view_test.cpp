@@ -8,8 +8,12 @@
 #include "app/features/tables/testing/tables_test_fixture.h"
 #include "app/features/tables/widgets/table_item_selection_action_bar.h"
 #include "platform/audio/testing/fake_bell_player.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/navigator_host.h"
 
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <QCoreApplication>
@@ -143,6 +147,37 @@ TEST_F(KitchenOrdersViewTest, DeleteOnTheSelectionBarOnlyForAdmins) {
         EXPECT_TRUE(bar->isVisible());
         EXPECT_EQ(bar->deleteButton() && bar->deleteButton()->isVisible(), role == "Admin");
     }
+}
+
+TEST_F(KitchenOrdersViewTest, DoubleTapAsksThenSetsOrRemovesThePriority) {
+    ui::NavigatorHost host;
+    host.resize(1366, 800);
+    host.show();
+    putOrder("d1", {{"name", "Table 1"},
+                    {"orderRevision", 2},
+                    {"items", items({testing::TablesTestFixture::line("Dal", 0)})}});
+    view->controller().handleOrders({TableOrder::decode("d1", order("d1"))});
+    show(1366);
+    auto answer = [](const char* button) {
+        ASSERT_TRUE(testing::waitUntil([] { return ui::Navigator::root().isDialogOpen(); }));
+        QWidget* dialog = ui::Navigator::root().currentWidget();
+        auto* pressed = dialog->findChild<QPushButton*>(button);
+        ASSERT_TRUE(pressed);
+        pressed->click();
+    };
+    KitchenOrderCard* card = view->cards().first();
+    QTest::mouseDClick(card, Qt::LeftButton, {}, QPoint(20, 60));
+    answer("cancelButton");
+    spinFor(100);
+    EXPECT_FALSE(order("d1").contains("kitchenPriority"));
+
+    QTest::mouseDClick(card, Qt::LeftButton, {}, QPoint(20, 60));
+    ASSERT_TRUE(testing::waitUntil([] { return ui::Navigator::root().isDialogOpen(); }));
+    EXPECT_EQ(ui::Navigator::root().currentWidget()->findChild<QLabel*>("dialogMessage")->text(),
+              "Mark \"Table 1\" as priority for the kitchen?");
+    answer("confirmButton");
+    ASSERT_TRUE(testing::waitUntil([&] { return order("d1").contains("kitchenPriority"); }));
+    EXPECT_EQ(order("d1").value("orderRevision"), Value(2));
 }
 
 } // namespace
