@@ -114,6 +114,24 @@ void BM_ChangedSnapshotThroughBoardAndCards(benchmark::State& state) {
 }
 BENCHMARK(BM_ChangedSnapshotThroughBoardAndCards)->Unit(benchmark::kMillisecond);
 
+// The board model alone (no screen): where the snapshot's time goes that is not the cards'.
+void BM_ChangedSnapshotThroughBoardOnly(benchmark::State& state) {
+    KitchenOrdersController board;
+    board.start();
+    board.setActive(true);
+    board.handleOrders(decode(documents(-1, 0)));
+    int served = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        served = served % 9 + 1;
+        const QList<Map> docs = documents(7, served);
+        state.ResumeTiming();
+        board.handleOrders(decode(docs));
+        QApplication::sendPostedEvents();
+    }
+}
+BENCHMARK(BM_ChangedSnapshotThroughBoardOnly)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

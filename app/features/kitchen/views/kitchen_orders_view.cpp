@@ -95,8 +95,10 @@ KitchenOrdersView::KitchenOrdersView(QWidget* parent)
     m_scroll->setObjectName(QStringLiteral("kitchenScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") +
-                            AppStyle::scrollBars());
+    // The scroll bars carry their style themselves: a style sheet on the scroll area would be
+    // matched against every widget of every card each time a card is drawn again.
+    m_scroll->verticalScrollBar()->setStyleSheet(AppStyle::scrollBars());
+    m_scroll->horizontalScrollBar()->setStyleSheet(AppStyle::scrollBars());
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("kitchenContent"));
     content->setStyleSheet(QStringLiteral("QWidget#kitchenContent { background: %1; }")

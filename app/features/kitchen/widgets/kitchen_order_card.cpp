@@ -453,7 +453,8 @@ void KitchenOrderCard::buildLineArea() {
             addRoundRows(column, round);
         }
     }
-    if (m_actions.selection) {
+    // The bar shows only while this order selects; it is made only then.
+    if (m_actions.selection && m_actions.selection->isSelectionModeFor(m_state.docId())) {
         auto* bar = new TableItemSelectionActionBar(m_state.docId(), m_actions.selection,
                                                     m_state.servedTab
                                                         ? TableItemSelectionAction::markPending
