@@ -3,6 +3,7 @@
 #include "app/core/utils/future_order_utils.h"
 #include "app/core/utils/line_values.h"
 #include "app/core/utils/zomato_order_utils.h"
+#include "app/features/tables/models/dashboard_board.h"
 #include "app/features/tables/models/table_item_key.h"
 #include "app/features/tables/utils/table_serve_change_utils.h"
 
@@ -451,16 +452,8 @@ int columnCount(int width, bool gridFlag) {
     if (isNarrow(width)) {
         return gridFlag ? 2 : 1;
     }
-    if (width > 1200) {
-        return 5;
-    }
-    if (width > 900) {
-        return 4;
-    }
-    if (width > 600) {
-        return 3;
-    }
-    return 2;
+    // Wider pages take the dashboard's columns.
+    return dashboard_rules::columnCount(width);
 }
 
 bool anyDisplayFilterActive(const EmptyStateInput& input) {
