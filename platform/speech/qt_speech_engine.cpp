@@ -69,37 +69,46 @@ void QtSpeechEngine::setLanguage(const QString& languageTag) {
     throw SpeechError(QStringLiteral("The language %1 is not available.").arg(languageTag));
 }
 
-QList<SpeechVoice> QtSpeechEngine::voices() {
-    // Qt lists the voices of the current locale only: walk every locale and come back.
+const QList<std::pair<QLocale, QVoice>>& QtSpeechEngine::installedVoices() {
     QTextToSpeech& tts = engine();
-    const QLocale current = tts.locale();
-    QList<SpeechVoice> result;
-    for (const QLocale& locale : tts.availableLocales()) {
-        tts.setLocale(locale);
-        for (const QVoice& voice : tts.availableVoices()) {
-            result.append(SpeechVoice{voice.name(), tagOf(voice.locale())});
+    if (!m_voices) {
+        const QLocale current = tts.locale();
+        const QVoice currentVoice = tts.voice();
+        QList<std::pair<QLocale, QVoice>> all;
+        for (const QLocale& locale : tts.availableLocales()) {
+            tts.setLocale(locale);
+            for (const QVoice& voice : tts.availableVoices()) {
+                all.append({locale, voice});
+            }
         }
+        tts.setLocale(current);
+        tts.setVoice(currentVoice);
+        m_voices = std::move(all);
     }
-    tts.setLocale(current);
+    return *m_voices;
+}
+
+QList<SpeechVoice> QtSpeechEngine::voices() {
+    QList<SpeechVoice> result;
+    for (const auto& [locale, voice] : installedVoices()) {
+        result.append(SpeechVoice{voice.name(), tagOf(voice.locale())});
+    }
     return result;
 }
 
 void QtSpeechEngine::setVoice(const SpeechVoice& wanted) {
     QTextToSpeech& tts = engine();
-    const QLocale current = tts.locale();
-    for (const QLocale& locale : tts.availableLocales()) {
-        if (!wanted.locale.isEmpty() && !sameTag(tagOf(locale), wanted.locale)) {
+    for (const auto& [locale, voice] : installedVoices()) {
+        if (voice.name() != wanted.name ||
+            (!wanted.locale.isEmpty() && !sameTag(tagOf(locale), wanted.locale))) {
             continue;
         }
-        tts.setLocale(locale);
-        for (const QVoice& voice : tts.availableVoices()) {
-            if (voice.name() == wanted.name) {
-                tts.setVoice(voice);
-                return;
-            }
+        if (tts.locale() != locale) {
+            tts.setLocale(locale);
         }
+        tts.setVoice(voice);
+        return;
     }
-    tts.setLocale(current);
     throw SpeechError(QStringLiteral("The voice \"%1\" is not installed.").arg(wanted.name));
 }
 

@@ -2,7 +2,12 @@
 
 #include "platform/speech/speech_engine.h"
 
+#include <QLocale>
 #include <QPointer>
+#include <QVoice>
+
+#include <optional>
+#include <utility>
 
 #include <chrono>
 
@@ -49,6 +54,11 @@ public:
 
 private:
     QTextToSpeech& engine();
+    // Every installed voice with its locale, listed once: Qt lists voices one locale at a time,
+    // and walking all of them on every read-out would hold the screen for seconds.
+    const QList<std::pair<QLocale, QVoice>>& installedVoices();
+
+    std::optional<QList<std::pair<QLocale, QVoice>>> m_voices;
 
     bool m_lastTextWasSpoken = false;
 

@@ -26,7 +26,10 @@ TEST(QtSpeechEngineTest, SpeaksAPhraseThroughSpeechDispatcher) {
     engine.setRate(0.45);
     engine.setVolume(1.0);
     engine.setPitch(1.0);
-    EXPECT_FALSE(engine.voices().isEmpty());
+    const QList<SpeechVoice> voices = engine.voices();
+    ASSERT_FALSE(voices.isEmpty());
+    EXPECT_EQ(engine.voices(), voices) << "listed once, the same every time";
+    EXPECT_NO_THROW(engine.setVoice(voices.first()));
 
     testing::runTask(engine.speak(QStringLiteral("2 Butter Naans, 1 Paneer Tikka.")));
     EXPECT_TRUE(engine.lastTextWasSpoken());
