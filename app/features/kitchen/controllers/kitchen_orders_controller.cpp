@@ -16,6 +16,8 @@
 #include "platform/ui/message_bar.h"
 #include "platform/ui/service_registry.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 using docstore::FieldValue;
@@ -241,6 +243,7 @@ bool KitchenOrdersController::canRingBell() const {
 
 void KitchenOrdersController::onScopeChanged() {
     m_selection.cancel();
+    m_decoded.clear();
     m_allRounds.clear();
     m_displayed.clear();
     m_cards.clear();
@@ -325,19 +328,56 @@ bool KitchenOrdersController::shouldSuppressNewOrderAlert(const TableGroup& roun
 }
 
 void KitchenOrdersController::handleSnapshot(const docstore::QuerySnapshot& snapshot) {
-    QList<TableOrder> orders;
-    orders.reserve(snapshot.docs().size());
-    for (const docstore::DocumentSnapshot& doc : snapshot.docs()) {
-        orders.append(TableOrder::decode(doc.id(), doc.data()));
+    if (!m_started) {
+        return;
     }
-    handleOrders(orders);
+    // A document whose data is unchanged (the live query hands unchanged documents on as they
+    // were, so equal maps share their data and compare at once) keeps its decoded order and its
+    // rounds, unless a round's time is the moment of handling (lines without a time).
+    const qint64 now = Clock::instance().nowMs();
+    QHash<QString, DecodedOrder> decoded;
+    decoded.reserve(snapshot.size());
+    KitchenSnapshotRead read;
+    for (const docstore::DocumentSnapshot& doc : snapshot.docs()) {
+        const QString id = doc.id();
+        const docstore::Map data = doc.data();
+        const auto known = m_decoded.constFind(id);
+        DecodedOrder entry;
+        if (known != m_decoded.cend() && !known->timedNow && known->data == data) {
+            entry = *known;
+        } else {
+            entry.data = data;
+            entry.order = TableOrder::decode(id, data);
+            entry.rounds = kitchen_board::reconstructGroups(entry.order, now);
+            const QList<OrderLine> lines = entry.order.lines();
+            entry.timedNow =
+                std::any_of(lines.cbegin(), lines.cend(),
+                            [](const OrderLine& line) { return !line.addedAt().has_value(); }) ||
+                (lines.isEmpty() && !entry.order.createdAt);
+        }
+        read.docIds.append(id);
+        if (entry.order.completionNotifiedAtMs) {
+            read.completionMarks.append({id, entry.order.name, *entry.order.completionNotifiedAtMs,
+                                         entry.order.completionNotifiedBy});
+        }
+        read.rounds.append(entry.rounds);
+        decoded.insert(id, std::move(entry));
+    }
+    kitchen_board::sortRounds(read.rounds);
+    m_decoded = std::move(decoded);
+    handleRead(std::move(read));
 }
 
 void KitchenOrdersController::handleOrders(const QList<TableOrder>& orders) {
     if (!m_started) {
         return;
     }
-    if (orders.isEmpty()) {
+    m_decoded.clear();
+    handleRead(kitchen_board::readOrders(orders, Clock::instance().nowMs()));
+}
+
+void KitchenOrdersController::handleRead(KitchenSnapshotRead read) {
+    if (read.docIds.isEmpty()) {
         m_emptyBoard = true;
         m_knownDocIds.clear();
         m_noticeTimes.clear();
@@ -352,7 +392,6 @@ void KitchenOrdersController::handleOrders(const QList<TableOrder>& orders) {
         }
         return;
     }
-    KitchenSnapshotRead read = kitchen_board::readOrders(orders, Clock::instance().nowMs());
     handleCompletionNotices(read.completionMarks);
     m_knownDocIds = QSet<QString>(read.docIds.cbegin(), read.docIds.cend());
     m_allRounds = std::move(read.rounds);

@@ -95,6 +95,7 @@ public:
     // One snapshot of the open-order query (also a refresh's read).
     void handleSnapshot(const docstore::QuerySnapshot& snapshot);
     void handleOrders(const QList<TableOrder>& orders);
+    void handleRead(KitchenSnapshotRead read);
     // Runs the display pipeline again over the remembered rounds (filters, settings, clock).
     void rebuildDisplayFromCache();
     // The display filters changed: the display is rebuilt and the screen redrawn.
@@ -207,6 +208,13 @@ private:
     bool m_grid = false;
     int m_tab = 0;
 
+    struct DecodedOrder {
+        docstore::Map data;
+        TableOrder order;
+        QList<TableGroup> rounds;
+        bool timedNow = false; // a round's time is the moment it was handled
+    };
+    QHash<QString, DecodedOrder> m_decoded; // by document id, from the last snapshot
     QList<TableGroup> m_allRounds;
     QList<TableGroup> m_displayed;
     QList<KitchenTableCard> m_cards;
