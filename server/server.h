@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/remote/wire_codec.h"
 #include "server/document_host.h"
 
 #include <QHostAddress>
@@ -29,7 +30,7 @@ struct ServerOptions {
     // The access rules. Only the store's contract tests, which use paths of no restaurant,
     // run without them; there is no command-line switch for it.
     bool enforceAccessRules = true;
-    qint64 maxFrameBytes = 4 * 1024 * 1024;
+    qint64 maxFrameBytes = remote::wire::kMaxFrameBytes;
     // A client whose unsent frames exceed this is reset (it reconnects and resumes).
     qint64 maxQueuedBytes = 8 * 1024 * 1024;
     // Sign-in attempts (and other password checks) per peer address: a burst, then a rate.

@@ -90,6 +90,8 @@ QString AppStyle::iconFileName(AppIcon icon) {
         return QStringLiteral("filter_alt_fill.svg");
     case AppIcon::folder:
         return QStringLiteral("folder.svg");
+    case AppIcon::image:
+        return QStringLiteral("image.svg");
     case AppIcon::info:
         return QStringLiteral("info.svg");
     case AppIcon::lock:
@@ -120,6 +122,8 @@ QString AppStyle::iconFileName(AppIcon icon) {
         return QStringLiteral("search.svg");
     case AppIcon::settings:
         return QStringLiteral("settings.svg");
+    case AppIcon::share:
+        return QStringLiteral("share.svg");
     case AppIcon::shoppingBag:
         return QStringLiteral("shopping_bag.svg");
     case AppIcon::soupKitchen:

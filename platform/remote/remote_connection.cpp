@@ -26,6 +26,14 @@ constexpr std::chrono::milliseconds kOpenTimeout{5000};
 
 } // namespace
 
+RequestTooLargeError::RequestTooLargeError(qint64 bytes, qint64 limit)
+    : StoreError(StoreErrorCode::invalidArgument,
+                 QStringLiteral("The request is too large for the server (%1 bytes; at most %2).")
+                     .arg(bytes)
+                     .arg(limit))
+    , m_bytes(bytes)
+    , m_limit(limit) {}
+
 void Completion::finish() {
     if (m_done) {
         return;
@@ -246,10 +254,14 @@ QCoro::Task<QCborMap> RemoteConnection::request(QCborMap frame, bool needsReady)
     }
     const qint64 id = nextRequestId();
     frame.insert(wire::member::kId, id);
+    const QByteArray encoded = wire::encodeFrame(frame);
+    if (encoded.size() > wire::kMaxFrameBytes) {
+        throw RequestTooLargeError(encoded.size(), wire::kMaxFrameBytes);
+    }
     auto pending = std::make_shared<PendingRequest>();
     pending->completion = std::make_shared<Completion>();
     m_pending.emplace(id, pending);
-    m_socket->sendBinaryMessage(wire::encodeFrame(frame));
+    m_socket->sendBinaryMessage(encoded);
     const bool done = co_await pending->completion->wait(m_options.requestTimeout);
     m_pending.erase(id);
     if (!done || !pending->answer) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/docstore/store_error.h"
+
 #include <QByteArray>
 #include <QCborMap>
 #include <QObject>
@@ -32,6 +34,19 @@ Q_SIGNALS:
 
 private:
     bool m_done = false;
+};
+
+// A request larger than the server accepts in one frame; it was not sent and the connection
+// is unchanged.
+class RequestTooLargeError : public docstore::StoreError {
+public:
+    RequestTooLargeError(qint64 bytes, qint64 limit);
+    qint64 bytes() const noexcept { return m_bytes; }
+    qint64 limit() const noexcept { return m_limit; }
+
+private:
+    qint64 m_bytes;
+    qint64 m_limit;
 };
 
 struct RemoteConnectionOptions {
@@ -72,6 +87,7 @@ public:
     qint64 nextRequestId() { return m_nextRequestId++; }
 
     // Sends a request ("id" is filled in) and waits for its answer frame. Throws
+    // RequestTooLargeError, without sending, for a frame over wire::kMaxFrameBytes, and
     // StoreError(unavailable) when the connection is lost or the answer does not come in
     // time. needsReady: wait for a resumed session (document requests); otherwise an open
     // socket is enough (account requests). An "error" answer is returned as it is.

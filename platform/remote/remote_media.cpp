@@ -23,6 +23,8 @@ RemoteMedia::upload(std::shared_ptr<RemoteConnection> connection,
     QCborMap answer;
     try {
         answer = co_await std::move(call);
+    } catch (const RequestTooLargeError&) {
+        throw;
     } catch (const docstore::StoreError& error) {
         throw AppError(error.message());
     }

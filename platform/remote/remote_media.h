@@ -12,7 +12,7 @@ namespace velmora::remote {
 class RemoteMedia {
 public:
     // The stored file; a refusal or the service's failure throws AppError with the message to
-    // show.
+    // show, a file too large for one frame RequestTooLargeError (nothing is sent).
     [[nodiscard]] static QCoro::Task<wire::MediaUploadReply>
     upload(std::shared_ptr<RemoteConnection> connection, wire::MediaUploadRequest request);
     // A server that cannot be reached answers retryLater.

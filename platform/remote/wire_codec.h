@@ -155,6 +155,9 @@ ErrorInfo decodeError(const QCborValue& value);
 QCborMap encodeStoreError(const docstore::StoreError& error);
 std::optional<docstore::StoreErrorCode> storeErrorCodeFromName(const QString& name);
 
+// The largest frame velmora-server accepts; a larger one ends the connection.
+inline constexpr qint64 kMaxFrameBytes = 4 * 1024 * 1024;
+
 // A frame as bytes, and back (nullopt: not a CBOR map).
 QByteArray encodeFrame(const QCborMap& frame);
 std::optional<QCborMap> decodeFrame(const QByteArray& bytes, QString* error);

@@ -12,6 +12,7 @@
 #include "app/features/zomato/views/add_zomato_order_sheet.h"
 #include "app/features/zomato/views/imagekit_settings_page.h"
 #include "app/features/zomato/views/import_shared_zomato_sheet.h"
+#include "app/features/zomato/widgets/zomato_sheet_parts.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/my_font.h"
 #include "platform/common/detached_task.h"
@@ -30,6 +31,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 
 using velmora::screenshots::ScreenshotContext;
@@ -195,24 +197,46 @@ VELMORA_SCREENSHOT("zomato_add_sheet", 1366, 768, [](ScreenshotContext& ctx) -> 
     return host;
 });
 
-VELMORA_SCREENSHOT("zomato_add_sheet_picked", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+namespace {
+
+// Opens the add sheet and, once it is shown, gives it a picked screenshot; `busy`: with its
+// create button spinning as while the upload runs.
+QWidget* addSheetWithPicture(ScreenshotContext& ctx, int number, const QColor& accent, bool busy) {
     session(ctx);
     QWidget* host = hosted(ctx, new QWidget);
-    QTimer::singleShot(100, [] {
+    QTimer::singleShot(100, [number, accent, busy] {
         velmora::runDetached(velmora::AddZomatoOrderSheet::show(), "Shots");
-        QTimer::singleShot(100, [] {
+        QTimer::singleShot(100, [number, accent, busy] {
             velmora::AddZomatoOrderSheet* sheet = nullptr;
             for (QWidget* widget : QApplication::allWidgets()) {
                 if (auto* found = qobject_cast<velmora::AddZomatoOrderSheet*>(widget)) {
                     sheet = found;
                 }
             }
-            if (sheet) {
-                sheet->setPicked(orderScreenshot(2, QColor(0xE5, 0x39, 0x35)), "order.png");
+            if (!sheet) {
+                return;
+            }
+            sheet->setPicked(orderScreenshot(number, accent), "order.png");
+            if (auto* create =
+                    sheet->findChild<QPushButton*>(QStringLiteral("createZomatoOrderButton"));
+                busy && create) {
+                velmora::zomato_sheet::setBusy(create, true, QString());
             }
         });
     });
+    ctx.setSettleMs(500);
     return host;
+}
+
+} // namespace
+
+VELMORA_SCREENSHOT("zomato_add_sheet_picked", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    return addSheetWithPicture(ctx, 2, QColor(0xE5, 0x39, 0x35), false);
+});
+
+// The create button while the upload runs: its spinner in place of the text.
+VELMORA_SCREENSHOT("zomato_add_sheet_uploading", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    return addSheetWithPicture(ctx, 3, QColor(0x2E, 0x7D, 0x32), true);
 });
 
 VELMORA_SCREENSHOT("zomato_import_sheet", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {

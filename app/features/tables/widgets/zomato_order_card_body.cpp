@@ -137,15 +137,9 @@ void ZomatoOrderCardBody::paintThumbnail() {
         painter.drawImage(QRectF(0, 0, width, height), scaled, source);
     } else {
         painter.fillRect(QRectF(0, 0, width, height), QColor(0xEE, 0xEE, 0xEE));
-        // A broken picture: a frame with a mountain, cut by a diagonal.
-        const QRectF frame(width / 2.0 - 18, height / 2.0 - 14, 36, 28);
-        painter.setPen(QPen(AppColors::hint, 2.2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(frame, 3, 3);
-        painter.drawPolyline(
-            QPolygonF({frame.bottomLeft() + QPointF(4, -4), frame.center() + QPointF(-2, 2),
-                       frame.center() + QPointF(4, -4), frame.bottomRight() + QPointF(-4, -4)}));
-        painter.drawLine(frame.topLeft() + QPointF(-4, -4), frame.bottomRight() + QPointF(4, 4));
+        const int iconSize = m_compact ? 28 : 36;
+        painter.drawPixmap(QPointF((width - iconSize) / 2.0, (height - iconSize) / 2.0),
+                           AppStyle::iconPixmap(AppIcon::brokenImage, AppColors::hint, iconSize));
     }
     m_thumbnail->setProperty("showsImage", m_image.has_value());
     m_thumbnail->setPixmap(picture);

@@ -8,6 +8,7 @@
 #include "app/features/zomato/testing/media_test_environment.h"
 #include "platform/common/app_error.h"
 #include "platform/docstore/store_error.h"
+#include "platform/remote/wire_codec.h"
 #include "server/testing/server_fixture.h"
 
 #include <QFile>
@@ -102,6 +103,21 @@ TEST_F(ImageKitThroughServerTest, AStaffDeviceUploadsAndDeletesWithoutEverHoldin
     job.screenshotUrl = stored.url;
     EXPECT_EQ(runTask(ImageKitUploadService::deleteScreenshot(job)), ScreenshotDeletion::done);
     EXPECT_TRUE(m_media.standIn().files().isEmpty());
+}
+
+TEST_F(ImageKitThroughServerTest, AScreenshotTooLargeForTheServerIsRefusedAndTheLinkStays) {
+    const QByteArray big(static_cast<qsizetype>(remote::wire::kMaxFrameBytes), 'x');
+    try {
+        runTask(ImageKitUploadService::uploadScreenshot(big, "zomato_paste_1.png"));
+        FAIL() << "sent a frame over the server's limit";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.message(), "The image is too large to upload. Use one smaller than 4 MB.");
+    }
+    EXPECT_TRUE(m_media.standIn().files().isEmpty());
+    // Nothing was sent: the connection is still up and the next upload goes through at once.
+    EXPECT_TRUE(m_client.connection->isReady());
+    runTask(ImageKitUploadService::uploadScreenshot(big.left(256 * 1024), "small.png"));
+    EXPECT_EQ(m_media.standIn().files().size(), 1);
 }
 
 TEST_F(ImageKitThroughServerTest, ASaveTheDatabaseRefusesFailsAndKeepsNothingOnTheDevice) {

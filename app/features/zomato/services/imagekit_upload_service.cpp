@@ -50,6 +50,12 @@ QCoro::Task<ImageKitUploadResult> uploadThroughServer(std::shared_ptr<remote::Re
 
 } // namespace
 
+QString ImageKitUploadService::tooLargeMessage(const QString& what, qint64 limit) {
+    const double megabytes = static_cast<double>(limit) / (1024 * 1024);
+    return QStringLiteral("The %1 is too large to upload. Use one smaller than %2 MB.")
+        .arg(what, QString::number(megabytes, 'g', 3));
+}
+
 QCoro::Task<ImageKitUploadResult>
 ImageKitUploadService::uploadFile(QByteArray bytes, QString fileName, QString folder) {
     const QString restaurant = scope();
@@ -62,6 +68,9 @@ ImageKitUploadService::uploadFile(QByteArray bytes, QString fileName, QString fo
     try {
         ImageKitUploadResult stored = co_await std::move(upload);
         co_return stored;
+    } catch (const remote::RequestTooLargeError& error) {
+        throw AppError(tooLargeMessage(
+            base == kBillFolder ? QStringLiteral("file") : QStringLiteral("image"), error.limit()));
     } catch (const std::exception& error) {
         if (SslErrorUtils::isCertificateVerifyFailed(error)) {
             throw AppError(SslErrorUtils::userMessage(error));

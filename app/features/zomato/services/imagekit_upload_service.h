@@ -22,7 +22,8 @@ public:
     static inline const QString kScreenshotFolder = QStringLiteral("/zomato-orders");
     static inline const QString kBillFolder = QStringLiteral("/bill-receipts");
 
-    // A non-empty address, or AppError with the message to show.
+    // A non-empty address, or AppError with the message to show (through velmora-server a
+    // file too large for the server says so: tooLargeMessage).
     [[nodiscard]] static QCoro::Task<ImageKitUploadResult>
     uploadFile(QByteArray bytes, QString fileName, QString folder);
     [[nodiscard]] static QCoro::Task<ImageKitUploadResult> uploadBillPdf(QByteArray bytes,
@@ -33,6 +34,9 @@ public:
     // of another restaurant than the one in scope waits.
     [[nodiscard]] static QCoro::Task<ScreenshotDeletion>
     deleteScreenshot(ZomatoImageKitCleanupJob job);
+
+    // "The image is too large to upload. Use one smaller than 4 MB."
+    static QString tooLargeMessage(const QString& what, qint64 limit);
 };
 
 } // namespace velmora

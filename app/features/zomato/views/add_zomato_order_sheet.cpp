@@ -50,9 +50,10 @@ QWidget* emptyPreview(QWidget* parent) {
                                       "%2; border-radius: 12px; }")
                            .arg(AppColors::background.name(), AppColors::border.name()));
     auto* layout = new QVBoxLayout(box);
-    auto* icon = new QLabel(QStringLiteral("\U0001F5BC\uFE0F"), box);
+    auto* icon = new QLabel(box);
+    icon->setPixmap(AppStyle::iconPixmap(AppIcon::image, AppColors::hint, 36));
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("font-size: 30px; border: none;"));
+    icon->setStyleSheet(QStringLiteral("border: none;"));
     auto* text = new QLabel(QStringLiteral("No screenshot selected"), box);
     text->setAlignment(Qt::AlignCenter);
     text->setStyleSheet(QStringLiteral("border: none;"));
@@ -64,8 +65,9 @@ QWidget* emptyPreview(QWidget* parent) {
     return box;
 }
 
-QPushButton* sourceButton(const QString& text, const QString& name, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
+QPushButton* sourceButton(const QString& text, AppIcon symbol, const QString& name,
+                          QWidget* parent) {
+    auto* button = new QPushButton(AppStyle::icon(symbol, AppColors::navy, 18), text, parent);
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(40);
@@ -163,18 +165,17 @@ AddZomatoOrderSheet::AddZomatoOrderSheet(QWidget* parent)
     : QFrame(parent) {
     setObjectName(QStringLiteral("addZomatoOrderSheet"));
     QVBoxLayout* layout = zomato_sheet::frame(
-        this, QStringLiteral("addSheetCard"), QStringLiteral("\U0001F6F5"),
+        this, QStringLiteral("addSheetCard"), AppIcon::electricMoped,
         QStringLiteral("Add Zomato Order"), QStringLiteral("Upload a Zomato order screenshot"));
     QWidget* sheet = layout->parentWidget();
     m_previewSlot = new QVBoxLayout;
     layout->addLayout(m_previewSlot);
     auto* sources = new QHBoxLayout;
-    m_gallery = sourceButton(QStringLiteral("\U0001F5BC\uFE0F  Gallery"),
+    m_gallery = sourceButton(QStringLiteral("Gallery"), AppIcon::image,
                              QStringLiteral("galleryButton"), sheet);
     const bool camera = hasCamera();
-    m_camera = sourceButton(camera ? QStringLiteral("\U0001F4F7  Camera")
-                                   : QStringLiteral("No camera found"),
-                            QStringLiteral("cameraButton"), sheet);
+    m_camera = sourceButton(camera ? QStringLiteral("Camera") : QStringLiteral("No camera found"),
+                            AppIcon::photoCamera, QStringLiteral("cameraButton"), sheet);
     if (!camera) {
         m_camera->setToolTip(QStringLiteral("No camera was found on this device."));
     }

@@ -2,6 +2,7 @@
 
 #include "app/core/services/restaurant_session.h"
 #include "app/features/zomato/services/imagekit_settings.h"
+#include "app/features/zomato/widgets/zomato_sheet_parts.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
@@ -241,11 +242,10 @@ void ImageKitSettingsPage::updateStatus() {
 }
 
 void ImageKitSettingsPage::refreshButtons() {
-    m_save->setEnabled(!m_saving);
-    m_save->setText(m_saving ? QStringLiteral("\u2026") : QStringLiteral("Save"));
+    zomato_sheet::setBusy(m_save, m_saving, QStringLiteral("Save"));
+    zomato_sheet::setBusy(m_defaults, m_restoring, QStringLiteral("Use default keys"),
+                          AppColors::accent);
     m_defaults->setEnabled(!m_saving && !m_restoring);
-    m_defaults->setText(m_restoring ? QStringLiteral("\u2026")
-                                    : QStringLiteral("Use default keys"));
 }
 
 QCoro::Task<void> ImageKitSettingsPage::load() {

@@ -6,6 +6,7 @@
 #include "app/styles/my_font.h"
 #include "platform/common/app_error.h"
 #include "platform/common/detached_task.h"
+#include "platform/ui/busy_overlay.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
@@ -34,16 +35,15 @@ ImportSharedZomatoSheet::ImportSharedZomatoSheet(QString fileName, QByteArray by
     , m_bytes(std::move(bytes)) {
     setObjectName(QStringLiteral("importSharedZomatoSheet"));
     QVBoxLayout* layout =
-        zomato_sheet::frame(this, QStringLiteral("importSheetCard"), QStringLiteral("\U0001F4E4"),
+        zomato_sheet::frame(this, QStringLiteral("importSheetCard"), AppIcon::share,
                             QStringLiteral("Import Zomato Screenshot"),
                             QStringLiteral("Attach this image to a Zomato order"));
     QWidget* sheet = layout->parentWidget();
     layout->addWidget(zomato_sheet::imagePreview(m_bytes, 180, sheet));
 
-    m_loadingLabel = new QLabel(QStringLiteral("Loading orders\u2026"), sheet);
-    m_loadingLabel->setObjectName(QStringLiteral("importLoading"));
-    MyFont::regular(12, AppColors::muted).applyTo(m_loadingLabel);
-    layout->addWidget(m_loadingLabel);
+    m_loadingSpinner = new ui::Spinner(sheet, AppColors::accent, 20);
+    m_loadingSpinner->setObjectName(QStringLiteral("importLoading"));
+    layout->addWidget(m_loadingSpinner, 0, Qt::AlignHCenter);
 
     m_choices = new QWidget(sheet);
     auto* choices = new QVBoxLayout(m_choices);
@@ -94,7 +94,7 @@ ImportSharedZomatoSheet::ImportSharedZomatoSheet(QString fileName, QByteArray by
 }
 
 void ImportSharedZomatoSheet::refresh() {
-    m_loadingLabel->setVisible(m_loading);
+    m_loadingSpinner->setVisible(m_loading);
     m_choices->setVisible(!m_loading);
     m_newChoice->setChecked(m_createNew);
     m_existingChoice->setChecked(!m_createNew);

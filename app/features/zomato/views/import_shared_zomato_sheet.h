@@ -43,7 +43,7 @@ private:
     bool m_createNew = true;
     QList<ZomatoOrderRef> m_pending;
     QString m_selected;
-    QLabel* m_loadingLabel = nullptr;
+    QWidget* m_loadingSpinner = nullptr;
     QWidget* m_choices = nullptr;
     QRadioButton* m_newChoice = nullptr;
     QRadioButton* m_existingChoice = nullptr;

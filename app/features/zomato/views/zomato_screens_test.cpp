@@ -25,6 +25,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -39,8 +40,8 @@ using docstore::Value;
 using testing::runTask;
 using testing::waitUntil;
 
-QByteArray png() {
-    QImage image(40, 64, QImage::Format_RGB32);
+QByteArray png(QSize size = {40, 64}) {
+    QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::red);
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -179,7 +180,7 @@ TEST_F(ZomatoScreensTest, TheAddSheetCreatesTheNextOrderFromThePickedFile) {
     runTask(sheet->submit());
     EXPECT_EQ(ui::MessageBar::currentMessage(), "Please upload or capture a screenshot.");
     EXPECT_EQ(sheet->findChild<QPushButton*>("cameraButton")->text(),
-              AddZomatoOrderSheet::hasCamera() ? "\U0001F4F7  Camera" : "No camera found");
+              AddZomatoOrderSheet::hasCamera() ? "Camera" : "No camera found");
 
     sheet->setPicked(png(), "order.png");
     runTask(sheet->submit());
@@ -188,7 +189,13 @@ TEST_F(ZomatoScreensTest, TheAddSheetCreatesTheNextOrderFromThePickedFile) {
 
     configure();
     putOrder("z4", {{"name", "Zomato 4"}, {"source", "ZOMATO"}});
-    runTask(sheet->submit());
+    // While it uploads the button is disabled and spins in place of its text.
+    QPointer<QPushButton> create = sheet->findChild<QPushButton*>("createZomatoOrderButton");
+    runDetached(sheet->submit(), "test");
+    auto* spinner = create->findChild<QWidget*>("busySpinner");
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(spinner->isVisibleTo(create) && !create->isEnabled() && create->text().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return shown<AddZomatoOrderSheet>() == nullptr; }));
     EXPECT_EQ(ui::MessageBar::currentMessage(), "Zomato order added.");
     ASSERT_EQ(m_media.standIn().files().size(), 1);
     EXPECT_EQ(m_media.standIn().lastUploadFields().first().second, "order.png");
@@ -199,6 +206,18 @@ TEST_F(ZomatoScreensTest, TheAddSheetCreatesTheNextOrderFromThePickedFile) {
         names.append(doc.get("name").toString());
     }
     EXPECT_TRUE(names.contains("Zomato 5"));
+}
+
+TEST_F(ZomatoScreensTest, APickedImageWiderThanThePickerLimitIsScaledToAJpeg) {
+    QString name = "wide.png";
+    const QByteArray fitted = AddZomatoOrderSheet::fitForUpload(png({3000, 1500}), &name);
+    const QImage read = QImage::fromData(fitted, "JPEG");
+    EXPECT_EQ(read.size(), QSize(2000, 1000));
+    EXPECT_EQ(name, "wide.jpg");
+    // Within the limit the file is uploaded as it was picked.
+    QString kept = "order.png";
+    EXPECT_EQ(AddZomatoOrderSheet::fitForUpload(png(), &kept), png());
+    EXPECT_EQ(kept, "order.png");
 }
 
 TEST_F(ZomatoScreensTest, TheSettingsPageChecksWhatIsTypedAndSavesNormalised) {

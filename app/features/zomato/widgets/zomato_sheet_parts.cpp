@@ -6,6 +6,7 @@
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
 #include "platform/common/detached_task.h"
+#include "platform/ui/busy_overlay.h"
 #include "platform/ui/message_bar.h"
 
 #include <QEvent>
@@ -64,17 +65,18 @@ QWidget* card(const QString& objectName, QVBoxLayout** layout) {
     return sheet;
 }
 
-void addHeader(QVBoxLayout* layout, const QString& symbol, const QString& title,
-               const QString& subtitle) {
+void addHeader(QVBoxLayout* layout, AppIcon symbol, const QString& title, const QString& subtitle) {
     QWidget* parent = layout->parentWidget();
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    auto* icon = new QLabel(symbol, parent);
+    const QColor red(0xE5, 0x39, 0x35);
+    auto* icon = new QLabel(parent);
+    icon->setObjectName(QStringLiteral("sheetIcon"));
+    icon->setPixmap(AppStyle::iconPixmap(symbol, red, 24));
     icon->setFixedSize(44, 44);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px; "
-                                       "font-size: 22px; }")
-                            .arg(AppStyle::rgba(QColor(0xE5, 0x39, 0x35), 31)));
+    icon->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px; }")
+                            .arg(AppStyle::rgba(red, 31)));
     row->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -91,8 +93,8 @@ void addHeader(QVBoxLayout* layout, const QString& symbol, const QString& title,
 
 } // namespace
 
-QVBoxLayout* frame(QWidget* owner, const QString& cardName, const QString& symbol,
-                   const QString& title, const QString& subtitle) {
+QVBoxLayout* frame(QWidget* owner, const QString& cardName, AppIcon symbol, const QString& title,
+                   const QString& subtitle) {
     auto* outer = new QVBoxLayout(owner);
     outer->setContentsMargins(0, 0, 0, 0);
     QVBoxLayout* layout = nullptr;
@@ -138,9 +140,21 @@ QPushButton* primaryButton(const QString& text, const QString& objectName, QWidg
     return button;
 }
 
-void setBusy(QPushButton* button, bool busy, const QString& text) {
+void setBusy(QPushButton* button, bool busy, const QString& text, const QColor& spinnerColor) {
+    auto* spinner =
+        button->findChild<ui::Spinner*>(QStringLiteral("busySpinner"), Qt::FindDirectChildrenOnly);
+    if (busy && !spinner) {
+        spinner = new ui::Spinner(button, spinnerColor, 18);
+        spinner->setObjectName(QStringLiteral("busySpinner"));
+        auto* centre = new QHBoxLayout(button);
+        centre->setContentsMargins(0, 0, 0, 0);
+        centre->addWidget(spinner, 0, Qt::AlignCenter);
+    }
+    if (spinner) {
+        spinner->setVisible(busy);
+    }
     button->setEnabled(!busy);
-    button->setText(busy ? QStringLiteral("\u2026") : text);
+    button->setText(busy ? QString() : text);
     button->setProperty("busy", busy);
 }
 
