@@ -2,13 +2,36 @@
 
 #include "platform/ui/navigator.h"
 
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QTextEdit>
 
 namespace velmora::ui {
 
 namespace {
+
+// The first enabled, editable text field of a dialog in focus order, or the dialog itself.
+QWidget* firstTextField(QWidget* dialog) {
+    for (QWidget* w = dialog->nextInFocusChain(); w != nullptr && w != dialog;
+         w = w->nextInFocusChain()) {
+        if (!dialog->isAncestorOf(w) || !w->isEnabled() || !w->isVisibleTo(dialog)) {
+            continue;
+        }
+        if (auto* line = qobject_cast<QLineEdit*>(w); line != nullptr && !line->isReadOnly()) {
+            return w;
+        }
+        if (auto* text = qobject_cast<QPlainTextEdit*>(w); text != nullptr && !text->isReadOnly()) {
+            return w;
+        }
+        if (auto* rich = qobject_cast<QTextEdit*>(w); rich != nullptr && !rich->isReadOnly()) {
+            return w;
+        }
+    }
+    return dialog;
+}
 
 // The dimming layer under one dialog; the dialog sits centred on it.
 class DialogBarrier : public QWidget {
@@ -97,7 +120,9 @@ void NavigatorHost::addDialog(QWidget* dialog, bool barrierDismissible) {
     barrier->show();
     barrier->raise();
     barrier->centreDialog();
-    dialog->setFocus();
+    // Moving the dialog into the host dropped the focus its builder gave a field: the first
+    // editable text field takes it, else the card, so that keys never reach the page underneath.
+    firstTextField(dialog)->setFocus(Qt::OtherFocusReason);
 }
 
 void NavigatorHost::removeRouteWidget(QWidget* widget) {

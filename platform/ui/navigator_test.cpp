@@ -127,5 +127,30 @@ TEST_F(NavigatorTest, TextInputDialogValidatesBeforeClosing) {
     EXPECT_EQ(answer->value_or(QString()), QStringLiteral("Table 7"));
 }
 
+TEST_F(NavigatorTest, DialogFieldThatAskedForFocusHasIt) {
+    // Keys typed into an open dialog reach the field its builder focused, not the card or the
+    // page behind it.
+    NavigatorHost host;
+    host.resize(600, 400);
+    host.show();
+    auto& nav = Navigator::root();
+    nav.push({QStringLiteral("home"), [] {
+                  auto* page = new QWidget;
+                  auto* behind = new QLineEdit(page);
+                  behind->setObjectName(QStringLiteral("pageField"));
+                  behind->setFocus();
+                  return page;
+              }});
+    velmora::testing::spinFor(5);
+    TextInputDialogOptions options;
+    options.title = QStringLiteral("Order name");
+    auto ask = [&]() -> QCoro::Task<void> { co_await showTextInputDialog(options); };
+    auto task = ask();
+    auto* field = nav.currentWidget()->findChild<QLineEdit*>(QStringLiteral("inputField"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(host.focusWidget(), field);
+    nav.clear();
+}
+
 } // namespace
 } // namespace velmora::ui
