@@ -12,15 +12,18 @@
 #include "platform/common/clock.h"
 
 #include <QDateTime>
+
 #include <QFile>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSvgRenderer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace velmora {
 
@@ -44,6 +47,44 @@ QPixmap svgPixmap(const QString& file, const QSize& size, const QColor& tint = {
     pixmap.setDevicePixelRatio(ratio);
     return pixmap;
 }
+
+// A plain panel that paints its own background (cheaper than a style sheet per widget, which
+// every redraw of a card would match again).
+class PaintedPanel : public QFrame {
+public:
+    PaintedPanel(QColor fill, int radius, bool topOnly, QWidget* parent)
+        : QFrame(parent)
+        , m_fill(std::move(fill))
+        , m_radius(radius)
+        , m_topOnly(topOnly) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!m_fill.isValid()) {
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_fill);
+        const QRectF area = rect();
+        if (m_radius <= 0) {
+            painter.drawRect(area);
+        } else if (m_topOnly) {
+            QPainterPath path;
+            path.addRoundedRect(area.adjusted(0, 0, 0, m_radius), m_radius, m_radius);
+            painter.setClipRect(area);
+            painter.drawPath(path);
+        } else {
+            painter.drawRoundedRect(area, m_radius, m_radius);
+        }
+    }
+
+private:
+    QColor m_fill;
+    int m_radius;
+    bool m_topOnly;
+};
 
 QString relativeTime(qint64 atMs) {
     return kitchen_board::formatRelativeTime(QDateTime::fromMSecsSinceEpoch(atMs),
@@ -135,7 +176,6 @@ KitchenOrderCard::KitchenOrderCard(KitchenCardState state, KitchenCardActions ac
     , m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("kitchenOrderCard"));
     setProperty("cardKey", m_state.key());
-    setAttribute(Qt::WA_StyledBackground, true);
     m_longPress.setSingleShot(true);
     m_longPress.setInterval(kLongPressMs);
     connect(&m_longPress, &QTimer::timeout, this, [this] { priorityGesture(); });
@@ -205,24 +245,25 @@ void KitchenOrderCard::build() {
 
 void KitchenOrderCard::applyFrame(const QColor& header) {
     const int radius = m_state.compact ? 8 : 12;
-    QColor border(0xEE, 0xEE, 0xEE);
     double width = m_state.compact ? 1.5 : 1;
-    QString borderColor = QStringLiteral("rgba(238,238,238,0.85)");
+    QColor borderColor(0xEE, 0xEE, 0xEE);
+    borderColor.setAlphaF(0.85);
     const bool highlight = m_state.priority() || m_state.firstUnpaid;
     if (m_state.priority()) {
-        borderColor = KitchenTheme::priority.name();
+        borderColor = KitchenTheme::priority;
         width = m_state.compact ? 2 : 2.5;
     } else if (m_state.firstUnpaid) {
-        borderColor = header.name();
+        borderColor = header;
         width = m_state.compact ? 2 : 2.5;
     }
-    const QColor fill = m_state.blinking ? m_state.blinkColor : QColor(Qt::white);
-    setStyleSheet(QStringLiteral("QFrame#kitchenOrderCard { background: %1; border: %2px solid %3; "
-                                 "border-radius: %4px; }")
-                      .arg(fill.name())
-                      .arg(qRound(width))
-                      .arg(borderColor)
-                      .arg(radius));
+    m_fill = m_state.blinking ? m_state.blinkColor : QColor(Qt::white);
+    m_border = borderColor;
+    m_borderWidth = width;
+    m_radius = radius;
+    // The header and the rows stand inside the border.
+    const int inset = static_cast<int>(std::ceil(width));
+    layout()->setContentsMargins(inset, inset, inset, 8);
+    update();
     if (highlight && !m_state.compact) {
         auto* glow = new QGraphicsDropShadowEffect(this);
         QColor color = m_state.priority() ? KitchenTheme::priority : header;
@@ -235,15 +276,9 @@ void KitchenOrderCard::applyFrame(const QColor& header) {
 }
 
 QWidget* KitchenOrderCard::buildHeader(const QColor& color) {
-    auto* header = new QFrame(this);
-    header->setObjectName(QStringLiteral("kitchenCardHeader"));
-    header->setAttribute(Qt::WA_StyledBackground, true);
     const int radius = m_state.compact ? 7 : 11;
-    header->setStyleSheet(QStringLiteral("QFrame#kitchenCardHeader { background: %1; "
-                                         "border-top-left-radius: %2px; border-top-right-radius: "
-                                         "%2px; }")
-                              .arg(color.name())
-                              .arg(radius));
+    auto* header = new PaintedPanel(color, radius, true, this);
+    header->setObjectName(QStringLiteral("kitchenCardHeader"));
     const QColor title = KitchenTheme::headerTitleColor(color);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(m_state.compact ? 8 : 12, 8, 8, 8);
@@ -329,12 +364,9 @@ QWidget* KitchenOrderCard::buildHeader(const QColor& color) {
 }
 
 QWidget* KitchenOrderCard::buildTimeBar(qint64 atMs, bool delayed) {
-    auto* bar = new QFrame(this);
+    auto* bar = new PaintedPanel(delayed ? KitchenTheme::delayedTimeBar : KitchenTheme::timeBar, 0,
+                                 false, this);
     bar->setObjectName(QStringLiteral("kitchenTimeBar"));
-    bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setStyleSheet(
-        QStringLiteral("QFrame#kitchenTimeBar { background: %1; }")
-            .arg((delayed ? KitchenTheme::delayedTimeBar : KitchenTheme::timeBar).name()));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 5, 12, 5);
     row->setSpacing(6);
@@ -444,10 +476,10 @@ void KitchenOrderCard::buildLineArea() {
                              .font();
             font.setItalic(true);
             time->setFont(font);
-            time->setStyleSheet(
-                QStringLiteral("color: %1;")
-                    .arg(
-                        (delayed ? KitchenTheme::delayedText : KitchenTheme::timeBarClock).name()));
+            QPalette palette = time->palette();
+            palette.setColor(QPalette::WindowText,
+                             delayed ? KitchenTheme::delayedText : KitchenTheme::timeBarClock);
+            time->setPalette(palette);
             m_times.append({time, round.createdAtMs});
             column->addWidget(time);
             addRoundRows(column, round);
@@ -489,28 +521,25 @@ void KitchenOrderCard::addRoundRows(QLayout* layout, const TableGroup& round) {
                 options.onCrossTablePendingTap = [onTap, name] { onTap(name); };
             }
         }
-        auto* holder = new QFrame(m_lineArea);
-        holder->setObjectName(QStringLiteral("kitchenLine"));
-        holder->setProperty("lineId", kitchen_board::lineId(round.docId, line));
-        auto* inner = new QVBoxLayout(holder);
-        inner->setContentsMargins(0, 0, 0, 0);
-        inner->addWidget(new OrderItemRow(std::move(options), holder));
         QColor tint;
+        QString tintName;
         const QString id = kitchen_board::lineId(round.docId, line);
         if (m_state.highlights.contains(id)) {
             tint = KitchenTheme::highlightedLine;
-            holder->setProperty("tint", QStringLiteral("highlight"));
+            tintName = QStringLiteral("highlight");
         } else if (delayed && !line.isServed()) {
             tint = blinkOn ? KitchenTheme::delayedLineBlink : KitchenTheme::delayedLine;
-            holder->setProperty("tint", blinkOn ? QStringLiteral("delayedBlink")
-                                                : QStringLiteral("delayed"));
+            tintName = blinkOn ? QStringLiteral("delayedBlink") : QStringLiteral("delayed");
         }
-        if (tint.isValid()) {
-            holder->setAttribute(Qt::WA_StyledBackground, true);
-            holder->setStyleSheet(
-                QStringLiteral("QFrame#kitchenLine { background: %1; border-radius: 8px; }")
-                    .arg(tint.name()));
+        auto* holder = new PaintedPanel(tint, 8, false, m_lineArea);
+        holder->setObjectName(QStringLiteral("kitchenLine"));
+        holder->setProperty("lineId", id);
+        if (!tintName.isEmpty()) {
+            holder->setProperty("tint", tintName);
         }
+        auto* inner = new QVBoxLayout(holder);
+        inner->setContentsMargins(0, 0, 0, 0);
+        inner->addWidget(new OrderItemRow(std::move(options), holder));
         layout->addWidget(holder);
     }
 }
@@ -530,6 +559,16 @@ QSize KitchenOrderCard::sizeHint() const {
         m_sizeHint = QFrame::sizeHint();
     }
     return m_sizeHint;
+}
+
+void KitchenOrderCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal half = m_borderWidth / 2;
+    const QRectF area = QRectF(rect()).adjusted(half, half, -half, -half);
+    painter.setPen(QPen(m_border, m_borderWidth));
+    painter.setBrush(m_fill);
+    painter.drawRoundedRect(area, m_radius, m_radius);
 }
 
 void KitchenOrderCard::refreshTimes() {

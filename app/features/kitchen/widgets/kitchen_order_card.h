@@ -91,6 +91,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void build();
@@ -108,6 +109,10 @@ private:
     QTimer m_longPress;
     mutable QHash<int, int> m_heightForWidth;
     mutable QSize m_sizeHint;
+    QColor m_fill = Qt::white;
+    QColor m_border;
+    double m_borderWidth = 1;
+    int m_radius = 12;
     ui::Subscription m_selectionSubscription;
 };
 
