@@ -17,6 +17,7 @@
 #include "app/styles/my_font.h"
 #include "platform/common/detached_task.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/elided_label.h"
 #include "platform/ui/masonry_layout.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
@@ -197,11 +198,9 @@ QWidget* TableDashboardView::buildAppBar() {
     auto* column = new QVBoxLayout(titles);
     column->setContentsMargins(4, 0, 0, 0);
     column->setSpacing(0);
-    m_title = new QLabel(titles);
+    m_title = new ui::ElidedLabel(titles);
     m_title->setObjectName(QStringLiteral("dashboardTitle"));
-    m_title->setTextFormat(Qt::PlainText);
     MyFont::bold(Qt::white, 17).applyTo(m_title);
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(m_title);
     m_subtitle = new QLabel(QStringLiteral("Restaurant Dashboard"), titles);
     m_subtitle->setObjectName(QStringLiteral("dashboardSubtitle"));
@@ -269,7 +268,7 @@ void TableDashboardView::refreshAppBar(qsizetype shownCount) {
     const RestaurantSession* s = session();
     const auto& restaurant = s ? s->currentRestaurant.value() : std::nullopt;
     const QString name = restaurant ? restaurant->name.trimmed() : QString();
-    m_title->setText(name.isEmpty() ? QStringLiteral("Velmora") : name);
+    m_title->setFullText(name.isEmpty() ? QStringLiteral("Velmora") : name);
     const bool switcher = s && s->showRestaurantSwitcher();
     m_switcher->setVisible(switcher);
     m_subtitle->setVisible(!switcher);

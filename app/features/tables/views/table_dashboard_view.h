@@ -18,8 +18,9 @@ class OrderCard;
 class TableDashboardController;
 
 namespace ui {
+class ElidedLabel;
 class MasonryLayout;
-}
+} // namespace ui
 
 // The "Dashboard" tab: the app bar (restaurant, switcher, connection chip, refresh, filter,
 // layout toggle or count, sign out), the tabs All / Tables / Take Away / Zomato, every open order
@@ -62,7 +63,7 @@ private:
     QString cardKey(const QString& name) const;
 
     TableDashboardController* m_controller;
-    QLabel* m_title = nullptr;
+    ui::ElidedLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;
     QWidget* m_switcher = nullptr;
     QToolButton* m_refresh = nullptr;
