@@ -682,7 +682,9 @@ void CartPage::render() {
 
 void CartPage::placeBillingButton() {
     m_billing->adjustSize();
-    const int bottom = m_sendBar->isVisible() ? m_sendBar->height() : 0;
+    // isVisibleTo: the first placement runs while the cart itself is being shown, before
+    // isVisible() is true for any of its children.
+    const int bottom = m_sendBar->isVisibleTo(this) ? m_sendBar->height() : 0;
     m_billing->move(width() - m_billing->width() - 16,
                     height() - bottom - m_billing->height() - 16);
     m_billing->raise();

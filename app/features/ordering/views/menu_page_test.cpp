@@ -559,5 +559,39 @@ TEST_F(MenuPageTest, PastLinesOnlyShowTheHintAndNoSendBar) {
     EXPECT_TRUE(page->findChild<QPushButton*>("billingAction")->isVisible());
 }
 
+TEST_F(MenuPageTest, CartBillingButtonStaysAboveTheSendBar) {
+    // Filled before it is first shown (an order opened with lines), and the send bar appearing
+    // with the first new line of an order that only had sent lines.
+    const OrderLine tea(cached("Curries", 1, "Tea", 20, 3));
+    struct Case {
+        const char* name;
+        QList<OrderLine> before;
+        QList<OrderLine> after;
+    };
+    const std::vector<Case> cases = {{"filled before shown", {tea}, {}},
+                                     {"first new line after shown", {}, {tea}}};
+    for (const Case& c : cases) {
+        CartPage::Arguments a;
+        a.tableName = QStringLiteral("Table 4");
+        a.showBilling = true;
+        a.pastItems = {tea};
+        a.cartItems = c.before;
+        CartPage cart(a);
+        cart.resize(420, 700);
+        cart.show();
+        spinFor(5);
+        if (!c.after.isEmpty()) {
+            a.cartItems = c.after;
+            cart.setInputs(a);
+            spinFor(5);
+        }
+        auto* billing = cart.findChild<QPushButton*>("cartBillingButton");
+        auto* bar = cart.findChild<QPushButton*>("sendToKitchenBar");
+        ASSERT_TRUE(billing->isVisible()) << c.name;
+        ASSERT_TRUE(bar->isVisible()) << c.name;
+        EXPECT_LT(billing->geometry().bottom(), bar->geometry().top()) << c.name;
+    }
+}
+
 } // namespace
 } // namespace velmora
