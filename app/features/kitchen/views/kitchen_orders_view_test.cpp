@@ -6,6 +6,7 @@
 #include "app/features/kitchen/widgets/kitchen_order_card.h"
 #include "app/features/tables/controllers/table_item_selection_controller.h"
 #include "app/features/tables/testing/tables_test_fixture.h"
+#include "app/features/tables/widgets/order_item_row.h"
 #include "app/features/tables/widgets/table_item_selection_action_bar.h"
 #include "platform/audio/testing/fake_bell_player.h"
 #include "platform/ui/navigator.h"
@@ -178,6 +179,27 @@ TEST_F(KitchenOrdersViewTest, DoubleTapAsksThenSetsOrRemovesThePriority) {
     answer("confirmButton");
     ASSERT_TRUE(testing::waitUntil([&] { return order("d1").contains("kitchenPriority"); }));
     EXPECT_EQ(order("d1").value("orderRevision"), Value(2));
+}
+
+TEST_F(KitchenOrdersViewTest, TappingALineAsksNoPriorityButAHeldPressDoes) {
+    ui::NavigatorHost host;
+    host.resize(1366, 800);
+    host.show();
+    putOrder("d1", {{"name", "Table 1"},
+                    {"orderRevision", 2},
+                    {"items", items({testing::TablesTestFixture::line("Dal", 0)})}});
+    view->controller().handleOrders({TableOrder::decode("d1", order("d1"))});
+    show(1366);
+    KitchenOrderCard* card = view->cards().first();
+    auto* row = card->findChild<OrderItemRow*>();
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    spinFor(900);
+    EXPECT_FALSE(ui::Navigator::root().isDialogOpen());
+
+    QTest::mousePress(card, Qt::LeftButton, {}, QPoint(20, 60));
+    ASSERT_TRUE(testing::waitUntil([] { return ui::Navigator::root().isDialogOpen(); }));
+    QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(20, 60));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "app/styles/my_font.h"
 #include "platform/common/clock.h"
 
+#include <QApplication>
 #include <QDateTime>
 
 #include <QFile>
@@ -178,7 +179,10 @@ KitchenOrderCard::KitchenOrderCard(KitchenCardState state, KitchenCardActions ac
     setProperty("cardKey", m_state.key());
     m_longPress.setSingleShot(true);
     m_longPress.setInterval(kLongPressMs);
-    connect(&m_longPress, &QTimer::timeout, this, [this] { priorityGesture(); });
+    connect(&m_longPress, &QTimer::timeout, this, [this] {
+        qApp->removeEventFilter(this);
+        priorityGesture();
+    });
     build();
     if (m_actions.selection) {
         m_selectionSubscription =
@@ -595,12 +599,27 @@ void KitchenOrderCard::priorityGesture() {
 void KitchenOrderCard::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         m_longPress.start();
+        // A line row takes its own release (a tap selects the line), so the release that ends
+        // the press is watched application-wide while the press lasts.
+        qApp->installEventFilter(this);
     }
     QFrame::mousePressEvent(event);
 }
 
-void KitchenOrderCard::mouseReleaseEvent(QMouseEvent* event) {
+void KitchenOrderCard::stopLongPress() {
     m_longPress.stop();
+    qApp->removeEventFilter(this);
+}
+
+bool KitchenOrderCard::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        stopLongPress();
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void KitchenOrderCard::mouseReleaseEvent(QMouseEvent* event) {
+    stopLongPress();
     if (event->button() == Qt::LeftButton) {
         if (auto* name = findChild<QLabel*>(QStringLiteral("kitchenCardName"));
             name && name->property("serveTarget").toBool() &&
@@ -612,7 +631,7 @@ void KitchenOrderCard::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void KitchenOrderCard::mouseDoubleClickEvent(QMouseEvent* event) {
-    m_longPress.stop();
+    stopLongPress();
     priorityGesture();
     event->accept();
 }

@@ -92,8 +92,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void stopLongPress();
     void build();
     void buildLineArea();
     QWidget* buildHeader(const QColor& color);
