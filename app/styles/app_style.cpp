@@ -122,6 +122,10 @@ QString AppStyle::iconFileName(AppIcon icon) {
         return QStringLiteral("search.svg");
     case AppIcon::settings:
         return QStringLiteral("settings.svg");
+    case AppIcon::mobile:
+        return QStringLiteral("mobile.svg");
+    case AppIcon::print:
+        return QStringLiteral("print.svg");
     case AppIcon::share:
         return QStringLiteral("share.svg");
     case AppIcon::shoppingBag:

@@ -54,7 +54,12 @@ public:
             m_dialog->setGeometry(rect());
             return;
         }
-        QSize size = m_dialog->sizeHint().expandedTo(m_dialog->minimumSizeHint());
+        // The dialog's own limits (a fixed width, say) come first, so that the size placed is
+        // the size it keeps and the dialog stays centred.
+        QSize size = m_dialog->sizeHint()
+                         .expandedTo(m_dialog->minimumSizeHint())
+                         .expandedTo(m_dialog->minimumSize())
+                         .boundedTo(m_dialog->maximumSize());
         if (m_dialog->hasHeightForWidth()) {
             size.setHeight(m_dialog->heightForWidth(size.width()));
         }

@@ -4,10 +4,12 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/navigator_host.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +151,30 @@ TEST_F(NavigatorTest, DialogFieldThatAskedForFocusHasIt) {
     auto* field = nav.currentWidget()->findChild<QLineEdit*>(QStringLiteral("inputField"));
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(host.focusWidget(), field);
+    nav.clear();
+}
+
+TEST_F(NavigatorTest, DialogCardNarrowerThanItsFixedWidthStaysCentred) {
+    NavigatorHost host;
+    host.resize(600, 400);
+    host.show();
+    auto& nav = Navigator::root();
+    nav.push({QStringLiteral("home"), [] { return new QWidget; }});
+    RouteSpec spec;
+    spec.name = QStringLiteral("narrow");
+    spec.kind = RouteKind::dialog;
+    spec.build = [] {
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        layout->addWidget(new QLabel(QStringLiteral("Short")));
+        return makeDialogCard(content, 440);
+    };
+    nav.push(std::move(spec));
+    velmora::testing::spinFor(5);
+    QWidget* card = nav.currentWidget();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->width(), 440);
+    EXPECT_EQ(card->mapTo(&host, QPoint(0, 0)).x(), (600 - 440) / 2);
     nav.clear();
 }
 

@@ -9,6 +9,7 @@
 #include "app/features/transactions/services/food_bill_pdf_service.h"
 #include "app/features/transactions/views/unified_billing_dialog.h"
 #include "app/styles/app_colors.h"
+#include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
 #include "platform/common/app_error.h"
 #include "platform/common/debug_log.h"
@@ -293,6 +294,66 @@ bool BillingProgressDialog::isOpen() {
     return progressRoute() != 0 && ui::Navigator::root().contains(progressRoute());
 }
 
+namespace {
+
+// A button whose look is its layout: it takes the size its rows need at the width it gets.
+class LayoutButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
+    bool hasHeightForWidth() const override { return layout() && layout()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override {
+        return layout() ? layout()->totalHeightForWidth(width) : -1;
+    }
+};
+
+// One choice of the receipt-options dialog: the symbol, the bold label, a one-line explanation
+// and a chevron, the whole row one button.
+QPushButton* receiptModeButton(const QString& label, const QString& explanation, AppIcon icon,
+                               QWidget* parent) {
+    auto* button = new LayoutButton(parent);
+    button->setObjectName(QStringLiteral("option_") + label);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAccessibleName(label);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: white; border: 1px solid #E2E6EC; "
+                       "border-radius: 10px; text-align: left; }"
+                       "QPushButton:hover { background: #F5F7FA; }"));
+    auto* row = new QHBoxLayout(button);
+    row->setContentsMargins(12, 10, 10, 10);
+    row->setSpacing(12);
+    auto* symbol = new QLabel(button);
+    symbol->setPixmap(AppStyle::iconPixmap(icon, AppColors::accent, 22));
+    symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(symbol);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    auto* title = new QLabel(label, button);
+    title->setTextFormat(Qt::PlainText);
+    MyFont::bold(AppColors::navy, 14).applyTo(title);
+    auto* line = new QLabel(explanation, button);
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    MyFont::regular(12, AppColors::muted).applyTo(line);
+    for (QLabel* text : {title, line}) {
+        text->setAttribute(Qt::WA_TransparentForMouseEvents);
+        texts->addWidget(text);
+    }
+    row->addLayout(texts, 1);
+    auto* chevron = new QLabel(button);
+    chevron->setPixmap(AppStyle::iconPixmap(AppIcon::chevronRight, AppColors::muted, 20));
+    chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(chevron);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    button->setSizePolicy(policy);
+    return button;
+}
+
+} // namespace
+
 QCoro::Task<std::optional<BillReceiptAction>>
 showBillReceiptOptionsDialog(QWidget* screen, std::optional<QString> billId) {
     Q_UNUSED(screen);
@@ -312,22 +373,17 @@ showBillReceiptOptionsDialog(QWidget* screen, std::optional<QString> billId) {
             v->addWidget(line);
         }
         v->addWidget(new QLabel(QStringLiteral("Choose how to deliver the bill:"), content));
-        const std::tuple<QString, QString, BillReceiptAction> options[] = {
+        const std::tuple<QString, QString, AppIcon, BillReceiptAction> options[] = {
             {QStringLiteral("Send bill link"),
-             QStringLiteral("WhatsApp with ImageKit PDF link to any mobile number"),
+             QStringLiteral("WhatsApp with ImageKit PDF link to any mobile number"), AppIcon::share,
              BillReceiptAction::shareWhatsApp},
             {QStringLiteral("WhatsApp & Print"),
-             QStringLiteral("Print the bill and send WhatsApp PDF link"),
+             QStringLiteral("Print the bill and send WhatsApp PDF link"), AppIcon::mobile,
              BillReceiptAction::printAndShareWhatsApp},
-            {QStringLiteral("Print"), QStringLiteral("Print the bill directly"),
+            {QStringLiteral("Print"), QStringLiteral("Print the bill directly"), AppIcon::print,
              BillReceiptAction::print}};
-        for (const auto& [label, explanation, action] : options) {
-            QString shown = label;
-            shown.replace(u'&', QStringLiteral("&&"));
-            auto* b = new QPushButton(
-                shown + QStringLiteral("\n") + explanation + QStringLiteral("  \u203A"), content);
-            b->setObjectName(QStringLiteral("option_") + label);
-            b->setStyleSheet(QStringLiteral("text-align: left; padding: 8px;"));
+        for (const auto& [label, explanation, icon, action] : options) {
+            QPushButton* b = receiptModeButton(label, explanation, icon, content);
             const int value = static_cast<int>(action);
             QObject::connect(b, &QPushButton::clicked, b,
                              [value] { ui::Navigator::root().back(QVariant(value)); });

@@ -124,7 +124,7 @@ void TransactionsPage::build() {
     QFrame* bar = appBar.bar;
     QHBoxLayout* barLayout = appBar.layout;
     auto* phone = new QLabel(bar);
-    phone->setPixmap(AppStyle::iconPixmap(AppIcon::payments, Qt::white, 18));
+    phone->setPixmap(AppStyle::iconPixmap(AppIcon::mobile, Qt::white, 18));
     barLayout->addWidget(phone);
     m_onlineTotal = AppStyle::label(QString(), MyFont::semiBold(Qt::white, 14), bar);
     m_onlineTotal->setObjectName(QStringLiteral("onlineTotal"));
