@@ -523,12 +523,13 @@ void KitchenOrdersView::rebuildCards() {
             const QString key = state.key();
             const QString signature = state.signature();
             QPointer<KitchenOrderCard>& card = m_cards[key];
-            if (!card || m_signatures.value(key) != signature) {
-                if (card) {
-                    card->hide();
-                    card->deleteLater();
-                }
+            if (!card) {
                 card = new KitchenOrderCard(std::move(state), actions, m_cardsHolder);
+                m_signatures.insert(key, signature);
+                ++m_builtLastTime;
+            } else if (m_signatures.value(key) != signature) {
+                // A card that moved or changed is drawn again in place.
+                card->setState(std::move(state), actions);
                 m_signatures.insert(key, signature);
                 ++m_builtLastTime;
             }

@@ -13,6 +13,7 @@
 #include "platform/ui/navigator_host.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -112,6 +113,97 @@ TEST_F(KitchenOrdersViewTest, OnlyChangedCardsAreRebuilt) {
                                      kitchenOrder("c", "Table 3"), kitchenOrder("d", "Table 1")});
     settle();
     EXPECT_EQ(view->cards().size(), 4);
+}
+
+// An order of Dal and Rice in one round; `riceQty` and `riceServed` change the second line.
+TableOrder twoLineOrder(int riceQty, bool riceServed, bool priority = false) {
+    Map dal{{"name", "Dal"}, {"qty", 1}, {"groupIndex", 0}, {"itemId", "dal"}};
+    Map rice{{"name", "Rice"}, {"qty", riceQty}, {"groupIndex", 0}, {"itemId", "rice"}};
+    if (riceServed) {
+        rice.insert("isServed", true);
+    }
+    Map data{{"name", "Table 5"}, {"items", Value(Array{Value(dal), Value(rice)})}};
+    if (priority) {
+        data.insert("kitchenPriority", true);
+    }
+    return TableOrder::decode("e", data);
+}
+
+TEST_F(KitchenOrdersViewTest, ChangedCardRedrawsOnlyWhatChanged) {
+    show(1366);
+    view->controller().handleOrders({kitchenOrder("a", "Table 1"), twoLineOrder(1, false)});
+    settle();
+    ASSERT_EQ(view->cards().size(), 2);
+    QPointer<KitchenOrderCard> card = view->cards()[1];
+    auto rows = [&card] {
+        QList<QWidget*> found;
+        for (QWidget* row : card->findChildren<QWidget*>("kitchenLine")) {
+            if (row->isVisible()) {
+                found.append(row);
+            }
+        }
+        return found;
+    };
+    auto visibleChild = [&card](const char* name) -> QWidget* {
+        for (QWidget* child : card->findChildren<QWidget*>(name)) {
+            if (child->isVisible()) {
+                return child;
+            }
+        }
+        return nullptr;
+    };
+    QPointer<QWidget> header = visibleChild("kitchenCardHeader");
+    const QList<QWidget*> before = rows();
+    ASSERT_EQ(before.size(), 2);
+    QPointer<QWidget> dalRow = before[0];
+    QPointer<QWidget> riceRow = before[1];
+    const int heightBefore = card->height();
+
+    // Serving Rice replaces its row alone; the header and the Dal row stay.
+    view->controller().handleOrders({kitchenOrder("a", "Table 1"), twoLineOrder(1, true)});
+    settle();
+    ASSERT_EQ(view->cards()[1], card.data());
+    EXPECT_EQ(view->cardsBuiltLastTime(), 1);
+    EXPECT_EQ(visibleChild("kitchenCardHeader"), header.data());
+    QList<QWidget*> after = rows();
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(after[0], dalRow.data());
+    EXPECT_NE(after[1], riceRow.data());
+    EXPECT_TRUE(riceRow.isNull() || riceRow->isHidden()); // the old row is going
+    EXPECT_EQ(after[1]->property("lineId").toString(),
+              kitchen_board::lineId("e", card->state().table->rounds.first().items[1]));
+    EXPECT_TRUE(card->state().table->rounds.first().items[1].isServed());
+    EXPECT_EQ(card->height(), heightBefore);
+    // The rows stand in order inside the card.
+    EXPECT_LT(after[0]->geometry().top(), after[1]->geometry().top());
+
+    // Priority moves the order first and changes its header (ribbon in place of the serial
+    // number); both cards keep their rows and the other one shows its new serial number.
+    QPointer<KitchenOrderCard> other = view->cards()[0];
+    QPointer<QWidget> otherRow = other->findChild<QWidget*>("kitchenLine");
+    view->controller().handleOrders({kitchenOrder("a", "Table 1"), twoLineOrder(1, true, true)});
+    settle();
+    ASSERT_EQ(view->cards().size(), 2);
+    ASSERT_EQ(view->cards()[0], card.data());
+    ASSERT_EQ(view->cards()[1], other.data());
+    ASSERT_NE(visibleChild("kitchenCardHeader"), nullptr);
+    EXPECT_NE(visibleChild("kitchenCardHeader"), header.data());
+    EXPECT_NE(visibleChild("kitchenPriorityRibbon"), nullptr);
+    EXPECT_EQ(visibleChild("kitchenSerial"), nullptr);
+    EXPECT_EQ(rows(), after);
+    EXPECT_FALSE(otherRow.isNull());
+    auto* serial = other->findChild<QLabel*>("kitchenSerial");
+    ASSERT_NE(serial, nullptr);
+    EXPECT_EQ(serial->text(), "2");
+
+    // Another line changes what the card is made of: it is drawn again with three rows.
+    Map data{{"name", "Table 5"},
+             {"items", Value(Array{Value(Map{{"name", "Dal"}, {"qty", 1}, {"itemId", "dal"}}),
+                                   Value(Map{{"name", "Rice"}, {"qty", 1}, {"itemId", "rice"}}),
+                                   Value(Map{{"name", "Naan"}, {"qty", 2}, {"itemId", "naan"}})})}};
+    view->controller().handleOrders({kitchenOrder("a", "Table 1"), TableOrder::decode("e", data)});
+    settle();
+    EXPECT_EQ(rows().size(), 3);
 }
 
 TEST_F(KitchenOrdersViewTest, EmptyStatesAndServedTab) {

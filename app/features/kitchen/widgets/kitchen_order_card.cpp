@@ -30,7 +30,17 @@ namespace velmora {
 
 namespace {
 
+// Rendered once per file, size and tint: a card's header is built again on every change it shows.
 QPixmap svgPixmap(const QString& file, const QSize& size, const QColor& tint = {}) {
+    static QHash<QString, QPixmap> rendered;
+    const QString key = QStringLiteral("%1|%2x%3|%4")
+                            .arg(file)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(tint.isValid() ? tint.name(QColor::HexArgb) : QString());
+    if (const auto found = rendered.constFind(key); found != rendered.cend()) {
+        return *found;
+    }
     QFile source(bundledAssetsDir() + QStringLiteral("/images/") + file);
     QByteArray svg = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
     if (tint.isValid()) {
@@ -46,6 +56,7 @@ QPixmap svgPixmap(const QString& file, const QSize& size, const QColor& tint = {
         renderer.render(&painter);
     }
     pixmap.setDevicePixelRatio(ratio);
+    rendered.insert(key, pixmap);
     return pixmap;
 }
 
@@ -192,12 +203,66 @@ KitchenOrderCard::KitchenOrderCard(KitchenCardState state, KitchenCardActions ac
 
 KitchenOrderCard::~KitchenOrderCard() = default;
 
+bool KitchenOrderCard::RowSlot::sameDrawing(const RowSlot& other) const {
+    return line == other.line && docId == other.docId && tint == other.tint &&
+           selecting == other.selecting && selected == other.selected &&
+           pendingCount == other.pendingCount;
+}
+
+QString KitchenOrderCard::structureKey() const {
+    // A delivery-platform card (its body, status and screenshot) is simply built anew.
+    if (m_state.isZomato()) {
+        return u'z' + m_state.signature();
+    }
+    QString text;
+    text.reserve(128);
+    auto flag = [&text](bool on) { text += on ? u'1' : u'0'; };
+    text += m_state.round ? u'r' : u't';
+    flag(m_state.compact);
+    flag(m_state.servedTab);
+    flag(m_state.admin);
+    flag(m_actions.selection && m_actions.selection->isSelectionModeFor(m_state.docId()));
+    auto addRound = [&](const TableGroup& r) {
+        text += u'#' + r.groupKey + u'|' + QString::number(r.items.isEmpty()) + u'|';
+        flag(m_state.delayedKeys.contains(r.groupKey));
+    };
+    if (m_state.round) {
+        addRound(*m_state.round);
+    } else if (m_state.table) {
+        for (const TableGroup& r : m_state.table->rounds) {
+            addRound(r);
+        }
+    }
+    return text;
+}
+
+QString KitchenOrderCard::headerKey() const {
+    // The serial number is set in place.
+    QString text = m_state.name() + u'|';
+    auto flag = [&text](bool on) { text += on ? u'1' : u'0'; };
+    for (bool on : {m_state.compact, m_state.isZomato(), m_state.isPaid(), m_state.priority(),
+                    m_state.anyDelayed(), m_state.canMarkDelivered, bool(m_actions.onServeOrder),
+                    m_state.voice && bool(m_actions.onSpeak)}) {
+        flag(on);
+    }
+    if (m_state.round) {
+        flag(m_state.round->items.isEmpty());
+    }
+    return text;
+}
+
 void KitchenOrderCard::setState(KitchenCardState state, KitchenCardActions actions) {
     m_state = std::move(state);
     m_actions = std::move(actions);
+    if (layout() && structureKey() == m_structureKey) {
+        updateInPlace();
+        return;
+    }
     m_times.clear();
+    m_rows.clear();
+    m_header = nullptr;
+    m_serial = nullptr;
     m_lineArea = nullptr;
-    setGraphicsEffect(nullptr);
     delete layout();
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     m_heightForWidth.clear();
@@ -210,10 +275,13 @@ void KitchenOrderCard::build() {
     const bool delayed = m_state.anyDelayed();
     const QColor header =
         KitchenTheme::headerForOrderTable(m_state.name(), m_state.isZomato(), delayed);
+    m_structureKey = structureKey();
+    m_headerKey = headerKey();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);
     layout->setSpacing(0);
-    layout->addWidget(buildHeader(header));
+    m_header = buildHeader(header);
+    layout->addWidget(m_header);
 
     // The delivery-platform body stands in for the lines when the order has a screenshot.
     const TableGroup* zomatoRound = nullptr;
@@ -268,7 +336,15 @@ void KitchenOrderCard::applyFrame(const QColor& header) {
     const int inset = static_cast<int>(std::ceil(width));
     layout()->setContentsMargins(inset, inset, inset, 8);
     update();
-    if (highlight && !m_state.compact) {
+    const QColor glowColor = m_state.priority() ? KitchenTheme::priority : header;
+    const QString glowKey =
+        highlight && !m_state.compact ? glowColor.name(QColor::HexArgb) : QString();
+    if (glowKey == m_glowKey && (glowKey.isEmpty() || graphicsEffect())) {
+        return;
+    }
+    m_glowKey = glowKey;
+    setGraphicsEffect(nullptr);
+    if (!glowKey.isEmpty()) {
         auto* glow = new QGraphicsDropShadowEffect(this);
         QColor color = m_state.priority() ? KitchenTheme::priority : header;
         color.setAlphaF(0.32);
@@ -334,10 +410,18 @@ QWidget* KitchenOrderCard::buildHeader(const QColor& color) {
         button->setAutoRaise(true);
         button->setStyleSheet(
             QStringLiteral("QToolButton { color: %1; border: none; }").arg(title.name()));
-        auto onSpeak = m_actions.onSpeak;
-        connect(button, &QToolButton::clicked, this, [onSpeak, spoken] {
-            if (!spoken.isEmpty()) {
-                onSpeak(spoken);
+        // The lines are read when tapped: rows change in place without a new header.
+        connect(button, &QToolButton::clicked, this, [this] {
+            QList<OrderLine> lines;
+            if (m_state.round) {
+                lines = m_state.round->items;
+            } else if (m_state.table) {
+                for (const TableGroup& r : m_state.table->rounds) {
+                    lines.append(r.items);
+                }
+            }
+            if (!lines.isEmpty() && m_actions.onSpeak) {
+                m_actions.onSpeak(lines);
             }
         });
         row->addWidget(button);
@@ -353,6 +437,7 @@ QWidget* KitchenOrderCard::buildHeader(const QColor& color) {
             serial->styleSheet() +
             QStringLiteral("QLabel { background: white; border-radius: %1px; }").arg(size / 2));
         row->addWidget(serial);
+        m_serial = serial;
     }
     if (m_state.isPaid()) {
         auto* paid = new QLabel(QStringLiteral("PAID"), header);
@@ -450,12 +535,15 @@ void KitchenOrderCard::buildLineArea() {
     m_times.removeIf([this](const std::pair<QLabel*, qint64>& entry) {
         return m_lineArea->isAncestorOf(entry.first);
     });
+    m_rows.clear();
+    m_roundAnchors.clear();
     delete m_lineArea->layout();
     qDeleteAll(m_lineArea->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     auto* column = new QVBoxLayout(m_lineArea);
     column->setContentsMargins(m_state.compact ? 6 : 10, 6, m_state.compact ? 6 : 10, 0);
     column->setSpacing(2);
     if (m_state.round) {
+        m_roundAnchors.append(nullptr);
         addRoundRows(column, *m_state.round);
     } else {
         bool first = true;
@@ -486,6 +574,7 @@ void KitchenOrderCard::buildLineArea() {
             time->setPalette(palette);
             m_times.append({time, round.createdAtMs});
             column->addWidget(time);
+            m_roundAnchors.append(time);
             addRoundRows(column, round);
         }
     }
@@ -502,49 +591,199 @@ void KitchenOrderCard::buildLineArea() {
 }
 
 void KitchenOrderCard::addRoundRows(QLayout* layout, const TableGroup& round) {
-    TableItemSelectionController* selection = m_actions.selection;
-    const bool selecting = selection && selection->isSelectionModeFor(round.docId);
-    const bool delayed = m_state.delayedKeys.contains(round.groupKey);
-    const bool blinkOn = m_state.delayedBlinkingKeys.contains(round.groupKey);
     for (const OrderLine& line : round.items) {
-        OrderItemRow::Options options;
-        options.item = line;
-        options.docId = round.docId;
-        options.selectionController = selection;
-        options.selectionActive = selecting;
-        options.lineSelected =
-            selection && selection->isSelected(TableItemKey::forLine(round.docId, line));
-        options.rowStyle = OrderItemRowStyle::kitchen;
-        options.allowServedSelection = m_state.servedTab;
-        if (!line.isServed() && !m_state.preparationView && !m_state.servedTab) {
-            const int count = m_state.pendingCounts.value(line.name(), 0);
-            if (count >= 2 && m_actions.onPendingTap) {
-                options.crossTablePendingCount = count;
-                const QString name = line.name();
-                auto onTap = m_actions.onPendingTap;
-                options.onCrossTablePendingTap = [onTap, name] { onTap(name); };
+        RowSlot slot = rowFor(round, line);
+        slot.holder = buildRow(slot);
+        layout->addWidget(slot.holder);
+        m_rows.append(std::move(slot));
+    }
+}
+
+KitchenOrderCard::RowSlot KitchenOrderCard::rowFor(const TableGroup& round,
+                                                   const OrderLine& line) const {
+    TableItemSelectionController* selection = m_actions.selection;
+    RowSlot slot;
+    slot.id = kitchen_board::lineId(round.docId, line);
+    slot.roundKey = round.groupKey;
+    slot.line = line;
+    slot.docId = round.docId;
+    slot.selecting = selection && selection->isSelectionModeFor(round.docId);
+    slot.selected = selection && selection->isSelected(TableItemKey::forLine(round.docId, line));
+    if (!line.isServed() && !m_state.preparationView && !m_state.servedTab &&
+        m_actions.onPendingTap) {
+        const int count = m_state.pendingCounts.value(line.name(), 0);
+        slot.pendingCount = count >= 2 ? count : 0;
+    }
+    if (m_state.highlights.contains(slot.id)) {
+        slot.tint = QStringLiteral("highlight");
+    } else if (m_state.delayedKeys.contains(round.groupKey) && !line.isServed()) {
+        slot.tint = m_state.delayedBlinkingKeys.contains(round.groupKey)
+                        ? QStringLiteral("delayedBlink")
+                        : QStringLiteral("delayed");
+    }
+    return slot;
+}
+
+QWidget* KitchenOrderCard::buildRow(const RowSlot& slot) {
+    OrderItemRow::Options options;
+    options.item = slot.line;
+    options.docId = slot.docId;
+    options.selectionController = m_actions.selection;
+    options.selectionActive = slot.selecting;
+    options.lineSelected = slot.selected;
+    options.rowStyle = OrderItemRowStyle::kitchen;
+    options.allowServedSelection = m_state.servedTab;
+    if (slot.pendingCount > 0) {
+        options.crossTablePendingCount = slot.pendingCount;
+        const QString name = slot.line.name();
+        auto onTap = m_actions.onPendingTap;
+        options.onCrossTablePendingTap = [onTap, name] { onTap(name); };
+    }
+    QColor tint;
+    if (slot.tint == u"highlight") {
+        tint = KitchenTheme::highlightedLine;
+    } else if (slot.tint == u"delayedBlink") {
+        tint = KitchenTheme::delayedLineBlink;
+    } else if (slot.tint == u"delayed") {
+        tint = KitchenTheme::delayedLine;
+    }
+    auto* holder = new PaintedPanel(tint, 8, false, m_lineArea);
+    holder->setObjectName(QStringLiteral("kitchenLine"));
+    holder->setProperty("lineId", slot.id);
+    if (!slot.tint.isEmpty()) {
+        holder->setProperty("tint", slot.tint);
+    }
+    auto* inner = new QVBoxLayout(holder);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->addWidget(new OrderItemRow(std::move(options), holder));
+    return holder;
+}
+
+bool KitchenOrderCard::updateRoundRows(const TableGroup& round, QWidget* anchor,
+                                       QList<RowSlot>& old, QList<RowSlot>& rows) {
+    auto* column = static_cast<QBoxLayout*>(m_lineArea->layout());
+    // A row may be taken out from inside its own tap: it goes once the event is done.
+    auto drop = [column](QWidget* holder) {
+        column->removeWidget(holder);
+        holder->hide();
+        holder->deleteLater();
+    };
+    // This round's old rows lead `old` (rounds keep their order in a card of the same make).
+    qsizetype ownRows = 0;
+    while (ownRows < old.size() && old[ownRows].roundKey == round.groupKey) {
+        ++ownRows;
+    }
+    QList<RowSlot> mine = old.mid(0, ownRows);
+    old.remove(0, ownRows);
+    bool changed = false;
+    const int base = anchor ? column->indexOf(anchor) + 1 : 0;
+    qsizetype next = 0; // the first old row not yet matched
+    int position = 0;
+    for (const OrderLine& line : round.items) {
+        RowSlot slot = rowFor(round, line);
+        qsizetype match = next;
+        while (match < mine.size() && mine[match].id != slot.id) {
+            ++match;
+        }
+        if (match < mine.size()) {
+            for (qsizetype gone = next; gone < match; ++gone) {
+                drop(mine[gone].holder);
+                changed = true;
+            }
+            next = match + 1;
+            RowSlot& kept = mine[match];
+            if (kept.sameDrawing(slot)) {
+                rows.append(std::move(kept));
+            } else {
+                slot.holder = buildRow(slot);
+                delete column->replaceWidget(kept.holder, slot.holder);
+                kept.holder->hide();
+                kept.holder->deleteLater();
+                slot.holder->show();
+                rows.append(std::move(slot));
+                changed = true;
+            }
+        } else {
+            slot.holder = buildRow(slot);
+            column->insertWidget(base + position, slot.holder);
+            slot.holder->show();
+            rows.append(std::move(slot));
+            changed = true;
+        }
+        ++position;
+    }
+    for (qsizetype gone = next; gone < mine.size(); ++gone) {
+        drop(mine[gone].holder);
+        changed = true;
+    }
+    return changed;
+}
+
+void KitchenOrderCard::updateInPlace() {
+    const int width = this->width();
+    const int heightBefore = heightForWidth(width);
+    bool changed = false;
+    const QColor header =
+        KitchenTheme::headerForOrderTable(m_state.name(), m_state.isZomato(), m_state.anyDelayed());
+    if (const QString key = headerKey(); key != m_headerKey) {
+        m_serial = nullptr;
+        QWidget* rebuilt = buildHeader(header);
+        delete layout()->replaceWidget(m_header, rebuilt);
+        // The header may be replaced from inside its own tap: it goes once the event is done.
+        m_header->hide();
+        m_header->deleteLater();
+        rebuilt->show();
+        m_header = rebuilt;
+        m_headerKey = key;
+        changed = true;
+    } else if (m_serial) {
+        m_serial->setText(QString::number(m_state.serial));
+    }
+    applyFrame(header);
+    if (m_lineArea) {
+        QList<RowSlot> old = std::move(m_rows);
+        QList<RowSlot> rows;
+        rows.reserve(old.size());
+        qsizetype r = 0;
+        auto update = [&](const TableGroup& round) {
+            QWidget* anchor = r < m_roundAnchors.size() ? m_roundAnchors[r] : nullptr;
+            ++r;
+            if (updateRoundRows(round, anchor, old, rows)) {
+                changed = true;
+            }
+        };
+        if (m_state.round) {
+            update(*m_state.round);
+        } else if (m_state.table) {
+            for (const TableGroup& round : m_state.table->rounds) {
+                update(round);
             }
         }
-        QColor tint;
-        QString tintName;
-        const QString id = kitchen_board::lineId(round.docId, line);
-        if (m_state.highlights.contains(id)) {
-            tint = KitchenTheme::highlightedLine;
-            tintName = QStringLiteral("highlight");
-        } else if (delayed && !line.isServed()) {
-            tint = blinkOn ? KitchenTheme::delayedLineBlink : KitchenTheme::delayedLine;
-            tintName = blinkOn ? QStringLiteral("delayedBlink") : QStringLiteral("delayed");
+        m_rows = std::move(rows);
+    }
+    // The times follow their rounds' earliest lines.
+    for (auto& [label, atMs] : m_times) {
+        if (m_state.round) {
+            atMs = m_state.round->createdAtMs;
+        } else if (const qsizetype r = m_roundAnchors.indexOf(label);
+                   r >= 0 && r < m_state.table->rounds.size()) {
+            atMs = m_state.table->rounds[r].createdAtMs;
         }
-        auto* holder = new PaintedPanel(tint, 8, false, m_lineArea);
-        holder->setObjectName(QStringLiteral("kitchenLine"));
-        holder->setProperty("lineId", id);
-        if (!tintName.isEmpty()) {
-            holder->setProperty("tint", tintName);
-        }
-        auto* inner = new QVBoxLayout(holder);
-        inner->setContentsMargins(0, 0, 0, 0);
-        inner->addWidget(new OrderItemRow(std::move(options), holder));
-        layout->addWidget(holder);
+    }
+    refreshTimes();
+    if (!changed) {
+        return;
+    }
+    // The card's own layout places the new parts; the board lays out again only when the
+    // card's height changed.
+    if (m_lineArea) {
+        m_lineArea->updateGeometry();
+    }
+    layout()->invalidate();
+    m_heightForWidth.clear();
+    m_sizeHint = QSize();
+    if (heightForWidth(width) != heightBefore) {
+        updateGeometry();
     }
 }
 

@@ -81,9 +81,8 @@ public:
 
     static constexpr int kLongPressMs = 600;
 
-    // A card's content is fixed once built (a selection rebuilds only its line area), so its
-    // height for a width is worked out once; a board of many cards lays out without asking every
-    // card's rows again.
+    // A card's height for a width is worked out once per content (a new state or a selection
+    // clears it); a board of many cards lays out without asking every card's rows again.
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
@@ -96,17 +95,50 @@ protected:
 
 private:
     void stopLongPress();
+    // One line row as drawn: what it shows beside the line itself.
+    struct RowSlot {
+        QWidget* holder = nullptr;
+        QString id;       // the line's id
+        QString roundKey; // its round's key
+        OrderLine line;
+        QString docId;
+        QString tint;
+        bool selecting = false;
+        bool selected = false;
+        int pendingCount = 0;
+        bool sameDrawing(const RowSlot& other) const;
+    };
+
     void build();
     void buildLineArea();
+    // What the card is made of apart from its header and its line rows; a state that differs in
+    // it is built anew.
+    QString structureKey() const;
+    QString headerKey() const;
+    // Draws a state of the same structure in place: header, frame, changed rows and times.
+    void updateInPlace();
     QWidget* buildHeader(const QColor& color);
     QWidget* buildTimeBar(qint64 atMs, bool delayed);
     QWidget* buildZomatoBody(const TableGroup& round);
     void addRoundRows(QLayout* layout, const TableGroup& round);
+    RowSlot rowFor(const TableGroup& round, const OrderLine& line) const;
+    QWidget* buildRow(const RowSlot& slot);
+    // Brings one round's rows to its lines: rows of lines gone are taken out, rows of new lines
+    // put in place, changed rows replaced; `rows` receives them in order.
+    bool updateRoundRows(const TableGroup& round, QWidget* anchor, QList<RowSlot>& old,
+                         QList<RowSlot>& rows);
     void applyFrame(const QColor& header);
 
     KitchenCardState m_state;
     KitchenCardActions m_actions;
+    QWidget* m_header = nullptr;
+    QLabel* m_serial = nullptr;
     QWidget* m_lineArea = nullptr;
+    QList<RowSlot> m_rows;          // the line area's rows in order
+    QList<QWidget*> m_roundAnchors; // per round, what its rows follow (none: the area's top)
+    QString m_structureKey;
+    QString m_headerKey;
+    QString m_glowKey;
     QList<std::pair<QLabel*, qint64>> m_times;
     QTimer m_longPress;
     mutable QHash<int, int> m_heightForWidth;
