@@ -13,6 +13,7 @@
 #include "platform/ui/app_lifecycle.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/masonry_layout.h"
+#include "platform/ui/pull_to_refresh.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,7 +31,6 @@ namespace velmora {
 namespace {
 
 const QString kLog = QStringLiteral("KitchenOrdersListView");
-constexpr int kPullToRefreshPx = 80;
 const QColor kTabBlue(0x34, 0x98, 0xDB);
 
 QToolButton* barButton(AppIcon icon, const QString& tooltip, const QString& objectName,
@@ -131,7 +131,7 @@ KitchenOrdersView::KitchenOrdersView(QWidget* parent)
     column->addWidget(m_cardsHolder);
     column->addStretch(1);
     m_scroll->setWidget(content);
-    m_scroll->viewport()->installEventFilter(this);
+    new ui::PullToRefresh(m_scroll, [this] { runDetached(m_controller->refresh(), kLog); });
     body->addWidget(m_scroll, 1);
     m_bottomBarSlot = new QVBoxLayout;
     m_bottomBarSlot->setContentsMargins(0, 0, 0, 0);
@@ -656,25 +656,6 @@ void KitchenOrdersView::serveOrder(const QString& name, const QString& docId) {
 void KitchenOrdersView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     rebuild();
-}
-
-bool KitchenOrdersView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_scroll->viewport()) {
-        // Pull-to-refresh: a drag down from the top of the board.
-        if (event->type() == QEvent::MouseButtonPress) {
-            m_pullStartY = m_scroll->verticalScrollBar()->value() == 0
-                               ? static_cast<QMouseEvent*>(event)->position().toPoint().y()
-                               : -1;
-        } else if (event->type() == QEvent::MouseButtonRelease && m_pullStartY >= 0) {
-            const int pulled =
-                static_cast<QMouseEvent*>(event)->position().toPoint().y() - m_pullStartY;
-            m_pullStartY = -1;
-            if (pulled >= kPullToRefreshPx) {
-                runDetached(m_controller->refresh(), kLog);
-            }
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace velmora

@@ -69,7 +69,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildAppBar();
@@ -111,7 +110,6 @@ private:
     QString m_barState;
     bool m_listMode = false;
     int m_builtLastTime = 0;
-    int m_pullStartY = -1;
 };
 
 } // namespace velmora

@@ -21,6 +21,7 @@
 #include "platform/ui/masonry_layout.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/service_registry.h"
 
 #include <QCheckBox>
@@ -39,7 +40,6 @@ namespace velmora {
 namespace {
 
 const QString kLog = QStringLiteral("TableDashboardView");
-constexpr int kPullToRefreshPx = 80;
 const QList<DashboardTab> kTabs{DashboardTab::all, DashboardTab::tables, DashboardTab::takeAway,
                                 DashboardTab::zomato};
 
@@ -135,7 +135,7 @@ TableDashboardView::TableDashboardView(QWidget* parent)
     m_contentLayout->addWidget(m_cardsHolder);
     m_contentLayout->addStretch(1);
     m_scroll->setWidget(m_content);
-    m_scroll->viewport()->installEventFilter(this);
+    new ui::PullToRefresh(m_scroll, [this] { runDetached(m_controller->refresh(), kLog); });
     layout->addWidget(m_scroll, 1);
 
     m_actionButton = new QPushButton(this);
@@ -600,25 +600,6 @@ void TableDashboardView::placeActionButton() {
 void TableDashboardView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     rebuild();
-}
-
-bool TableDashboardView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_scroll->viewport()) {
-        // Pull-to-refresh: a drag down from the top of the board.
-        if (event->type() == QEvent::MouseButtonPress) {
-            m_pullStartY = m_scroll->verticalScrollBar()->value() == 0
-                               ? static_cast<QMouseEvent*>(event)->position().toPoint().y()
-                               : -1;
-        } else if (event->type() == QEvent::MouseButtonRelease && m_pullStartY >= 0) {
-            const int pulled =
-                static_cast<QMouseEvent*>(event)->position().toPoint().y() - m_pullStartY;
-            m_pullStartY = -1;
-            if (pulled >= kPullToRefreshPx) {
-                runDetached(m_controller->refresh(), kLog);
-            }
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace velmora

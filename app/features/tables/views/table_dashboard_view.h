@@ -51,7 +51,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildAppBar();
@@ -87,7 +86,6 @@ private:
     int m_filterIconState = -1;
     bool m_listMode = false;
     int m_builtLastTime = 0;
-    int m_pullStartY = -1;
 };
 
 } // namespace velmora
