@@ -13,4 +13,25 @@ void deleteLayoutItems(QLayout* layout, int keep) {
     }
 }
 
+LayoutPause::LayoutPause(QWidget* widget)
+    : m_inner(widget ? widget->layout() : nullptr) {
+    for (QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (QLayout* layout = w->layout(); layout && layout->isEnabled()) {
+            layout->setEnabled(false);
+            m_paused.append(layout);
+        }
+    }
+}
+
+LayoutPause::~LayoutPause() {
+    for (const QPointer<QLayout>& layout : m_paused) {
+        if (layout) {
+            layout->setEnabled(true);
+        }
+    }
+    if (m_inner) {
+        m_inner->invalidate();
+    }
+}
+
 } // namespace velmora::ui

@@ -62,11 +62,26 @@ bool MasonryLayout::hasHeightForWidth() const {
     return true;
 }
 
+void MasonryLayout::invalidate() {
+    m_heights.clear();
+    m_sizeHint = QSize();
+    m_applied = QRect();
+    QLayout::invalidate();
+}
+
 int MasonryLayout::heightForWidth(int width) const {
-    return arrange(QRect(0, 0, width, 0), false);
+    if (const auto found = m_heights.constFind(width); found != m_heights.cend()) {
+        return *found;
+    }
+    const int height = arrange(QRect(0, 0, width, 0), false);
+    m_heights.insert(width, height);
+    return height;
 }
 
 QSize MasonryLayout::sizeHint() const {
+    if (m_sizeHint.isValid()) {
+        return m_sizeHint;
+    }
     const QMargins m = contentsMargins();
     int widest = 0;
     for (QLayoutItem* item : m_items) {
@@ -74,7 +89,8 @@ QSize MasonryLayout::sizeHint() const {
     }
     const int columns = columnCountForWidth(widest * m_columns);
     const int width = widest * columns + spacing() * (columns - 1) + m.left() + m.right();
-    return {width, heightForWidth(width)};
+    m_sizeHint = QSize(width, heightForWidth(width));
+    return m_sizeHint;
 }
 
 QSize MasonryLayout::minimumSize() const {
@@ -88,7 +104,11 @@ QSize MasonryLayout::minimumSize() const {
 
 void MasonryLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
-    arrange(rect, true);
+    if (rect == m_applied) {
+        return;
+    }
+    m_applied = rect;
+    m_heights.insert(rect.width(), arrange(rect, true));
 }
 
 int MasonryLayout::arrange(const QRect& rect, bool apply) const {
@@ -98,10 +118,14 @@ int MasonryLayout::arrange(const QRect& rect, bool apply) const {
     const int columns = columnCountForWidth(rect.width());
     const int columnWidth = std::max(1, (area.width() - gap * (columns - 1)) / columns);
     QList<int> bottoms(columns, 0);
-    m_placedColumns.clear();
+    if (apply) {
+        m_placedColumns.clear();
+    }
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty()) {
-            m_placedColumns.append(-1);
+            if (apply) {
+                m_placedColumns.append(-1);
+            }
             continue;
         }
         const int column =
@@ -113,7 +137,9 @@ int MasonryLayout::arrange(const QRect& rect, bool apply) const {
                                     area.top() + bottoms[column], columnWidth, height));
         }
         bottoms[column] += height + gap;
-        m_placedColumns.append(column);
+        if (apply) {
+            m_placedColumns.append(column);
+        }
     }
     const int tallest = *std::max_element(bottoms.begin(), bottoms.end());
     return m.top() + m.bottom() + std::max(0, tallest - gap);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QLayout>
 #include <QList>
 
@@ -13,7 +14,9 @@ namespace velmora::ui {
 // layout is given.
 //
 // Height for width: an item's height is its heightForWidth(column width) when it has one, else its
-// size hint's height.
+// size hint's height. Heights, the size hint and the placing are kept until the layout is
+// invalidated (an item's updateGeometry() does so), so a board of many items is not measured
+// again on every pass of one layout run.
 class MasonryLayout : public QLayout {
 public:
     explicit MasonryLayout(QWidget* parent = nullptr);
@@ -36,6 +39,7 @@ public:
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     void setGeometry(const QRect& rect) override;
+    void invalidate() override;
 
 private:
     int arrange(const QRect& rect, bool apply) const;
@@ -44,6 +48,9 @@ private:
     int m_columns = 2;
     std::function<int(int)> m_columnsForWidth;
     mutable QList<int> m_placedColumns;
+    mutable QHash<int, int> m_heights; // layout width -> height
+    mutable QSize m_sizeHint;
+    QRect m_applied; // the rectangle the items were last placed in
 };
 
 } // namespace velmora::ui

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QWidget>
 
 namespace velmora::ui {
@@ -51,6 +52,42 @@ TEST(MasonryLayoutTest, ColumnCountFollowsTheWidth) {
     layout->setGeometry(QRect(0, 0, 601, 80));
     EXPECT_EQ(layout->placedColumns(), (QList<int>{0, 1, 2, 0, 1, 2}));
     EXPECT_EQ(layout->itemAt(4)->geometry().topLeft(), QPoint(200, 40));
+}
+
+// Heights and places are kept between passes; an item that changes its height, or one shown or
+// hidden, places the board again.
+TEST(MasonryLayoutTest, AChangedItemPlacesTheBoardAgain) {
+    QWidget host;
+    auto* layout = new MasonryLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->setColumnCount(2);
+    QWidget* a = box(&host, 100);
+    QWidget* b = box(&host, 50);
+    QWidget* c = box(&host, 30);
+    for (QWidget* w : {a, b, c}) {
+        layout->addWidget(w);
+    }
+    host.resize(210, 400);
+    host.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(c->geometry(), QRect(110, 60, 100, 30));
+    EXPECT_EQ(layout->heightForWidth(210), 100);
+    EXPECT_EQ(layout->heightForWidth(310), 100); // a width the board is not placed at
+
+    b->setFixedHeight(120); // now taller than a: c goes below a
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(b->geometry(), QRect(110, 0, 100, 120));
+    EXPECT_EQ(c->geometry(), QRect(0, 110, 100, 30));
+    EXPECT_EQ(layout->heightForWidth(210), 140);
+    EXPECT_EQ(layout->heightForWidth(310), 140);
+    EXPECT_EQ(layout->placedColumns(), (QList<int>{0, 1, 0}));
+
+    a->hide();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(b->geometry(), QRect(0, 0, 100, 120));
+    EXPECT_EQ(c->geometry(), QRect(110, 0, 100, 30));
+    EXPECT_EQ(layout->heightForWidth(210), 120);
 }
 
 } // namespace

@@ -207,13 +207,13 @@ void KitchenOrdersView::setPendingCounts(std::function<int(const QString&)> coun
                                          std::function<void(const QString&)> onTap) {
     m_pendingCount = std::move(count);
     m_pendingTap = std::move(onTap);
-    m_signatures.clear();
+    m_redrawAll = true;
     rebuildCards();
 }
 
 void KitchenOrdersView::setSpeakAction(std::function<void(const QList<OrderLine>&)> speak) {
     m_speak = std::move(speak);
-    m_signatures.clear();
+    m_redrawAll = true;
     rebuildCards();
 }
 
@@ -471,14 +471,11 @@ void KitchenOrdersView::rebuildCards() {
                     [this](const QString& k) { return !m_cards.value(k).isNull(); })) {
         // The same cards in the same places: only the changed ones are drawn again, in place.
         for (KitchenCardState& state : states) {
-            const QString key = state.key();
-            const QString signature = state.signature();
-            QPointer<KitchenOrderCard>& card = m_cards[key];
-            if (m_signatures.value(key) == signature) {
+            KitchenOrderCard* card = m_cards.value(state.key());
+            if (!m_redrawAll && card->state().sameDrawing(state)) {
                 continue;
             }
             card->setState(std::move(state), actions);
-            m_signatures.insert(key, signature);
             ++m_builtLastTime;
         }
     } else {
@@ -513,24 +510,19 @@ void KitchenOrdersView::rebuildCards() {
                     it.value()->hide();
                     it.value()->deleteLater();
                 }
-                m_signatures.remove(it.key());
                 it = m_cards.erase(it);
             } else {
                 ++it;
             }
         }
         for (KitchenCardState& state : states) {
-            const QString key = state.key();
-            const QString signature = state.signature();
-            QPointer<KitchenOrderCard>& card = m_cards[key];
+            QPointer<KitchenOrderCard>& card = m_cards[state.key()];
             if (!card) {
                 card = new KitchenOrderCard(std::move(state), actions, m_cardsHolder);
-                m_signatures.insert(key, signature);
                 ++m_builtLastTime;
-            } else if (m_signatures.value(key) != signature) {
+            } else if (m_redrawAll || !card->state().sameDrawing(state)) {
                 // A card that moved or changed is drawn again in place.
                 card->setState(std::move(state), actions);
-                m_signatures.insert(key, signature);
                 ++m_builtLastTime;
             }
             layout->addWidget(card);
@@ -540,6 +532,8 @@ void KitchenOrdersView::rebuildCards() {
             list->addStretch(1);
         }
     }
+
+    m_redrawAll = false;
 
     // The empty state.
     const bool nothing = states.isEmpty() && !m_preparation;

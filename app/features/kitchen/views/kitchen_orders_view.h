@@ -104,7 +104,7 @@ private:
     std::function<void(const QString&)> m_pendingTap;
     std::function<void(const QList<OrderLine>&)> m_speak;
     QHash<QString, QPointer<KitchenOrderCard>> m_cards;
-    QHash<QString, QString> m_signatures;
+    bool m_redrawAll = false; // the cards' actions changed: every card is drawn again once
     QString m_layoutIdentity;
     QStringList m_shownKeys;
     QString m_barState;

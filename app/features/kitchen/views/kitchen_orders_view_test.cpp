@@ -158,6 +158,7 @@ TEST_F(KitchenOrdersViewTest, ChangedCardRedrawsOnlyWhatChanged) {
     QPointer<QWidget> dalRow = before[0];
     QPointer<QWidget> riceRow = before[1];
     const int heightBefore = card->height();
+    const QRect riceGeometry = riceRow->geometry();
 
     // Serving Rice replaces its row alone; the header and the Dal row stay.
     view->controller().handleOrders({kitchenOrder("a", "Table 1"), twoLineOrder(1, true)});
@@ -174,8 +175,8 @@ TEST_F(KitchenOrdersViewTest, ChangedCardRedrawsOnlyWhatChanged) {
               kitchen_board::lineId("e", card->state().table->rounds.first().items[1]));
     EXPECT_TRUE(card->state().table->rounds.first().items[1].isServed());
     EXPECT_EQ(card->height(), heightBefore);
-    // The rows stand in order inside the card.
-    EXPECT_LT(after[0]->geometry().top(), after[1]->geometry().top());
+    // The new row stands where the old one stood.
+    EXPECT_EQ(after[1]->geometry(), riceGeometry);
 
     // Priority moves the order first and changes its header (ribbon in place of the serial
     // number); both cards keep their rows and the other one shows its new serial number.
@@ -201,9 +202,19 @@ TEST_F(KitchenOrdersViewTest, ChangedCardRedrawsOnlyWhatChanged) {
              {"items", Value(Array{Value(Map{{"name", "Dal"}, {"qty", 1}, {"itemId", "dal"}}),
                                    Value(Map{{"name", "Rice"}, {"qty", 1}, {"itemId", "rice"}}),
                                    Value(Map{{"name", "Naan"}, {"qty", 2}, {"itemId", "naan"}})})}};
+    const int heightWithTwo = card->height();
     view->controller().handleOrders({kitchenOrder("a", "Table 1"), TableOrder::decode("e", data)});
     settle();
-    EXPECT_EQ(rows().size(), 3);
+    const QList<QWidget*> three = rows();
+    ASSERT_EQ(three.size(), 3);
+    // The card grows by the new row, the rows one below the other inside it.
+    EXPECT_GT(card->height(), heightWithTwo);
+    for (int i = 1; i < three.size(); ++i) {
+        EXPECT_GE(three[i]->geometry().top(), three[i - 1]->geometry().bottom());
+        EXPECT_EQ(three[i]->height(), three[0]->height());
+    }
+    const QRect last(three.last()->mapTo(card, QPoint(0, 0)), three.last()->size());
+    EXPECT_TRUE(card->rect().contains(last));
 }
 
 TEST_F(KitchenOrdersViewTest, EmptyStatesAndServedTab) {

@@ -10,6 +10,7 @@
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
 #include "platform/common/clock.h"
+#include "platform/ui/layout_items.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -24,6 +25,7 @@
 #include <QSvgRenderer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace velmora {
@@ -140,45 +142,31 @@ bool KitchenCardState::isZomato() const {
     return ZomatoOrderUtils::isZomatoOrderName(table->name);
 }
 
-QString KitchenCardState::signature() const {
-    QString text;
-    text.reserve(256);
-    auto flag = [&text](bool on) { text += on ? u'1' : u'0'; };
-    text += key() + u'|' + name() + u'|' + QString::number(serial) + u'|';
-    for (bool on : {firstUnpaid, compact, servedTab, voice, admin, canMarkDelivered,
-                    preparationView, blinking}) {
-        flag(on);
+bool KitchenCardState::sameDrawing(const KitchenCardState& other) const {
+    if (key() != other.key() || name() != other.name() || serial != other.serial ||
+        firstUnpaid != other.firstUnpaid || compact != other.compact ||
+        servedTab != other.servedTab || voice != other.voice || admin != other.admin ||
+        canMarkDelivered != other.canMarkDelivered || preparationView != other.preparationView ||
+        blinking != other.blinking || (blinking && blinkColor != other.blinkColor) ||
+        bool(round) != bool(other.round) || bool(table) != bool(other.table) ||
+        highlights != other.highlights || pendingCounts != other.pendingCounts ||
+        delayedKeys != other.delayedKeys || delayedBlinkingKeys != other.delayedBlinkingKeys) {
+        return false;
     }
-    if (blinking) {
-        text += blinkColor.name();
-    }
-    auto addRound = [&](const TableGroup& r) {
-        text += u'#' + r.groupKey + u'|' + r.signature + u'|' + QString::number(r.items.size()) +
-                u'|' + r.screenshotUrl + u'|' + r.zomatoStatus + u'|';
-        flag(r.isPaid);
-        flag(r.kitchenPriority);
-        flag(delayedKeys.contains(r.groupKey));
-        flag(delayedBlinkingKeys.contains(r.groupKey));
+    auto sameRound = [](const TableGroup& a, const TableGroup& b) {
+        return a.groupKey == b.groupKey && a.signature == b.signature &&
+               a.items.size() == b.items.size() && a.screenshotUrl == b.screenshotUrl &&
+               a.zomatoStatus == b.zomatoStatus && a.isPaid == b.isPaid &&
+               a.kitchenPriority == b.kitchenPriority;
     };
     if (round) {
-        addRound(*round);
-    } else if (table) {
-        for (const TableGroup& r : table->rounds) {
-            addRound(r);
-        }
+        return sameRound(*round, *other.round);
     }
-    if (!highlights.isEmpty() || !pendingCounts.isEmpty()) {
-        QStringList marks;
-        for (auto it = highlights.cbegin(); it != highlights.cend(); ++it) {
-            marks.append(it.key() + u'=' + QString::number(static_cast<int>(it.value())));
-        }
-        for (auto it = pendingCounts.cbegin(); it != pendingCounts.cend(); ++it) {
-            marks.append(it.key() + u'#' + QString::number(it.value()));
-        }
-        marks.sort();
-        text += u'|' + marks.join(u',');
+    if (table) {
+        return std::equal(table->rounds.cbegin(), table->rounds.cend(),
+                          other.table->rounds.cbegin(), other.table->rounds.cend(), sameRound);
     }
-    return text;
+    return true;
 }
 
 KitchenOrderCard::KitchenOrderCard(KitchenCardState state, KitchenCardActions actions,
@@ -210,10 +198,6 @@ bool KitchenOrderCard::RowSlot::sameDrawing(const RowSlot& other) const {
 }
 
 QString KitchenOrderCard::structureKey() const {
-    // A delivery-platform card (its body, status and screenshot) is simply built anew.
-    if (m_state.isZomato()) {
-        return u'z' + m_state.signature();
-    }
     QString text;
     text.reserve(128);
     auto flag = [&text](bool on) { text += on ? u'1' : u'0'; };
@@ -254,7 +238,8 @@ QString KitchenOrderCard::headerKey() const {
 void KitchenOrderCard::setState(KitchenCardState state, KitchenCardActions actions) {
     m_state = std::move(state);
     m_actions = std::move(actions);
-    if (layout() && structureKey() == m_structureKey) {
+    // A delivery-platform card (its body, status and screenshot) is simply built anew.
+    if (layout() && !m_state.isZomato() && structureKey() == m_structureKey) {
         updateInPlace();
         return;
     }
@@ -720,9 +705,10 @@ bool KitchenOrderCard::updateRoundRows(const TableGroup& round, QWidget* anchor,
 }
 
 void KitchenOrderCard::updateInPlace() {
-    const int width = this->width();
-    const int heightBefore = heightForWidth(width);
     bool changed = false;
+    // Each new part shown would place the whole board again at once: the layouts stay off
+    // until all parts are in, then lay out once from the event loop.
+    std::optional<ui::LayoutPause> pause(std::in_place, m_lineArea ? m_lineArea : this);
     const QColor header =
         KitchenTheme::headerForOrderTable(m_state.name(), m_state.isZomato(), m_state.anyDelayed());
     if (const QString key = headerKey(); key != m_headerKey) {
@@ -761,6 +747,7 @@ void KitchenOrderCard::updateInPlace() {
         }
         m_rows = std::move(rows);
     }
+    pause.reset();
     // The times follow their rounds' earliest lines.
     for (auto& [label, atMs] : m_times) {
         if (m_state.round) {
@@ -774,17 +761,15 @@ void KitchenOrderCard::updateInPlace() {
     if (!changed) {
         return;
     }
-    // The card's own layout places the new parts; the board lays out again only when the
-    // card's height changed.
+    // The card's own layout places the new parts once the changes are in; the board measures
+    // this card again and the others from what it kept.
     if (m_lineArea) {
         m_lineArea->updateGeometry();
     }
     layout()->invalidate();
     m_heightForWidth.clear();
     m_sizeHint = QSize();
-    if (heightForWidth(width) != heightBefore) {
-        updateGeometry();
-    }
+    updateGeometry();
 }
 
 int KitchenOrderCard::heightForWidth(int width) const {

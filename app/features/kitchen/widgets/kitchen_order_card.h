@@ -45,8 +45,8 @@ struct KitchenCardState {
     bool priority() const;
     bool isZomato() const;
     bool anyDelayed() const { return !delayedKeys.isEmpty(); }
-    // Everything the card draws except the relative times.
-    QString signature() const;
+    // Whether the two states draw the same card, the relative times aside.
+    bool sameDrawing(const KitchenCardState& other) const;
 };
 
 // What a card's controls start.
