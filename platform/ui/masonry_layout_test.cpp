@@ -14,21 +14,30 @@ QWidget* box(QWidget* parent, int height) {
     return w;
 }
 
-TEST(MasonryLayoutTest, EachItemGoesBelowTheShortestColumn) {
-    QWidget host;
+// Two columns 10 apart, without margins, with boxes of these heights.
+MasonryLayout* twoColumns(QWidget& host, QList<int> heights) {
     auto* layout = new MasonryLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     layout->setColumnCount(2);
-    QWidget* a = box(&host, 100);
-    QWidget* b = box(&host, 50);
-    QWidget* c = box(&host, 30);
-    QWidget* hidden = box(&host, 500);
-    QWidget* d = box(&host, 20);
-    for (QWidget* w : {a, b, c, hidden, d}) {
-        layout->addWidget(w);
+    for (int height : heights) {
+        layout->addWidget(box(&host, height));
     }
-    hidden->hide();
+    return layout;
+}
+
+QWidget* boxAt(MasonryLayout* layout, int index) {
+    return layout->itemAt(index)->widget();
+}
+
+TEST(MasonryLayoutTest, EachItemGoesBelowTheShortestColumn) {
+    QWidget host;
+    MasonryLayout* layout = twoColumns(host, {100, 50, 30, 500, 20});
+    QWidget* a = boxAt(layout, 0);
+    QWidget* b = boxAt(layout, 1);
+    QWidget* c = boxAt(layout, 2);
+    QWidget* d = boxAt(layout, 4);
+    boxAt(layout, 3)->hide();
     layout->setGeometry(QRect(0, 0, 210, 400));
     EXPECT_EQ(layout->placedColumns(), (QList<int>{0, 1, 1, -1, 1}));
     EXPECT_EQ(a->geometry(), QRect(0, 0, 100, 100));
@@ -58,16 +67,10 @@ TEST(MasonryLayoutTest, ColumnCountFollowsTheWidth) {
 // hidden, places the board again.
 TEST(MasonryLayoutTest, AChangedItemPlacesTheBoardAgain) {
     QWidget host;
-    auto* layout = new MasonryLayout(&host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    layout->setColumnCount(2);
-    QWidget* a = box(&host, 100);
-    QWidget* b = box(&host, 50);
-    QWidget* c = box(&host, 30);
-    for (QWidget* w : {a, b, c}) {
-        layout->addWidget(w);
-    }
+    MasonryLayout* layout = twoColumns(host, {100, 50, 30});
+    QWidget* a = boxAt(layout, 0);
+    QWidget* b = boxAt(layout, 1);
+    QWidget* c = boxAt(layout, 2);
     host.resize(210, 400);
     host.show();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
