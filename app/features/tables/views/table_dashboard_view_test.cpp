@@ -85,6 +85,48 @@ TEST_F(DashboardViewTest, ColumnsTabsAndTheAppBarFollowTheWidth) {
     EXPECT_EQ(view.findChild<QLabel*>("countPill")->text(), "1 orders");
 }
 
+// On the compact grid of a narrow page the name gives way: the badge, the total, the bill icon
+// and the FUTURE pill of an admin's scheduled take-away order show whole.
+TEST_F(DashboardViewTest, HeaderPillsShowWholeOnTheCompactGrid) {
+    UserProfile profile;
+    profile.uid = QStringLiteral("u1");
+    profile.role = QStringLiteral("Admin");
+    m_env.session().profile.set(profile);
+    Map tea = line("Tea", 0);
+    tea.insert("qty", 10);
+    putOrder("f", {{"name", "Take Away 4"},
+                   {"items", items({tea})},
+                   {"isFutureOrder", true},
+                   {"createdAt", Value(Timestamp{1, 0})}});
+    // A page in the window, as the shell holds it (a window of its own keeps its minimum width).
+    QWidget window;
+    window.resize(420, 860);
+    auto& view = *new TableDashboardView(&window);
+    view.setGeometry(0, 0, 420, 860);
+    window.show();
+    sync(view);
+    if (view.showsList()) {
+        view.findChild<QToolButton*>("layoutToggle")->click();
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view.cards().size(), 1);
+    const OrderCard* card = view.cards().first();
+    ASSERT_LT(card->width(), 210);
+    auto* header = card->findChild<QWidget*>("cardHeader");
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(card->findChild<QLabel*>("totalPill")->text(), "\u20B91000");
+    QList<QWidget*> parts{
+        card->findChild<QLabel*>("takeAwayNumber"), card->findChild<QLabel*>("totalPill"),
+        card->findChild<QToolButton*>("billButton"), card->findChild<QLabel*>("futurePill")};
+    for (QWidget* part : parts) {
+        ASSERT_NE(part, nullptr);
+        SCOPED_TRACE(part->objectName().toStdString());
+        EXPECT_GE(part->width(), part->sizeHint().width());
+        EXPECT_LE(part->geometry().right(), header->width());
+    }
+}
+
 TEST_F(DashboardViewTest, EmptyStatesAndTheFilterMessage) {
     TableDashboardView view;
     view.resize(1000, 700);

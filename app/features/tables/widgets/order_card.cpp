@@ -15,6 +15,7 @@
 #include "platform/common/clock.h"
 #include "platform/common/detached_task.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/elided_label.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -51,13 +52,15 @@ QCoro::Task<void> discardResult(QCoro::Task<bool> task) {
     co_await std::move(task);
 }
 
-// A rounded pill behind a short text (painted: cards are many, style sheets are slow).
+// A rounded pill behind a short text (painted: cards are many, style sheets are slow). It keeps
+// its width: the order's name gives way first.
 class PillLabel : public QLabel {
 public:
-    PillLabel(const QString& text, const QColor& background, QWidget* parent)
+    PillLabel(const QString& text, const QColor& background, bool compact, QWidget* parent)
         : QLabel(text, parent)
         , m_background(background) {
-        setContentsMargins(8, 1, 8, 1);
+        setContentsMargins(compact ? 5 : 8, 1, compact ? 5 : 8, 1);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     }
 
 protected:
@@ -78,8 +81,8 @@ private:
 };
 
 QLabel* pill(const QString& text, const QColor& background, const QColor& foreground,
-             const QString& objectName, QWidget* parent) {
-    auto* label = new PillLabel(text, background, parent);
+             const QString& objectName, bool compact, QWidget* parent) {
+    auto* label = new PillLabel(text, background, compact, parent);
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
     MyFont::bold(foreground, 11).applyTo(label);
@@ -301,8 +304,8 @@ QWidget* OrderCard::buildHeader(const TableOrder& order) {
     header->setObjectName(QStringLiteral("cardHeader"));
     header->setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(10, 8, 8, 8);
-    row->setSpacing(6);
+    row->setContentsMargins(m_compact ? 8 : 10, 8, m_compact ? 6 : 8, 8);
+    row->setSpacing(m_compact ? 4 : 6);
     if (!takeAway && !m_compact) {
         auto* icon = new QLabel(header);
         icon->setPixmap(AppStyle::iconPixmap(AppIcon::tableRestaurant, Qt::white, 18));
@@ -310,19 +313,17 @@ QWidget* OrderCard::buildHeader(const TableOrder& order) {
     }
     if (const auto number = dashboard_rules::takeAwayNumber(m_name); takeAway && number) {
         row->addWidget(pill(QStringLiteral("# %1").arg(*number), Qt::white, AppColors::navy,
-                            QStringLiteral("takeAwayNumber"), header));
+                            QStringLiteral("takeAwayNumber"), m_compact, header));
     }
-    auto* title = new QLabel(dashboard_rules::shortDisplayName(m_name), header);
+    auto* title = new ui::ElidedLabel(header);
     title->setObjectName(QStringLiteral("cardTitle"));
-    title->setTextFormat(Qt::PlainText);
     MyFont::bold(Qt::white, 15).applyTo(title);
-    title->setMinimumWidth(20);
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title->setFullText(dashboard_rules::shortDisplayName(m_name));
     row->addWidget(title, 1);
     if (hasLines) {
         const qint64 total = std::llround(dashboard_rules::orderTotal(order.rounds));
         row->addWidget(pill(QStringLiteral("\u20B9") + QString::number(total), Qt::white,
-                            AppColors::navy, QStringLiteral("totalPill"), header));
+                            AppColors::navy, QStringLiteral("totalPill"), m_compact, header));
     }
     QPointer<TableDashboardController> controller(m_controller);
     const QString name = m_name;
@@ -359,11 +360,11 @@ QWidget* OrderCard::buildHeader(const TableOrder& order) {
     }
     if (order.isFutureOrder) {
         row->addWidget(pill(QStringLiteral("FUTURE"), kAmber, Qt::black,
-                            QStringLiteral("futurePill"), header));
+                            QStringLiteral("futurePill"), m_compact, header));
     }
     if (order.isPaid) {
-        row->addWidget(
-            pill(QStringLiteral("PAID"), Qt::white, kPaidRed, QStringLiteral("paidPill"), header));
+        row->addWidget(pill(QStringLiteral("PAID"), Qt::white, kPaidRed, QStringLiteral("paidPill"),
+                            m_compact, header));
     }
     return header;
 }
