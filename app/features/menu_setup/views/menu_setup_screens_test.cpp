@@ -49,6 +49,8 @@ protected:
         ui::Navigator::root().push({"home", [] { return new QWidget; }});
     }
     ~MenuScreensTest() override {
+        // A bar a test's save left up would lift the next test's pages.
+        ui::MessageBar::hideCurrent();
         ui::Navigator::root().clear();
         spinFor(5);
     }
