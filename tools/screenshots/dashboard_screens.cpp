@@ -13,12 +13,17 @@
 #include "platform/ui/navigator_host.h"
 #include "platform/ui/service_registry.h"
 #include "tools/screenshots/admin_session.h"
+#include "tools/screenshots/order_seeding.h"
 #include "tools/screenshots/screenshot_registry.h"
 
 #include <QDateTime>
 #include <QTimer>
 #include <QVBoxLayout>
 
+using velmora::screenshots::minutesAgo;
+using velmora::screenshots::orderLine;
+using velmora::screenshots::orderLines;
+using velmora::screenshots::putOrder;
 using velmora::screenshots::ScreenshotContext;
 namespace docstore = velmora::docstore;
 
@@ -28,73 +33,42 @@ using docstore::Map;
 using docstore::Timestamp;
 using docstore::Value;
 
-Value at(int minutesAgo) {
-    return Value(Timestamp::fromDateTime(QDateTime::currentDateTime().addSecs(-60 * minutesAgo)));
-}
-
-Map line(const char* name, int qty, double price, int round, int minutesAgo, bool served = false,
-         const char* remarks = "") {
-    Map m{{"name", name},
-          {"qty", qty},
-          {"price", price},
-          {"groupIndex", round},
-          {"addedAt", at(minutesAgo)},
-          {"categoryId", "c1"}};
-    if (served) {
-        m.insert("isServed", true);
-    }
-    if (*remarks) {
-        m.insert("remarks", remarks);
-    }
-    return m;
-}
-
-Value lines(const QList<Map>& items) {
-    docstore::Array values;
-    for (const Map& m : items) {
-        values.append(Value(m));
-    }
-    return Value(values);
-}
-
-void put(ScreenshotContext& ctx, const QString& id, Map data, int createdMinutesAgo) {
-    data.insert("createdAt", at(createdMinutesAgo));
-    ctx.run(docstore::Firestore::instance().doc("restaurants/r1/tables/" + id).set(data));
-}
-
 void seedBoard(ScreenshotContext& ctx) {
-    put(ctx, "t2",
+    putOrder(
+        ctx, "t2",
         {{"name", "Table 2"},
          {"orderRevision", 2},
-         {"items", lines({line("Paneer Tikka (Half)", 2, 180, 0, 42, true),
-                          line("Butter Naan", 4, 45, 0, 42, true),
-                          line("Dal Makhani (Full)", 1, 260, 1, 7, false, "less spicy"),
-                          line("Masala Chaas", 2, 60, 1, 7)})}},
+         {"items", orderLines({orderLine("Paneer Tikka (Half)", 2, 180, 0, 42, true),
+                               orderLine("Butter Naan", 4, 45, 0, 42, true),
+                               orderLine("Dal Makhani (Full)", 1, 260, 1, 7, false, "less spicy"),
+                               orderLine("Masala Chaas", 2, 60, 1, 7)})}},
         60);
-    put(ctx, "t10", {{"name", "Table 10"}}, 55);
-    put(ctx, "t5",
-        {{"name", "Table 5"},
-         {"isPaid", true},
-         {"lastTransactionId", "bill-7"},
-         {"items", lines({line("Veg Biryani", 2, 220, 0, 95), line("Raita", 2, 50, 0, 95)})}},
-        120);
-    put(ctx, "t7",
-        {{"name", "Table 7"},
-         {"items", lines({line("Jeera Rice", 1, 150, 0, 3), line("Gulab Jamun", 2, 70, 0, 3)})}},
-        30);
-    put(ctx, "a3",
-        {{"name", "Take Away 3"},
-         {"items", lines({line("Chicken Roll", 2, 140, 0, 12, false, "extra sauce"),
-                          line("Cold Coffee", 1, 120, 0, 12)})}},
-        12);
-    put(ctx, "a4",
-        {{"name", "Take Away 4"},
-         {"isFutureOrder", true},
-         {"scheduledAt",
-          Value(Timestamp::fromDateTime(QDateTime::currentDateTime().addSecs(7200)))},
-         {"items", lines({line("Family Thali", 3, 320, 0, 2)})}},
-        2);
-    put(ctx, "vip", {{"name", "VIP Table"}}, 200);
+    putOrder(ctx, "t10", {{"name", "Table 10"}}, 55);
+    putOrder(ctx, "t5",
+             {{"name", "Table 5"},
+              {"isPaid", true},
+              {"lastTransactionId", "bill-7"},
+              {"items", orderLines({orderLine("Veg Biryani", 2, 220, 0, 95),
+                                    orderLine("Raita", 2, 50, 0, 95)})}},
+             120);
+    putOrder(ctx, "t7",
+             {{"name", "Table 7"},
+              {"items", orderLines({orderLine("Jeera Rice", 1, 150, 0, 3),
+                                    orderLine("Gulab Jamun", 2, 70, 0, 3)})}},
+             30);
+    putOrder(ctx, "a3",
+             {{"name", "Take Away 3"},
+              {"items", orderLines({orderLine("Chicken Roll", 2, 140, 0, 12, false, "extra sauce"),
+                                    orderLine("Cold Coffee", 1, 120, 0, 12)})}},
+             12);
+    putOrder(ctx, "a4",
+             {{"name", "Take Away 4"},
+              {"isFutureOrder", true},
+              {"scheduledAt",
+               Value(Timestamp::fromDateTime(QDateTime::currentDateTime().addSecs(7200)))},
+              {"items", orderLines({orderLine("Family Thali", 3, 320, 0, 2)})}},
+             2);
+    putOrder(ctx, "vip", {{"name", "VIP Table"}}, 200);
 }
 
 velmora::TableDashboardView* dashboard(ScreenshotContext& ctx, bool seed = true,

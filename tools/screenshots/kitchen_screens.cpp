@@ -14,11 +14,16 @@
 #include "platform/ui/navigator_host.h"
 #include "platform/ui/service_registry.h"
 #include "tools/screenshots/admin_session.h"
+#include "tools/screenshots/order_seeding.h"
 #include "tools/screenshots/screenshot_registry.h"
 
 #include <QDateTime>
 #include <QTimer>
 
+using velmora::screenshots::minutesAgo;
+using velmora::screenshots::orderLine;
+using velmora::screenshots::orderLines;
+using velmora::screenshots::putOrder;
 using velmora::screenshots::ScreenshotContext;
 namespace docstore = velmora::docstore;
 
@@ -28,72 +33,40 @@ using docstore::Map;
 using docstore::Timestamp;
 using docstore::Value;
 
-Value at(int minutesAgo) {
-    return Value(Timestamp::fromDateTime(QDateTime::currentDateTime().addSecs(-60 * minutesAgo)));
-}
-
-Map line(const char* name, int qty, int round, int minutesAgo, bool served = false,
-         const char* remarks = "") {
-    Map m{{"name", name},
-          {"qty", qty},
-          {"price", 120},
-          {"groupIndex", round},
-          {"addedAt", at(minutesAgo)},
-          {"category", "Mains"},
-          {"categoryId", "c1"}};
-    if (served) {
-        m.insert("isServed", true);
-    }
-    if (*remarks) {
-        m.insert("remarks", remarks);
-    }
-    return m;
-}
-
-Value lines(const QList<Map>& items) {
-    docstore::Array values;
-    for (const Map& m : items) {
-        values.append(Value(m));
-    }
-    return Value(values);
-}
-
-void put(ScreenshotContext& ctx, const QString& id, Map data, int createdMinutesAgo) {
-    data.insert("createdAt", at(createdMinutesAgo));
-    ctx.run(docstore::Firestore::instance().doc("restaurants/r1/tables/" + id).set(data));
-}
-
 void seedBoard(ScreenshotContext& ctx) {
-    put(ctx, "t2",
+    putOrder(
+        ctx, "t2",
         {{"name", "Table 2"},
-         {"items",
-          lines({line("Paneer Tikka (Half)", 2, 0, 24, true), line("Butter Naan", 4, 0, 24),
-                 line("Dal Makhani (Full)", 1, 1, 6, false, "less spicy"),
-                 line("Masala Chaas", 2, 1, 6)})}},
+         {"items", orderLines({orderLine("Paneer Tikka (Half)", 2, 120, 0, 24, true),
+                               orderLine("Butter Naan", 4, 120, 0, 24),
+                               orderLine("Dal Makhani (Full)", 1, 120, 1, 6, false, "less spicy"),
+                               orderLine("Masala Chaas", 2, 120, 1, 6)})}},
         30);
-    put(ctx, "t5",
-        {{"name", "Table 5"},
-         {"kitchenPriority", true},
-         {"items", lines({line("Veg Biryani", 2, 0, 4), line("Raita", 2, 0, 4)})}},
-        5);
-    put(ctx, "t7",
-        {{"name", "Table 7"},
-         {"items", lines({line("Jeera Rice", 1, 0, 2), line("Gulab Jamun", 2, 0, 2),
-                          line("Butter Naan", 2, 0, 2)})}},
-        3);
-    put(ctx, "a3",
-        {{"name", "Take Away 3"},
-         {"isPaid", true},
-         {"items", lines({line("Chicken Roll", 2, 0, 9, false, "extra sauce"),
-                          line("Cold Coffee", 1, 0, 9)})}},
-        9);
-    put(ctx, "z1",
-        {{"name", "Zomato 8812"},
-         {"source", "ZOMATO"},
-         {"isPaid", true},
-         {"zomatoStatus", "Pending"},
-         {"screenshotUrl", "https://media.example/zomato/8812.png"}},
-        11);
+    putOrder(ctx, "t5",
+             {{"name", "Table 5"},
+              {"kitchenPriority", true},
+              {"items", orderLines({orderLine("Veg Biryani", 2, 120, 0, 4),
+                                    orderLine("Raita", 2, 120, 0, 4)})}},
+             5);
+    putOrder(ctx, "t7",
+             {{"name", "Table 7"},
+              {"items", orderLines({orderLine("Jeera Rice", 1, 120, 0, 2),
+                                    orderLine("Gulab Jamun", 2, 120, 0, 2),
+                                    orderLine("Butter Naan", 2, 120, 0, 2)})}},
+             3);
+    putOrder(ctx, "a3",
+             {{"name", "Take Away 3"},
+              {"isPaid", true},
+              {"items", orderLines({orderLine("Chicken Roll", 2, 120, 0, 9, false, "extra sauce"),
+                                    orderLine("Cold Coffee", 1, 120, 0, 9)})}},
+             9);
+    putOrder(ctx, "z1",
+             {{"name", "Zomato 8812"},
+              {"source", "ZOMATO"},
+              {"isPaid", true},
+              {"zomatoStatus", "Pending"},
+              {"screenshotUrl", "https://media.example/zomato/8812.png"}},
+             11);
 }
 
 velmora::KitchenOrdersView* kitchen(ScreenshotContext& ctx, bool seed = true) {
@@ -180,9 +153,9 @@ VELMORA_SCREENSHOT("kitchen_cards_states", 1366, 768, [](ScreenshotContext& ctx)
         docstore::Firestore db = docstore::Firestore::instance();
         velmora::runDetached(
             [](docstore::Firestore store) -> QCoro::Task<void> {
-                const Map table7{
-                    {"items", lines({line("Jeera Rice", 2, 0, 2), line("Gulab Jamun", 2, 0, 2),
-                                     line("Masala Papad", 1, 1, 0)})}};
+                const Map table7{{"items", orderLines({orderLine("Jeera Rice", 2, 120, 0, 2),
+                                                       orderLine("Gulab Jamun", 2, 120, 0, 2),
+                                                       orderLine("Masala Papad", 1, 120, 1, 0)})}};
                 co_await store.doc("restaurants/r1/tables/t7").update(table7);
             }(db),
             QStringLiteral("Screenshots"));
@@ -204,8 +177,8 @@ VELMORA_SCREENSHOT("kitchen_serve_blink", 1366, 768, [](ScreenshotContext& ctx) 
     QTimer::singleShot(400, view, [] {
         velmora::runDetached(
             [](docstore::Firestore store) -> QCoro::Task<void> {
-                const Map table5{
-                    {"items", lines({line("Veg Biryani", 2, 0, 4, true), line("Raita", 2, 0, 4)})}};
+                const Map table5{{"items", orderLines({orderLine("Veg Biryani", 2, 120, 0, 4, true),
+                                                       orderLine("Raita", 2, 120, 0, 4)})}};
                 co_await store.doc("restaurants/r1/tables/t5").update(table5);
             }(docstore::Firestore::instance()),
             QStringLiteral("Screenshots"));

@@ -9,7 +9,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -61,6 +63,44 @@ QScrollArea* makePageScrollArea(QWidget* parent) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") +
                           AppStyle::scrollBars());
+    return scroll;
+}
+
+QToolButton* makeBarIconButton(AppIcon icon, const QString& tooltip, const QString& objectName,
+                               QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setToolTip(tooltip);
+    button->setIcon(AppStyle::icon(icon, Qt::white, 22));
+    button->setIconSize(QSize(22, 22));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 6px; color: white; }"
+                                         "QToolButton:hover { background: rgba(255,255,255,0.12); "
+                                         "border-radius: 6px; }"));
+    return button;
+}
+
+QProgressBar* makeBusyStrip(const QColor& track, const QColor& chunk, const QString& objectName,
+                            QWidget* parent) {
+    auto* strip = new QProgressBar(parent);
+    strip->setObjectName(objectName);
+    strip->setRange(0, 0);
+    strip->setTextVisible(false);
+    strip->setFixedHeight(3);
+    strip->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: %1; }"
+                                        "QProgressBar::chunk { background: %2; }")
+                             .arg(track.name(), chunk.name()));
+    return strip;
+}
+
+QScrollArea* makeBoardScrollArea(const QString& objectName, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(objectName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->verticalScrollBar()->setStyleSheet(AppStyle::scrollBars());
+    scroll->horizontalScrollBar()->setStyleSheet(AppStyle::scrollBars());
     return scroll;
 }
 

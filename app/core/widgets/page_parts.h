@@ -10,6 +10,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QObject;
+class QProgressBar;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
@@ -36,6 +37,19 @@ QToolButton* addPageBarAction(const PageAppBar& bar, AppIcon icon, const QColor&
 // A frameless, transparent scroll area with the application's scroll bars whose content is
 // resized with it.
 QScrollArea* makePageScrollArea(QWidget* parent);
+
+// A white icon button (22 px) for a navy app bar.
+QToolButton* makeBarIconButton(AppIcon icon, const QString& tooltip, const QString& objectName,
+                               QWidget* parent);
+
+// The 3 px strip under an app bar that runs while a board reloads.
+QProgressBar* makeBusyStrip(const QColor& track, const QColor& chunk, const QString& objectName,
+                            QWidget* parent);
+
+// The scroll area of a board of cards: frameless, its content resized with it. The scroll bars
+// carry their style themselves: a style sheet on the area would be matched against every widget
+// of every card each time a card is drawn again.
+QScrollArea* makeBoardScrollArea(const QString& objectName, QWidget* parent);
 
 // The body of a list that loads in pages: a spinner (page kLoadingPage), the scrolled list
 // (kListPage; its content is `content` with the layout `list`, object name listName) and a

@@ -62,7 +62,11 @@ void quietly(const std::function<void()>& audioCall) {
 
 KitchenOrdersController::KitchenOrdersController(TablesRepository repository, QObject* parent)
     : QObject(parent)
-    , m_repository(std::move(repository)) {}
+    , m_repository(std::move(repository))
+    , m_refresh(
+          QStringLiteral("Could not refresh kitchen orders: "),
+          [this](const docstore::QuerySnapshot& snapshot) { handleSnapshot(snapshot); },
+          [this] { emit changed(); }) {}
 
 KitchenOrdersController::~KitchenOrdersController() {
     stop();
@@ -556,32 +560,7 @@ void KitchenOrdersController::handleCompletionNotices(const QList<KitchenComplet
 }
 
 QCoro::Task<void> KitchenOrdersController::refresh() {
-    if (m_refreshing) {
-        co_return;
-    }
-    const LifetimeGuard::Watch alive = m_lifetime.watch();
-    m_refreshing = true;
-    emit changed();
-    try {
-        const docstore::QuerySnapshot snapshot = co_await m_repository.fetchAllTablesFresh();
-        if (!alive.alive()) {
-            co_return;
-        }
-        handleSnapshot(snapshot);
-        if (auto* shared = registered<SharedTablesSnapshotService>()) {
-            shared->restart();
-        }
-    } catch (const std::exception& error) {
-        if (alive.alive()) {
-            ui::MessageBar::showText(QStringLiteral("Could not refresh kitchen orders: ") +
-                                     QString::fromUtf8(error.what()));
-        }
-    }
-    if (!alive.alive()) {
-        co_return;
-    }
-    m_refreshing = false;
-    emit changed();
+    return m_refresh.run(m_repository);
 }
 
 // --- Actions -----------------------------------------------------------------------------------

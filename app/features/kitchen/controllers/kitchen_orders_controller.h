@@ -4,6 +4,7 @@
 #include "app/features/kitchen/services/kitchen_display_filters.h"
 #include "app/features/tables/controllers/table_item_selection_controller.h"
 #include "app/features/tables/repositories/tables_repository.h"
+#include "app/features/tables/services/open_orders_refresh.h"
 #include "platform/audio/bell_player.h"
 #include "platform/common/lifetime_guard.h"
 #include "platform/docstore/docstore.h"
@@ -106,7 +107,7 @@ public:
 
     // Board state.
     bool isLoaded() const { return m_loaded; }
-    bool isRefreshing() const { return m_refreshing; }
+    bool isRefreshing() const { return m_refresh.isRefreshing(); }
     const QList<TableGroup>& allRounds() const { return m_allRounds; }
     const QList<TableGroup>& displayedRounds() const { return m_displayed; }
     const QList<KitchenTableCard>& tableCards() const { return m_cards; }
@@ -223,7 +224,7 @@ private:
     QHash<QString, qint64> m_noticeTimes; // by document id
     bool m_emptyBoard = false;
     bool m_loaded = false;
-    bool m_refreshing = false;
+    OpenOrdersRefresh m_refresh;
     ui::Observable<int> m_minuteCounter{0};
     QSet<QString> m_revealedFutureKeys;
     QSet<QString> m_revealBaseline;

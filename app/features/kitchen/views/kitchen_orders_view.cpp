@@ -2,6 +2,7 @@
 
 #include "app/core/utils/order_name_utils.h"
 #include "app/core/views/firestore_sync_status_chip.h"
+#include "app/core/widgets/page_parts.h"
 #include "app/features/kitchen/controllers/kitchen_orders_controller.h"
 #include "app/features/kitchen/widgets/kitchen_order_card.h"
 #include "app/features/tables/widgets/order_completion_notification_dialog.h"
@@ -33,21 +34,6 @@ namespace {
 const QString kLog = QStringLiteral("KitchenOrdersListView");
 const QColor kTabBlue(0x34, 0x98, 0xDB);
 
-QToolButton* barButton(AppIcon icon, const QString& tooltip, const QString& objectName,
-                       QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(objectName);
-    button->setToolTip(tooltip);
-    button->setIcon(AppStyle::icon(icon, Qt::white, 22));
-    button->setIconSize(QSize(22, 22));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 6px; color: white; }"
-                                         "QToolButton:hover { background: rgba(255,255,255,0.12); "
-                                         "border-radius: 6px; }"));
-    return button;
-}
-
 } // namespace
 
 KitchenOrdersView::KitchenOrdersView(QWidget* parent)
@@ -75,14 +61,8 @@ KitchenOrdersView::KitchenOrdersView(QWidget* parent)
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
-    m_progress = new QProgressBar(m_body);
-    m_progress->setObjectName(QStringLiteral("kitchenProgress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(3);
-    m_progress->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: #D6EAF8; }"
-                                             "QProgressBar::chunk { background: %1; }")
-                                  .arg(kTabBlue.name()));
+    m_progress = makeBusyStrip(QColor(0xD6, 0xEA, 0xF8), kTabBlue,
+                               QStringLiteral("kitchenProgress"), m_body);
     body->addWidget(m_progress);
     m_typeBarSlot = new QVBoxLayout;
     m_typeBarSlot->setContentsMargins(0, 0, 0, 0);
@@ -91,14 +71,7 @@ KitchenOrdersView::KitchenOrdersView(QWidget* parent)
     m_bannerSlot->setContentsMargins(0, 0, 0, 0);
     body->addLayout(m_bannerSlot);
 
-    m_scroll = new QScrollArea(m_body);
-    m_scroll->setObjectName(QStringLiteral("kitchenScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    // The scroll bars carry their style themselves: a style sheet on the scroll area would be
-    // matched against every widget of every card each time a card is drawn again.
-    m_scroll->verticalScrollBar()->setStyleSheet(AppStyle::scrollBars());
-    m_scroll->horizontalScrollBar()->setStyleSheet(AppStyle::scrollBars());
+    m_scroll = makeBoardScrollArea(QStringLiteral("kitchenScroll"), m_body);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("kitchenContent"));
     content->setStyleSheet(QStringLiteral("QWidget#kitchenContent { background: %1; }")
@@ -232,20 +205,20 @@ QWidget* KitchenOrdersView::buildAppBar() {
     MyFont::bold(Qt::white, 19).applyTo(title);
     row->addWidget(title, 1);
     row->addWidget(new FirestoreSyncStatusChip(FirestoreSyncChannel::kitchen, bar));
-    m_refresh = barButton(AppIcon::refresh, QStringLiteral("Refresh orders"),
-                          QStringLiteral("kitchenRefreshButton"), bar);
+    m_refresh = makeBarIconButton(AppIcon::refresh, QStringLiteral("Refresh orders"),
+                                  QStringLiteral("kitchenRefreshButton"), bar);
     connect(m_refresh, &QToolButton::clicked, this,
             [this] { runDetached(m_controller->refresh(), kLog); });
     row->addWidget(m_refresh);
-    m_layoutToggle =
-        barButton(AppIcon::dashboard, QString(), QStringLiteral("kitchenLayoutToggle"), bar);
+    m_layoutToggle = makeBarIconButton(AppIcon::dashboard, QString(),
+                                       QStringLiteral("kitchenLayoutToggle"), bar);
     connect(m_layoutToggle, &QToolButton::clicked, this,
             [this] { m_controller->setGridLayout(!m_controller->gridLayout()); });
     row->addWidget(m_layoutToggle);
     auto* filterHolder = new QWidget(bar);
     filterHolder->setFixedSize(40, 40);
-    m_filter = barButton(AppIcon::category, QStringLiteral("Filter by Category"),
-                         QStringLiteral("kitchenFilterButton"), filterHolder);
+    m_filter = makeBarIconButton(AppIcon::category, QStringLiteral("Filter by Category"),
+                                 QStringLiteral("kitchenFilterButton"), filterHolder);
     m_filter->setGeometry(2, 2, 36, 36);
     connect(m_filter, &QToolButton::clicked, this, [this] {
         if (m_openFilter) {

@@ -71,7 +71,11 @@ void logFailure(const std::exception& error) {
 
 TableDashboardController::TableDashboardController(TablesRepository repository, QObject* parent)
     : QObject(parent)
-    , m_repository(std::move(repository)) {
+    , m_repository(std::move(repository))
+    , m_refresh(
+          QStringLiteral("Could not refresh tables: "),
+          [this](const docstore::QuerySnapshot& snapshot) { handleSnapshot(snapshot); },
+          [this] { emit changed(); }) {
     m_blinkTimer.setSingleShot(true);
     connect(&m_blinkTimer, &QTimer::timeout, this, [this] {
         m_blinking.subtract(m_pendingBlink);
@@ -348,30 +352,7 @@ QCoro::Task<void> TableDashboardController::reloadMenuFromCache() {
 }
 
 QCoro::Task<void> TableDashboardController::refresh() {
-    if (m_refreshing) {
-        co_return;
-    }
-    const LifetimeGuard::Watch alive = m_lifetime.watch();
-    m_refreshing = true;
-    emit changed();
-    try {
-        const docstore::QuerySnapshot snapshot = co_await m_repository.fetchAllTablesFresh();
-        if (!alive.alive()) {
-            co_return;
-        }
-        handleSnapshot(snapshot);
-        if (auto* shared = registered<SharedTablesSnapshotService>()) {
-            shared->restart();
-        }
-    } catch (const std::exception& error) {
-        ui::MessageBar::showText(QStringLiteral("Could not refresh tables: ") +
-                                 QString::fromUtf8(error.what()));
-    }
-    if (!alive.alive()) {
-        co_return;
-    }
-    m_refreshing = false;
-    emit changed();
+    return m_refresh.run(m_repository);
 }
 
 QCoro::Task<std::optional<qint64>>

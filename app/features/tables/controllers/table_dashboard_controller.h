@@ -5,6 +5,7 @@
 #include "app/features/tables/models/dashboard_board.h"
 #include "app/features/tables/repositories/tables_repository.h"
 #include "app/features/tables/services/dashboard_entry_points.h"
+#include "app/features/tables/services/open_orders_refresh.h"
 #include "platform/common/lifetime_guard.h"
 #include "platform/ui/observable.h"
 #include "platform/ui/timer.h"
@@ -54,7 +55,7 @@ public:
 
     const DashboardBoard& board() const { return m_board; }
     bool isLoading() const { return m_loading; }
-    bool isRefreshing() const { return m_refreshing; }
+    bool isRefreshing() const { return m_refresh.isRefreshing(); }
     DashboardTab selectedTab() const { return m_tab; }
     void setSelectedTab(DashboardTab tab);
     // The names the grid shows: the tab's list narrowed by the filter.
@@ -176,7 +177,7 @@ private:
     bool m_started = false;
     bool m_active = false;
     bool m_loading = false;
-    bool m_refreshing = false;
+    OpenOrdersRefresh m_refresh;
     DashboardTab m_tab = DashboardTab::all;
     QSet<QString> m_filter;
     bool m_mobileGrid = true;

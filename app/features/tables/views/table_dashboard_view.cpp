@@ -4,6 +4,7 @@
 #include "app/core/repositories/user_repository.h"
 #include "app/core/services/restaurant_session.h"
 #include "app/core/views/firestore_sync_status_chip.h"
+#include "app/core/widgets/page_parts.h"
 #include "app/features/tables/controllers/table_dashboard_controller.h"
 #include "app/features/tables/services/dashboard_entry_points.h"
 #include "app/features/tables/services/dashboard_settings.h"
@@ -49,21 +50,6 @@ RestaurantSession* session() {
                : nullptr;
 }
 
-QToolButton* barButton(AppIcon icon, const QString& tooltip, const QString& objectName,
-                       QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(objectName);
-    button->setToolTip(tooltip);
-    button->setIcon(AppStyle::icon(icon, Qt::white, 22));
-    button->setIconSize(QSize(22, 22));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 6px; }"
-                                         "QToolButton:hover { background: rgba(255,255,255,0.12); "
-                                         "border-radius: 6px; }"));
-    return button;
-}
-
 QCoro::Task<void> signOutAfterConfirm() {
     const bool yes = co_await AuthNavigation::confirmLogout();
     if (yes && ui::Registry::isRegistered<UserRepository>()) {
@@ -87,23 +73,12 @@ TableDashboardView::TableDashboardView(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(buildAppBar());
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("dashboardProgress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(3);
-    m_progress->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: #FDE3D3; }"
-                                             "QProgressBar::chunk { background: %1; }")
-                                  .arg(AppColors::accent.name()));
+    m_progress = makeBusyStrip(QColor(0xFD, 0xE3, 0xD3), AppColors::accent,
+                               QStringLiteral("dashboardProgress"), this);
     layout->addWidget(m_progress);
     layout->addWidget(buildTabs());
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("dashboardScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->verticalScrollBar()->setStyleSheet(AppStyle::scrollBars());
-    m_scroll->horizontalScrollBar()->setStyleSheet(AppStyle::scrollBars());
+    m_scroll = makeBoardScrollArea(QStringLiteral("dashboardScroll"), this);
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("dashboardContent"));
     m_content->setPalette(background);
@@ -211,17 +186,17 @@ QWidget* TableDashboardView::buildAppBar() {
     row->addWidget(titles, 1);
 
     row->addWidget(new FirestoreSyncStatusChip(FirestoreSyncChannel::dashboard, bar));
-    m_refresh = barButton(AppIcon::refresh, QStringLiteral("Refresh tables"),
-                          QStringLiteral("refreshButton"), bar);
+    m_refresh = makeBarIconButton(AppIcon::refresh, QStringLiteral("Refresh tables"),
+                                  QStringLiteral("refreshButton"), bar);
     connect(m_refresh, &QToolButton::clicked, this,
             [this] { runDetached(m_controller->refresh(), kLog); });
     row->addWidget(m_refresh);
-    m_filter = barButton(AppIcon::filterAlt, QStringLiteral("Filter tables"),
-                         QStringLiteral("filterButton"), bar);
+    m_filter = makeBarIconButton(AppIcon::filterAlt, QStringLiteral("Filter tables"),
+                                 QStringLiteral("filterButton"), bar);
     connect(m_filter, &QToolButton::clicked, this, [this] { showFilterSheet(); });
     row->addWidget(m_filter);
-    m_layoutToggle = barButton(AppIcon::menu, QStringLiteral("Switch to list view"),
-                               QStringLiteral("layoutToggle"), bar);
+    m_layoutToggle = makeBarIconButton(AppIcon::menu, QStringLiteral("Switch to list view"),
+                                       QStringLiteral("layoutToggle"), bar);
     connect(m_layoutToggle, &QToolButton::clicked, this, [this] {
         const int offset = m_scroll->verticalScrollBar()->value();
         runDetached(m_controller->toggleMobileLayout(), kLog);
@@ -235,8 +210,8 @@ QWidget* TableDashboardView::buildAppBar() {
     m_countPill->setStyleSheet(QStringLiteral("QLabel { background: rgba(255,255,255,0.16); "
                                               "border-radius: 11px; padding: 3px 10px; }"));
     row->addWidget(m_countPill);
-    auto* signOut = barButton(AppIcon::logout, QStringLiteral("Sign Out"),
-                              QStringLiteral("signOutButton"), bar);
+    auto* signOut = makeBarIconButton(AppIcon::logout, QStringLiteral("Sign Out"),
+                                      QStringLiteral("signOutButton"), bar);
     connect(signOut, &QToolButton::clicked, this, [] { runDetached(signOutAfterConfirm(), kLog); });
     row->addWidget(signOut);
     return bar;
