@@ -1,4 +1,4 @@
-#include "app/features/tables/services/open_orders_refresh.h"
+#include "app/features/tables/controllers/open_orders_refresh.h"
 
 #include "app/features/tables/services/shared_tables_snapshot_service.h"
 #include "platform/ui/message_bar.h"
