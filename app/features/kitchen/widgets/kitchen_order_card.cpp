@@ -250,7 +250,6 @@ void KitchenOrderCard::setState(KitchenCardState state, KitchenCardActions actio
     m_lineArea = nullptr;
     delete layout();
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
-    m_heightForWidth.clear();
     m_sizeHint = QSize();
     build();
     updateGeometry();
@@ -513,7 +512,6 @@ void KitchenOrderCard::buildLineArea() {
     if (!m_lineArea) {
         return;
     }
-    m_heightForWidth.clear();
     m_sizeHint = QSize();
     updateGeometry();
     // The times of the line area are rebuilt with it; the time strip's stays.
@@ -767,19 +765,8 @@ void KitchenOrderCard::updateInPlace() {
         m_lineArea->updateGeometry();
     }
     layout()->invalidate();
-    m_heightForWidth.clear();
     m_sizeHint = QSize();
     updateGeometry();
-}
-
-int KitchenOrderCard::heightForWidth(int width) const {
-    const auto found = m_heightForWidth.constFind(width);
-    if (found != m_heightForWidth.cend()) {
-        return *found;
-    }
-    const int height = QFrame::heightForWidth(width);
-    m_heightForWidth.insert(width, height);
-    return height;
 }
 
 QSize KitchenOrderCard::sizeHint() const {

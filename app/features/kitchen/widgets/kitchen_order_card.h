@@ -81,9 +81,7 @@ public:
 
     static constexpr int kLongPressMs = 600;
 
-    // A card's height for a width is worked out once per content (a new state or a selection
-    // clears it); a board of many cards lays out without asking every card's rows again.
-    int heightForWidth(int width) const override;
+    // A card's size hint is worked out once per content (a new state or a selection clears it).
     QSize sizeHint() const override;
 
 protected:
@@ -141,7 +139,6 @@ private:
     QString m_glowKey;
     QList<std::pair<QLabel*, qint64>> m_times;
     QTimer m_longPress;
-    mutable QHash<int, int> m_heightForWidth;
     mutable QSize m_sizeHint;
     QColor m_fill = Qt::white;
     QColor m_border;
