@@ -61,6 +61,17 @@ protected:
         view->rebuild();
         settle();
     }
+    // Order "d1" ("Table 1", one line of Dal, revision 2) stored and on the board, in a window
+    // that shows dialogs.
+    void showOneStoredOrder(ui::NavigatorHost& host) {
+        host.resize(1366, 800);
+        host.show();
+        putOrder("d1", {{"name", "Table 1"},
+                        {"orderRevision", 2},
+                        {"items", items({testing::TablesTestFixture::line("Dal", 0)})}});
+        view->controller().handleOrders({TableOrder::decode("d1", order("d1"))});
+        show(1366);
+    }
     audio::testing::ScopedFakeBellPlayers bells;
     std::unique_ptr<KitchenOrdersView> view = std::make_unique<KitchenOrdersView>();
 };
@@ -255,13 +266,7 @@ TEST_F(KitchenOrdersViewTest, DeleteOnTheSelectionBarOnlyForAdmins) {
 
 TEST_F(KitchenOrdersViewTest, DoubleTapAsksThenSetsOrRemovesThePriority) {
     ui::NavigatorHost host;
-    host.resize(1366, 800);
-    host.show();
-    putOrder("d1", {{"name", "Table 1"},
-                    {"orderRevision", 2},
-                    {"items", items({testing::TablesTestFixture::line("Dal", 0)})}});
-    view->controller().handleOrders({TableOrder::decode("d1", order("d1"))});
-    show(1366);
+    showOneStoredOrder(host);
     auto answer = [](const char* button) {
         ASSERT_TRUE(testing::waitUntil([] { return ui::Navigator::root().isDialogOpen(); }));
         QWidget* dialog = ui::Navigator::root().currentWidget();
@@ -286,13 +291,7 @@ TEST_F(KitchenOrdersViewTest, DoubleTapAsksThenSetsOrRemovesThePriority) {
 
 TEST_F(KitchenOrdersViewTest, TappingALineAsksNoPriorityButAHeldPressDoes) {
     ui::NavigatorHost host;
-    host.resize(1366, 800);
-    host.show();
-    putOrder("d1", {{"name", "Table 1"},
-                    {"orderRevision", 2},
-                    {"items", items({testing::TablesTestFixture::line("Dal", 0)})}});
-    view->controller().handleOrders({TableOrder::decode("d1", order("d1"))});
-    show(1366);
+    showOneStoredOrder(host);
     KitchenOrderCard* card = view->cards().first();
     auto* row = card->findChild<OrderItemRow*>();
     ASSERT_TRUE(row);
