@@ -11,7 +11,8 @@
 namespace velmora::audio::testing {
 
 // A BellPlayer that records what it was asked to do. Assets count as loadable unless listed in
-// missingAssets; play() of a missing asset throws like the real player.
+// missingAssets; play() of a missing asset throws like the real player. Asking for an asset that
+// the application does not ship (and that is not in missingAssets) fails the running test.
 class FakeBellPlayer final : public BellPlayer {
 public:
     struct Played {

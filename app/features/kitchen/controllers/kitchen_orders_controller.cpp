@@ -256,6 +256,7 @@ void KitchenOrdersController::onScopeChanged() {
     m_emptyBoard = false;
     m_knownDocIds.clear();
     m_noticeTimes.clear();
+    emit boardCleared();
     emit changed();
     subscribe();
 }
@@ -391,6 +392,7 @@ void KitchenOrdersController::handleRead(KitchenSnapshotRead read) {
         m_displayed.clear();
         m_cards.clear();
         m_loaded = true;
+        emit boardCleared();
         if (shown) {
             emit changed();
         }
@@ -473,6 +475,7 @@ void KitchenOrdersController::rebuildDisplayFromCache() {
     QList<TableGroup> displayed = applyDisplay(m_allRounds);
     checkFutureOrderReveals(displayed);
     setDisplayed(std::move(displayed));
+    emit displayRebuilt();
     afterFrame([this] { triggerDelayedBlinkIfNeeded(); });
 }
 
@@ -495,10 +498,11 @@ void KitchenOrdersController::onMinuteTick() {
 }
 
 void KitchenOrdersController::checkFutureOrderReveals(const QList<TableGroup>& displayed) {
+    // Until the first snapshot is shown (after opening the page or a restaurant switch) what is
+    // displayed is the baseline: a scheduled order already due then is no news.
     const QSet<QString> keys = keySet(displayed);
-    if (!m_revealBaselineTaken) {
+    if (!m_loaded) {
         m_revealBaseline = keys;
-        m_revealBaselineTaken = true;
         return;
     }
     for (const TableGroup& round : displayed) {

@@ -158,6 +158,11 @@ signals:
     void changed();
     // Blinks, line highlights or the delayed blink changed: the cards redraw what they show.
     void decorationsChanged();
+    // The displayed rounds were worked out again from the remembered rounds (filters, tab,
+    // settings, menu), not from a snapshot: what is shown now is no news.
+    void displayRebuilt();
+    // The board forgot its rounds (a restaurant switch, an empty board).
+    void boardCleared();
     // A bell was started (after the ring checks).
     void bellRung(velmora::KitchenBellSound sound);
     // The new-order pop-up for a round (only while resumed with the Kitchen tab in front).
@@ -228,7 +233,6 @@ private:
     ui::Observable<int> m_minuteCounter{0};
     QSet<QString> m_revealedFutureKeys;
     QSet<QString> m_revealBaseline;
-    bool m_revealBaselineTaken = false;
     std::optional<ui::AppLifecycleState> m_lifecycle;
 
     std::unique_ptr<audio::BellPlayer> m_newOrderPlayer;

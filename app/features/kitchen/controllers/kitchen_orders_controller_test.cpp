@@ -269,6 +269,26 @@ TEST_F(KitchenOrdersControllerTest, ScheduledOrderIsAnnouncedOnceWhenItBecomesDu
     EXPECT_EQ(newOrder->played.size(), 2);
 }
 
+// Opening the page (or switching restaurant) onto a scheduled order that is already inside its
+// reveal window: the first snapshot is the baseline and announces nothing.
+TEST_F(KitchenOrdersControllerTest, FirstSnapshotWithADueScheduledOrderIsSilent) {
+    QSignalSpy popups(controller.get(), &KitchenOrdersController::newOrderPopupRequested);
+    const auto dueOrder = [&](const QString& id) {
+        return tableOrder(
+            id, "Take Away " + id, {kitchenLine("Thali", 0)},
+            {{"isFutureOrder", true},
+             {"scheduledAt", Value(Timestamp::fromDateTime(clock.now().addSecs(300)))}});
+    };
+    snapshot({dueOrder("f1")});
+    EXPECT_EQ(controller->displayedRounds().size(), 1);
+    m_env.session().scopeRevision.set(m_env.session().scopeRevision.value() + 1);
+    snapshot({dueOrder("f2")});
+    EXPECT_EQ(controller->displayedRounds().size(), 1);
+    EXPECT_TRUE(newOrder->played.isEmpty());
+    EXPECT_EQ(popups.count(), 0);
+    EXPECT_TRUE(controller->blinkingKey().isEmpty());
+}
+
 TEST_F(KitchenOrdersControllerTest, CompletionNoticesReachAdminsOnly) {
     QSignalSpy notices(controller.get(), &KitchenOrdersController::completionNoticeReady);
     const TableOrder t1 = tableOrder("d1", "Table 1", {kitchenLine("Dal", 0)});

@@ -97,6 +97,14 @@ KitchenDisplayControls::KitchenDisplayControls(KitchenOrdersView* view)
         }
     });
 
+    // The preparation view compares each snapshot with what it showed before: a display worked
+    // out anew (filter, tab, settings) is the new baseline, a board cleared leaves none.
+    connect(&board, &KitchenOrdersController::displayRebuilt, this,
+            [this] { rebaselinePreparationTokens(); });
+    connect(&board, &KitchenOrdersController::boardCleared, this, [this] {
+        m_tokens.clear();
+        m_tokensTaken = false;
+    });
     connect(&board, &KitchenOrdersController::changed, this, [this] { refreshControls(); });
     board.filtersChanged();
     refreshControls();
@@ -161,14 +169,36 @@ bool KitchenDisplayControls::passesSoundGate(const TableGroup* round) const {
     });
 }
 
+QHash<QString, QSet<QString>>
+KitchenDisplayControls::preparationTokens(const QList<TableGroup>& displayed,
+                                          QList<KitchenPreparationItemGroup>* groups) {
+    QList<KitchenPreparationItemGroup> built =
+        KitchenPreparationViewIndex::fromLines(kitchen_filters::preparationSourceLines(displayed));
+    QHash<QString, QSet<QString>> tokens = KitchenPreparationViewIndex::lineTokens(built);
+    if (groups) {
+        *groups = std::move(built);
+    }
+    return tokens;
+}
+
+void KitchenDisplayControls::rebaselinePreparationTokens() {
+    // A board without orders keeps remembering nothing (its next snapshot is the baseline).
+    if (!controller().isLoaded() || controller().allRounds().isEmpty()) {
+        m_tokens.clear();
+        m_tokensTaken = false;
+        return;
+    }
+    m_tokens = preparationTokens(controller().displayedRounds());
+    m_tokensTaken = true;
+}
+
 void KitchenDisplayControls::handlePreparationAlerts(const QList<TableGroup>& displayed,
                                                      const KitchenTracking& previous,
                                                      bool emptyBoard) {
     // The preparation view rings and highlights per item: the tokens of each item's lines are
     // compared with those of the previous snapshot.
-    const QList<KitchenPreparationItemGroup> groups =
-        KitchenPreparationViewIndex::fromLines(kitchen_filters::preparationSourceLines(displayed));
-    const QHash<QString, QSet<QString>> tokens = KitchenPreparationViewIndex::lineTokens(groups);
+    QList<KitchenPreparationItemGroup> groups;
+    const QHash<QString, QSet<QString>> tokens = preparationTokens(displayed, &groups);
     const QHash<QString, QSet<QString>> remembered = m_tokens;
     const bool hadTokens = m_tokensTaken;
     m_tokens = tokens;

@@ -8,6 +8,7 @@
 #include "app/features/kitchen/widgets/kitchen_order_card.h"
 #include "app/features/kitchen/widgets/kitchen_preparation_orders_list.h"
 #include "app/features/tables/testing/tables_test_fixture.h"
+#include "app/features/tables/widgets/zomato_order_card_body.h"
 #include "platform/audio/testing/fake_bell_player.h"
 #include "platform/speech/testing/fake_speech_engine.h"
 #include "platform/ui/navigator.h"
@@ -175,6 +176,12 @@ TEST_F(KitchenDisplayControlsTest, PreparationViewAndNewOrderPopup) {
     EXPECT_EQ(blocks.size(), 3);
     EXPECT_TRUE(blocks.contains("Butter Naan"));
     EXPECT_TRUE(view->cards().isEmpty());
+    // The screenshot-only delivery order follows the blocks as its card, screenshot and all.
+    auto* delivery = controls->preparationList()->findChild<KitchenOrderCard*>();
+    ASSERT_NE(delivery, nullptr);
+    ASSERT_TRUE(delivery->state().round);
+    EXPECT_EQ(delivery->state().round->docId, "z1");
+    EXPECT_NE(delivery->findChild<ZomatoOrderCardBody*>(), nullptr);
 
     // A new order pops up over the kitchen while its tab is in front.
     testing::runTask(KitchenSettings::setPreparationViewEnabled(false));
@@ -214,6 +221,66 @@ TEST_F(KitchenDisplayControlsTest, PreparationItemsRingAndBlinkPerItem) {
     settle();
     EXPECT_EQ(controls->preparationBlinkItems(), QSet<QString>{"masala dosa"});
     EXPECT_EQ(controls->preparationBlinkColor(), KitchenOrdersController::kServeBlink);
+}
+
+// What the preparation view compares a snapshot with is what it showed last: a filter, a tab or
+// a restaurant that changed what is shown, or an empty board, is no news; an item added is.
+TEST_F(KitchenDisplayControlsTest, PreparationAlertsFollowWhatIsShown) {
+    testing::runTask(KitchenSettings::setPreparationViewEnabled(true));
+    testing::runTask(KitchenSettings::setShowServeOrderScreen(true));
+    settle();
+    KitchenOrdersController& board = view->controller();
+    const QList<TableOrder> otherRestaurant{
+        openOrder("b1", "Table 5", {menuLine("Paneer Tikka", "Starters")})};
+    QList<TableOrder> withNewItem = m_orders;
+    withNewItem[0] = openOrder("t1", "Table 1",
+                               {menuLine("Butter Naan", "Breads"), menuLine("Dal Fry", "Mains"),
+                                menuLine("Lassi", "Drinks")});
+    struct Case {
+        const char* name;
+        std::function<void()> before; // what was shown and remembered
+        std::function<void()> change;
+        QList<TableOrder> next;
+        int bells;
+        QSet<QString> blinking;
+    };
+    const QList<Case> cases{
+        {"order type Table, then All",
+         [&] { controls->chooseOrderType(KitchenDisplayFilterState::table); },
+         [&] { controls->chooseOrderType(KitchenDisplayFilterState::all); },
+         m_orders,
+         0,
+         {}},
+        {"Served Orders, then All Orders",
+         [&] { board.setOrderTab(1); },
+         [&] { board.setOrderTab(0); },
+         m_orders,
+         0,
+         {}},
+        {"a restaurant switch",
+         [] {},
+         [&] { m_env.session().scopeRevision.set(m_env.session().scopeRevision.value() + 1); },
+         otherRestaurant,
+         0,
+         {}},
+        {"an empty board", [] {}, [&] { board.handleOrders({}); }, m_orders, 0, {}},
+        {"an item added", [] {}, [] {}, withNewItem, 1, {"lassi"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        board.handleOrders({});
+        settle();
+        c.before();
+        board.handleOrders(m_orders);
+        settle();
+        QSignalSpy rung(&board, &KitchenOrdersController::bellRung);
+        c.change();
+        settle();
+        board.handleOrders(c.next);
+        settle();
+        EXPECT_EQ(rung.count(), c.bells);
+        EXPECT_EQ(controls->preparationBlinkItems(), c.blinking);
+    }
 }
 
 } // namespace

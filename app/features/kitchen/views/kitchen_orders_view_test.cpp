@@ -8,10 +8,16 @@
 #include "app/features/tables/testing/tables_test_fixture.h"
 #include "app/features/tables/widgets/order_item_row.h"
 #include "app/features/tables/widgets/table_item_selection_action_bar.h"
+#include "app/features/tables/widgets/zomato_order_card_body.h"
+#include "app/features/zomato/testing/media_test_environment.h"
 #include "platform/audio/testing/fake_bell_player.h"
+#include "platform/testing/test_support.h"
+#include "platform/ui/elided_label.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/navigator_host.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -243,6 +249,50 @@ TEST_F(KitchenOrdersViewTest, EmptyStatesAndServedTab) {
     EXPECT_EQ(view->cards().size(), 1);
     runTask(KitchenSettings::setShowServeOrderScreen(false));
     EXPECT_EQ(view->controller().orderTab(), 0);
+}
+
+// A delivery order made from a screenshot shows the screenshot (loaded from the media service)
+// on its card, and a tap opens it in full; its long name is cut with an ellipsis at the header.
+TEST_F(KitchenOrdersViewTest, DeliveryCardShowsItsScreenshotAndOpensTheViewer) {
+    testing::MediaTestEnvironment media;
+    QImage image(320, 200, QImage::Format_RGB32);
+    image.fill(QColor(0x2E, 0x7D, 0x32));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    media.standIn().addFile({"f1", "/zomato-orders/default", "z1.png", "image/png", png});
+    const QString url = media.standIn().urlEndpoint() + "/zomato-orders/default/z1.png";
+    const QString name = "Zomato 1 " + QString(60, u'W');
+
+    ui::NavigatorHost host;
+    host.resize(1366, 800);
+    host.show();
+    view->controller().handleOrders(
+        {TableOrder::decode("z1", {{"name", name}, {"source", "ZOMATO"}, {"screenshotUrl", url}})});
+    show(1366);
+    ASSERT_EQ(view->cards().size(), 1);
+    KitchenOrderCard* card = view->cards().first();
+    auto* body = card->findChild<ZomatoOrderCardBody*>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(testing::waitUntil([&] { return body->hasImage(); }));
+
+    auto* title = card->findChild<ui::ElidedLabel*>("kitchenCardName");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->fullText(), name);
+    EXPECT_TRUE(title->text().endsWith(u'\u2026')) << title->text().toStdString();
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width());
+
+    auto* thumbnail = body->findChild<QLabel*>("zomatoScreenshot");
+    ASSERT_NE(thumbnail, nullptr);
+    QTest::mouseClick(thumbnail, Qt::LeftButton);
+    EXPECT_TRUE(testing::waitUntil([] {
+        QWidget* top = ui::Navigator::root().currentWidget();
+        auto* heading = top ? top->findChild<QLabel*>("viewerTitle") : nullptr;
+        return heading && heading->text() == "Zomato Order";
+    }));
+    ui::Navigator::root().clear();
+    settle();
 }
 
 TEST_F(KitchenOrdersViewTest, DeleteOnTheSelectionBarOnlyForAdmins) {

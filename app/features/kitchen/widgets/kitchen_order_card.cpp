@@ -6,10 +6,12 @@
 #include "app/features/tables/controllers/table_item_selection_controller.h"
 #include "app/features/tables/widgets/order_item_row.h"
 #include "app/features/tables/widgets/table_item_selection_action_bar.h"
+#include "app/features/tables/widgets/zomato_order_card_body.h"
 #include "app/styles/app_fonts.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
 #include "platform/common/clock.h"
+#include "platform/ui/elided_label.h"
 #include "platform/ui/layout_items.h"
 
 #include <QApplication>
@@ -356,13 +358,13 @@ QWidget* KitchenOrderCard::buildHeader(const QColor& color) {
                                   QSize(18, 18), title));
         row->addWidget(kind);
     }
-    auto* nameLabel = new QLabel(header);
+    // One line, cut with an ellipsis at the width the header leaves it.
+    auto* nameLabel = new ui::ElidedLabel(header);
     nameLabel->setObjectName(QStringLiteral("kitchenCardName"));
     nameLabel->setTextFormat(Qt::PlainText);
     MyFont::bold(title, m_state.compact ? 14 : 16).applyTo(nameLabel);
     nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    nameLabel->setText(nameLabel->fontMetrics().elidedText(name, Qt::ElideRight, 400));
-    nameLabel->setToolTip(name);
+    nameLabel->setFullText(name);
     if (m_state.isPaid() && m_state.isZomato() && m_state.canMarkDelivered &&
         m_actions.onServeOrder) {
         nameLabel->setCursor(Qt::PointingHandCursor);
@@ -463,48 +465,11 @@ QWidget* KitchenOrderCard::buildTimeBar(qint64 atMs, bool delayed) {
 }
 
 QWidget* KitchenOrderCard::buildZomatoBody(const TableGroup& round) {
-    auto* body = new QFrame(this);
-    body->setObjectName(QStringLiteral("kitchenZomatoBody"));
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(12, 8, 12, 4);
-    column->setSpacing(6);
-    auto* top = new QHBoxLayout;
-    auto* badge = new QLabel(QStringLiteral("ZOMATO"), body);
-    MyFont::bold(Qt::white, 11).applyTo(badge);
-    badge->setStyleSheet(badge->styleSheet() +
-                         QStringLiteral("QLabel { background: %1; border-radius: 4px; padding: "
-                                        "2px 6px; }")
-                             .arg(KitchenTheme::zomatoHeader.name()));
-    top->addWidget(badge);
-    const QString status = ZomatoOrderUtils::normalizeStatus(
-        round.zomatoStatus.isEmpty() ? std::nullopt : std::optional<QString>(round.zomatoStatus));
-    auto* statusLabel = new QLabel(status, body);
-    statusLabel->setObjectName(QStringLiteral("kitchenZomatoStatus"));
-    QColor statusColor = KitchenTheme::zomatoHeader;
-    if (status == ZomatoOrderUtils::kStatusPreparing) {
-        statusColor = QColor(0xF5, 0x7C, 0x00);
-    } else if (status == ZomatoOrderUtils::kStatusReady) {
-        statusColor = KitchenTheme::paidTag;
-    } else if (status == ZomatoOrderUtils::kStatusCompleted) {
-        statusColor = QColor(0x9E, 0x9E, 0x9E);
-    }
-    MyFont::semiBold(statusColor, 12).applyTo(statusLabel);
-    top->addWidget(statusLabel);
-    top->addStretch(1);
-    column->addLayout(top);
-    auto* shot = new QLabel(body);
-    shot->setObjectName(QStringLiteral("kitchenZomatoScreenshot"));
-    shot->setMinimumHeight(m_state.compact ? 80 : 120);
-    shot->setAlignment(Qt::AlignCenter);
-    shot->setText(QStringLiteral("Screenshot"));
-    shot->setToolTip(round.screenshotUrl);
-    MyFont::regular(12, QColor(0x9E, 0x9E, 0x9E)).applyTo(shot);
-    shot->setStyleSheet(shot->styleSheet() +
-                        QStringLiteral("QLabel { background: #F1F1F1; border-radius: 8px; }"));
-    column->addWidget(shot);
-    auto* hint = new QLabel(QStringLiteral("Tap screenshot to view full order details"), body);
-    MyFont::regular(11, QColor(0x75, 0x75, 0x75)).applyTo(hint);
-    column->addWidget(hint);
+    // The dashboard's body: the badges, the screenshot (loaded once and cached) and its viewer.
+    auto* body = new ZomatoOrderCardBody(round.screenshotUrl,
+                                         round.zomatoStatus.isEmpty() ? QStringLiteral("Pending")
+                                                                      : round.zomatoStatus,
+                                         m_state.compact, this);
     return body;
 }
 

@@ -1,6 +1,7 @@
 #include "app/features/tables/widgets/order_completion_notification_dialog.h"
 
 #include "app/core/utils/order_name_utils.h"
+#include "app/features/tables/services/bell_sounds.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
@@ -81,7 +82,7 @@ public:
             m_player->stop();
             m_player->setReleaseMode(audio::ReleaseMode::stop);
             m_player->setPlaybackRate(1.0);
-            m_player->play(QStringLiteral("sounds/complete_bell.mp3"));
+            m_player->play(BellSounds::kCompleteBell);
         } catch (const std::exception&) {
         }
         m_timer.setSingleShot(true);
