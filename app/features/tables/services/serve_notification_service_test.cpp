@@ -2,8 +2,14 @@
 
 #include "app/features/tables/services/bell_sounds.h"
 #include "app/features/tables/services/order_completion_alert_service.h"
+#include "app/features/tables/widgets/order_completion_notification_dialog.h"
+#include "platform/audio/media_bell_player.h"
 #include "platform/audio/testing/fake_bell_player.h"
+#include "platform/audio/testing/sound_server_probe.h"
+#include "platform/common/detached_task.h"
 #include "platform/common/testing/manual_clock.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/navigator_host.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +17,7 @@ namespace velmora {
 namespace {
 
 using audio::testing::FakeBellPlayer;
+using audio::testing::SoundServerProbe;
 
 class ServeNotificationServiceTest : public ::testing::Test {
 protected:
@@ -67,6 +74,38 @@ TEST_F(ServeNotificationServiceTest, NoCallerFlagOrAMissingBellAsset) {
 
     m_player->failPlay = true;
     EXPECT_NO_THROW(ring("e3"));
+}
+
+// The bells through the real player, heard at the sound server (a null sink in tests).
+class RealBellsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        audio::AudioAssets::setRoot(QStringLiteral(VELMORA_SOURCE_DIR "/assets"));
+        ASSERT_TRUE(SoundServerProbe::available()) << "no sound server to play into";
+        ASSERT_TRUE(SoundServerProbe::waitForSilence());
+    }
+    void TearDown() override { audio::AudioAssets::setRoot({}); }
+};
+
+// Serves one after another, each a new event: every one of them rings, not just the first.
+TEST_F(RealBellsTest, EveryServeOfASeriesRings) {
+    ServeNotificationService service(std::make_unique<audio::MediaBellPlayer>());
+    for (int serve = 0; serve < 4; ++serve) {
+        SCOPED_TRACE(serve);
+        const QString line = QStringLiteral("D|0|%1").arg(serve);
+        service.tryPlayServeAlert(true, QStringLiteral("D:") + line, false, {line});
+        EXPECT_TRUE(SoundServerProbe::waitForPlaying());
+        EXPECT_TRUE(SoundServerProbe::waitForSilence());
+    }
+}
+
+// The "Order Completed" dialog rings the completion bell the application ships.
+TEST_F(RealBellsTest, CompletionDialogRings) {
+    ui::NavigatorHost host;
+    host.show();
+    runDetached(OrderCompletionNotificationDialog::show("Table 4", "Asha"), "test");
+    EXPECT_TRUE(SoundServerProbe::waitForPlaying());
+    ui::Navigator::root().clear();
 }
 
 TEST(OrderCompletionAlertServiceTest, BackgroundNoticesRingOncePerKey) {
