@@ -30,6 +30,7 @@ public:
     void setDisabled(const QString& uid, bool disabled, qint64 nowMs) override {
         m_db->setDisabled(uid, disabled, nowMs);
     }
+    void deleteAccount(const QString& uid) override { m_db->deleteAccount(uid); }
     QList<Account> accounts() override { return m_db->accounts(); }
     void insertSession(const Session& session) override { m_db->insertSession(session); }
     std::optional<Session> session(const QByteArray& digest) override {

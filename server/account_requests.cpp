@@ -53,6 +53,7 @@ bool Server::Private::handleAccountOperation(ClientConnection& c, qint64 request
         {wire::op::kSecondarySignIn, true, &Private::secondarySignIn},
         {wire::op::kSecondaryCreate, true, &Private::secondaryCreate},
         {wire::op::kSecondarySignOut, false, &Private::secondarySignOut},
+        {wire::op::kSecondaryDelete, false, &Private::secondaryDelete},
     };
     for (const AccountOperation& operation : kAccountOperations) {
         if (op != QLatin1String(operation.name)) {
@@ -237,6 +238,40 @@ QCoro::Task<QCborMap> Server::Private::secondaryCreate(AccountRequest request) {
 QCoro::Task<QCborMap> Server::Private::secondarySignOut(AccountRequest request) {
     auto t = temporary(wire::decodeSessionRequest(request.frame).token);
     co_await t->auth->signOut();
+    co_return QCborMap();
+}
+
+// Takes back an account that its creator could not complete (its user document could not be
+// written). Only someone who may create accounts, holding the new account's own session, and
+// only while no user document names the account: a person in use is never deleted here.
+QCoro::Task<QCborMap> Server::Private::secondaryDelete(AccountRequest request) {
+    ClientConnection* c = find(request.connectionId);
+    if (!c) {
+        co_return QCborMap();
+    }
+    const auto refuse = [] {
+        return AuthError(QStringLiteral("permission-denied"),
+                         QStringLiteral("Only an account just created can be deleted."));
+    };
+    if (!mayCreateAccounts(*c)) {
+        throw refuse();
+    }
+    auto t = temporary(wire::decodeSessionRequest(request.frame).token);
+    const std::optional<auth::User> user = t->auth->currentUser();
+    if (!user) {
+        throw AuthError::fromCode(AuthErrorCode::kUserTokenExpired);
+    }
+    if (c->user && c->user->uid == user->uid) {
+        throw refuse();
+    }
+    if (host->getDocument(
+            docstore::ResourcePath::fromSegments({QStringLiteral("users"), user->uid}))) {
+        throw refuse();
+    }
+    co_await t->auth->deleteCurrentUser();
+    serverLog(QStringLiteral("#%1 deleted incomplete account %2")
+                  .arg(request.connectionId)
+                  .arg(user->uid));
     co_return QCborMap();
 }
 

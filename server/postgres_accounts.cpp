@@ -99,6 +99,11 @@ public:
                    {P::text(uid), P::integer(disabled ? 1 : 0), P::integer(nowMs)});
     }
 
+    void deleteAccount(const QString& uid) override {
+        // The sessions go with the account (ON DELETE CASCADE).
+        m_db->exec("DELETE FROM auth_accounts WHERE uid = $1", {P::text(uid)});
+    }
+
     QList<Account> accounts() override {
         const P::Result r = m_db->exec(select("ORDER BY created_at, uid").constData());
         QList<Account> out;

@@ -119,6 +119,7 @@ struct Server::Private {
     QCoro::Task<QCborMap> secondarySignIn(AccountRequest request);
     QCoro::Task<QCborMap> secondaryCreate(AccountRequest request);
     QCoro::Task<QCborMap> secondarySignOut(AccountRequest request);
+    QCoro::Task<QCborMap> secondaryDelete(AccountRequest request);
     void signedIn(ClientConnection& c, const auth::User& user);
     void signedOut(ClientConnection& c, const QString& why);
     bool mayCreateAccounts(ClientConnection& c);

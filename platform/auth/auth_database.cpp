@@ -133,6 +133,17 @@ void AuthDatabase::setDisabled(const QString& uid, bool disabled, qint64 nowMs) 
     stmt.run();
 }
 
+void AuthDatabase::deleteAccount(const QString& uid) {
+    transaction([&] {
+        auto sessions = VELMORA_STMT("DELETE FROM auth_sessions WHERE uid = ?1");
+        sessions.bind(1, uid);
+        sessions.run();
+        auto account = VELMORA_STMT("DELETE FROM auth_accounts WHERE uid = ?1");
+        account.bind(1, uid);
+        account.run();
+    });
+}
+
 QList<AuthDatabase::Account> AuthDatabase::accounts() {
     auto stmt = VELMORA_STMT("SELECT " VELMORA_ACCOUNT_COLUMNS
                              " FROM auth_accounts ORDER BY created_at, uid");

@@ -66,6 +66,8 @@ public:
     virtual bool insertAccount(const Account& account);
     virtual void updatePasswordHash(const QString& uid, const QByteArray& hash, qint64 nowMs);
     virtual void setDisabled(const QString& uid, bool disabled, qint64 nowMs);
+    // Deletes the account with its sessions.
+    virtual void deleteAccount(const QString& uid);
     virtual QList<Account> accounts();
 
     virtual void insertSession(const Session& session);

@@ -1,6 +1,11 @@
 #include "platform/auth/auth_service.h"
 
+#include "platform/common/app_error.h"
+#include "platform/common/debug_log.h"
+
 #include <QDateTime>
+
+#include <exception>
 
 #include <mutex>
 #include <utility>
@@ -50,6 +55,47 @@ QCoro::Task<QString> AuthService::createAccount(QString email, QString password)
         QStringLiteral("SecondaryApp_%1").arg(QDateTime::currentMSecsSinceEpoch()));
     const User user =
         co_await secondary->createUserWithEmailAndPassword(std::move(email), std::move(password));
+    co_await secondary->signOut();
+    co_return user.uid;
+}
+
+QCoro::Task<void> AuthService::deleteCurrentUser() {
+    throw AuthError(QString::fromLatin1(AuthErrorCode::kInternalError),
+                    QStringLiteral("This accounts service cannot delete accounts."));
+    co_return;
+}
+
+QCoro::Task<QString>
+AuthService::createAccount(QString email, QString password,
+                           std::function<QCoro::Task<void>(QString uid)> complete) {
+    auto secondary = secondaryInstance(
+        QStringLiteral("SecondaryApp_%1").arg(QDateTime::currentMSecsSinceEpoch()));
+    // Named before the wait: g++ 12 destroys temporaries of an awaited call expression twice.
+    QCoro::Task<User> created =
+        secondary->createUserWithEmailAndPassword(std::move(email), std::move(password));
+    const User user = co_await std::move(created);
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> completing = complete(user.uid);
+        co_await std::move(completing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        bool deleted = false;
+        try {
+            co_await secondary->deleteCurrentUser();
+            deleted = true;
+        } catch (const std::exception& error) {
+            debugLog(QStringLiteral("Auth"),
+                     QStringLiteral("Could not delete the incomplete account %1: %2")
+                         .arg(user.uid, errorMessage(error)));
+        }
+        if (!deleted) {
+            co_await secondary->signOut();
+        }
+        std::rethrow_exception(failure);
+    }
     co_await secondary->signOut();
     co_return user.uid;
 }

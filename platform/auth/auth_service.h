@@ -82,6 +82,11 @@ public:
     // account has that address; fails only for an address that is not an e-mail address.
     virtual QCoro::Task<void> sendPasswordResetEmail(QString email) = 0;
 
+    // Deletes the current user's account and signs this instance out. Meant for an account that
+    // was just created on a secondary instance and could not be completed (see createAccount);
+    // a server may refuse it for any other account (permission-denied).
+    virtual QCoro::Task<void> deleteCurrentUser();
+
     // A further instance over the same accounts that starts signed out and keeps its sign-in
     // to itself (nothing persisted, no effect on this instance).
     virtual std::unique_ptr<AuthService> secondaryInstance(const QString& name) = 0;
@@ -89,6 +94,13 @@ public:
     // Creates an account on a temporary secondary instance and returns its user id; the
     // current user of this instance stays signed in.
     QCoro::Task<QString> createAccount(QString email, QString password);
+
+    // As above, then runs complete with the new user id (for example to write the person's
+    // user document) while the new account is still held. When complete fails, the account is
+    // deleted again, so no login is left without its document and the e-mail can be used
+    // again; complete's error then propagates (a failure of the deletion is only logged).
+    QCoro::Task<QString> createAccount(QString email, QString password,
+                                       std::function<QCoro::Task<void>(QString uid)> complete);
 
 Q_SIGNALS:
     // Emitted after every change of the current user.

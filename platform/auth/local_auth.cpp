@@ -115,6 +115,15 @@ QCoro::Task<void> LocalAuth::signOut() {
     co_return;
 }
 
+QCoro::Task<void> LocalAuth::deleteCurrentUser() {
+    const User user = requireCurrentUser();
+    m_db->deleteAccount(user.uid);
+    debugLog(QString::fromLatin1(kTag), QStringLiteral("Deleted account %1.").arg(user.uid));
+    endLocalSession();
+    setCurrent(std::nullopt);
+    co_return;
+}
+
 QCoro::Task<User> LocalAuth::createUserWithEmailAndPassword(QString email, QString password) {
     const QString normalized = requireValidEmail(email);
     requireAcceptablePassword(password);

@@ -262,6 +262,20 @@ QCoro::Task<void> RemoteAuth::sendPasswordResetEmail(QString email) {
     co_await call(frame);
 }
 
+QCoro::Task<void> RemoteAuth::deleteCurrentUser() {
+    if (!m_current) {
+        throw AuthError::fromCode(AuthErrorCode::kNoCurrentUser);
+    }
+    if (m_kind == Kind::primary) {
+        throw AuthError(QString::fromLatin1(AuthErrorCode::kInternalError),
+                        QStringLiteral("Only an account just created can be deleted."));
+    }
+    QCborMap frame = wire::encodeSessionRequest(wire::op::kSecondaryDelete,
+                                                wire::SessionRequest{m_secondaryToken});
+    co_await call(frame);
+    forget();
+}
+
 std::unique_ptr<auth::AuthService> RemoteAuth::secondaryInstance(const QString& name) {
     auto instance =
         std::unique_ptr<RemoteAuth>(new RemoteAuth(m_connection, Kind::secondary, nullptr));

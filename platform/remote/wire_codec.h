@@ -90,6 +90,7 @@ inline constexpr auto kPasswordReset = "passwordReset"; // email
 inline constexpr auto kSecondarySignIn = "secondarySignIn"; // email, password -> uid, email, token
 inline constexpr auto kSecondaryCreate = "secondaryCreate"; // email, password -> uid, email, token
 inline constexpr auto kSecondarySignOut = "secondarySignOut"; // token
+inline constexpr auto kSecondaryDelete = "secondaryDelete";   // token (an account just created)
 inline constexpr auto kGet = "get";                           // path -> doc (or null), seq
 inline constexpr auto kQuery = "query";                       // query -> docs, seq
 inline constexpr auto kListen = "listen";     // lid, target, resume (seq) -> seq, mode, docs

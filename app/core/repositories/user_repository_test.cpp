@@ -128,5 +128,45 @@ TEST_F(UserRepositoryTest, CreateUserKeepsTheCreatorSignedIn) {
     EXPECT_EQ(env.auth().currentUser()->email, "admin@example.com");
 }
 
+TEST_F(UserRepositoryTest, AccountWhoseUserDocumentFailsIsRemovedSoTheEMailCanBeUsedAgain) {
+    env.addUser("admin@example.com", "Admin");
+    env.signIn("admin@example.com");
+    const auto writeDocument = [&](bool fail) {
+        return [this, fail](QString uid) -> QCoro::Task<void> {
+            if (fail) {
+                throw AppError(QStringLiteral("Could not write the user."));
+            }
+            QCoro::Task<void> written =
+                env.db().doc(QStringLiteral("users/") + uid).set({{"role", "Staff"}});
+            co_await std::move(written);
+        };
+    };
+
+    try {
+        runTask(SecondaryAuthService::createUserWithProfile("new@example.com", "secret2",
+                                                            writeDocument(true)));
+        FAIL() << "the failed write was reported as success";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), "Could not write the user.");
+    }
+    EXPECT_FALSE(env.auth().findAccount("new@example.com"));
+    EXPECT_EQ(env.auth().currentUser()->email, "admin@example.com");
+
+    const QString uid = runTask(SecondaryAuthService::createUserWithProfile(
+        " new@example.com ", "secret2", writeDocument(false)));
+    EXPECT_EQ(env.getDoc("users/" + uid).value("role").toString(), "Staff");
+    EXPECT_TRUE(env.auth().findAccount("new@example.com"));
+    EXPECT_EQ(env.auth().currentUser()->email, "admin@example.com");
+
+    // A creation that fails keeps the authentication service's message.
+    try {
+        runTask(SecondaryAuthService::createUserWithProfile("new@example.com", "secret2",
+                                                            writeDocument(false)));
+        FAIL() << "a second account with the same e-mail was created";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), "The email address is already in use by another account.");
+    }
+}
+
 } // namespace
 } // namespace velmora

@@ -34,4 +34,27 @@ QCoro::Task<QString> SecondaryAuthService::createUser(QString email, QString pas
     }
 }
 
+QCoro::Task<QString> SecondaryAuthService::createUserWithProfile(
+    QString email, QString password, std::function<QCoro::Task<void>(QString uid)> writeProfile) {
+    requirePasswordWithoutOuterBlanks(password);
+    bool writing = false;
+    try {
+        QCoro::Task<QString> created = auth::Auth::instance().createAccount(
+            email.trimmed(), password, [&writing, writeProfile](QString uid) -> QCoro::Task<void> {
+                writing = true;
+                QCoro::Task<void> written = writeProfile(std::move(uid));
+                co_await std::move(written);
+            });
+        co_return co_await std::move(created);
+    } catch (const auth::AuthError& error) {
+        if (writing) {
+            throw;
+        }
+        const QString message = error.message().isEmpty()
+                                    ? QStringLiteral("Failed to create user account.")
+                                    : error.message();
+        throw AppError(message);
+    }
+}
+
 } // namespace velmora

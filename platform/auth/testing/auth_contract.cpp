@@ -1,5 +1,6 @@
 #include "platform/auth/testing/auth_contract.h"
 
+#include "platform/common/app_error.h"
 #include "platform/testing/test_support.h"
 
 #include <QFile>
@@ -206,6 +207,49 @@ TEST_P(AuthContractTest, CreatingAnAccountLeavesTheCurrentUserSignedIn) {
 
     // A new instance (a restart) still finds the admin signed in.
     EXPECT_EQ(environment().openInstance()->currentUser(), admin);
+}
+
+TEST_P(AuthContractTest, AnAccountWhoseCompletionFailsIsDeletedAndItsAddressIsFreeAgain) {
+    createAccount(QStringLiteral("admin@example.com"), kPassword);
+    const User admin =
+        runTask(auth().signInWithEmailAndPassword(QStringLiteral("admin@example.com"), kPassword));
+    const QString staffPassword = QStringLiteral("staff-pass-1");
+
+    QString firstUid;
+    try {
+        runTask(auth().createAccount(QStringLiteral("staff@example.com"), staffPassword,
+                                     [&](QString uid) -> QCoro::Task<void> {
+                                         firstUid = uid;
+                                         throw AppError(QStringLiteral("The write failed."));
+                                         co_return;
+                                     }));
+        ADD_FAILURE() << "the failure of the completion did not reach the caller";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The write failed."));
+    }
+    EXPECT_FALSE(firstUid.isEmpty());
+    EXPECT_EQ(auth().currentUser(), admin);
+    auto other = auth().secondaryInstance(QStringLiteral("Other"));
+    EXPECT_EQ(codeOf([&] {
+                  runTask(other->signInWithEmailAndPassword(QStringLiteral("staff@example.com"),
+                                                            staffPassword));
+              }),
+              QString::fromLatin1(AuthErrorCode::kInvalidCredential));
+
+    // A second attempt with the same address succeeds, and its completion sees the new id.
+    QString completedUid;
+    const QString uid = runTask(auth().createAccount(
+        QStringLiteral("staff@example.com"), staffPassword, [&](QString id) -> QCoro::Task<void> {
+            completedUid = id;
+            co_return;
+        }));
+    EXPECT_EQ(completedUid, uid);
+    EXPECT_NE(uid, firstUid);
+    EXPECT_EQ(runTask(other->signInWithEmailAndPassword(QStringLiteral("staff@example.com"),
+                                                        staffPassword))
+                  .uid,
+              uid);
+    EXPECT_EQ(auth().currentUser(), admin);
 }
 
 TEST_P(AuthContractTest, AnAddressCanHoldOnlyOneAccount) {
