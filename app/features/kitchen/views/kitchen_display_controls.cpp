@@ -290,16 +290,19 @@ void KitchenDisplayControls::notifyPreparationItems(const QStringList& items, bo
     m_blinkColor = serve    ? KitchenOrdersController::kServeBlink
                    : update ? KitchenOrdersController::kUpdateBlink
                             : KitchenOrdersController::kNewOrderBlink;
+    // The blocks are repainted in their new colours; nothing is built for a blink.
     const QPointer<KitchenDisplayControls> self(this);
     ui::runAfterFrame(this, [self] {
-        if (self && self->m_view) {
-            self->m_view->rebuild();
+        if (self && self->m_list) {
+            self->m_list->setBlinkingItems(self->m_blinkItems, self->m_blinkColor);
         }
     });
     m_blinkTimer = ui::Timer::singleShot(KitchenOrdersController::kBlinkMs, [self] {
-        if (self && self->m_view) {
+        if (self) {
             self->m_blinkItems.clear();
-            self->m_view->rebuild();
+            if (self->m_list) {
+                self->m_list->setBlinkingItems({}, self->m_blinkColor);
+            }
         }
     });
 }

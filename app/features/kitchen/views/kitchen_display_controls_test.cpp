@@ -11,11 +11,14 @@
 #include "app/features/tables/widgets/zomato_order_card_body.h"
 #include "platform/audio/testing/fake_bell_player.h"
 #include "platform/speech/testing/fake_speech_engine.h"
+#include "platform/testing/test_support.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/navigator_host.h"
 
 #include <QCoreApplication>
+#include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -209,6 +212,22 @@ TEST_F(KitchenDisplayControlsTest, PreparationItemsRingAndBlinkPerItem) {
     EXPECT_EQ(controls->preparationBlinkItems(), QSet<QString>{"masala dosa"});
     EXPECT_EQ(controls->preparationBlinkColor(), KitchenOrdersController::kNewOrderBlink);
     EXPECT_EQ(rung.count(), 1);
+    // The blink, and a redraw of the cards' decorations, repaint the blocks: nothing is built.
+    const QPointer<KitchenPreparationOrdersList> list = controls->preparationList();
+    QPointer<QFrame> dosa;
+    for (QFrame* block : list->findChildren<QFrame*>("preparationBlock")) {
+        if (block->property("itemKey") == "masala dosa") {
+            dosa = block;
+        }
+    }
+    ASSERT_TRUE(dosa);
+    EXPECT_TRUE(dosa->property("blinking").toBool());
+    const qsizetype widgets = list->findChildren<QWidget*>().size();
+    emit view->controller().decorationsChanged();
+    settle();
+    EXPECT_EQ(controls->preparationList(), list.data());
+    EXPECT_EQ(list->findChildren<QWidget*>().size(), widgets);
+    EXPECT_TRUE(testing::waitUntil([&] { return dosa && !dosa->property("blinking").toBool(); }));
     EXPECT_NE(ui::Navigator::root().currentRouteName(),
               QLatin1String(KitchenNewOrderDialog::kRouteName))
         << "no order pop-up in the preparation view";

@@ -13,6 +13,7 @@
 #include "platform/common/clock.h"
 #include "platform/common/detached_task.h"
 #include "platform/ui/app_lifecycle.h"
+#include "platform/ui/busy_overlay.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/masonry_layout.h"
 #include "platform/ui/pull_to_refresh.h"
@@ -79,10 +80,11 @@ KitchenOrdersView::KitchenOrdersView(QWidget* parent)
     m_tabs = buildTabs();
     layout->addWidget(m_tabs);
 
-    m_loading = new QLabel(QStringLiteral("Loading orders…"), this);
+    // Until the first snapshot: a spinner in the middle of the page.
+    m_loading = new QWidget(this);
     m_loading->setObjectName(QStringLiteral("kitchenLoading"));
-    m_loading->setAlignment(Qt::AlignCenter);
-    MyFont::regular(15, AppColors::muted).applyTo(m_loading);
+    auto* loading = new QVBoxLayout(m_loading);
+    loading->addWidget(new ui::Spinner(m_loading, kTabBlue, 40), 0, Qt::AlignCenter);
     layout->addWidget(m_loading, 1);
 
     m_body = new QWidget(this);
@@ -141,8 +143,9 @@ KitchenOrdersView::KitchenOrdersView(QWidget* parent)
     layout->addWidget(m_body, 1);
 
     connect(m_controller, &KitchenOrdersController::changed, this, [this] { rebuild(); });
+    // Blinks and highlights redraw the cards; the preparation view does not show them.
     connect(m_controller, &KitchenOrdersController::decorationsChanged, this,
-            [this] { rebuildCards(); });
+            [this] { rebuildCards(false); });
     connect(m_controller, &KitchenOrdersController::completionNoticeReady, this,
             [](const QString& name, const QString& by) {
                 runDetached(OrderCompletionNotificationDialog::show(name, by), kLog);
@@ -238,6 +241,14 @@ QWidget* KitchenOrdersView::buildAppBar() {
                                   QStringLiteral("kitchenRefreshButton"), bar);
     connect(m_refresh, &QToolButton::clicked, this,
             [this] { runDetached(m_controller->refresh(), kLog); });
+    // While a refresh runs the button turns into a small spinner.
+    m_refreshSpinner = new ui::Spinner(m_refresh, Qt::white, 20);
+    m_refreshSpinner->setObjectName(QStringLiteral("kitchenRefreshSpinner"));
+    m_refreshSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* spinnerPlace = new QHBoxLayout(m_refresh);
+    spinnerPlace->setContentsMargins(0, 0, 0, 0);
+    spinnerPlace->addWidget(m_refreshSpinner, 0, Qt::AlignCenter);
+    m_refreshSpinner->hide();
     row->addWidget(m_refresh);
     m_layoutToggle = makeBarIconButton(AppIcon::dashboard, QString(),
                                        QStringLiteral("kitchenLayoutToggle"), bar);
@@ -317,7 +328,7 @@ void KitchenOrdersView::refreshBar() {
     m_refresh->setEnabled(!c.isRefreshing());
     m_refresh->setIcon(c.isRefreshing() ? QIcon()
                                         : AppStyle::icon(AppIcon::refresh, Qt::white, 22));
-    m_refresh->setText(c.isRefreshing() ? QStringLiteral("…") : QString());
+    m_refreshSpinner->setVisible(c.isRefreshing());
     m_layoutToggle->setVisible(toggle);
     if (c.gridLayout()) {
         m_layoutToggle->setIcon(AppStyle::icon(AppIcon::menu, Qt::white, 22));
@@ -367,7 +378,7 @@ void KitchenOrdersView::rebuild() {
     rebuildCards();
 }
 
-void KitchenOrdersView::rebuildCards() {
+void KitchenOrdersView::rebuildCards(bool rebuildPreparation) {
     const KitchenOrdersController& c = *m_controller;
     const int offset = m_scroll->verticalScrollBar()->value();
     const bool narrow = kitchen_board::isNarrow(width());
@@ -377,11 +388,12 @@ void KitchenOrdersView::rebuildCards() {
 
     // The preparation view stands in for the cards when it is on (not for delivery orders only).
     const bool preparation = c.preparationViewInEffect() && m_preparationFactory;
-    if (m_preparation) {
+    const bool keepPreparation = preparation && !rebuildPreparation;
+    if (m_preparation && !keepPreparation) {
         m_preparation->deleteLater();
         m_preparation = nullptr;
     }
-    if (preparation) {
+    if (preparation && !keepPreparation) {
         m_preparation = m_preparationFactory(m_cardsHolder->parentWidget());
         if (m_preparation) {
             static_cast<QVBoxLayout*>(m_cardsHolder->parentWidget()->layout())

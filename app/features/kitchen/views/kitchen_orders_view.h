@@ -74,7 +74,8 @@ private:
     QWidget* buildAppBar();
     QWidget* buildTabs();
     void refreshBar();
-    void rebuildCards();
+    // The cards and the empty state; the preparation view too unless only decorations changed.
+    void rebuildCards(bool rebuildPreparation = true);
     void redrawTimes();
     void serveOrder(const QString& name, const QString& docId);
 
@@ -86,7 +87,8 @@ private:
     QWidget* m_tabs = nullptr;
     QList<QPushButton*> m_tabButtons;
     QProgressBar* m_progress = nullptr;
-    QLabel* m_loading = nullptr;
+    QWidget* m_loading = nullptr;
+    QWidget* m_refreshSpinner = nullptr;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_typeBarSlot = nullptr;
     QVBoxLayout* m_bannerSlot = nullptr;

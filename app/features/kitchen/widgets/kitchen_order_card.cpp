@@ -322,23 +322,33 @@ void KitchenOrderCard::applyFrame(const QColor& header) {
     const int inset = static_cast<int>(std::ceil(width));
     layout()->setContentsMargins(inset, inset, inset, 8);
     update();
+    // No shadow on the compact grid; otherwise a black drop shadow, or for a highlighted card
+    // (priority, first unpaid) the glow of its colour (a widget carries one effect).
     const QColor glowColor = m_state.priority() ? KitchenTheme::priority : header;
-    const QString glowKey =
-        highlight && !m_state.compact ? glowColor.name(QColor::HexArgb) : QString();
-    if (glowKey == m_glowKey && (glowKey.isEmpty() || graphicsEffect())) {
+    const QString shadowKey = m_state.compact ? QString()
+                              : highlight     ? glowColor.name(QColor::HexArgb)
+                                              : QStringLiteral("drop");
+    if (shadowKey == m_glowKey && (shadowKey.isEmpty() || graphicsEffect())) {
         return;
     }
-    m_glowKey = glowKey;
+    m_glowKey = shadowKey;
     setGraphicsEffect(nullptr);
-    if (!glowKey.isEmpty()) {
-        auto* glow = new QGraphicsDropShadowEffect(this);
-        QColor color = m_state.priority() ? KitchenTheme::priority : header;
-        color.setAlphaF(0.32);
-        glow->setColor(color);
-        glow->setBlurRadius(16);
-        glow->setOffset(0, 2);
-        setGraphicsEffect(glow);
+    if (shadowKey.isEmpty()) {
+        return;
     }
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    if (highlight) {
+        QColor color = glowColor;
+        color.setAlphaF(0.32);
+        shadow->setColor(color);
+        shadow->setBlurRadius(16);
+        shadow->setOffset(0, 2);
+    } else {
+        shadow->setColor(QColor(0, 0, 0, 97)); // 38 %
+        shadow->setBlurRadius(14);
+        shadow->setOffset(0, 5);
+    }
+    setGraphicsEffect(shadow);
 }
 
 QWidget* KitchenOrderCard::buildHeader(const QColor& color) {

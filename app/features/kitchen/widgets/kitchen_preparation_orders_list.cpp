@@ -8,6 +8,7 @@
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
 #include "platform/common/detached_task.h"
+#include "platform/ui/busy_overlay.h"
 #include "platform/ui/masonry_layout.h"
 
 #include <QHBoxLayout>
@@ -103,7 +104,34 @@ void KitchenPreparationOrdersList::setOptions(const Options& options) {
 void KitchenPreparationOrdersList::setBlinkingItems(QSet<QString> items, QColor colour) {
     m_blinkingItems = std::move(items);
     m_blinkColour = std::move(colour);
-    rebuild();
+    // A blink repaints the blocks' frames in place.
+    if (m_content == nullptr) {
+        return;
+    }
+    for (QFrame* block : m_content->findChildren<QFrame*>(QStringLiteral("preparationBlock"))) {
+        styleBlock(block);
+    }
+}
+
+void KitchenPreparationOrdersList::styleBlock(QFrame* block) const {
+    const QString key = block->property("itemKey").toString();
+    const bool blinking = m_blinkingItems.contains(key);
+    const QString style = block->property("blinkStyle").toString();
+    const QString wanted = blinking ? m_blinkColour.name() : QString();
+    if (block->property("blinking").toBool() == blinking && style == wanted &&
+        !block->styleSheet().isEmpty()) {
+        return;
+    }
+    block->setProperty("blinking", blinking);
+    block->setProperty("blinkStyle", wanted);
+    QColor border = block->property("headerColour").value<QColor>();
+    border.setAlphaF(0.55);
+    block->setStyleSheet(
+        QStringLiteral(
+            "QFrame#preparationBlock { background: %1; border: %2; border-radius: 12px; }")
+            .arg(blinking ? m_blinkColour.name() : QStringLiteral("white"),
+                 blinking ? QStringLiteral("2px solid ") + AppStyle::rgba(border, 140)
+                          : QStringLiteral("1px solid ") + kLightBorder.name()));
 }
 
 void KitchenPreparationOrdersList::refreshTimes() {
@@ -213,21 +241,13 @@ QWidget* KitchenPreparationOrdersList::buildBlock(const KitchenPreparationItemGr
     const QColor header = KitchenTheme::headerForOrderKey(group.displayName);
     const QColor title = KitchenTheme::headerTitleColor(header);
     const QString key = KitchenCrossTablePendingIndex::normalizeItemName(group.displayName);
-    const bool blinking = m_blinkingItems.contains(key);
 
     auto* block = new QFrame;
     block->setObjectName(QStringLiteral("preparationBlock"));
     block->setProperty("itemKey", key);
-    block->setProperty("blinking", blinking);
+    block->setProperty("headerColour", header);
     block->setAttribute(Qt::WA_StyledBackground, true);
-    QColor border = header;
-    border.setAlphaF(0.55);
-    block->setStyleSheet(
-        QStringLiteral(
-            "QFrame#preparationBlock { background: %1; border: %2; border-radius: 12px; }")
-            .arg(blinking ? m_blinkColour.name() : QStringLiteral("white"),
-                 blinking ? QStringLiteral("2px solid ") + AppStyle::rgba(border, 140)
-                          : QStringLiteral("1px solid ") + kLightBorder.name()));
+    styleBlock(block);
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 6);
     layout->setSpacing(0);
@@ -381,9 +401,9 @@ KitchenPreparationSelectionBar::KitchenPreparationSelectionBar(
     });
     m_cancel = cancel;
     bar->addWidget(cancel);
-    m_serving =
-        AppStyle::label(QStringLiteral("Serving…"), MyFont::semiBold(kServedGreen, 13), this);
+    m_serving = new ui::Spinner(this, kServedGreen, 26);
     m_serving->setObjectName(QStringLiteral("preparationServing"));
+    m_serving->setToolTip(QStringLiteral("Serving"));
     bar->addWidget(m_serving);
     auto* serve = new QToolButton(this);
     serve->setObjectName(QStringLiteral("preparationServe"));

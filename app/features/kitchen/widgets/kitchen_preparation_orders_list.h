@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class QFrame;
 class QLabel;
 class QVBoxLayout;
 
@@ -63,6 +64,8 @@ private:
     void rebuild();
     void scheduleRebuild();
     QWidget* buildBlock(const KitchenPreparationItemGroup& group);
+    // The block's frame: its blink colour while its item blinks, else white.
+    void styleBlock(QFrame* block) const;
     QWidget* buildLineRow(const KitchenPreparationTableLine& line);
 
     RelativeTime m_formatRelativeTime;
