@@ -10,6 +10,7 @@
 #include "app/features/tables/bindings/tables_binding.h"
 #include "platform/common/detached_task.h"
 #include "platform/docstore/docstore.h"
+#include "platform/media/testing/imagekit_stand_in.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/navigator_host.h"
 #include "platform/ui/service_registry.h"
@@ -17,7 +18,10 @@
 #include "tools/screenshots/order_seeding.h"
 #include "tools/screenshots/screenshot_registry.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QImage>
+#include <QPainter>
 #include <QTimer>
 
 using velmora::screenshots::minutesAgo;
@@ -32,6 +36,47 @@ namespace {
 using docstore::Map;
 using docstore::Timestamp;
 using docstore::Value;
+
+// The delivery order's screenshot, drawn here and served by the media service's stand-in for as
+// long as the screenshot runs; its address.
+QString servedScreenshot(ScreenshotContext& ctx) {
+    using StandIn = velmora::media::testing::ImageKitStandIn;
+    auto* standIn = new StandIn(QStringLiteral("private_") + QString(32, QLatin1Char('s')));
+    standIn->installEnvironment();
+    ctx.onFinished([standIn] { delete standIn; });
+    QImage image(540, 340, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(QRect(0, 0, 540, 80), QColor(0xE5, 0x39, 0x35));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(30);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRect(28, 0, 480, 80), Qt::AlignVCenter, QStringLiteral("Order #8812"));
+    font.setPixelSize(24);
+    font.setBold(false);
+    p.setFont(font);
+    p.setPen(QColor(0x33, 0x33, 0x33));
+    int y = 130;
+    for (const char* line :
+         {"2 x Paneer Butter Masala", "3 x Butter Naan", "1 x Jeera Rice", "1 x Gulab Jamun"}) {
+        p.drawText(QPoint(36, y), QString::fromUtf8(line));
+        y += 50;
+    }
+    p.end();
+    StandIn::StoredFile file;
+    file.fileId = QStringLiteral("shot8812");
+    file.folder = QStringLiteral("/zomato-orders/r1");
+    file.name = QStringLiteral("order_8812.png");
+    file.contentType = QStringLiteral("image/png");
+    QBuffer buffer(&file.bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    standIn->addFile(file);
+    return standIn->urlEndpoint() + file.filePath();
+}
 
 void seedBoard(ScreenshotContext& ctx) {
     putOrder(
@@ -65,7 +110,7 @@ void seedBoard(ScreenshotContext& ctx) {
               {"source", "ZOMATO"},
               {"isPaid", true},
               {"zomatoStatus", "Pending"},
-              {"screenshotUrl", "https://media.example/zomato/8812.png"}},
+              {"screenshotUrl", servedScreenshot(ctx)}},
              11);
 }
 
@@ -108,6 +153,25 @@ void later(velmora::KitchenOrdersView* view,
 VELMORA_SCREENSHOT("kitchen_wide", 1366, 768,
                    [](ScreenshotContext& ctx) -> QWidget* { return hosted(ctx, kitchen(ctx)); });
 
+// A long order name is cut with an ellipsis at its card's header.
+VELMORA_SCREENSHOT("kitchen_long_name", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    auto* view = kitchen(ctx);
+    putOrder(ctx, "t9",
+             {{"name", "Table 9 - Birthday party of the Sharma family, upstairs terrace"},
+              {"items", orderLines({orderLine("Veg Manchurian", 3, 120, 0, 1),
+                                    orderLine("Hakka Noodles", 2, 120, 0, 1)})}},
+             1);
+    return hosted(ctx, view);
+});
+
+// The preparation view of the page as the shell builds it, the delivery order after the blocks.
+VELMORA_SCREENSHOT("kitchen_preparation_delivery", 1366, 768,
+                   [](ScreenshotContext& ctx) -> QWidget* {
+                       ctx.seedSetting("kitchen_preparation_view", true);
+                       ctx.seedSetting("kitchen_mobile_orders_grid_layout", true);
+                       return hosted(ctx, kitchen(ctx));
+                   });
+
 VELMORA_SCREENSHOT("kitchen_rounds_wide", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
     ctx.seedSetting("kitchen_show_table_all_orders", false);
     return hosted(ctx, kitchen(ctx));
@@ -129,7 +193,8 @@ VELMORA_SCREENSHOT("kitchen_all_orders_tab", 1366, 768, [](ScreenshotContext& ct
 VELMORA_SCREENSHOT("kitchen_served_tab", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
     ctx.seedSetting("kitchen_show_serve_order_screen", true);
     auto* view = kitchen(ctx);
-    later(view, [](velmora::KitchenOrdersController& c) { c.setOrderTab(1); });
+    later(view,
+          [](velmora::KitchenOrdersController& c) { c.setOrderTab(velmora::KitchenTab::served); });
     return hosted(ctx, view);
 });
 
@@ -140,7 +205,8 @@ VELMORA_SCREENSHOT("kitchen_empty", 1366, 768, [](ScreenshotContext& ctx) -> QWi
 VELMORA_SCREENSHOT("kitchen_served_tab_empty", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
     ctx.seedSetting("kitchen_show_serve_order_screen", true);
     auto* view = kitchen(ctx, false);
-    later(view, [](velmora::KitchenOrdersController& c) { c.setOrderTab(1); });
+    later(view,
+          [](velmora::KitchenOrdersController& c) { c.setOrderTab(velmora::KitchenTab::served); });
     return hosted(ctx, view);
 });
 
