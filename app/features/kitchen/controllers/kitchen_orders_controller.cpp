@@ -265,7 +265,7 @@ void KitchenOrdersController::onSettingsChanged() {
     const bool gridChanged = KitchenSettings::mobileOrdersGridLayout().value() != m_grid;
     loadSettingsCopies();
     if (!m_showServeOrderScreen) {
-        m_tab = 0;
+        m_tab = KitchenTab::allOrders;
         m_selection.cancel();
     }
     if (m_preparationView) {
@@ -287,11 +287,11 @@ void KitchenOrdersController::onBackgroundSettingChanged() {
     }
 }
 
-void KitchenOrdersController::setOrderTab(int index) {
-    if (index == m_tab || index < 0 || index > 1) {
+void KitchenOrdersController::setOrderTab(KitchenTab tab) {
+    if (tab == m_tab) {
         return;
     }
-    m_tab = index;
+    m_tab = tab;
     m_selection.cancel();
     rebuildDisplayFromCache();
     emit changed();

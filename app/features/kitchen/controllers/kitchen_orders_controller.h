@@ -27,6 +27,9 @@ namespace velmora {
 // The kitchen's three bells.
 enum class KitchenBellSound { newOrder, update, removal };
 
+// The tabs above the board while the served screen is on ("All Orders", "Served Orders").
+enum class KitchenTab { allOrders, served };
+
 // The board's copy of the kitchen's filter state (KitchenSettings), read by the display filters.
 using KitchenFilterState = KitchenDisplayFilterState;
 
@@ -122,9 +125,9 @@ public:
     bool preparationViewInEffect() const;
     bool voiceAnnouncementEnabled() const { return m_voice; }
     bool gridLayout() const { return m_grid; }
-    int orderTab() const { return m_tab; }
-    bool isServedTab() const { return m_showServeOrderScreen && m_tab == 1; }
-    void setOrderTab(int index);
+    KitchenTab orderTab() const { return m_tab; }
+    bool isServedTab() const { return m_showServeOrderScreen && m_tab == KitchenTab::served; }
+    void setOrderTab(KitchenTab tab);
     // The layout toggle: taken at once, then stored.
     void setGridLayout(bool grid);
 
@@ -212,7 +215,7 @@ private:
     bool m_preparationView = false;
     bool m_voice = false;
     bool m_grid = false;
-    int m_tab = 0;
+    KitchenTab m_tab = KitchenTab::allOrders;
 
     struct DecodedOrder {
         docstore::Map data;

@@ -326,7 +326,7 @@ void KitchenDisplayControls::refreshControls() {
     const QString layout = board.gridLayout() ? QStringLiteral("grid") : QStringLiteral("list");
     m_selection->setIdentity(board.preparationViewInEffect()
                                  ? QStringLiteral("kitchen_prep_%1_%2_%3_%4")
-                                       .arg(board.orderTab())
+                                       .arg(static_cast<int>(board.orderTab()))
                                        .arg(filters.orderTypeFilterIndex)
                                        .arg(layout)
                                        .arg(board.gridLayout() ? m_view->columnCount() : 1)

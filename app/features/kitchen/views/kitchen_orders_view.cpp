@@ -296,7 +296,7 @@ QWidget* KitchenOrdersView::buildTabs() {
         button->setFixedHeight(42);
         connect(button, &QPushButton::clicked, this, [this, i] {
             const int offset = m_scroll->verticalScrollBar()->value();
-            m_controller->setOrderTab(i);
+            m_controller->setOrderTab(i == 0 ? KitchenTab::allOrders : KitchenTab::served);
             m_scroll->verticalScrollBar()->setValue(
                 std::min(offset, m_scroll->verticalScrollBar()->maximum()));
         });
@@ -319,7 +319,7 @@ void KitchenOrdersView::refreshBar() {
                               .arg(c.gridLayout())
                               .arg(tall)
                               .arg(c.showServeOrderScreen())
-                              .arg(c.orderTab())
+                              .arg(static_cast<int>(c.orderTab()))
                               .arg(c.isLoaded());
     if (state == m_barState) {
         return;
@@ -340,7 +340,7 @@ void KitchenOrdersView::refreshBar() {
     }
     m_tabs->setVisible(c.showServeOrderScreen());
     for (int i = 0; i < m_tabButtons.size(); ++i) {
-        const bool selected = c.orderTab() == i;
+        const bool selected = static_cast<int>(c.orderTab()) == i;
         m_tabButtons[i]->setStyleSheet(
             QStringLiteral("QPushButton { background: transparent; border: none; border-bottom: "
                            "3px solid %1; color: %2; font-size: 14px; font-weight: %3; }")

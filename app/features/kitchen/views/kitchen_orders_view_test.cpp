@@ -241,14 +241,14 @@ TEST_F(KitchenOrdersViewTest, EmptyStatesAndServedTab) {
     EXPECT_EQ(view->emptyMessage(), "No orders found");
     runTask(KitchenSettings::setShowServeOrderScreen(true));
     view->controller().handleOrders({kitchenOrder("a", "Table 1")});
-    view->controller().setOrderTab(1);
+    view->controller().setOrderTab(KitchenTab::served);
     settle();
     EXPECT_EQ(view->emptyMessage(), "No served orders");
     view->controller().handleOrders({kitchenOrder("a", "Table 1", 1, true)});
     settle();
     EXPECT_EQ(view->cards().size(), 1);
     runTask(KitchenSettings::setShowServeOrderScreen(false));
-    EXPECT_EQ(view->controller().orderTab(), 0);
+    EXPECT_EQ(view->controller().orderTab(), KitchenTab::allOrders);
 }
 
 // A delivery order made from a screenshot shows the screenshot (loaded from the media service)
