@@ -1,5 +1,6 @@
 #include "server/access_rules_bills.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace velmora::server {
@@ -61,6 +62,20 @@ bool isWholeBill(const Map& bill) {
            integerOf(bill, "onlineAmount") >= 0;
 }
 
+// The bill marks of an order's lines: line id → the number of the bill the line is on.
+QHash<QString, QString> billMarksOf(const Map& order) {
+    QHash<QString, QString> marks;
+    for (const Value& item : order.value(QStringLiteral("items")).toArray()) {
+        const Map line = item.toMap();
+        const Value id = line.value(QStringLiteral("lineId"));
+        if (id.isString() && !id.toString().isEmpty()) {
+            const Value mark = line.value(QStringLiteral("billedOn"));
+            marks.insert(id.toString(), mark.isString() ? mark.toString() : QString());
+        }
+    }
+    return marks;
+}
+
 // Marking a paid order unpaid again takes its bill back: for admins. Staff still end a paid
 // order by serving it (its lines go, or the order is deleted) and move it to another table.
 std::optional<AccessDecision> paidMarkRule(const AccessUser& user, const std::optional<Map>& before,
@@ -76,6 +91,16 @@ std::optional<AccessDecision> paidMarkRule(const AccessUser& user, const std::op
         before->value(QStringLiteral("items")) == after->value(QStringLiteral("items"));
     if (unpaid && sameLines) {
         return AccessDecision::deny(QStringLiteral("Only an admin can mark an order as unpaid."));
+    }
+    // A line that stays on the order keeps the mark of the bill it is on.
+    const QHash<QString, QString> marksAfter = billMarksOf(*after);
+    const QHash<QString, QString> marksBefore = billMarksOf(*before);
+    for (auto it = marksBefore.cbegin(); it != marksBefore.cend(); ++it) {
+        if (!it.value().isEmpty() && marksAfter.contains(it.key()) &&
+            marksAfter.value(it.key()) != it.value()) {
+            return AccessDecision::deny(
+                QStringLiteral("Only an admin can mark an order as unpaid."));
+        }
     }
     return std::nullopt;
 }

@@ -118,6 +118,10 @@ TEST(BillStoreAccessRulesTest, OnlyAdminsTakeThePaidMarkOffAnOrderThatKeepsItsLi
         {"name", "Table 1"}, {"items", lines}, {"isPaid", true}, {"lastTransactionId", "t1"}};
     const Map unpaid{{"name", "Table 1"}, {"items", lines}, {"isPaid", false}};
     const Map cleared{{"name", "Table 1"}, {"items", Array{}}, {"isPaid", false}};
+    const Map billedLine{
+        {"name", "Table 1"},
+        {"items", Array{Map{{"name", "Tea"}, {"qty", 1}, {"lineId", "l1"}, {"billedOn", "B-1"}}}},
+        {"isPaid", false}};
     const std::vector<Case> cases = {
         {"mark it unpaid", "restaurants/A/tables/o1", paid, unpaid, false},
         {"drop the paid field", "restaurants/A/tables/o1", paid,
@@ -127,6 +131,19 @@ TEST(BillStoreAccessRulesTest, OnlyAdminsTakeThePaidMarkOffAnOrderThatKeepsItsLi
         {"a new round on a paid order", "restaurants/A/tables/o1", paid,
          with(paid, "items", Array{lines[0], Map{{"name", "Dal"}, {"qty", 1}}}), true},
         {"bill it", "restaurants/A/tables/o1", unpaid, paid, true},
+        {"take a bill's mark off a line that stays", "restaurants/A/tables/o1", billedLine,
+         with(billedLine, "items", Array{Map{{"name", "Tea"}, {"qty", 1}, {"lineId", "l1"}}}),
+         false},
+        {"serve the billed line: it goes", "restaurants/A/tables/o1", billedLine,
+         with(billedLine, "items", Array{}), true},
+        {"a new round beside the billed line", "restaurants/A/tables/o1", billedLine,
+         with(billedLine, "items",
+              Array{billedLine.value("items").toArray()[0],
+                    Map{{"name", "Dal"}, {"qty", 1}, {"lineId", "l2"}}}),
+         true},
+        {"mark a line as billed", "restaurants/A/tables/o1",
+         with(billedLine, "items", Array{Map{{"name", "Tea"}, {"qty", 1}, {"lineId", "l1"}}}),
+         billedLine, true},
     };
     const AccessContext staff = contextFor(kStaff);
     const AccessContext admin = contextFor(kAdmin);

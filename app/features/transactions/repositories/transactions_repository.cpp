@@ -1,9 +1,12 @@
 #include "app/features/transactions/repositories/transactions_repository.h"
 
 #include "app/core/firestore/firestore_paths.h"
+#include "app/features/tables/repositories/tables_repository.h"
 #include "platform/common/app_error.h"
 #include "platform/common/clock.h"
 #include "platform/docstore/store_error.h"
+
+#include <QElapsedTimer>
 
 #include <QRandomGenerator>
 
@@ -27,9 +30,12 @@ using docstore::Value;
 
 namespace {
 
-// Several devices billing at the same moment conflict on the day's counter; each conflict runs
-// the transaction again after a short random pause so that they do not collide in lockstep.
-constexpr int kMaxAttempts = 60;
+// Several devices billing at the same moment conflict on the day's counter (and on the order they
+// bill); each conflict runs the transaction again after a random pause that grows with the
+// attempts, for as long as the budget lasts: under ordinary contention a cashier never sees a
+// conflict.
+constexpr std::chrono::milliseconds kRetryBudget{45000};
+constexpr int kMaxPauseMs = 80;
 
 QString key(const char* name) {
     return QString::fromLatin1(name);
@@ -85,10 +91,13 @@ Value arrayOf(const QList<Map>& maps) {
 }
 
 // Runs body in a store transaction until it commits; conflicts (aborted) are retried after a
-// short random pause, every other failure ends it.
+// random pause (full jitter, growing to kMaxPauseMs) while kRetryBudget lasts, every other
+// failure ends it.
 template <typename T>
 [[nodiscard]] QCoro::Task<T> runWithRetry(std::shared_ptr<docstore::Store> store,
                                           std::function<QCoro::Task<T>(Transaction&)> body) {
+    QElapsedTimer elapsed;
+    elapsed.start();
     for (int attempt = 1;; ++attempt) {
         bool conflict = false;
         std::optional<T> result;
@@ -97,7 +106,8 @@ template <typename T>
             result.emplace(co_await body(transaction));
             co_await transaction.commit();
         } catch (const StoreError& error) {
-            if (error.code() != StoreErrorCode::aborted || attempt >= kMaxAttempts) {
+            if (error.code() != StoreErrorCode::aborted ||
+                std::chrono::milliseconds(elapsed.elapsed()) >= kRetryBudget) {
                 throw;
             }
             conflict = true;
@@ -106,10 +116,81 @@ template <typename T>
             T value = std::move(*result);
             co_return value;
         }
+        const int ceiling = std::min(kMaxPauseMs, 2 << std::min(attempt, 6));
         const auto pause =
-            std::chrono::milliseconds(QRandomGenerator::global()->bounded(1, 4 + attempt));
+            std::chrono::milliseconds(QRandomGenerator::global()->bounded(1, ceiling + 1));
         co_await QCoro::sleepFor(pause);
     }
+}
+
+Map dailyIncrements(qint64 total, qint64 cash, qint64 online, qint64 bills) {
+    return Map{{key("revenue"), FieldValue::increment(total)},
+               {key("totalCash"), FieldValue::increment(cash)},
+               {key("totalOnline"), FieldValue::increment(online)},
+               {key("transactions"), FieldValue::increment(bills)},
+               {key("lastUpdated"), FieldValue::serverTimestamp()}};
+}
+
+Map summaryIncrements(qint64 total, qint64 bills) {
+    return Map{{key("totalRevenue"), FieldValue::increment(total)},
+               {key("totalTransactions"), FieldValue::increment(bills)},
+               {key("lastUpdated"), FieldValue::serverTimestamp()}};
+}
+
+QString textOf(const Value& value) {
+    return value.isString() ? value.toString() : QString();
+}
+
+Value linesValue(const QList<OrderLine>& lines) {
+    return Value(encodeStoredLines(lines));
+}
+
+void removeAddedByAndNotice(Map& update) {
+    for (const char* field : {"addedByUserIds", "addedByUserNames", "addedByUserId",
+                              "addedByUserName", "orderCompletionNotifiedAt",
+                              "orderCompletionNotifiedBy", "orderCompletionNotifiedByUserId"}) {
+        update.insert(key(field), FieldValue::deleteField());
+    }
+}
+
+// The order's record of lines that bills took off it (line id → bill number).
+QHash<QString, QString> settledLinesOf(const Map& order) {
+    QHash<QString, QString> settled;
+    const Map stored = order.value(key(bill_settlement::kSettledLines)).toMap();
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        settled.insert(it.key(), textOf(it.value()));
+    }
+    return settled;
+}
+
+// The order without the bill numbered billNumber (document id billDocId): unpaid, the bill's
+// mark off its lines, the lines stay. Nothing when the order does not name that bill.
+std::optional<Map> unpaidByBill(const Map& order, const QString& billDocId,
+                                const QString& billNumber) {
+    const bool namesBill = textOf(order.value(key("lastTransactionId"))) == billDocId;
+    QList<OrderLine> lines =
+        bill_settlement::identifiedLines(decodeOrderRounds(order.value(key("items"))));
+    bool marked = false;
+    for (OrderLine& line : lines) {
+        if (!billNumber.isEmpty() &&
+            textOf(line.field(key(bill_settlement::kBilledOn))) == billNumber) {
+            line.removeField(key(bill_settlement::kBilledOn));
+            marked = true;
+        }
+    }
+    const bool paid = order.value(key("isPaid")) == Value(true);
+    if (!(namesBill && paid) && !marked) {
+        return std::nullopt;
+    }
+    Map update{{key("isPaid"), Value(false)},
+               {key("lastTransactionId"), FieldValue::deleteField()},
+               {key("updatedAt"), FieldValue::serverTimestamp()}};
+    if (marked) {
+        update.insert(key("items"), linesValue(lines));
+        update.insert(key("orderRevision"),
+                      Value(TablesRepository::orderRevisionFromData(order) + 1));
+    }
+    return update;
 }
 
 } // namespace
@@ -201,10 +282,55 @@ TransactionsRepository::createTransactionEndingOrder(TransactionDraft draft,
     co_return created;
 }
 
-QCoro::Task<std::optional<CreatedTransaction>>
-TransactionsRepository::storeBill(TransactionDraft draft,
-                                  std::optional<docstore::DocumentReference> order) const {
+namespace {
+
+// The bill document as createTransaction writes it, with an empty number (set once it is known).
+Map billDataOf(const TransactionDraft& draft, const QList<Map>& lines) {
+    Map data{{key("billId"), QString()},
+             {key("table"), draft.table},
+             {key("items"), arrayOf(lines)},
+             {key("subtotal"), draft.subtotal},
+             {key("tax"), draft.tax},
+             {key("cgstPercentage"), draft.cgstPercentage},
+             {key("sgstPercentage"), draft.sgstPercentage},
+             {key("cgstAmount"), draft.cgstAmount},
+             {key("sgstAmount"), draft.sgstAmount},
+             {key("discount"), draft.discount},
+             {key("extra"), draft.extra},
+             {key("total"), draft.total},
+             {key("cashAmount"), draft.cashAmount},
+             {key("onlineAmount"), draft.onlineAmount},
+             {key("createdAt"), FieldValue::serverTimestamp()}};
+    const QString completedBy = draft.completedBy.value_or(QString()).trimmed();
+    if (!completedBy.isEmpty()) {
+        data.insert(key("completedBy"), completedBy);
+    }
+    return data;
+}
+
+// Turns the failures of a bill-storing operation into the caller's messages.
+template <typename T> QCoro::Task<T> reportingSaveFailures(QCoro::Task<T> task) {
     try {
+        T value = co_await std::move(task);
+        co_return value;
+    } catch (const StoreError& error) {
+        throw AppError(storeMessage(error, "Failed to save transaction (%1)."));
+    } catch (const AppError& error) {
+        throw AppError(QStringLiteral("Failed to save transaction: ") + error.message());
+    } catch (const std::exception& error) {
+        throw AppError(QStringLiteral("Failed to save transaction: ") +
+                       QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
+
+QCoro::Task<std::optional<CreatedTransaction>>
+TransactionsRepository::storeBill(TransactionDraft given,
+                                  std::optional<docstore::DocumentReference> ending) const {
+    const auto run = [this](TransactionDraft draft,
+                            std::optional<docstore::DocumentReference> order)
+        -> QCoro::Task<std::optional<CreatedTransaction>> {
         const QDate today = Clock::instance().now().date();
         const QString dateKey = today.toString(QStringLiteral("yyyyMMdd"));
         const DocumentReference bill = collection(kTransactions).doc();
@@ -216,34 +342,9 @@ TransactionsRepository::storeBill(TransactionDraft draft,
         if (lines.isEmpty()) {
             throw AppError(QStringLiteral("Exception: ") + key(kNoItemsMessage));
         }
-        const QString completedBy = draft.completedBy.value_or(QString()).trimmed();
-
-        Map billData{{key("billId"), QString()},
-                     {key("table"), draft.table},
-                     {key("items"), arrayOf(lines)},
-                     {key("subtotal"), draft.subtotal},
-                     {key("tax"), draft.tax},
-                     {key("cgstPercentage"), draft.cgstPercentage},
-                     {key("sgstPercentage"), draft.sgstPercentage},
-                     {key("cgstAmount"), draft.cgstAmount},
-                     {key("sgstAmount"), draft.sgstAmount},
-                     {key("discount"), draft.discount},
-                     {key("extra"), draft.extra},
-                     {key("total"), draft.total},
-                     {key("cashAmount"), draft.cashAmount},
-                     {key("onlineAmount"), draft.onlineAmount},
-                     {key("createdAt"), FieldValue::serverTimestamp()}};
-        if (!completedBy.isEmpty()) {
-            billData.insert(key("completedBy"), completedBy);
-        }
-        const Map dailyData{{key("revenue"), FieldValue::increment(draft.total)},
-                            {key("totalCash"), FieldValue::increment(draft.cashAmount)},
-                            {key("totalOnline"), FieldValue::increment(draft.onlineAmount)},
-                            {key("transactions"), FieldValue::increment(1)},
-                            {key("lastUpdated"), FieldValue::serverTimestamp()}};
-        const Map summaryData{{key("totalRevenue"), FieldValue::increment(draft.total)},
-                              {key("totalTransactions"), FieldValue::increment(1)},
-                              {key("lastUpdated"), FieldValue::serverTimestamp()}};
+        const Map billData = billDataOf(draft, lines);
+        const Map dailyData = dailyIncrements(draft.total, draft.cashAmount, draft.onlineAmount, 1);
+        const Map summaryData = summaryIncrements(draft.total, 1);
 
         std::function<QCoro::Task<QString>(Transaction&)> body =
             [=](Transaction& transaction) -> QCoro::Task<QString> {
@@ -274,14 +375,119 @@ TransactionsRepository::storeBill(TransactionDraft draft,
             co_return std::nullopt;
         }
         co_return CreatedTransaction{number, bill.id()};
-    } catch (const StoreError& error) {
-        throw AppError(storeMessage(error, "Failed to save transaction (%1)."));
-    } catch (const AppError& error) {
-        throw AppError(QStringLiteral("Failed to save transaction: ") + error.message());
-    } catch (const std::exception& error) {
-        throw AppError(QStringLiteral("Failed to save transaction: ") +
-                       QString::fromUtf8(error.what()));
-    }
+    };
+    std::optional<CreatedTransaction> created =
+        co_await reportingSaveFailures(run(std::move(given), std::move(ending)));
+    co_return created;
+}
+
+QCoro::Task<SettleOutcome> TransactionsRepository::settleBill(SettleRequest given) const {
+    const auto run = [this](SettleRequest request) -> QCoro::Task<SettleOutcome> {
+        const QDate today = Clock::instance().now().date();
+        const QString dateKey = today.toString(QStringLiteral("yyyyMMdd"));
+        const QString billDocId = request.billDocumentId.trimmed();
+        const DocumentReference bill = billDocId.isEmpty()
+                                           ? collection(kTransactions).doc()
+                                           : collection(kTransactions).doc(billDocId);
+        const DocumentReference counter = collection(kBillCounters).doc(dateKey);
+        const DocumentReference daily = collection(kDailyStats).doc(dayKeyOf(today));
+        const DocumentReference summary = collection(kStats).doc(key(kSummary));
+        std::optional<DocumentReference> order;
+        if (!request.orderId.trimmed().isEmpty()) {
+            order = collection(TablesRepository::kTables).doc(request.orderId.trimmed());
+        }
+
+        const QList<Map> lines = normalizeTransactionItems(request.draft.items);
+        if (lines.isEmpty()) {
+            throw AppError(QStringLiteral("Exception: ") + key(kNoItemsMessage));
+        }
+        const TransactionDraft& draft = request.draft;
+        const Map billData = billDataOf(draft, lines);
+        const Map dailyData = dailyIncrements(draft.total, draft.cashAmount, draft.onlineAmount, 1);
+        const Map summaryData = summaryIncrements(draft.total, 1);
+        const bool keep = request.mode == TableBillingMode::paidWithoutServing;
+
+        std::function<QCoro::Task<SettleOutcome>(Transaction&)> body =
+            [=](Transaction& transaction) -> QCoro::Task<SettleOutcome> {
+            if (!billDocId.isEmpty()) {
+                const DocumentSnapshot earlier = co_await transaction.get(bill);
+                if (earlier.exists()) {
+                    SettleOutcome done;
+                    done.bill = CreatedTransaction{textOf(earlier.get(key("billId"))), bill.id()};
+                    done.alreadyStored = true;
+                    co_return done;
+                }
+            }
+            std::optional<DocumentSnapshot> open;
+            if (order) {
+                open = co_await transaction.get(*order);
+                if (!open->exists()) {
+                    throw AppError(key(kOrderGoneMessage));
+                }
+            }
+            const DocumentSnapshot current = co_await transaction.get(counter);
+            const qint64 sequence = transactionAsInt(current.get(key("seq"))) + 1;
+            const QString number = billNumber(today, sequence);
+
+            SettleOutcome outcome;
+            outcome.bill = CreatedTransaction{number, bill.id()};
+            if (order) {
+                const Map data = open->data();
+                QHash<QString, QString> settled = settledLinesOf(data);
+                const bill_settlement::Plan plan =
+                    bill_settlement::plan(decodeOrderRounds(data.value(key("items"))), draft.items,
+                                          request.withdrawn, settled, keep, number);
+                if (!plan.refusals.isEmpty()) {
+                    throw AppError(bill_settlement::refusalMessage(plan.refusals));
+                }
+                outcome.kept = plan.gained;
+                Map settledMap;
+                for (auto it = settled.cbegin(); it != settled.cend(); ++it) {
+                    settledMap.insert(it.key(), Value(it.value()));
+                }
+                for (const QString& id : plan.settledIds) {
+                    settledMap.insert(id, Value(number));
+                }
+                const qint64 revision = TablesRepository::orderRevisionFromData(data) + 1;
+                if (plan.remaining.isEmpty() && !keep) {
+                    if (request.deleteWhenEnded) {
+                        transaction.remove(*order);
+                        outcome.orderDeleted = true;
+                    } else {
+                        Map cleared{{key("items"), Value(docstore::Array{})},
+                                    {key("isPaid"), Value(false)},
+                                    {key("lastTransactionId"), Value(bill.id())},
+                                    {key(bill_settlement::kSettledLines), Value(settledMap)},
+                                    {key("updatedAt"), FieldValue::serverTimestamp()},
+                                    {key("orderRevision"), Value(revision)}};
+                        removeAddedByAndNotice(cleared);
+                        transaction.update(*order, cleared);
+                    }
+                } else {
+                    const Map update{{key("items"), linesValue(plan.remaining)},
+                                     {key("isPaid"), Value(keep && plan.allBilled)},
+                                     {key("lastTransactionId"), Value(bill.id())},
+                                     {key(bill_settlement::kSettledLines), Value(settledMap)},
+                                     {key("updatedAt"), FieldValue::serverTimestamp()},
+                                     {key("orderRevision"), Value(revision)}};
+                    transaction.update(*order, update);
+                }
+            }
+            const Map counterData{{key("seq"), sequence},
+                                  {key("updatedAt"), FieldValue::serverTimestamp()}};
+            Map data = billData;
+            data.insert(key("billId"), number);
+            transaction.set(counter, counterData, SetOptions::merge());
+            transaction.set(bill, data);
+            transaction.set(daily, dailyData, SetOptions::merge());
+            transaction.set(summary, summaryData, SetOptions::merge());
+            co_return outcome;
+        };
+        SettleOutcome outcome = co_await runWithRetry<SettleOutcome>(bill.store(), body);
+        co_return outcome;
+    };
+    SettleOutcome outcome = co_await reportingSaveFailures(run(std::move(given)));
+    co_return outcome;
 }
 
 QCoro::Task<void> TransactionsRepository::updateTransaction(Map oldBill, QString documentId,
@@ -353,7 +559,24 @@ QCoro::Task<void> TransactionsRepository::updateTransaction(Map oldBill, QString
     changed->insert(key("onlineAmount"), online);
 }
 
-QCoro::Task<void> TransactionsRepository::deleteTransaction(QString documentId) const {
+namespace {
+
+// Deletes the stored bill in the transaction and takes it out of the aggregates of its day.
+void removeBill(Transaction& transaction, const DocumentSnapshot& stored,
+                const DocumentReference& daily, const DocumentReference& summary) {
+    const qint64 total = transactionAsInt(stored.get(key("total")));
+    const qint64 cash = transactionAsInt(stored.get(key("cashAmount")));
+    const qint64 online = transactionAsInt(stored.get(key("onlineAmount")));
+    transaction.remove(stored.reference());
+    transaction.set(daily, dailyIncrements(-total, -cash, -online, -1), SetOptions::merge());
+    transaction.set(summary, summaryIncrements(-total, -1), SetOptions::merge());
+}
+
+} // namespace
+
+QCoro::Task<void>
+TransactionsRepository::deleteTransaction(QString documentId,
+                                          QList<docstore::DocumentReference> paidOrders) const {
     const DocumentReference bill = collection(kTransactions).doc(documentId);
     const DocumentReference summary = collection(kStats).doc(key(kSummary));
     const auto dailyOf = [this](const QDate& day) {
@@ -365,25 +588,61 @@ QCoro::Task<void> TransactionsRepository::deleteTransaction(QString documentId) 
         if (!stored.exists()) {
             throw AppError(key(kNotFoundMessage));
         }
-        const qint64 total = transactionAsInt(stored.get(key("total")));
-        const qint64 cash = transactionAsInt(stored.get(key("cashAmount")));
-        const qint64 online = transactionAsInt(stored.get(key("onlineAmount")));
-        const QDate day = dayOfBill(stored);
-        const Map dailyData{{key("revenue"), FieldValue::increment(-total)},
-                            {key("totalCash"), FieldValue::increment(-cash)},
-                            {key("totalOnline"), FieldValue::increment(-online)},
-                            {key("transactions"), FieldValue::increment(-1)},
-                            {key("lastUpdated"), FieldValue::serverTimestamp()}};
-        const Map summaryData{{key("totalRevenue"), FieldValue::increment(-total)},
-                              {key("totalTransactions"), FieldValue::increment(-1)},
-                              {key("lastUpdated"), FieldValue::serverTimestamp()}};
-        transaction.remove(bill);
-        transaction.set(dailyOf(day), dailyData, SetOptions::merge());
-        transaction.set(summary, summaryData, SetOptions::merge());
+        const QString number = textOf(stored.get(key("billId"))).trimmed();
+        QList<std::pair<DocumentReference, Map>> unlinks;
+        for (const DocumentReference& ref : paidOrders) {
+            const DocumentSnapshot order = co_await transaction.get(ref);
+            if (!order.exists()) {
+                continue;
+            }
+            if (const auto update = unpaidByBill(order.data(), documentId, number)) {
+                unlinks.append({ref, *update});
+            }
+        }
+        removeBill(transaction, stored, dailyOf(dayOfBill(stored)), summary);
+        for (const auto& [ref, update] : unlinks) {
+            transaction.update(ref, update);
+        }
         co_return true;
     };
     try {
         co_await runWithRetry<bool>(bill.store(), body);
+    } catch (const StoreError& error) {
+        throw AppError(storeMessage(error, "Failed to delete transaction (%1)."));
+    }
+}
+
+QCoro::Task<void> TransactionsRepository::reverseBilling(docstore::DocumentReference order) const {
+    const DocumentReference summary = collection(kStats).doc(key(kSummary));
+    const auto dailyOf = [this](const QDate& day) {
+        return collection(kDailyStats).doc(dayKeyOf(day));
+    };
+    const auto billOf = [this](const QString& id) { return collection(kTransactions).doc(id); };
+    std::function<QCoro::Task<bool>(Transaction&)> body =
+        [=](Transaction& transaction) -> QCoro::Task<bool> {
+        const DocumentSnapshot open = co_await transaction.get(order);
+        if (!open.exists()) {
+            throw AppError(key(kOrderNotFoundMessage));
+        }
+        const QString billId = textOf(open.get(key("lastTransactionId"))).trimmed();
+        if (billId.isEmpty()) {
+            throw AppError(key(kNoBillMessage));
+        }
+        const DocumentSnapshot stored = co_await transaction.get(billOf(billId));
+        const QString number = textOf(stored.get(key("billId"))).trimmed();
+        Map update = unpaidByBill(open.data(), billId, number)
+                         .value_or(Map{{key("isPaid"), Value(false)},
+                                       {key("lastTransactionId"), FieldValue::deleteField()},
+                                       {key("updatedAt"), FieldValue::serverTimestamp()}});
+        // Already deleted elsewhere: the aggregates were lowered then; only the paid mark goes.
+        if (stored.exists()) {
+            removeBill(transaction, stored, dailyOf(dayOfBill(stored)), summary);
+        }
+        transaction.update(order, update);
+        co_return true;
+    };
+    try {
+        co_await runWithRetry<bool>(order.store(), body);
     } catch (const StoreError& error) {
         throw AppError(storeMessage(error, "Failed to delete transaction (%1)."));
     }

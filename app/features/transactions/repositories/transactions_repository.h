@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/features/transactions/models/bill_settlement.h"
 #include "app/features/transactions/models/transaction_draft.h"
 #include "platform/docstore/docstore.h"
 #include "platform/docstore/value.h"
@@ -13,6 +14,37 @@
 #include <optional>
 
 namespace velmora {
+
+// One bill of an open order as the billing dialog confirms it.
+struct SettleRequest {
+    // The open order's document id; empty when the lines are not on a stored order (a new
+    // take-away order billed straight from its cart).
+    QString orderId;
+    // The amounts and the order's name; `items` are the lines billed as shown, each with its
+    // `sourceLines` (bill_settlement.h).
+    TransactionDraft draft;
+    // Lines that were shown and taken off the order without being billed (lowered or removed on
+    // the billing page), with their `sourceLines`.
+    QList<docstore::Map> withdrawn;
+    TableBillingMode mode = TableBillingMode::paid;
+    // "Confirm & Paid" on an order that ends with its bill (a take-away order): its document is
+    // deleted once no line is left on it; a dining table's order is cleared instead.
+    bool deleteWhenEnded = false;
+    // The bill's document id, chosen once per billing: a confirmation repeated after a failure
+    // whose commit did land finds its bill and stores nothing again. Empty: a new id.
+    QString billDocumentId;
+};
+
+// What a settle stored.
+struct SettleOutcome {
+    CreatedTransaction bill;
+    // Lines the order gained after the billing read (a round or a quantity another device
+    // added): they stay on the order, unbilled.
+    QList<OrderLine> kept;
+    bool orderDeleted = false;
+    // The bill had already been stored by an earlier confirmation of the same billing.
+    bool alreadyStored = false;
+};
 
 // The bill store: the restaurant's `transactions`, the day's bill counter in `bill_counters`, and
 // the two revenue aggregates `daily_stats/{yyyy-MM-dd}` and `stats/summary`.
@@ -37,6 +69,7 @@ public:
     static constexpr auto kNoItemsMessage =
         "Transaction must have at least one item with quantity.";
     static constexpr auto kNotFoundMessage = "Transaction not found.";
+    static constexpr auto kOrderGoneMessage = "This order is no longer open.";
 
     using Collections = std::function<docstore::CollectionReference(const QString& name)>;
 
@@ -55,6 +88,14 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<CreatedTransaction>>
     createTransactionEndingOrder(TransactionDraft draft, docstore::DocumentReference order) const;
 
+    // Stores the bill of an open order and changes the order in the same store transaction: the
+    // billed lines (by their stored line ids and the quantities shown) leave the order, or stay
+    // on it marked with the bill's number when kept for serving; whatever the order gained since
+    // it was read stays. Refused with nothing stored when a billed line is already on a bill or
+    // was changed elsewhere ("Tea ×2 is already on BILL-…"), or when the order is gone. Fails
+    // with AppError as createTransaction does.
+    [[nodiscard]] QCoro::Task<SettleOutcome> settleBill(SettleRequest request) const;
+
     // Rewrites the edited fields of a stored bill from `changed` and moves the aggregates by the
     // differences against the stored bill. On success `changed` holds the stored values.
     // Fails with "Transaction not found." when the bill no longer exists.
@@ -62,7 +103,17 @@ public:
                                                       docstore::Map* changed) const;
 
     // Deletes a bill and takes it out of the aggregates; "Transaction not found." when missing.
-    [[nodiscard]] QCoro::Task<void> deleteTransaction(QString documentId) const;
+    // The given open orders that are still marked paid with this bill lose the paid mark (and
+    // their lines the bill's mark) in the same store transaction.
+    [[nodiscard]] QCoro::Task<void>
+    deleteTransaction(QString documentId, QList<docstore::DocumentReference> paidOrders = {}) const;
+
+    // Reverse billing of an open order: its last bill is deleted with the aggregates and the
+    // order loses its paid mark, in one store transaction; its lines stay. A bill that is already
+    // gone only takes the paid mark off. Fails with kOrderNotFoundMessage or kNoBillMessage.
+    static constexpr auto kOrderNotFoundMessage = "Order not found.";
+    static constexpr auto kNoBillMessage = "No transaction found for this order.";
+    [[nodiscard]] QCoro::Task<void> reverseBilling(docstore::DocumentReference order) const;
 
     // Records who completed the order on an existing bill. Blank name or id, or a bill that does
     // not exist: nothing is written.

@@ -6,27 +6,20 @@
 
 namespace velmora {
 
+// The open orders paid with the bill are found by the bill they name, not by the order's name:
+// another order of the same name (a later sitting at that table) keeps its own paid mark. The
+// bill and their paid marks change in one store transaction.
 QCoro::Task<void> TransactionDeleteService::deleteTransaction(QString billDocId) {
-    const TransactionsRepository bills;
-    co_await bills.deleteTransaction(billDocId);
-    co_await unlinkTableIfNeeded(billDocId);
-}
-
-// Found by the bill it names, not by the order's name: another order of the same name (a later
-// sitting at that table) keeps its own paid mark.
-QCoro::Task<void> TransactionDeleteService::unlinkTableIfNeeded(QString billDocId) {
     const TablesRepository tables;
     const docstore::Query paidWithIt =
         tables.tables().where(QStringLiteral("lastTransactionId"), docstore::Op::equal, billDocId);
     const docstore::QuerySnapshot linked = co_await paidWithIt.get();
+    QList<docstore::DocumentReference> orders;
     for (const docstore::DocumentSnapshot& order : linked.docs()) {
-        const docstore::Value paid = order.get(QStringLiteral("isPaid"));
-        if (paid.isBool() && paid.toBool() &&
-            storedText(order.get(QStringLiteral("lastTransactionId"))).value_or(QString()) ==
-                billDocId) {
-            co_await tables.markTableUnpaid(order.id());
-        }
+        orders.append(order.reference());
     }
+    const TransactionsRepository bills;
+    co_await bills.deleteTransaction(billDocId, orders);
 }
 
 } // namespace velmora

@@ -11,12 +11,10 @@ namespace velmora {
 // showDeleteTransactionDialog (bill_history_dialogs.h). Stateless; GUI thread only.
 class TransactionDeleteService {
 public:
-    // Deletes the bill, then unlinks the open orders paid with it. Fails with AppError
+    // Deletes the bill and, in the same store transaction, unlinks the open orders paid with it.
+    // Fails with AppError
     // ("Transaction not found." when it is already gone: nothing is written then).
     [[nodiscard]] static QCoro::Task<void> deleteTransaction(QString billDocId);
-
-private:
-    [[nodiscard]] static QCoro::Task<void> unlinkTableIfNeeded(QString billDocId);
 };
 
 } // namespace velmora
