@@ -281,6 +281,27 @@ TEST(LocalStoreFile, TransactionThatWritesNothingCommitsNothing) {
     EXPECT_EQ(store->lastSequence(), before);
 }
 
+// Each new version of a document replaces what the store kept decoded of the old one; a
+// document of more top-level fields than fit in place must leave nothing behind. Run under
+// a leak checker (LocalStoreMemory.UnderValgrind, the sanitizer build) this shows a leak.
+TEST(LocalStoreMemory, RewritingAWideDocumentKeepsOnlyItsLatestVersion) {
+    QTemporaryDir dir;
+    auto store = LocalStore::open(dir.filePath("db"));
+    Firestore db(store);
+    auto ref = db.doc("restaurants/r1/tables/t1");
+    for (int round = 0; round < 200; ++round) {
+        Map fields;
+        for (int f = 0; f < 12; ++f) {
+            fields.insert(QStringLiteral("f%1").arg(f), round * 100 + f);
+        }
+        runTask(ref.set(fields));
+        ASSERT_EQ(runTask(ref.get()).get("f11"), Value(round * 100 + 11)) << round;
+        const QuerySnapshot found = runTask(
+            db.collection("restaurants/r1/tables").where("f0", Op::equal, round * 100).get());
+        ASSERT_EQ(found.size(), 1) << round;
+    }
+}
+
 // A process that falls behind the retained change log reads its live views afresh.
 TEST(LocalStoreListeners, ViewsRecoverWhenTheChangeLogNoLongerReachesBack) {
     QTemporaryDir dir;

@@ -15,6 +15,7 @@ namespace velmora::docstore::engine {
 namespace {
 
 constexpr qsizetype kMaxDisjunction = 30;
+constexpr qsizetype kMaxNotIn = 10;
 
 [[noreturn]] void invalid(const QString& message) {
     throw StoreError(StoreErrorCode::invalidArgument, message);
@@ -200,6 +201,10 @@ private:
 } // namespace
 
 void validateFilter(const QuerySpec& query, const Filter& filter) {
+    if (query.filters.size() >= kMaxFilters) {
+        invalid(
+            QStringLiteral("Invalid query: a query takes at most %1 filters.").arg(kMaxFilters));
+    }
     const QString field = filter.field.toString();
     const QString op = opName(filter.op);
     if (filter.field.isEmpty()) {
@@ -223,10 +228,11 @@ void validateFilter(const QuerySpec& query, const Filter& filter) {
             invalid(QStringLiteral("Invalid query: '%1' on \"%2\" needs a non-empty array.")
                         .arg(op, field));
         }
-        if (values.size() > kMaxDisjunction) {
+        const qsizetype most = filter.op == Op::notIn ? kMaxNotIn : kMaxDisjunction;
+        if (values.size() > most) {
             invalid(QStringLiteral("Invalid query: '%1' on \"%2\" takes at most %3 values, not %4.")
                         .arg(op, field)
-                        .arg(kMaxDisjunction)
+                        .arg(most)
                         .arg(values.size()));
         }
         for (const Value& v : values) {
@@ -305,8 +311,10 @@ void validateFilter(const QuerySpec& query, const Filter& filter) {
         }
         break;
     case Op::notEqual:
-        if (has(Op::notIn)) {
-            conflict(Op::notIn);
+        for (Op o : {Op::notEqual, Op::notIn}) {
+            if (has(o)) {
+                conflict(o);
+            }
         }
         break;
     default:
@@ -323,6 +331,17 @@ void validateQuery(const QuerySpec& query) {
     if (!query.parent.isRoot() && !query.parent.isDocument()) {
         invalid(QStringLiteral("Invalid query: \"%1\" is not a document path.")
                     .arg(query.parent.toString()));
+    }
+    // Counted first: every filter is checked against the ones before it.
+    if (query.filters.size() > kMaxFilters) {
+        invalid(QStringLiteral("Invalid query: a query takes at most %1 filters, not %2.")
+                    .arg(kMaxFilters)
+                    .arg(query.filters.size()));
+    }
+    if (query.orderBy.size() > kMaxOrderBy) {
+        invalid(QStringLiteral("Invalid query: a query takes at most %1 orderBy clauses, not %2.")
+                    .arg(kMaxOrderBy)
+                    .arg(query.orderBy.size()));
     }
     QuerySpec partial = query;
     partial.filters.clear();

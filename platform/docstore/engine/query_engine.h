@@ -6,6 +6,7 @@
 #include <QVarLengthArray>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace velmora::docstore::engine {
@@ -13,11 +14,15 @@ namespace velmora::docstore::engine {
 // The one place that decides what a query matches and in what order. Hosts may narrow the
 // candidates (by collection, by collection id) but always let this code decide.
 
-// Throws StoreError(invalidArgument) when the filter cannot be added to the query: a value
-// of the wrong type (in / not-in / array-contains-any need a non-empty array of at most 30
-// values; NaN and null only with == and !=), or a combination the store does not support
-// (two array-contains, array-contains with array-contains-any, not-in with in,
-// array-contains-any or !=).
+// Bounds of one query (a listen target's included), checked before anything runs.
+constexpr qsizetype kMaxFilters = 100;
+constexpr qsizetype kMaxOrderBy = 100;
+
+// Throws StoreError(invalidArgument) when the filter cannot be added to the query: the query
+// holds kMaxFilters already, a value of the wrong type (in / array-contains-any need a
+// non-empty array of at most 30 values, not-in of at most 10; NaN and null only with == and
+// !=), or a combination the store does not support (two array-contains, array-contains with
+// array-contains-any, two != or not-in, not-in with in, array-contains-any or !=).
 void validateFilter(const QuerySpec& query, const Filter& filter);
 // Checks a whole query (hosts re-check what clients send).
 void validateQuery(const QuerySpec& query);
@@ -60,6 +65,12 @@ class FieldTable {
 public:
     FieldTable() = default;
     explicit FieldTable(const Map& fields);
+    FieldTable(const FieldTable&) = default;
+    FieldTable(FieldTable&&) = default;
+    FieldTable& operator=(const FieldTable&) = default;
+    // Copies: QVarLengthArray's move assignment (Qt 6.4) loses the heap buffer it replaces,
+    // and a document's table is replaced on every new version.
+    FieldTable& operator=(FieldTable&& other) { return *this = std::as_const(other); }
     // Whether find() can answer for this thread's shared names.
     bool usable() const;
     // The value of the top-level field whose shared name is this (nullptr when the name has
