@@ -264,6 +264,12 @@ TEST(ServerBadInput, OversizedAndMalformedWritesAreRefusedBeforeAnythingIsStored
         {"a reserved document id", reservedId},
         {"a timestamp after the year 9999",
          update({{docstore::FieldPath::parse("t"), docstore::Timestamp{300000000000, 0}}})},
+        {"an array directly inside an array",
+         update({{docstore::FieldPath::parse("a"),
+                  docstore::Array{docstore::Value(docstore::Array{1})}}})},
+        {"an array added to an array",
+         update({{docstore::FieldPath::parse("a"), docstore::FieldValue::arrayUnion(docstore::Array{
+                                                       docstore::Value(docstore::Array{1})})}})},
     };
     qint64 id = 10;
     for (const Case& c : cases) {
@@ -299,6 +305,96 @@ TEST(ServerBadInput, OversizedAndMalformedWritesAreRefusedBeforeAnythingIsStored
         wire::decodeDocuments(answer->value(QStringLiteral("docs")));
     ASSERT_EQ(docs.size(), 1);
     EXPECT_EQ(docs.first().fields, (docstore::Map{{"n", 1}}));
+}
+
+// Queries and listen targets past the store's bounds, sent as they are: each is refused at
+// once, however many filters it holds, and the same connection is served afterwards.
+TEST(ServerBadInput, QueriesAndListenTargetsPastTheFilterBoundsAreRefused) {
+    ServerOptions options;
+    options.enforceAccessRules = false;
+    InProcessServer server(options);
+    server.createAccount("ana@example.com", "Ana-Pass-1");
+    server.seed("things/a", docstore::Map{{"n", 1}});
+    RawClient raw(server.url());
+    QCborMap signIn = request("signIn", 1);
+    signIn.insert(QStringLiteral("email"), QStringLiteral("ana@example.com"));
+    signIn.insert(QStringLiteral("password"), QStringLiteral("Ana-Pass-1"));
+    raw.send(signIn);
+    ASSERT_TRUE(raw.answer(1, 10000));
+
+    auto things = [](QList<docstore::Filter> filters) {
+        docstore::QuerySpec spec;
+        spec.collectionId = QStringLiteral("things");
+        spec.filters = std::move(filters);
+        return spec;
+    };
+    auto notEquals = [](int n) {
+        QList<docstore::Filter> filters;
+        for (int i = 0; i < n; ++i) {
+            filters.append({docstore::FieldPath::parse(QStringLiteral("f%1").arg(i)),
+                            docstore::Op::notEqual, i});
+        }
+        return filters;
+    };
+    auto equals = [](int n) {
+        QList<docstore::Filter> filters;
+        for (int i = 0; i < n; ++i) {
+            filters.append(
+                {docstore::FieldPath::parse(QStringLiteral("f%1").arg(i)), docstore::Op::equal, i});
+        }
+        return filters;
+    };
+    docstore::Array eleven;
+    for (int i = 0; i < 11; ++i) {
+        eleven.append(i);
+    }
+    docstore::QuerySpec manyOrders = things({});
+    for (int i = 0; i < 20000; ++i) {
+        manyOrders.orderBy.append({docstore::FieldPath::parse(QStringLiteral("f%1").arg(i))});
+    }
+    struct Case {
+        const char* name;
+        docstore::QuerySpec query;
+    };
+    const Case cases[] = {
+        {"80000 != filters", things(notEquals(80000))},
+        {"two != filters", things(notEquals(2))},
+        {"101 == filters", things(equals(101))},
+        {"not-in over 11 values",
+         things({{docstore::FieldPath::parse("n"), docstore::Op::notIn, eleven}})},
+        {"20000 orderBy clauses", manyOrders},
+    };
+    qint64 id = 10;
+    for (const Case& c : cases) {
+        QCborMap query = request("query", ++id);
+        query.insert(QStringLiteral("query"), wire::encodeQuery(c.query));
+        raw.send(query);
+        const auto queried = raw.answer(id);
+        EXPECT_EQ(RawClient::codeOf(queried), "invalid-argument") << c.name;
+        if (queried) {
+            EXPECT_TRUE(wire::decodeError(queried->value(wire::member::kError))
+                            .message.startsWith("Invalid query: "))
+                << c.name;
+        }
+        docstore::ListenTarget target;
+        target.query = c.query;
+        QCborMap listen = request("listen", ++id);
+        listen.insert(QStringLiteral("lid"), id);
+        listen.insert(QStringLiteral("target"), wire::encodeTarget(target));
+        raw.send(listen);
+        EXPECT_EQ(RawClient::codeOf(raw.answer(id)), "invalid-argument") << c.name;
+    }
+
+    // At the bounds a query runs.
+    QList<docstore::Filter> bounded = equals(99);
+    bounded.append({docstore::FieldPath::parse("n"), docstore::Op::notIn,
+                    docstore::Array(eleven.begin(), eleven.begin() + 10)});
+    QCborMap query = request("query", ++id);
+    query.insert(QStringLiteral("query"), wire::encodeQuery(things(bounded)));
+    raw.send(query);
+    const auto answer = raw.answer(id);
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->contains(wire::member::kError));
 }
 
 TEST(ServerStart, RefusesPlainConnectionsOffLoopbackAndBadTlsFiles) {

@@ -35,6 +35,12 @@ void checkFieldName(const QString& name, const QString& where) {
     }
 }
 
+void arrayInArray(const QString& where) {
+    invalid(QStringLiteral("Invalid data at \"%1\": an array cannot hold another array directly "
+                           "(put the inner array in a map).")
+                .arg(where.left(200)));
+}
+
 void tooDeep(const QString& where) {
     invalid(QStringLiteral("Invalid data at \"%1\": maps and arrays nest at most %2 levels deep.")
                 .arg(where.left(200))
@@ -69,6 +75,9 @@ void checkValue(const Value& v, const QString& where, DeleteRule deletes, bool i
             invalid(QStringLiteral("Invalid data at \"%1\": increment needs a number.").arg(where));
         }
         for (const Value& e : t->elements) {
+            if (e.isArray()) {
+                arrayInArray(where);
+            }
             checkValue(e, where, DeleteRule::forbidden, true);
         }
         return;
@@ -76,6 +85,9 @@ void checkValue(const Value& v, const QString& where, DeleteRule deletes, bool i
     if (v.isArray()) {
         const Array a = v.toArray();
         for (const Value& e : a) {
+            if (e.isArray()) {
+                arrayInArray(where);
+            }
             checkValue(e, where, DeleteRule::forbidden, true, depth + 1);
         }
     } else if (v.isMap()) {

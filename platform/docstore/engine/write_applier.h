@@ -25,7 +25,8 @@ constexpr qint64 kMaxTimestampSeconds = 253402300799;
 // naming the problem: a path that is not a document, a document id or field name of the
 // reserved form __...__, an empty field name, values or field paths nested deeper than
 // kMaxNesting, more than kMaxFieldPaths field paths, a timestamp outside the years 1 to 9999,
-// a transform inside an array, deleteField outside update / merge-set (or nested inside an
+// an array directly inside an array (also one given to arrayUnion / arrayRemove), a transform
+// inside an array, deleteField outside update / merge-set (or nested inside an
 // update's value), overlapping update paths ("a" and "a.b").
 void validateWrite(const Write& write);
 

@@ -714,6 +714,27 @@ TEST_P(StoreContractTest, BadInputFailsAtOnceAndWritesNothing) {
         [&] { col.where("a", Op::less, Value()); },
         [&] { col.where("a", Op::arrayContains, 1).where("b", Op::arrayContains, 2); },
         [&] { col.where("a", Op::notIn, Array{1}).where("b", Op::notEqual, 2); },
+        [&] { col.where("a", Op::notEqual, 1).where("b", Op::notEqual, 2); },
+        [&] {
+            Array eleven;
+            for (int i = 0; i < 11; ++i) {
+                eleven.append(i);
+            }
+            col.where("a", Op::notIn, eleven);
+        },
+        [&] {
+            Query q = col;
+            for (int i = 0; i <= 100; ++i) {
+                q = q.where(QStringLiteral("f%1").arg(i), Op::equal, i);
+            }
+        },
+        [&] {
+            Query q = col;
+            for (int i = 0; i <= 100; ++i) {
+                q = q.orderBy(QStringLiteral("f%1").arg(i));
+            }
+            runTask(q.get());
+        },
         [&] { col.where("a", Op::equal, FieldValue::serverTimestamp()); },
         [&] { col.limit(0); },
         [&] { col.limit(-1); },
@@ -726,6 +747,15 @@ TEST_P(StoreContractTest, BadInputFailsAtOnceAndWritesNothing) {
         },
         [&] {
             runTask(col.doc("x").set({{"a", Array{FieldValue::serverTimestamp()}}}));
+        },
+        [&] {
+            runTask(col.doc("x").set({{"a", Array{Value(Array{1})}}}));
+        },
+        [&] {
+            runTask(col.doc("x").set({{"m", Map{{"a", Array{2, Value(Array{})}}}}}));
+        },
+        [&] {
+            runTask(col.doc("x").update({{"a", FieldValue::arrayUnion({Value(Array{1})})}}));
         },
         [&] {
             runTask(col.doc("x").set({{"", 1}}));
@@ -764,6 +794,10 @@ TEST_P(StoreContractTest, BadInputFailsAtOnceAndWritesNothing) {
         ++index;
     }
     EXPECT_TRUE(runTask(col.get()).empty());
+    // An array in a map in an array is kept.
+    const Map nested{{"a", Array{Value(Map{{"b", Array{1}}})}}};
+    runTask(col.doc("nested").set(nested));
+    EXPECT_EQ(runTask(col.doc("nested").get()).data(), nested);
 }
 
 TEST_P(StoreContractTest, AddGeneratesIdsAndHandlesNavigate) {

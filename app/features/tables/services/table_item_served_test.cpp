@@ -62,8 +62,8 @@ TEST_F(TableItemServedTest, AlreadyServedOrUnknownLinesWriteNothing) {
 TEST_F(TableItemServedTest, KeysOfTwoOrdersAreTwoRevisionedWrites) {
     putOrder("t1", {{"name", "Table 1"}, {"items", items({line("A", 0)})}, {"orderRevision", 7}});
     putOrder("t2", {{"name", "Table 2"}, {"items", items({line("B", 0)})}});
-    putOrder("old", {{"name", "Table 3"},
-                     {"items", Value(Array{Value(Array{Value(line("C", 0))})})}}); // list of lists
+    // Lines that are no line maps (the store keeps no list of lists, the older shape).
+    putOrder("old", {{"name", "Table 3"}, {"items", Value(Array{Value("C")})}});
     EXPECT_TRUE(runTask(TableItemServed::markItemsServed(
         {keyFor("t2", line("B", 0), 0, 0), TableItemKey("old", 0, 0),
          keyFor("t1", line("A", 0), 0, 0), TableItemKey("gone", 0, 0)})));
