@@ -7,6 +7,8 @@
 #include "server/testing/server_fixture.h"
 #include "server/testing/server_process.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -14,6 +16,7 @@
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace velmora::server {
 namespace {
@@ -80,30 +83,57 @@ void listen(Recorder& recorder, const docstore::Query& query) {
 }
 
 // One database, one writer: a second server, or velmora-admin, on the database of a running
-// server refuses to start and names the server that holds it.
+// server refuses to start and names the server that holds it, whatever name it is given
+// (a symbolic or hard link), and also once the description beside it is deleted.
 TEST_F(ServerProcessTest, ASecondWriterOfTheDatabaseIsRefusedWithTheRunningServersName) {
     const QString holder =
         QStringLiteral("velmora-server (process %1").arg(m_server->process().processId());
+    const QString symlink = m_dir.filePath("symlink.db");
+    const QString hardLink = m_dir.filePath("hardlink.db");
+    ASSERT_TRUE(QFile::link(databasePath(), symlink));
+    ASSERT_EQ(::link(QFile::encodeName(databasePath()).constData(),
+                     QFile::encodeName(hardLink).constData()),
+              0);
     struct Case {
         QString program;
         QStringList arguments;
+        bool namesTheAddress; // the description beside the database names it
+        bool deleteDescription = false;
     };
     const QString admin = QStringLiteral(VELMORA_BINARY_DIR "/bin/velmora-admin");
+    const QString server = ServerProcess::programPath();
     const Case cases[] = {
-        {ServerProcess::programPath(), {"--db", databasePath(), "--port", "0"}},
-        {admin, {"init", "--db", databasePath()}},
-        {admin, {"seed-demo", "--db", databasePath()}},
+        {server, {"--db", databasePath(), "--port", "0"}, true},
+        {admin, {"init", "--db", databasePath()}, true},
+        {admin, {"seed-demo", "--db", databasePath()}, true},
+        {server, {"--db", symlink, "--port", "0"}, true},
+        {admin, {"init", "--db", symlink}, true},
+        {server, {"--db", hardLink, "--port", "0"}, false},
+        {admin, {"create-superadmin", "--email", "x@example.com", "--db", hardLink}, false},
+        {server, {"--db", databasePath(), "--port", "0"}, false, true},
+        {admin, {"seed-demo", "--db", databasePath()}, false},
     };
     for (const Case& c : cases) {
+        const std::string name = c.arguments.join(' ').toStdString();
+        if (c.deleteDescription) {
+            ASSERT_TRUE(QFile::remove(databasePath() + ".lock")) << name;
+        }
         QProcess second;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VELMORA_ADMIN_PASSWORD", "Second-Writer-1");
+        second.setProcessEnvironment(environment);
         second.start(c.program, c.arguments);
-        ASSERT_TRUE(second.waitForFinished(20000)) << c.arguments.join(' ').toStdString();
+        ASSERT_TRUE(second.waitForFinished(20000)) << name;
         const QString output =
             QString::fromUtf8(second.readAllStandardError() + second.readAllStandardOutput());
-        EXPECT_NE(second.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains(holder)) << output.toStdString();
-        EXPECT_TRUE(output.contains(m_server->url().toString())) << output.toStdString();
+        EXPECT_NE(second.exitCode(), 0) << name << ": " << output.toStdString();
+        EXPECT_TRUE(output.contains(holder)) << name << ": " << output.toStdString();
+        if (c.namesTheAddress) {
+            EXPECT_TRUE(output.contains(m_server->url().toString()))
+                << name << ": " << output.toStdString();
+        }
     }
+    EXPECT_FALSE(QFileInfo::exists(hardLink + ".lock"));
     // Once the server is stopped the database is free again.
     ASSERT_TRUE(m_server->terminate());
     QProcess init;
