@@ -3,6 +3,7 @@
 #include "platform/records/user_record.h"
 #include "server/access_rules_activity_logs.h"
 #include "server/access_rules_bills.h"
+#include "server/access_rules_menu_stock.h"
 
 #include <QSet>
 
@@ -554,6 +555,9 @@ AccessDecision AccessRules::write(const AccessContext& context, const ResourcePa
             if (auto refused = activityLogWriteRule(user, place.sub, before, after)) {
                 return *refused;
             }
+            if (auto refused = menuStockWriteRule(user, place.sub, path, before, after)) {
+                return *refused;
+            }
         }
         return decision;
     }
@@ -568,6 +572,9 @@ AccessDecision AccessRules::write(const AccessContext& context, const ResourcePa
                 return *refused;
             }
             if (auto refused = activityLogWriteRule(user, place.sub, before, after)) {
+                return *refused;
+            }
+            if (auto refused = menuStockWriteRule(user, place.sub, path, before, after)) {
                 return *refused;
             }
         }

@@ -12,6 +12,7 @@
 #include "app/features/ordering/bindings/ordering_binding.h"
 #include "app/features/settings/bindings/settings_binding.h"
 #include "app/features/shell/bindings/shell_binding.h"
+#include "app/features/stock/bindings/stock_binding.h"
 #include "app/features/super_admin/bindings/super_admin_binding.h"
 #include "app/features/tables/bindings/tables_binding.h"
 #include "app/features/transactions/bindings/transactions_binding.h"
@@ -33,6 +34,7 @@ public:
         TransactionsBinding::dependencies();
         OrderingBinding::dependencies();
         SettingsBinding::dependencies();
+        StockBinding::dependencies();
         SuperAdminBinding::dependencies();
     }
 };

@@ -4,8 +4,12 @@
 #include "app/features/settings/controllers/profile_controller.h"
 #include "app/features/settings/controllers/settings_controller.h"
 #include "app/features/settings/controllers/staff_controller.h"
+#include "app/features/settings/repositories/bill_customer_contacts_repository.h"
 #include "app/features/settings/repositories/staff_repository.h"
+#include "app/features/settings/views/bill_customer_contacts_page.h"
 #include "app/features/settings/views/settings_page.h"
+#include "app/features/settings/views/staff_list_view.h"
+#include "platform/ui/navigator.h"
 #include "platform/ui/service_registry.h"
 
 #include <memory>
@@ -23,6 +27,13 @@ void SettingsBinding::dependencies() {
     Registry::lazyPut<StaffController>(
         [] { return std::make_unique<StaffController>(Registry::find<StaffRepository>()); },
         LazyKind::reCreatable);
+    Registry::lazyPut<BillCustomerContactsRepository>(
+        [] { return std::make_unique<BillCustomerContactsRepository>(); }, LazyKind::reCreatable);
+    ShellPages::setSettingsScreen(QString::fromLatin1(settingsScreenBillCustomers), [] {
+        ui::Navigator::root().push(BillCustomerContactsPage::route());
+    });
+    ShellPages::setSettingsScreen(QString::fromLatin1(settingsScreenStaff),
+                                  [] { ui::Navigator::root().push(StaffListView::route()); });
     ShellPages::setPage(ShellTab::settings, {[] { return new SettingsPage; }, {}});
 }
 

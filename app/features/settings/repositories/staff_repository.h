@@ -24,10 +24,28 @@ public:
     // The restaurant in scope, or none.
     static std::optional<QString> restaurantInScope();
 
+    // Creates the account through a second accounts instance (the admin stays signed in) and
+    // writes its users document: role "Staff" of the restaurant in scope, active, without the
+    // mark-as-delivered right. Throws AppError with the reason.
+    [[nodiscard]] QCoro::Task<void> createStaff(QString email, QString name, QString password);
+
+    // Deactivates a staff account of the restaurant in scope (active false, deactivatedAt,
+    // deactivatedBy); the account itself stays. One's own entry is refused before any read.
+    [[nodiscard]] QCoro::Task<void> deleteStaff(StaffMember member);
+
+    // Asks the accounts service to send its password-reset mail to an active staff member of the
+    // restaurant in scope.
+    [[nodiscard]] QCoro::Task<void> sendPasswordResetEmail(StaffMember member);
+
     // Merges allowMarkAsDelivered and updatedAt into users/<uid> after checking that the
     // account is an active admin or staff member of the restaurant in scope; for the signed-in
     // user the session's profile follows at once. Throws AppError with the reason otherwise.
     [[nodiscard]] QCoro::Task<void> setAllowMarkAsDelivered(bool value, QString uid);
+
+    // The restaurant's active staff (by lower-cased name), live until the subscription ends.
+    // Without a restaurant in scope: one empty list. A failing query reports its message.
+    [[nodiscard]] ui::Subscription watchStaff(std::function<void(const QList<StaffMember>&)> onData,
+                                              std::function<void(const QString&)> onError);
 
     // The restaurant's active admins and staff (role "Admin" before "Staff", then by lower-cased
     // name), live until the subscription ends. Without a restaurant in scope: one empty list.

@@ -2,7 +2,7 @@
 
 #include "app/core/firestore/firestore_paths.h"
 #include "app/core/services/shell_pages.h"
-#include "app/core/utils/phone_number_rule.h"
+#include "app/features/settings/repositories/bill_customer_contacts_repository.h"
 #include "app/features/settings/services/tax_settings_service.h"
 #include "app/features/shell/controllers/shell_controller.h"
 #include "app/features/tables/repositories/tables_repository.h"
@@ -71,19 +71,10 @@ readOrder(QString tableName, std::optional<QString> docId) {
 
 [[nodiscard]] QCoro::Task<void> saveCustomerContactSafely(QString mobile, QString name) {
     try {
-        const QString typed = mobile.trimmed();
-        const QString normalized = PhoneNumberRule::normalizePhone(typed);
-        if (typed.isEmpty() || normalized.isEmpty()) {
-            co_return;
+        if (auto* contacts = ui::Registry::tryFind<BillCustomerContactsRepository>()) {
+            auto save = contacts->upsertContact(mobile, name);
+            co_await std::move(save);
         }
-        const docstore::Map contact{
-            {QStringLiteral("name"), name.trimmed()},
-            {QStringLiteral("mobile"), typed},
-            {QStringLiteral("mobileNormalized"), normalized},
-            {QStringLiteral("updatedAt"), docstore::FieldValue::serverTimestamp()}};
-        co_await FirestorePaths::scoped(QStringLiteral("bill_customer_contacts"))
-            .doc(normalized)
-            .set(contact, docstore::SetOptions::merge());
     } catch (...) {
         debugLog(kTag, QStringLiteral("Saving the customer failed: ") + currentErrorMessage());
     }
