@@ -4,6 +4,7 @@
 #include "app/core/models/record_fields.h"
 #include "app/core/repositories/user_repository.h"
 #include "app/core/services/device_session_settings.h"
+#include "app/core/services/restaurant_session.h"
 #include "platform/common/debug_log.h"
 #include "platform/common/detached_task.h"
 #include "platform/common/thread_contract.h"
@@ -132,6 +133,7 @@ void DeviceSessionService::onUserSnapshot(const docstore::DocumentSnapshot& snap
     if (m_watchedUid && *m_watchedUid != snapshot.id()) {
         return;
     }
+    followDeactivation(snapshot);
     const auto remote =
         record_fields::optionalText(snapshot.get(QStringLiteral("activeSessionId")));
     const auto local = localSessionId();
@@ -156,6 +158,26 @@ void DeviceSessionService::onUserSnapshot(const docstore::DocumentSnapshot& snap
         m_reclaiming = true;
         runDetached(reclaim(snapshot.id(), *local), QLatin1String(kTag));
     }
+}
+
+void DeviceSessionService::followDeactivation(const docstore::DocumentSnapshot& snapshot) {
+    const docstore::Value active = snapshot.get(QStringLiteral("active"));
+    if (!active.isBool() || active.toBool()) {
+        return;
+    }
+    auto* session = ui::Registry::tryFind<RestaurantSession>();
+    if (!session) {
+        return;
+    }
+    const auto& profile = session->profile.value();
+    if (!profile || profile->uid != snapshot.id() || !profile->active) {
+        return;
+    }
+    // The access gate follows the profile: the account leaves for the blocked screen at once.
+    UserProfile deactivated = *profile;
+    deactivated.active = false;
+    debugLog(QLatin1String(kTag), QStringLiteral("The account was deactivated."));
+    session->profile.set(deactivated);
 }
 
 QCoro::Task<void> DeviceSessionService::reclaim(QString uid, QString localId) {

@@ -56,6 +56,7 @@ public:
 
 private:
     void onUserSnapshot(const docstore::DocumentSnapshot& snapshot);
+    void followDeactivation(const docstore::DocumentSnapshot& snapshot);
     [[nodiscard]] QCoro::Task<void> reclaim(QString uid, QString localId);
     [[nodiscard]] QCoro::Task<void> forceLogoutDueToOtherDevice();
     std::optional<QString> localSessionId() const;

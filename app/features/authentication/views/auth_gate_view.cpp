@@ -10,6 +10,7 @@
 #include "platform/common/debug_log.h"
 #include "platform/common/detached_task.h"
 #include "platform/ui/busy_overlay.h"
+#include "platform/ui/navigator.h"
 #include "platform/ui/service_registry.h"
 
 #include <QPointer>
@@ -69,7 +70,29 @@ AuthGateView::AuthGateView(QString uid, QWidget* parent)
     auto* waitingLayout = new QVBoxLayout(waiting);
     waitingLayout->addWidget(new ui::Spinner(waiting), 0, Qt::AlignCenter);
     m_layout->addWidget(waiting);
+    m_profileWatch = ui::Registry::find<RestaurantSession>().profile.listen(
+        [this](const std::optional<UserProfile>& profile) {
+            if (!m_loading && profile && profile->uid == m_uid && !profile->active &&
+                !qobject_cast<BlockedAccessView*>(m_content)) {
+                leaveForBlockedScreen();
+            }
+        });
     loadSession();
+}
+
+void AuthGateView::leaveForBlockedScreen() {
+    // Pages and dialogs opened from the shell stand above the gate's own route.
+    ui::Navigator& navigator = ui::Navigator::root();
+    navigator.popUntil([this, &navigator](ui::RouteId id, const QString&) {
+        return navigator.widgetOf(id) == this;
+    });
+    if (m_content) {
+        m_layout->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+        m_content = nullptr;
+    }
+    route();
 }
 
 void AuthGateView::loadSession() {

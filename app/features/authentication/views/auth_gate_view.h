@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/observable.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -13,6 +15,10 @@ namespace velmora {
 //
 // The load is tagged with the user it was started for: when that user is no longer the
 // signed-in one by the time the load ends, the gate claims nothing and shows nothing.
+//
+// Once routed, it follows the session's profile: an account deactivated meanwhile (the device
+// session watch marks the profile inactive) leaves the shell or console for the blocked screen
+// at once, closing every page opened above the gate.
 class AuthGateView : public QWidget {
     Q_OBJECT
 
@@ -30,11 +36,13 @@ signals:
 private:
     void loadSession();
     void route();
+    void leaveForBlockedScreen();
 
     QString m_uid;
     QStackedLayout* m_layout;
     QWidget* m_content = nullptr;
     bool m_loading = true;
+    ui::Subscription m_profileWatch;
 };
 
 } // namespace velmora

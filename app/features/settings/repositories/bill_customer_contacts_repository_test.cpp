@@ -86,7 +86,9 @@ TEST_F(BillCustomerContactsTest, TheListIsNewestFirstAndReadsMissingFieldsLenien
     EXPECT_EQ(shown[0].displayNumber(), "+919876543210");
     ASSERT_TRUE(shown[0].updatedAt);
 
-    // Billed again, the old customer moves to the top; removed, it leaves the list.
+    // Billed again, the old customer moves to the top; removed, it leaves the list. (A moment
+    // apart, so that the two saves cannot share a millisecond.)
+    testing::spinFor(20);
     runTask(repository.upsertContact(QStringLiteral("1111111111"), QStringLiteral("Old")));
     ASSERT_TRUE(waitUntil([&] { return shown[0].id == QLatin1String("911111111111"); }));
     runTask(repository.deleteContact(QStringLiteral("911111111111")));

@@ -139,8 +139,6 @@ QCoro::Task<void> StaffRepository::setAllowMarkAsDelivered(bool value, QString u
 
 QCoro::Task<void> StaffRepository::createStaff(QString email, QString name, QString password) {
     const QString restaurantId = requireRestaurant();
-    QCoro::Task<QString> created = SecondaryAuthService::createUser(email, password);
-    const QString uid = co_await std::move(created);
     const docstore::Map data{
         {QStringLiteral("name"), name.trimmed()},
         {QStringLiteral("email"), email.trimmed()},
@@ -149,8 +147,14 @@ QCoro::Task<void> StaffRepository::createStaff(QString email, QString name, QStr
         {QStringLiteral("active"), true},
         {QStringLiteral("allowMarkAsDelivered"), false},
         {QStringLiteral("createdAt"), docstore::FieldValue::serverTimestamp()}};
-    auto write = FirestorePaths::user(uid).set(data);
-    co_await std::move(write);
+    // The login and its users document come together: a document that cannot be written takes
+    // the new login away again, so the e-mail can be used on the next attempt.
+    QCoro::Task<QString> created = SecondaryAuthService::createUserWithProfile(
+        email, password, [data](QString uid) -> QCoro::Task<void> {
+            auto write = FirestorePaths::user(uid).set(data);
+            co_await std::move(write);
+        });
+    co_await std::move(created);
 }
 
 QCoro::Task<void> StaffRepository::deleteStaff(StaffMember member) {

@@ -26,7 +26,8 @@ public:
 
     // Creates the account through a second accounts instance (the admin stays signed in) and
     // writes its users document: role "Staff" of the restaurant in scope, active, without the
-    // mark-as-delivered right. Throws AppError with the reason.
+    // mark-as-delivered right. When the document cannot be written the new login is deleted
+    // again and the write's error propagates. Throws AppError with the reason.
     [[nodiscard]] QCoro::Task<void> createStaff(QString email, QString name, QString password);
 
     // Deactivates a staff account of the restaurant in scope (active false, deactivatedAt,
