@@ -2,11 +2,11 @@
 // states (paid, future, blinking, selecting), the filter sheet, the switcher and the completion
 // dialog.
 #include "app/core/services/restaurant_session.h"
+#include "app/features/orders/widgets/order_completion_notification_dialog.h"
 #include "app/features/tables/bindings/tables_binding.h"
 #include "app/features/tables/controllers/table_dashboard_controller.h"
 #include "app/features/tables/views/add_table_page.h"
 #include "app/features/tables/views/table_dashboard_view.h"
-#include "app/features/tables/widgets/order_completion_notification_dialog.h"
 #include "platform/common/detached_task.h"
 #include "platform/docstore/docstore.h"
 #include "platform/ui/navigator.h"

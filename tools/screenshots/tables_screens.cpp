@@ -3,9 +3,9 @@
 
 #include "tools/screenshots/screenshot_registry.h"
 
-#include "app/features/tables/controllers/table_item_selection_controller.h"
-#include "app/features/tables/widgets/order_item_row.h"
-#include "app/features/tables/widgets/table_item_selection_action_bar.h"
+#include "app/features/orders/controllers/table_item_selection_controller.h"
+#include "app/features/orders/widgets/order_item_row.h"
+#include "app/features/orders/widgets/table_item_selection_action_bar.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/my_font.h"
 

@@ -4,7 +4,7 @@
 #include "app/features/kitchen/views/kitchen_display_controls.h"
 #include "app/features/kitchen/views/kitchen_orders_view.h"
 #include "app/features/kitchen/widgets/kitchen_cross_table_pending_sheet.h"
-#include "app/features/tables/widgets/order_item_row.h"
+#include "app/features/orders/widgets/order_item_row.h"
 
 namespace velmora {
 

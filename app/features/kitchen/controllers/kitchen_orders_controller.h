@@ -2,9 +2,9 @@
 
 #include "app/features/kitchen/models/kitchen_board.h"
 #include "app/features/kitchen/services/kitchen_display_filters.h"
-#include "app/features/tables/controllers/open_orders_refresh.h"
-#include "app/features/tables/controllers/table_item_selection_controller.h"
-#include "app/features/tables/repositories/tables_repository.h"
+#include "app/features/orders/controllers/open_orders_refresh.h"
+#include "app/features/orders/controllers/table_item_selection_controller.h"
+#include "app/features/orders/repositories/tables_repository.h"
 #include "platform/audio/bell_player.h"
 #include "platform/common/lifetime_guard.h"
 #include "platform/docstore/docstore.h"

@@ -4,9 +4,9 @@
 // started again with the child test selected; it plays its bells through the real player.
 #include "app/core/bindings/core_binding.h"
 #include "app/features/kitchen/controllers/kitchen_orders_controller.h"
+#include "app/features/orders/testing/tables_test_fixture.h"
 #include "app/features/tables/bindings/tables_binding.h"
 #include "app/features/tables/controllers/table_dashboard_controller.h"
-#include "app/features/tables/testing/tables_test_fixture.h"
 #include "platform/audio/bell_player.h"
 #include "platform/auth/local_auth.h"
 #include "platform/auth/session_store.h"

@@ -3,9 +3,9 @@
 #include "app/core/utils/future_order_utils.h"
 #include "app/core/utils/line_values.h"
 #include "app/core/utils/zomato_order_utils.h"
+#include "app/features/orders/models/table_item_key.h"
+#include "app/features/orders/utils/table_serve_change_utils.h"
 #include "app/features/tables/models/dashboard_board.h"
-#include "app/features/tables/models/table_item_key.h"
-#include "app/features/tables/utils/table_serve_change_utils.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/tables/models/table_item_key.h"
+#include "app/features/orders/models/table_item_key.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "app/features/kitchen/services/kitchen_display_filters.h"
 
-#include "app/features/kitchen/services/kitchen_settings.h"
+#include "app/core/services/kitchen_settings.h"
 
 namespace velmora {
 

@@ -1,6 +1,6 @@
 #include "app/features/kitchen/services/kitchen_display_filters.h"
 
-#include "app/features/kitchen/services/kitchen_settings.h"
+#include "app/core/services/kitchen_settings.h"
 #include "platform/common/testing/manual_clock.h"
 #include "platform/settings/testing/scoped_test_settings.h"
 #include "platform/testing/test_support.h"

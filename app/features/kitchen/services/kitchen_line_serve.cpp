@@ -1,7 +1,7 @@
 #include "app/features/kitchen/services/kitchen_line_serve.h"
 
-#include "app/features/tables/services/serve_notification_service.h"
-#include "app/features/tables/services/table_item_served.h"
+#include "app/features/orders/services/serve_notification_service.h"
+#include "app/features/orders/services/table_item_served.h"
 #include "platform/common/app_error.h"
 #include "platform/ui/service_registry.h"
 

@@ -1,6 +1,6 @@
 #include "app/features/kitchen/services/kitchen_line_serve.h"
 
-#include "app/features/tables/testing/tables_test_fixture.h"
+#include "app/features/orders/testing/tables_test_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "app/core/widgets/page_parts.h"
 #include "app/features/kitchen/controllers/kitchen_orders_controller.h"
 #include "app/features/kitchen/widgets/kitchen_order_card.h"
-#include "app/features/tables/widgets/order_completion_notification_dialog.h"
+#include "app/features/orders/widgets/order_completion_notification_dialog.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_fonts.h"
 #include "app/styles/app_style.h"

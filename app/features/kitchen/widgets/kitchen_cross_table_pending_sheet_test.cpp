@@ -1,7 +1,7 @@
 #include "app/features/kitchen/widgets/kitchen_cross_table_pending_sheet.h"
 
 #include "app/features/kitchen/services/kitchen_line_serve.h"
-#include "app/features/tables/testing/tables_test_fixture.h"
+#include "app/features/orders/testing/tables_test_fixture.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/navigator_host.h"
 

@@ -1,11 +1,11 @@
 #include "app/features/settings/controllers/settings_controller.h"
 
 #include "app/core/navigation/auth_navigation.h"
-#include "app/features/kitchen/services/kitchen_settings.h"
+#include "app/core/services/dashboard_settings.h"
+#include "app/core/services/kitchen_settings.h"
 #include "app/features/settings/services/staff_permission_settings_service.h"
 #include "app/features/settings/services/tax_settings_service.h"
 #include "app/features/shell/controllers/shell_controller.h"
-#include "app/features/tables/services/dashboard_settings.h"
 #include "platform/common/debug_log.h"
 #include "platform/common/detached_task.h"
 

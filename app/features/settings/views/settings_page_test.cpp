@@ -1,5 +1,6 @@
 #include "app/features/settings/views/settings_page.h"
 
+#include "app/core/services/dashboard_settings.h"
 #include "app/core/services/shell_pages.h"
 #include "app/core/testing/core_test_environment.h"
 #include "app/features/settings/bindings/settings_binding.h"
@@ -12,7 +13,6 @@
 #include "app/features/shell/bindings/shell_binding.h"
 #include "app/features/shell/controllers/shell_controller.h"
 #include "app/features/shell/views/bottom_navigation_view.h"
-#include "app/features/tables/services/dashboard_settings.h"
 #include "platform/settings/settings_store.h"
 #include "platform/testing/test_support.h"
 #include "platform/ui/message_bar.h"

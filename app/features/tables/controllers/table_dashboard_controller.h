@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/core/services/menu_cache_item.h"
-#include "app/features/tables/controllers/open_orders_refresh.h"
-#include "app/features/tables/controllers/table_item_selection_controller.h"
+#include "app/features/orders/controllers/open_orders_refresh.h"
+#include "app/features/orders/controllers/table_item_selection_controller.h"
+#include "app/features/orders/repositories/tables_repository.h"
 #include "app/features/tables/models/dashboard_board.h"
-#include "app/features/tables/repositories/tables_repository.h"
 #include "app/features/tables/services/dashboard_entry_points.h"
 #include "platform/common/lifetime_guard.h"
 #include "platform/ui/observable.h"

@@ -1,8 +1,8 @@
 #include "app/features/tables/controllers/table_dashboard_controller.h"
 
+#include "app/features/orders/services/serve_notification_service.h"
+#include "app/features/orders/testing/tables_test_fixture.h"
 #include "app/features/tables/services/dashboard_entry_points.h"
-#include "app/features/tables/services/serve_notification_service.h"
-#include "app/features/tables/testing/tables_test_fixture.h"
 #include "platform/audio/testing/fake_bell_player.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Two devices on one embedded store file, each with its own connection, its own dashboard state
 // and its own live query of the open orders: each sees the other's new round, serve and move.
+#include "app/features/orders/services/table_item_served.h"
 #include "app/features/tables/controllers/table_dashboard_controller.h"
-#include "app/features/tables/services/table_item_served.h"
 #include "platform/docstore/docstore.h"
 #include "platform/docstore/local_store.h"
 #include "platform/testing/test_support.h"

@@ -7,8 +7,8 @@
 // waits for B's move to Table 2. Device B (the child): waits for A's round, serves its first
 // line, waits for A's second round, moves Table 1 onto the empty Table 2, then exits.
 
+#include "app/features/orders/services/table_item_served.h"
 #include "app/features/tables/controllers/table_dashboard_controller.h"
-#include "app/features/tables/services/table_item_served.h"
 #include "platform/docstore/docstore.h"
 #include "platform/docstore/local_store.h"
 #include "platform/testing/test_support.h"

@@ -3,7 +3,7 @@
 #include "app/core/utils/line_values.h"
 #include "app/core/utils/order_name_utils.h"
 #include "app/core/utils/zomato_order_utils.h"
-#include "app/features/tables/utils/table_serve_change_utils.h"
+#include "app/features/orders/utils/table_serve_change_utils.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #include "app/features/tables/views/add_table_page.h"
 
 #include "app/core/services/restaurant_session.h"
-#include "app/features/tables/testing/tables_test_fixture.h"
+#include "app/features/orders/testing/tables_test_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "app/features/tables/views/table_dashboard_view.h"
 
 #include "app/core/services/restaurant_session.h"
+#include "app/features/orders/testing/tables_test_fixture.h"
+#include "app/features/orders/widgets/order_item_row.h"
+#include "app/features/orders/widgets/table_item_selection_action_bar.h"
 #include "app/features/tables/controllers/table_dashboard_controller.h"
 #include "app/features/tables/services/dashboard_entry_points.h"
-#include "app/features/tables/testing/tables_test_fixture.h"
 #include "app/features/tables/widgets/order_card.h"
-#include "app/features/tables/widgets/order_item_row.h"
-#include "app/features/tables/widgets/table_item_selection_action_bar.h"
 #include "platform/common/testing/manual_clock.h"
 #include "platform/ui/testing/manual_timers.h"
 

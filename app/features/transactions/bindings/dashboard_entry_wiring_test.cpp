@@ -2,8 +2,8 @@
 
 #include "app/core/services/restaurant_session.h"
 #include "app/core/testing/core_test_environment.h"
+#include "app/features/orders/repositories/tables_repository.h"
 #include "app/features/tables/controllers/table_dashboard_controller.h"
-#include "app/features/tables/repositories/tables_repository.h"
 #include "app/features/transactions/repositories/transactions_repository.h"
 #include "platform/ui/message_bar.h"
 

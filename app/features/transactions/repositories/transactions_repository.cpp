@@ -1,7 +1,7 @@
 #include "app/features/transactions/repositories/transactions_repository.h"
 
 #include "app/core/firestore/firestore_paths.h"
-#include "app/features/tables/repositories/tables_repository.h"
+#include "app/features/orders/repositories/tables_repository.h"
 #include "platform/common/app_error.h"
 #include "platform/common/clock.h"
 #include "platform/docstore/store_error.h"

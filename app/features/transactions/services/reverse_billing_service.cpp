@@ -1,6 +1,6 @@
 #include "app/features/transactions/services/reverse_billing_service.h"
 
-#include "app/features/tables/repositories/tables_repository.h"
+#include "app/features/orders/repositories/tables_repository.h"
 #include "app/features/transactions/repositories/transactions_repository.h"
 #include "platform/common/app_error.h"
 

@@ -2,10 +2,10 @@
 
 #include "app/core/firestore/firestore_paths.h"
 #include "app/core/services/shell_pages.h"
+#include "app/features/orders/repositories/tables_repository.h"
 #include "app/features/settings/repositories/bill_customer_contacts_repository.h"
 #include "app/features/settings/services/tax_settings_service.h"
 #include "app/features/shell/controllers/shell_controller.h"
-#include "app/features/tables/repositories/tables_repository.h"
 #include "app/features/transactions/services/food_bill_pdf_service.h"
 #include "app/features/transactions/views/unified_billing_dialog.h"
 #include "app/styles/app_colors.h"

@@ -1,6 +1,6 @@
 #include "app/features/zomato/repositories/zomato_orders_repository.h"
 
-#include "app/features/tables/testing/tables_test_fixture.h"
+#include "app/features/orders/testing/tables_test_fixture.h"
 #include "platform/docstore/store_error.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "app/features/zomato/services/zomato_order_serve_service.h"
 
-#include "app/features/tables/testing/tables_test_fixture.h"
+#include "app/features/orders/testing/tables_test_fixture.h"
 #include "platform/common/app_error.h"
 #include "platform/settings/settings_store.h"
 

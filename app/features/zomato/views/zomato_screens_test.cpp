@@ -2,8 +2,8 @@
 // screenshot attached to or creating an order, the add sheet, the ImageKit settings page, the
 // card body and the viewer.
 
+#include "app/features/orders/testing/tables_test_fixture.h"
 #include "app/features/tables/controllers/table_dashboard_controller.h"
-#include "app/features/tables/testing/tables_test_fixture.h"
 #include "app/features/tables/views/table_dashboard_view.h"
 #include "app/features/tables/widgets/zomato_order_card_body.h"
 #include "app/features/tables/widgets/zomato_screenshot_viewer.h"
