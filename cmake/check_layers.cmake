@@ -3,6 +3,8 @@
 #
 # The include rules of the layers, run as a test:
 #  - nothing under platform/ includes the application (app/...);
+#  - the records (app/records/, shared with the server) include nothing else of the application
+#    and no widgets;
 #  - services, repositories and models of the application (any file under a services/,
 #    repositories/ or models/ folder below app/, tests and testing/ folders aside) include no
 #    widgets: no Qt Widgets header, no widget header of platform/ui, nothing from a widgets/ or
@@ -59,6 +61,36 @@ foreach(file ${platform_files})
         if(include MATCHES "^\"app/")
             file(RELATIVE_PATH rel "${ROOT}" "${file}")
             list(APPEND violations "${rel}:${line}: ${include} (platform/ includes no app/)")
+        endif()
+    endforeach()
+endforeach()
+
+file(GLOB_RECURSE record_files "${ROOT}/app/records/*.h" "${ROOT}/app/records/*.cpp")
+foreach(file ${record_files})
+    scan_includes("${file}" includes)
+    foreach(entry IN LISTS includes)
+        string(REPLACE "|" ";" parts "${entry}")
+        list(GET parts 0 line)
+        list(GET parts 1 include)
+        set(bad FALSE)
+        if(include MATCHES "^\"app/" AND NOT include MATCHES "^\"app/records/")
+            set(bad TRUE)
+        elseif(include MATCHES "^\"platform/ui/")
+            set(bad TRUE)
+        elseif(include MATCHES "^<(Qt[A-Za-z]+/)?([A-Za-z]+)>$")
+            if(CMAKE_MATCH_1 STREQUAL "QtWidgets/" OR CMAKE_MATCH_1 STREQUAL "QtGui/")
+                set(bad TRUE)
+            else()
+                list(FIND widget_headers "${CMAKE_MATCH_2}" at)
+                if(at GREATER -1)
+                    set(bad TRUE)
+                endif()
+            endif()
+        endif()
+        if(bad)
+            file(RELATIVE_PATH rel "${ROOT}" "${file}")
+            list(APPEND violations
+                 "${rel}:${line}: ${include} (app/records/ includes only itself, platform/ and Qt Core)")
         endif()
     endforeach()
 endforeach()

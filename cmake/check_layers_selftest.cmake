@@ -14,14 +14,16 @@ set(expected
     "app/features/orders/services/order_service.h:3: \"app/features/orders/views/order_page.h\""
     "app/features/orders/services/order_service.h:4: \"platform/ui/message_bar.h\""
     "app/features/orders/services/order_service.h:7: <QLabel>"
-    "app/features/orders/services/order_service.h:9: <QtWidgets/QDialog>")
+    "app/features/orders/services/order_service.h:9: <QtWidgets/QDialog>"
+    "app/records/order_record.h:3: \"app/core/models/order_name.h\""
+    "app/records/order_record.h:6: <QtGui/QColor>")
 foreach(line IN LISTS expected)
     string(FIND "${output}" "${line}" at)
     if(at EQUAL -1)
         message(FATAL_ERROR "not reported: ${line}\n${output}")
     endif()
 endforeach()
-foreach(fine "observable.h" "<QString>" "order_line.h" "order_page.h:3")
+foreach(fine "observable.h" "<QString>" "order_line.h" "order_page.h:3" "order_record.h:4")
     string(FIND "${output}" "${fine}" at)
     if(NOT at EQUAL -1)
         message(FATAL_ERROR "reported an allowed include (${fine}):\n${output}")

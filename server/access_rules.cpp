@@ -1,6 +1,6 @@
 #include "server/access_rules.h"
 
-#include "platform/records/user_record.h"
+#include "app/records/user_record.h"
 #include "server/access_rules_activity_logs.h"
 #include "server/access_rules_bills.h"
 #include "server/access_rules_menu_stock.h"

@@ -5,7 +5,7 @@
 // the floor (decoding the snapshot's documents alone) and the timing of one changed snapshot
 // handed to a board, its posted events and deferred deletions included.
 
-#include "app/core/models/table_order.h"
+#include "app/records/table_order.h"
 #include "platform/docstore/docstore.h"
 #include "platform/docstore/local_store.h"
 #include "platform/settings/settings_store.h"

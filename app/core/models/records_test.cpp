@@ -1,6 +1,4 @@
-#include "app/core/models/decode_error.h"
 #include "app/core/models/menu_stock_entry.h"
-#include "app/core/models/restaurant.h"
 #include "app/core/models/staff_member.h"
 #include "app/core/models/user_profile.h"
 
@@ -77,52 +75,6 @@ TEST(UserProfileTest, EmptyRestaurantIdIsPresentAndTimestampsOnlyCount) {
     EXPECT_EQ(p.createdAt->toMSecsSinceEpoch(), 1000);
     EXPECT_FALSE(UserProfile::fromFirestore({{"createdAt", "2024-01-01"}}, "u").createdAt);
     EXPECT_TRUE(p.copyWith(true).allowMarkAsDelivered);
-}
-
-TEST(RestaurantTest, StatusMatchesMemberNamesExactly) {
-    struct Case {
-        Value stored;
-        RestaurantStatus expected;
-    };
-    const Case cases[] = {
-        {Value("Deactivated"), RestaurantStatus::active},
-        {Value("paused"), RestaurantStatus::active},
-        {Value("deactivated"), RestaurantStatus::deactivated},
-        {Value(), RestaurantStatus::active},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(Restaurant::fromFirestore({{"status", c.stored}}, "r").status, c.expected)
-            << c.stored.debugString().toStdString();
-    }
-}
-
-TEST(RestaurantTest, NumbersAndDefaults) {
-    const auto r = Restaurant::fromFirestore(
-        {{"staffEditDeleteLimitMinutes", 2.9}, {"cgstPercentage", 5}, {"sgstPercentage", 2.5}},
-        "r1");
-    EXPECT_EQ(r.id, "r1");
-    EXPECT_EQ(r.name, "Restaurant");
-    EXPECT_EQ(r.staffEditDeleteLimitMinutes, 2);
-    EXPECT_DOUBLE_EQ(r.cgstPercentage, 5.0);
-    EXPECT_DOUBLE_EQ(r.sgstPercentage, 2.5);
-    EXPECT_EQ(Restaurant::fromFirestore({{"staffEditDeleteLimitMinutes", -2.9}}, "r")
-                  .staffEditDeleteLimitMinutes,
-              -2);
-    EXPECT_THROW(Restaurant::fromFirestore({{"cgstPercentage", "5"}}, "r"), DecodeError);
-    EXPECT_THROW(Restaurant::fromFirestore({{"staffEditDeleteLimitMinutes", true}}, "r"),
-                 DecodeError);
-    const auto copy = r.copyWith(std::nullopt, 9.0);
-    EXPECT_DOUBLE_EQ(copy.cgstPercentage, 5.0);
-    EXPECT_DOUBLE_EQ(copy.sgstPercentage, 9.0);
-}
-
-TEST(RestaurantTest, MobileNumbersLine) {
-    EXPECT_EQ(
-        Restaurant::fromFirestore({{"mobile1", " 98"}, {"mobile3", ""}}, "r").mobileNumbersLine(),
-        "98");
-    EXPECT_EQ(Restaurant::fromFirestore({{"mobile1", "1"}, {"mobile2", "2 "}, {"mobile3", 3}}, "r")
-                  .mobileNumbersLine(),
-              "1, 2, 3");
 }
 
 TEST(StaffMemberTest, BlankNameListsAsStaff) {

@@ -1,6 +1,6 @@
 #include "app/core/models/staff_member.h"
 
-#include "app/core/models/record_fields.h"
+#include "app/records/record_fields.h"
 
 namespace velmora {
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/records/user_record.h"
 #include "platform/docstore/value.h"
-#include "platform/records/user_record.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,10 +1,10 @@
 #include "app/core/services/device_session_service.h"
 
 #include "app/core/firestore/firestore_paths.h"
-#include "app/core/models/record_fields.h"
 #include "app/core/repositories/user_repository.h"
 #include "app/core/services/device_session_settings.h"
 #include "app/core/services/restaurant_session.h"
+#include "app/records/record_fields.h"
 #include "platform/common/debug_log.h"
 #include "platform/common/detached_task.h"
 #include "platform/common/thread_contract.h"

@@ -1,7 +1,7 @@
 #include "app/core/services/menu_cache_item.h"
 
 #include "app/core/services/menu_cache_menu_store.h"
-#include "app/core/utils/stored_text.h"
+#include "app/records/stored_text.h"
 
 #include <QLocale>
 

@@ -12,20 +12,6 @@ using docstore::DocumentSnapshot;
 using docstore::Map;
 using docstore::Value;
 
-std::optional<qint64> menuSortOrderOf(const Value& sortOrder) {
-    if (sortOrder.isInt()) {
-        return sortOrder.toInt();
-    }
-    if (sortOrder.isDouble()) {
-        const double d = sortOrder.toDouble();
-        if (!std::isfinite(d)) {
-            return std::nullopt;
-        }
-        return static_cast<qint64>(std::trunc(d));
-    }
-    return std::nullopt;
-}
-
 int compareMenuDocs(const DocumentSnapshot& a, const DocumentSnapshot& b) {
     const auto sa = menuSortOrderOf(a.get(QStringLiteral("sortOrder")));
     const auto sb = menuSortOrderOf(b.get(QStringLiteral("sortOrder")));

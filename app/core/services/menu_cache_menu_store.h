@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/records/menu_item.h"
 #include "platform/docstore/docstore.h"
 
 #include <QCoro/QCoroTask>
@@ -77,8 +78,5 @@ public:
     static QDateTime defaultNextRestockLocal();
     static QDateTime defaultNextRestockLocal(const QDateTime& now);
 };
-
-// `sortOrder` of a document map truncated toward zero; none when it is not a number.
-std::optional<qint64> menuSortOrderOf(const docstore::Value& sortOrder);
 
 } // namespace velmora

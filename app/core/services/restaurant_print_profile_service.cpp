@@ -1,7 +1,7 @@
 #include "app/core/services/restaurant_print_profile_service.h"
 
 #include "app/core/utils/phone_number_rule.h"
-#include "app/core/utils/stored_text.h"
+#include "app/records/stored_text.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,19 +1,17 @@
 #include "app/core/utils/future_order_utils.h"
 
+#include "app/records/table_order.h"
 #include "platform/common/clock.h"
 #include "platform/dates/date_format.h"
 
 namespace velmora {
 
 bool FutureOrderUtils::isFutureOrderFlag(const docstore::Value& value) {
-    return value.isBool() && value.toBool();
+    return velmora::isFutureOrderFlag(value);
 }
 
 std::optional<QDateTime> FutureOrderUtils::parseScheduledAt(const docstore::Value& value) {
-    if (!value.isTimestamp()) {
-        return std::nullopt;
-    }
-    return value.toTimestamp().toDateTime();
+    return scheduledAtOf(value);
 }
 
 std::optional<QDateTime> FutureOrderUtils::parseScheduledAt(const QDateTime& value) {

@@ -1,4 +1,4 @@
-#include "app/core/utils/stored_text.h"
+#include "app/records/stored_text.h"
 
 #include "app/core/services/menu_cache_item.h"
 

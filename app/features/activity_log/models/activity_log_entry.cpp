@@ -1,6 +1,6 @@
 #include "app/features/activity_log/models/activity_log_entry.h"
 
-#include "app/core/utils/stored_text.h"
+#include "app/records/stored_text.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "app/features/activity_log/repositories/activity_log_repository.h"
 
 #include "app/core/firestore/firestore_paths.h"
-#include "app/core/utils/stored_text.h"
+#include "app/records/stored_text.h"
 
 #include <cmath>
 #include <limits>

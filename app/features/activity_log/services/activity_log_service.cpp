@@ -1,7 +1,7 @@
 #include "app/features/activity_log/services/activity_log_service.h"
 
 #include "app/core/services/restaurant_session.h"
-#include "app/core/utils/stored_text.h"
+#include "app/records/stored_text.h"
 #include "platform/common/app_error.h"
 #include "platform/common/debug_log.h"
 #include "platform/common/detached_task.h"

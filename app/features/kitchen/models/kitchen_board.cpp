@@ -1,11 +1,11 @@
 #include "app/features/kitchen/models/kitchen_board.h"
 
 #include "app/core/utils/future_order_utils.h"
-#include "app/core/utils/line_values.h"
-#include "app/core/utils/zomato_order_utils.h"
 #include "app/features/orders/models/table_item_key.h"
 #include "app/features/orders/utils/table_serve_change_utils.h"
 #include "app/features/tables/models/dashboard_board.h"
+#include "app/records/line_values.h"
+#include "app/records/zomato_order_utils.h"
 
 #include <QLocale>
 

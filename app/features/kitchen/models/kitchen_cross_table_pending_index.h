@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/models/table_order.h"
 #include "app/features/orders/models/table_item_key.h"
+#include "app/records/table_order.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/core/models/table_order.h"
 #include "app/core/utils/future_order_utils.h"
 #include "app/core/utils/order_name_utils.h"
-#include "app/core/utils/zomato_order_utils.h"
 #include "app/features/kitchen/models/kitchen_cross_table_pending_index.h"
 #include "app/features/kitchen/models/kitchen_preparation_view_index.h"
 #include "app/features/kitchen/services/kitchen_menu_filter.h"
+#include "app/records/table_order.h"
+#include "app/records/zomato_order_utils.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/models/table_order.h"
 #include "app/core/services/menu_cache_item.h"
+#include "app/records/table_order.h"
 
 #include <QHash>
 #include <QList>

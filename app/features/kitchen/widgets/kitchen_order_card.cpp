@@ -1,12 +1,12 @@
 #include "app/features/kitchen/widgets/kitchen_order_card.h"
 
 #include "app/core/utils/order_name_utils.h"
-#include "app/core/utils/zomato_order_utils.h"
 #include "app/features/kitchen/utils/kitchen_theme.h"
 #include "app/features/orders/controllers/table_item_selection_controller.h"
 #include "app/features/orders/widgets/order_item_row.h"
 #include "app/features/orders/widgets/table_item_selection_action_bar.h"
 #include "app/features/tables/widgets/zomato_order_card_body.h"
+#include "app/records/zomato_order_utils.h"
 #include "app/styles/app_fonts.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/models/table_order.h"
 #include "app/features/ordering/models/order_confirmation.h"
+#include "app/records/table_order.h"
 
 #include "platform/docstore/value.h"
 #include "platform/ui/observable.h"

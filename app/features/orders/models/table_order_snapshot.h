@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/models/table_order.h"
+#include "app/records/table_order.h"
 
 #include <QList>
 #include <QStringList>

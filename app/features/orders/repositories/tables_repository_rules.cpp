@@ -2,7 +2,7 @@
 // merge and subtotal. The database operations are in tables_repository.cpp.
 #include "app/features/orders/repositories/tables_repository.h"
 
-#include "app/core/utils/line_values.h"
+#include "app/records/line_values.h"
 #include "platform/common/app_error.h"
 #include "platform/common/clock.h"
 

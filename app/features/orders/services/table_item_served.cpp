@@ -1,9 +1,9 @@
 #include "app/features/orders/services/table_item_served.h"
 
 #include "app/core/firestore/firestore_paths.h"
-#include "app/core/utils/line_values.h"
 #include "app/features/activity_log/services/activity_log_service.h"
 #include "app/features/orders/repositories/tables_repository.h"
+#include "app/records/line_values.h"
 #include "platform/common/clock.h"
 #include "platform/common/debug_log.h"
 

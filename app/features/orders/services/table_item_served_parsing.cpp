@@ -2,7 +2,7 @@
 // table_item_served.cpp.
 #include "app/features/orders/services/table_item_served.h"
 
-#include "app/core/utils/line_values.h"
+#include "app/records/line_values.h"
 
 namespace velmora {
 

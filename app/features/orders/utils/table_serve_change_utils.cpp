@@ -1,6 +1,6 @@
 #include "app/features/orders/utils/table_serve_change_utils.h"
 
-#include "app/core/utils/line_values.h"
+#include "app/records/line_values.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
 #include "app/features/settings/models/bill_customer_contact.h"
 
-#include "app/core/models/record_fields.h"
 #include "app/core/utils/phone_number_rule.h"
+#include "app/records/record_fields.h"
 
 namespace velmora {
 

@@ -1,8 +1,8 @@
 #include "app/features/settings/services/staff_permission_settings_service.h"
 
 #include "app/core/firestore/firestore_paths.h"
-#include "app/core/models/decode_error.h"
 #include "app/features/settings/services/restaurant_settings_access.h"
+#include "app/records/decode_error.h"
 
 #include <algorithm>
 

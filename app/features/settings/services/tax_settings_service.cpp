@@ -1,9 +1,9 @@
 #include "app/features/settings/services/tax_settings_service.h"
 
 #include "app/core/firestore/firestore_paths.h"
-#include "app/core/models/decode_error.h"
 #include "app/core/services/restaurant_session.h"
 #include "app/features/settings/services/restaurant_settings_access.h"
+#include "app/records/decode_error.h"
 
 namespace velmora {
 

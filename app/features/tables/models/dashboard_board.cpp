@@ -1,9 +1,9 @@
 #include "app/features/tables/models/dashboard_board.h"
 
-#include "app/core/utils/line_values.h"
 #include "app/core/utils/order_name_utils.h"
-#include "app/core/utils/zomato_order_utils.h"
 #include "app/features/orders/utils/table_serve_change_utils.h"
+#include "app/records/line_values.h"
+#include "app/records/zomato_order_utils.h"
 
 #include <QRegularExpression>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/core/models/table_order.h"
 #include "app/core/utils/tax_calculator.h"
 #include "app/features/transactions/models/payment_split.h"
+#include "app/records/table_order.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "app/features/transactions/controllers/transactions_list_controller.h"
 
-#include "app/core/utils/stored_text.h"
 #include "app/features/transactions/services/transaction_bill_service.h"
+#include "app/records/stored_text.h"
 #include "platform/common/app_error.h"
 #include "platform/common/clock.h"
 

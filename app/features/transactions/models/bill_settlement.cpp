@@ -1,6 +1,6 @@
 #include "app/features/transactions/models/bill_settlement.h"
 
-#include "app/core/utils/line_values.h"
+#include "app/records/line_values.h"
 
 #include <QCryptographicHash>
 #include <QSet>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/models/table_order.h"
 #include "app/features/transactions/models/food_bill_pdf_data.h"
+#include "app/records/table_order.h"
 #include "platform/docstore/value.h"
 
 #include <QList>

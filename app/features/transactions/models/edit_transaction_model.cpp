@@ -1,9 +1,9 @@
 #include "app/features/transactions/models/edit_transaction_model.h"
 
-#include "app/core/utils/stored_text.h"
 #include "app/features/transactions/models/payment_split.h"
 #include "app/features/transactions/repositories/transactions_repository.h"
 #include "app/features/transactions/services/transaction_bill_service.h"
+#include "app/records/stored_text.h"
 
 #include <algorithm>
 

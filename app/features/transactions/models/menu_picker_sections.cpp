@@ -1,6 +1,6 @@
 #include "app/features/transactions/models/menu_picker_sections.h"
 
-#include "app/core/utils/line_values.h"
+#include "app/records/line_values.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // unbilled, an order of the same name is never touched, and a line is never on two bills.
 #include "app/features/transactions/repositories/transactions_repository.h"
 
-#include "app/core/models/table_order.h"
+#include "app/records/table_order.h"
 #include "platform/common/app_error.h"
 #include "platform/common/testing/manual_clock.h"
 #include "platform/docstore/docstore.h"

@@ -2,6 +2,7 @@
 
 #include "app/features/orders/repositories/tables_repository.h"
 #include "app/features/transactions/repositories/transactions_repository.h"
+#include "app/records/stored_text.h"
 #include "platform/common/app_error.h"
 
 namespace velmora {

@@ -1,8 +1,8 @@
 #include "app/features/transactions/services/transaction_bill_service.h"
 
-#include "app/core/utils/stored_text.h"
 #include "app/core/utils/tax_calculator.h"
 #include "app/features/transactions/repositories/transactions_repository.h"
+#include "app/records/stored_text.h"
 
 #include <algorithm>
 

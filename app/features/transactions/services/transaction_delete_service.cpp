@@ -1,8 +1,8 @@
 #include "app/features/transactions/services/transaction_delete_service.h"
 
-#include "app/core/utils/stored_text.h"
 #include "app/features/orders/repositories/tables_repository.h"
 #include "app/features/transactions/repositories/transactions_repository.h"
+#include "app/records/stored_text.h"
 
 namespace velmora {
 

@@ -1,6 +1,5 @@
 #include "app/features/transactions/views/edit_transaction_page.h"
 
-#include "app/core/utils/stored_text.h"
 #include "app/core/widgets/page_parts.h"
 #include "app/features/settings/services/tax_settings_service.h"
 #include "app/features/transactions/repositories/transactions_repository.h"
@@ -8,6 +7,7 @@
 #include "app/features/transactions/views/menu_item_picker_sheet.h"
 #include "app/features/transactions/views/unified_billing_dialog.h"
 #include "app/features/transactions/widgets/editable_total_row.h"
+#include "app/records/stored_text.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"

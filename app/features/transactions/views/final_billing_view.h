@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/core/models/table_order.h"
 #include "app/features/transactions/controllers/final_billing_controller.h"
 #include "app/features/transactions/views/table_billing_sheet.h"
+#include "app/records/table_order.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/models/table_order.h"
 #include "app/features/transactions/models/billing_types.h"
+#include "app/records/table_order.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,5 @@
 #include "app/features/transactions/views/transaction_details_page.h"
 
-#include "app/core/utils/stored_text.h"
 #include "app/core/utils/tax_calculator.h"
 #include "app/core/widgets/page_parts.h"
 #include "app/features/settings/services/staff_order_edit_permission.h"
@@ -12,6 +11,7 @@
 #include "app/features/transactions/views/bill_summary_rows.h"
 #include "app/features/transactions/views/edit_transaction_page.h"
 #include "app/features/transactions/views/table_billing_sheet.h"
+#include "app/records/stored_text.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"

@@ -1,6 +1,5 @@
 #include "app/features/transactions/views/transactions_page.h"
 
-#include "app/core/utils/stored_text.h"
 #include "app/core/widgets/date_time_picker.h"
 #include "app/core/widgets/flow_layout.h"
 #include "app/core/widgets/page_parts.h"
@@ -8,6 +7,7 @@
 #include "app/features/transactions/services/transaction_bill_service.h"
 #include "app/features/transactions/views/bill_history_messages.h"
 #include "app/features/transactions/views/transaction_details_page.h"
+#include "app/records/stored_text.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"

@@ -1,7 +1,7 @@
 #include "app/features/zomato/repositories/zomato_orders_repository.h"
 
 #include "app/core/firestore/firestore_paths.h"
-#include "app/core/utils/zomato_order_utils.h"
+#include "app/records/zomato_order_utils.h"
 #include "platform/ui/service_registry.h"
 
 #include <algorithm>

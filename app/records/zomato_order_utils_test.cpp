@@ -1,4 +1,4 @@
-#include "app/core/utils/zomato_order_utils.h"
+#include "app/records/zomato_order_utils.h"
 
 #include <gtest/gtest.h>
 

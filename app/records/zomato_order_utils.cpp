@@ -1,6 +1,6 @@
-#include "app/core/utils/zomato_order_utils.h"
+#include "app/records/zomato_order_utils.h"
 
-#include "app/core/utils/stored_text.h"
+#include "app/records/stored_text.h"
 
 namespace velmora {
 

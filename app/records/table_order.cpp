@@ -1,8 +1,7 @@
-#include "app/core/models/table_order.h"
+#include "app/records/table_order.h"
 
-#include "app/core/utils/future_order_utils.h"
-#include "app/core/utils/line_values.h"
-#include "app/core/utils/zomato_order_utils.h"
+#include "app/records/line_values.h"
+#include "app/records/zomato_order_utils.h"
 
 #include <QHash>
 #include <QMap>
@@ -296,44 +295,118 @@ QStringList decodeAddedByList(const Value& value, const Value& legacyValue) {
     return {};
 }
 
+bool isFutureOrderFlag(const Value& value) {
+    return value.isBool() && value.toBool();
+}
+
+std::optional<QDateTime> scheduledAtOf(const Value& value) {
+    if (!value.isTimestamp()) {
+        return std::nullopt;
+    }
+    return value.toTimestamp().toDateTime();
+}
+
 AddedByUsers decodeAddedBy(const Map& data) {
-    return {decodeAddedByList(data.value(QStringLiteral("addedByUserIds")),
-                              data.value(QStringLiteral("addedByUserId"))),
-            decodeAddedByList(data.value(QStringLiteral("addedByUserNames")),
-                              data.value(QStringLiteral("addedByUserName")))};
+    return {decodeAddedByList(data.value(TableOrderFields::addedByUserIds),
+                              data.value(TableOrderFields::addedByUserId)),
+            decodeAddedByList(data.value(TableOrderFields::addedByUserNames),
+                              data.value(TableOrderFields::addedByUserName))};
 }
 
 TableOrder TableOrder::decode(const QString& id, const Map& data) {
+    using F = TableOrderFields;
     TableOrder order;
     order.id = id;
-    order.name = textOf(data.value(kName));
-    order.rounds = decodeOrderRounds(data.value(QStringLiteral("items")), &order.itemsShape);
-    order.revision =
-        line_values::truncatedNumber(data.value(QStringLiteral("orderRevision"))).value_or(0);
-    order.isPaid = data.value(QStringLiteral("isPaid")) == Value(true);
-    order.createdAt = timestampOf(data.value(QStringLiteral("createdAt")));
-    order.remarks = textOf(data.value(kRemarks));
-    order.lastTransactionId = textOf(data.value(QStringLiteral("lastTransactionId")));
+    order.name = textOf(data.value(F::name));
+    order.rounds = decodeOrderRounds(data.value(F::items), &order.itemsShape);
+    order.revision = line_values::truncatedNumber(data.value(F::orderRevision)).value_or(0);
+    order.isPaid = data.value(F::isPaid) == Value(true);
+    order.createdAt = timestampOf(data.value(F::createdAt));
+    order.remarks = textOf(data.value(F::remarks));
+    order.lastTransactionId = textOf(data.value(F::lastTransactionId));
     order.addedBy = decodeAddedBy(data);
-    const Value notifiedAt = data.value(QStringLiteral("orderCompletionNotifiedAt"));
+    const Value notifiedAt = data.value(F::completionNotifiedAt);
     if (notifiedAt.isTimestamp()) {
         order.completionNotifiedAtMs = notifiedAt.toTimestamp().toMSecsSinceEpoch();
     } else if (notifiedAt.isInt()) {
         order.completionNotifiedAtMs = notifiedAt.toInt();
     }
-    order.completionNotifiedBy =
-        textOf(data.value(QStringLiteral("orderCompletionNotifiedBy"))).trimmed();
-    order.isFutureOrder =
-        FutureOrderUtils::isFutureOrderFlag(data.value(QStringLiteral("isFutureOrder")));
-    order.scheduledAt =
-        FutureOrderUtils::parseScheduledAt(data.value(QStringLiteral("scheduledAt")));
-    order.kitchenPriority = data.value(QStringLiteral("kitchenPriority")) == Value(true);
-    order.source = textOf(data.value(QStringLiteral("source")));
+    order.completionNotifiedBy = textOf(data.value(F::completionNotifiedBy)).trimmed();
+    order.isFutureOrder = isFutureOrderFlag(data.value(F::isFutureOrder));
+    order.scheduledAt = scheduledAtOf(data.value(F::scheduledAt));
+    order.kitchenPriority = data.value(F::kitchenPriority) == Value(true);
+    order.source = textOf(data.value(F::source));
     order.isZomato = ZomatoOrderUtils::isZomatoDoc(data);
-    order.screenshotUrl = textOf(data.value(QStringLiteral("screenshotUrl")));
-    order.imagekitFileId = textOf(data.value(QStringLiteral("imagekitFileId")));
-    order.zomatoStatus = textOf(data.value(QStringLiteral("zomatoStatus")));
+    order.screenshotUrl = textOf(data.value(F::screenshotUrl));
+    order.imagekitFileId = textOf(data.value(F::imagekitFileId));
+    order.zomatoStatus = textOf(data.value(F::zomatoStatus));
+    order.otherFields = data;
+    for (const QString* key : {&F::name,
+                               &F::items,
+                               &F::orderRevision,
+                               &F::isPaid,
+                               &F::createdAt,
+                               &F::remarks,
+                               &F::lastTransactionId,
+                               &F::addedByUserIds,
+                               &F::addedByUserNames,
+                               &F::addedByUserId,
+                               &F::addedByUserName,
+                               &F::completionNotifiedAt,
+                               &F::completionNotifiedBy,
+                               &F::isFutureOrder,
+                               &F::scheduledAt,
+                               &F::kitchenPriority,
+                               &F::source,
+                               &F::screenshotUrl,
+                               &F::imagekitFileId,
+                               &F::zomatoStatus}) {
+        order.otherFields.remove(*key);
+    }
     return order;
+}
+
+Map TableOrder::encode() const {
+    using F = TableOrderFields;
+    Map data = otherFields;
+    const auto put = [&data](const QString& key, bool present, const Value& value) {
+        if (present) {
+            data.insert(key, value);
+        } else {
+            data.remove(key);
+        }
+    };
+    data.insert(F::name, name);
+    if (itemsShape == StoredItemsShape::listOfLists) {
+        Array perRound;
+        for (const OrderRound& round : rounds) {
+            perRound.append(Value(encodeStoredLines(round.lines)));
+        }
+        data.insert(F::items, perRound);
+    } else {
+        data.insert(F::items, encodeStoredLines(lines()));
+    }
+    data.insert(F::orderRevision, revision);
+    data.insert(F::isPaid, isPaid);
+    put(F::createdAt, createdAt.has_value(), createdAt ? Value(*createdAt) : Value());
+    put(F::remarks, !remarks.isEmpty(), remarks);
+    put(F::lastTransactionId, !lastTransactionId.isEmpty(), lastTransactionId);
+    put(F::addedByUserIds, !addedBy.ids.isEmpty(), Value(addedBy.ids));
+    put(F::addedByUserNames, !addedBy.names.isEmpty(), Value(addedBy.names));
+    data.remove(F::addedByUserId);
+    data.remove(F::addedByUserName);
+    put(F::completionNotifiedAt, completionNotifiedAtMs.has_value(),
+        Value(Timestamp::fromMSecsSinceEpoch(completionNotifiedAtMs.value_or(0))));
+    put(F::completionNotifiedBy, !completionNotifiedBy.isEmpty(), completionNotifiedBy);
+    put(F::isFutureOrder, isFutureOrder, true);
+    put(F::scheduledAt, scheduledAt.has_value(),
+        scheduledAt ? Value(Timestamp::fromDateTime(*scheduledAt)) : Value());
+    put(F::kitchenPriority, kitchenPriority, true);
+    put(F::source, !source.isEmpty(), source);
+    put(F::screenshotUrl, !screenshotUrl.isEmpty(), screenshotUrl);
+    put(F::imagekitFileId, !imagekitFileId.isEmpty(), imagekitFileId);
+    put(F::zomatoStatus, !zomatoStatus.isEmpty(), zomatoStatus);
+    return data;
 }
 
 QList<OrderLine> TableOrder::lines() const {

@@ -1,4 +1,4 @@
-#include "platform/records/record_fields.h"
+#include "app/records/record_fields.h"
 
 #include <QDateTime>
 

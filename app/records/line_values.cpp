@@ -1,4 +1,4 @@
-#include "app/core/utils/line_values.h"
+#include "app/records/line_values.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "app/core/models/table_order.h"
+#include "app/records/table_order.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +175,67 @@ TEST(TableOrderTest, DecodesTheOrderDocument) {
     EXPECT_FALSE(bare.hasLines());
     EXPECT_TRUE(bare.isZomato);
     EXPECT_EQ(bare.completionNotifiedAtMs, std::nullopt);
+}
+
+TEST(TableOrderTest, StoredDocumentsRoundTrip) {
+    struct Case {
+        const char* what;
+        Map stored;
+    };
+    const Map dining{
+        {"name", "Table 4"},
+        {"items", list({Value(line("A", 0)), Value(line("B", 0)), Value(line("C", 1))})},
+        {"orderRevision", 3},
+        {"isPaid", false},
+        {"createdAt", Value(Timestamp{100, 0})},
+        {"remarks", "window seat"},
+        {"addedByUserIds", Value(QStringList{"u1", "u2"})},
+        {"addedByUserNames", Value(QStringList{"Asha", "Ravi"})},
+        {"kitchenPriority", true}};
+    const Map paid{{"name", "Take Away 2"},
+                   {"items", list({Value(line("A", 0))})},
+                   {"orderRevision", 1},
+                   {"isPaid", true},
+                   {"lastTransactionId", "bill-7"},
+                   {"isFutureOrder", true},
+                   {"scheduledAt", Value(Timestamp{1'760'000'000, 0})},
+                   {"orderCompletionNotifiedAt", Value(Timestamp{10, 500'000'000})},
+                   {"orderCompletionNotifiedBy", "Ravi"}};
+    const Map delivery{{"name", "Zomato 1"},       {"items", list({})},
+                       {"orderRevision", 0},       {"isPaid", false},
+                       {"source", "ZOMATO"},       {"screenshotUrl", "https://img.example/s.jpg"},
+                       {"imagekitFileId", "f1"},   {"zomatoStatus", "Preparing"},
+                       {"customerPhone", "+91 98"}};
+    const Map olderShape{{"name", "Table 1"},
+                         {"items", list({list({Value(line("A"))}), list({Value(line("B"))})})},
+                         {"orderRevision", 0},
+                         {"isPaid", false}};
+    const Case cases[] = {{"a dining order with two rounds", dining},
+                          {"a paid scheduled take-away", paid},
+                          {"a delivery-platform order with a field of a newer version", delivery},
+                          {"the list-of-lists shape stays as it is", olderShape}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TableOrder order = TableOrder::decode("d", c.stored);
+        EXPECT_EQ(Value(order.encode()).debugString().toStdString(),
+                  Value(c.stored).debugString().toStdString());
+        EXPECT_EQ(TableOrder::decode("d", order.encode()), order);
+    }
+    EXPECT_EQ(TableOrder::decode("d", delivery).otherFields, (Map{{"customerPhone", "+91 98"}}));
+
+    // The lenient readings are written in their current form: the single-user fields of older
+    // documents as the lists, a time in milliseconds as a timestamp.
+    const Map older{{"name", "Table 2"},
+                    {"addedByUserId", " u9 "},
+                    {"addedByUserName", "Asha"},
+                    {"orderCompletionNotifiedAt", 10'500},
+                    {"isPaid", "true"}};
+    const Map written = TableOrder::decode("d", older).encode();
+    EXPECT_EQ(written.value("addedByUserIds"), Value(QStringList{"u9"}));
+    EXPECT_EQ(written.value("addedByUserNames"), Value(QStringList{"Asha"}));
+    EXPECT_FALSE(written.contains("addedByUserId"));
+    EXPECT_EQ(written.value("orderCompletionNotifiedAt"), Value(Timestamp{10, 500'000'000}));
+    EXPECT_EQ(written.value("isPaid"), Value(false));
 }
 
 } // namespace

@@ -16,8 +16,21 @@ namespace velmora::records {
 // map's order is kept, so the assigned restaurants come out in a stable order).
 using RestaurantRoles = QList<QPair<QString, QString>>;
 
+// The stored field names of a user document.
+struct UserRecordFields {
+    static inline const QString email = QStringLiteral("email");
+    static inline const QString role = QStringLiteral("role");
+    static inline const QString name = QStringLiteral("name");
+    static inline const QString restaurantId = QStringLiteral("restaurantId");
+    static inline const QString restaurantRoles = QStringLiteral("restaurantRoles");
+    static inline const QString active = QStringLiteral("active");
+    static inline const QString allowMarkAsDelivered = QStringLiteral("allowMarkAsDelivered");
+    static inline const QString createdAt = QStringLiteral("createdAt");
+};
+
 // One `users/<uid>` document, decoded leniently: a missing field takes its default. The one
-// reading of the document for the application's profile and the server's access rules.
+// reading of the document for the application's profile and the server's access rules. Fields
+// it does not know are kept as they were read and written back by encode.
 struct UserRecord {
     QString uid;
     QString email; // "" when missing
@@ -28,8 +41,12 @@ struct UserRecord {
     bool active = true;                 // false only for a stored boolean false
     bool allowMarkAsDelivered = false;  // true only for a stored boolean true
     std::optional<QDateTime> createdAt; // only a stored timestamp counts
+    docstore::Map otherFields;
 
     static UserRecord decode(const QString& uid, const docstore::Map& fields);
+    // The stored form: email, role and the two marks always; name, restaurantId and createdAt
+    // when present; restaurantRoles when not empty; and the kept fields.
+    docstore::Map encode() const;
 
     // Empty unless the value is a map; keys and values converted to text and trimmed, entries
     // whose key or value is then empty left out.

@@ -114,6 +114,31 @@ struct AddedByUsers {
     friend bool operator==(const AddedByUsers&, const AddedByUsers&) = default;
 };
 
+// The stored field names of an open-order document.
+struct TableOrderFields {
+    static inline const QString name = QStringLiteral("name");
+    static inline const QString items = QStringLiteral("items");
+    static inline const QString orderRevision = QStringLiteral("orderRevision");
+    static inline const QString isPaid = QStringLiteral("isPaid");
+    static inline const QString createdAt = QStringLiteral("createdAt");
+    static inline const QString remarks = QStringLiteral("remarks");
+    static inline const QString lastTransactionId = QStringLiteral("lastTransactionId");
+    static inline const QString addedByUserIds = QStringLiteral("addedByUserIds");
+    static inline const QString addedByUserNames = QStringLiteral("addedByUserNames");
+    // The single-user fields of older documents, read when the lists give nothing.
+    static inline const QString addedByUserId = QStringLiteral("addedByUserId");
+    static inline const QString addedByUserName = QStringLiteral("addedByUserName");
+    static inline const QString completionNotifiedAt = QStringLiteral("orderCompletionNotifiedAt");
+    static inline const QString completionNotifiedBy = QStringLiteral("orderCompletionNotifiedBy");
+    static inline const QString isFutureOrder = QStringLiteral("isFutureOrder");
+    static inline const QString scheduledAt = QStringLiteral("scheduledAt");
+    static inline const QString kitchenPriority = QStringLiteral("kitchenPriority");
+    static inline const QString source = QStringLiteral("source");
+    static inline const QString screenshotUrl = QStringLiteral("screenshotUrl");
+    static inline const QString imagekitFileId = QStringLiteral("imagekitFileId");
+    static inline const QString zomatoStatus = QStringLiteral("zomatoStatus");
+};
+
 // One open order: a `tables` document.
 struct TableOrder {
     QString id;   // document id
@@ -130,7 +155,7 @@ struct TableOrder {
     // The last "Notify Admin": when (timestamp, date-time or milliseconds) and by whom (trimmed).
     std::optional<qint64> completionNotifiedAtMs;
     QString completionNotifiedBy;
-    // A scheduled take-away order and when it is due (FutureOrderUtils' readings).
+    // A scheduled take-away order and when it is due (isFutureOrderFlag, scheduledAtOf).
     bool isFutureOrder = false;
     std::optional<QDateTime> scheduledAt;
     bool kitchenPriority = false;
@@ -139,13 +164,22 @@ struct TableOrder {
     QString screenshotUrl; // delivery-platform orders
     QString imagekitFileId;
     QString zomatoStatus; // as stored
+    // The fields the record does not know, as they were read; encode writes them back.
+    docstore::Map otherFields;
 
     // Lenient: a field of another type counts as missing.
     static TableOrder decode(const QString& id, const docstore::Map& data);
+    // The stored form: the lines in the shape they were read in (flat with groupIndex, or one
+    // list per round), name, isPaid and orderRevision always, every other field when it holds
+    // something (the flags when true), added-by as the two lists (the older single-user fields
+    // are not written again), and the kept fields.
+    docstore::Map encode() const;
 
     // All lines of all rounds, in round order.
     QList<OrderLine> lines() const;
     bool hasLines() const;
+
+    friend bool operator==(const TableOrder&, const TableOrder&) = default;
 };
 
 // The rounds of a stored `items` value, in all three shapes, ordered by groupIndex. Positions are
@@ -171,5 +205,11 @@ docstore::Array encodeStoredLines(const QList<OrderLine>& lines);
 // a single text trimmed; when that gives nothing, the trimmed legacy value when not blank.
 QStringList decodeAddedByList(const docstore::Value& value, const docstore::Value& legacyValue);
 AddedByUsers decodeAddedBy(const docstore::Map& data);
+
+// A take-away order is scheduled only by a stored boolean true in `isFutureOrder` (a text "true"
+// or the number 1 does not schedule it).
+bool isFutureOrderFlag(const docstore::Value& value);
+// A stored `scheduledAt` timestamp as a local date-time; anything else gives nothing.
+std::optional<QDateTime> scheduledAtOf(const docstore::Value& value);
 
 } // namespace velmora
