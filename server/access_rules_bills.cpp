@@ -1,5 +1,9 @@
 #include "server/access_rules_bills.h"
 
+#include "app/records/bill.h"
+#include "app/records/bill_stats.h"
+#include "app/records/table_order.h"
+
 #include <QHash>
 #include <QSet>
 
@@ -28,24 +32,8 @@ QSet<QString> changedFields(const Map& before, const Map& after) {
     return changed;
 }
 
-bool onlyAmong(const QSet<QString>& changed, std::initializer_list<const char*> allowed) {
-    QSet<QString> names;
-    for (const char* name : allowed) {
-        names.insert(QString::fromLatin1(name));
-    }
-    return names.contains(changed);
-}
-
-qint64 integerOf(const std::optional<Map>& doc, const char* field) {
-    if (!doc) {
-        return 0;
-    }
-    const Value value = doc->value(QString::fromLatin1(field));
-    return value.isNumber() ? value.toInt() : 0;
-}
-
-bool isInteger(const Map& doc, const char* field) {
-    return doc.value(QString::fromLatin1(field)).isInt();
+bool onlyAmong(const QSet<QString>& changed, const QSet<QString>& allowed) {
+    return allowed.contains(changed);
 }
 
 std::optional<AccessDecision> deny() {
@@ -53,19 +41,22 @@ std::optional<AccessDecision> deny() {
 }
 
 // A new bill as the bill store writes it.
-bool isWholeBill(const Map& bill) {
-    const Value items = bill.value(QStringLiteral("items"));
-    return !bill.value(QStringLiteral("billId")).toString().trimmed().isEmpty() &&
-           items.isArray() && !items.toArray().isEmpty() &&
-           bill.value(QStringLiteral("createdAt")).isTimestamp() && isInteger(bill, "total") &&
-           integerOf(bill, "total") >= 0 && integerOf(bill, "cashAmount") >= 0 &&
-           integerOf(bill, "onlineAmount") >= 0;
+bool isWholeBill(const Map& data) {
+    const Bill bill = Bill::decode(QString(), data);
+    return !bill.billId.trimmed().isEmpty() && !bill.items.isEmpty() && bill.createdAt &&
+           data.value(BillFields::total).isInt() && bill.total >= 0 && bill.cashAmount >= 0 &&
+           bill.onlineAmount >= 0;
+}
+
+// The aggregates moved by exactly one new bill: one bill more, no amount down.
+bool isOneNewBill(const BillStats& change) {
+    return change.bills == 1 && change.revenue >= 0 && change.cash >= 0 && change.online >= 0;
 }
 
 // The bill marks of an order's lines: line id → the number of the bill the line is on.
 QHash<QString, QString> billMarksOf(const Map& order) {
     QHash<QString, QString> marks;
-    for (const Value& item : order.value(QStringLiteral("items")).toArray()) {
+    for (const Value& item : order.value(TableOrderFields::items).toArray()) {
         const Map line = item.toMap();
         const Value id = line.value(QStringLiteral("lineId"));
         if (id.isString() && !id.toString().isEmpty()) {
@@ -83,12 +74,12 @@ std::optional<AccessDecision> paidMarkRule(const AccessUser& user, const std::op
     if (user.isAdmin() || user.isSuperAdmin() || !before || !after) {
         return std::nullopt;
     }
-    const Value wasPaid = before->value(QStringLiteral("isPaid"));
-    const Value isPaid = after->value(QStringLiteral("isPaid"));
+    const Value wasPaid = before->value(TableOrderFields::isPaid);
+    const Value isPaid = after->value(TableOrderFields::isPaid);
     const bool unpaid =
         wasPaid.isBool() && wasPaid.toBool() && !(isPaid.isBool() && isPaid.toBool());
     const bool sameLines =
-        before->value(QStringLiteral("items")) == after->value(QStringLiteral("items"));
+        before->value(TableOrderFields::items) == after->value(TableOrderFields::items);
     if (unpaid && sameLines) {
         return AccessDecision::deny(QStringLiteral("Only an admin can mark an order as unpaid."));
     }
@@ -133,30 +124,34 @@ std::optional<AccessDecision> billStoreWriteRule(const AccessUser& user, const Q
         if (!before) {
             return isWholeBill(*after) ? std::nullopt : deny();
         }
-        return onlyAmong(changed, {"completedBy", "updatedAt"}) ? std::nullopt : deny();
+        return onlyAmong(changed, {BillFields::completedBy, BillFields::updatedAt}) ? std::nullopt
+                                                                                    : deny();
     }
     if (collection == QLatin1String("bill_counters")) {
+        const Value seq = after->value(BillCounterFields::seq);
         const bool advancedByOne =
-            isInteger(*after, "seq") && integerOf(after, "seq") == integerOf(before, "seq") + 1;
-        return advancedByOne && onlyAmong(changed, {"seq", "updatedAt"}) ? std::nullopt : deny();
+            seq.isInt() && seq.toInt() == billAmountOf(old.value(BillCounterFields::seq)) + 1;
+        return advancedByOne &&
+                       onlyAmong(changed, {BillCounterFields::seq, BillCounterFields::updatedAt})
+                   ? std::nullopt
+                   : deny();
     }
     if (collection == QLatin1String("daily_stats")) {
-        const bool oneBill =
-            integerOf(after, "transactions") == integerOf(before, "transactions") + 1 &&
-            integerOf(after, "revenue") >= integerOf(before, "revenue") &&
-            integerOf(after, "totalCash") >= integerOf(before, "totalCash") &&
-            integerOf(after, "totalOnline") >= integerOf(before, "totalOnline");
-        return oneBill && onlyAmong(changed, {"revenue", "totalCash", "totalOnline", "transactions",
-                                              "lastUpdated"})
+        const BillStats change = BillStats::fromDailyStats(*after) - BillStats::fromDailyStats(old);
+        return isOneNewBill(change) &&
+                       onlyAmong(changed,
+                                 {DailyStatsFields::revenue, DailyStatsFields::totalCash,
+                                  DailyStatsFields::totalOnline, DailyStatsFields::transactions,
+                                  DailyStatsFields::lastUpdated})
                    ? std::nullopt
                    : deny();
     }
     // stats: only its summary document.
-    const bool oneBill =
-        path.lastSegment() == QLatin1String("summary") &&
-        integerOf(after, "totalTransactions") == integerOf(before, "totalTransactions") + 1 &&
-        integerOf(after, "totalRevenue") >= integerOf(before, "totalRevenue");
-    return oneBill && onlyAmong(changed, {"totalRevenue", "totalTransactions", "lastUpdated"})
+    const BillStats change = BillStats::fromSalesSummary(*after) - BillStats::fromSalesSummary(old);
+    return path.lastSegment() == QLatin1String("summary") && isOneNewBill(change) &&
+                   onlyAmong(changed, {SalesSummaryFields::totalRevenue,
+                                       SalesSummaryFields::totalTransactions,
+                                       SalesSummaryFields::lastUpdated})
                ? std::nullopt
                : deny();
 }

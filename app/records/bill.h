@@ -48,6 +48,13 @@ struct BillLineFields {
     static inline const QString remarks = QStringLiteral("remarks");
 };
 
+// The stored field names of a day's bill counter (`bill_counters/yyyyMMdd`): the last sequence
+// number handed out that day.
+struct BillCounterFields {
+    static inline const QString seq = QStringLiteral("seq");
+    static inline const QString updatedAt = QStringLiteral("updatedAt");
+};
+
 // A stored amount or quantity as a whole number: an integer stays; another number is rounded
 // (halves away from zero); anything else is read as text holding a number, rounded the same way
 // ("12.5" gives 13); missing or unreadable gives 0.

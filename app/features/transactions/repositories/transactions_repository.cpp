@@ -2,6 +2,8 @@
 
 #include "app/core/firestore/firestore_paths.h"
 #include "app/features/orders/repositories/tables_repository.h"
+#include "app/records/bill.h"
+#include "app/records/bill_stats.h"
 #include "platform/common/app_error.h"
 #include "platform/common/clock.h"
 #include "platform/docstore/store_error.h"
@@ -56,7 +58,7 @@ QString dayKeyOf(const QDate& day) {
 // the device billed it), else the local day of its createdAt, else today. A bill made just
 // before midnight is counted on its own day even when the server's time is already past it.
 QDate dayOfBill(const DocumentSnapshot& bill) {
-    const QString number = bill.get(key("billId")).toString().trimmed();
+    const QString number = bill.get(BillFields::billId).toString().trimmed();
     const QStringList parts = number.split(QLatin1Char('-'));
     if (parts.size() >= 3 && parts[0] == QLatin1String("BILL") && parts[1].size() == 8) {
         const QDate day = QDate::fromString(parts[1], QStringLiteral("yyyyMMdd"));
@@ -64,7 +66,7 @@ QDate dayOfBill(const DocumentSnapshot& bill) {
             return day;
         }
     }
-    const Value createdAt = bill.get(key("createdAt"));
+    const Value createdAt = bill.get(BillFields::createdAt);
     if (createdAt.isTimestamp()) {
         return createdAt.toDateTime().toLocalTime().date();
     }
@@ -121,20 +123,6 @@ template <typename T>
             std::chrono::milliseconds(QRandomGenerator::global()->bounded(1, ceiling + 1));
         co_await QCoro::sleepFor(pause);
     }
-}
-
-Map dailyIncrements(qint64 total, qint64 cash, qint64 online, qint64 bills) {
-    return Map{{key("revenue"), FieldValue::increment(total)},
-               {key("totalCash"), FieldValue::increment(cash)},
-               {key("totalOnline"), FieldValue::increment(online)},
-               {key("transactions"), FieldValue::increment(bills)},
-               {key("lastUpdated"), FieldValue::serverTimestamp()}};
-}
-
-Map summaryIncrements(qint64 total, qint64 bills) {
-    return Map{{key("totalRevenue"), FieldValue::increment(total)},
-               {key("totalTransactions"), FieldValue::increment(bills)},
-               {key("lastUpdated"), FieldValue::serverTimestamp()}};
 }
 
 QString textOf(const Value& value) {
@@ -196,56 +184,15 @@ std::optional<Map> unpaidByBill(const Map& order, const QString& billDocId,
 } // namespace
 
 qint64 transactionAsInt(const Value& value) {
-    if (value.isInt()) {
-        return value.toInt();
-    }
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        if (!std::isfinite(d)) {
-            return 0;
-        }
-        return static_cast<qint64>(std::round(d));
-    }
-    if (value.isNull()) {
-        return 0;
-    }
-    const QString text = (value.isString() ? value.toString() : value.debugString()).trimmed();
-    bool ok = false;
-    const qint64 parsed = text.toLongLong(&ok);
-    if (ok) {
-        return parsed;
-    }
-    // Decimal text ("12.5") is read like a decimal number: rounded, halves away from zero.
-    const double decimal = text.toDouble(&ok);
-    if (!ok || !std::isfinite(decimal) || std::fabs(decimal) > 9.0e18) {
-        return 0;
-    }
-    return static_cast<qint64>(std::round(decimal));
+    return billAmountOf(value);
 }
 
 QList<Map> normalizeTransactionItems(const QList<Map>& lines) {
     QList<Map> result;
     for (const Map& line : lines) {
-        const qint64 qty = transactionAsInt(line.value(key("qty")));
-        if (qty <= 0) {
-            continue;
+        if (const std::optional<BillLine> billed = BillLine::fromOrderLine(line)) {
+            result.append(billed->encode());
         }
-        const Value name = line.value(key("name"));
-        const qint64 price = transactionAsInt(line.value(key("price")));
-        Map item{{key("name"), name.isNull()
-                                   ? QStringLiteral("-")
-                                   : (name.isString() ? name.toString() : name.debugString())},
-                 {key("qty"), qty},
-                 {key("price"), price},
-                 {key("total"), qty * price}};
-        const Value remarks = line.value(key("remarks"));
-        const QString remarkText =
-            remarks.isNull() ? QString()
-                             : (remarks.isString() ? remarks.toString() : remarks.debugString());
-        if (!remarkText.isEmpty()) {
-            item.insert(key("remarks"), remarkText);
-        }
-        result.append(item);
     }
     return result;
 }
@@ -285,26 +232,32 @@ TransactionsRepository::createTransactionEndingOrder(TransactionDraft draft,
 namespace {
 
 // The bill document as createTransaction writes it, with an empty number (set once it is known).
-Map billDataOf(const TransactionDraft& draft, const QList<Map>& lines) {
-    Map data{{key("billId"), QString()},
-             {key("table"), draft.table},
-             {key("items"), arrayOf(lines)},
-             {key("subtotal"), draft.subtotal},
-             {key("tax"), draft.tax},
-             {key("cgstPercentage"), draft.cgstPercentage},
-             {key("sgstPercentage"), draft.sgstPercentage},
-             {key("cgstAmount"), draft.cgstAmount},
-             {key("sgstAmount"), draft.sgstAmount},
-             {key("discount"), draft.discount},
-             {key("extra"), draft.extra},
-             {key("total"), draft.total},
-             {key("cashAmount"), draft.cashAmount},
-             {key("onlineAmount"), draft.onlineAmount},
-             {key("createdAt"), FieldValue::serverTimestamp()}};
-    const QString completedBy = draft.completedBy.value_or(QString()).trimmed();
-    if (!completedBy.isEmpty()) {
-        data.insert(key("completedBy"), completedBy);
+// The bill that createTransaction stores, with an empty number (set once it is known).
+Bill billOf(const TransactionDraft& draft, const QList<Map>& lines) {
+    Bill bill;
+    bill.table = draft.table;
+    for (const Map& line : lines) {
+        bill.items.append(BillLine::decode(line));
     }
+    bill.subtotal = draft.subtotal;
+    bill.tax = draft.tax;
+    bill.cgstPercentage = draft.cgstPercentage;
+    bill.sgstPercentage = draft.sgstPercentage;
+    bill.cgstAmount = draft.cgstAmount;
+    bill.sgstAmount = draft.sgstAmount;
+    bill.discount = draft.discount;
+    bill.extra = draft.extra;
+    bill.total = draft.total;
+    bill.cashAmount = draft.cashAmount;
+    bill.onlineAmount = draft.onlineAmount;
+    bill.completedBy = draft.completedBy.value_or(QString()).trimmed();
+    return bill;
+}
+
+// The bill document as createTransaction writes it, createdAt at server time.
+Map billDataOf(const Bill& bill) {
+    Map data = bill.encode();
+    data.insert(BillFields::createdAt, FieldValue::serverTimestamp());
     return data;
 }
 
@@ -342,9 +295,11 @@ TransactionsRepository::storeBill(TransactionDraft given,
         if (lines.isEmpty()) {
             throw AppError(QStringLiteral("Exception: ") + key(kNoItemsMessage));
         }
-        const Map billData = billDataOf(draft, lines);
-        const Map dailyData = dailyIncrements(draft.total, draft.cashAmount, draft.onlineAmount, 1);
-        const Map summaryData = summaryIncrements(draft.total, 1);
+        const Bill newBill = billOf(draft, lines);
+        const Map billData = billDataOf(newBill);
+        const BillStats added = BillStats::delta(std::nullopt, newBill);
+        const Map dailyData = added.dailyStatsIncrements();
+        const Map summaryData = added.salesSummaryIncrements();
 
         std::function<QCoro::Task<QString>(Transaction&)> body =
             [=](Transaction& transaction) -> QCoro::Task<QString> {
@@ -358,12 +313,12 @@ TransactionsRepository::storeBill(TransactionDraft given,
             if (order) {
                 transaction.remove(*order);
             }
-            const qint64 sequence = transactionAsInt(current.get(key("seq"))) + 1;
+            const qint64 sequence = billAmountOf(current.get(BillCounterFields::seq)) + 1;
             const QString number = billNumber(today, sequence);
-            const Map counterData{{key("seq"), sequence},
-                                  {key("updatedAt"), FieldValue::serverTimestamp()}};
+            const Map counterData{{BillCounterFields::seq, sequence},
+                                  {BillCounterFields::updatedAt, FieldValue::serverTimestamp()}};
             Map data = billData;
-            data.insert(key("billId"), number);
+            data.insert(BillFields::billId, number);
             transaction.set(counter, counterData, SetOptions::merge());
             transaction.set(bill, data);
             transaction.set(daily, dailyData, SetOptions::merge());
@@ -402,9 +357,11 @@ QCoro::Task<SettleOutcome> TransactionsRepository::settleBill(SettleRequest give
             throw AppError(QStringLiteral("Exception: ") + key(kNoItemsMessage));
         }
         const TransactionDraft& draft = request.draft;
-        const Map billData = billDataOf(draft, lines);
-        const Map dailyData = dailyIncrements(draft.total, draft.cashAmount, draft.onlineAmount, 1);
-        const Map summaryData = summaryIncrements(draft.total, 1);
+        const Bill newBill = billOf(draft, lines);
+        const Map billData = billDataOf(newBill);
+        const BillStats added = BillStats::delta(std::nullopt, newBill);
+        const Map dailyData = added.dailyStatsIncrements();
+        const Map summaryData = added.salesSummaryIncrements();
         const bool keep = request.mode == TableBillingMode::paidWithoutServing;
 
         std::function<QCoro::Task<SettleOutcome>(Transaction&)> body =
@@ -426,7 +383,7 @@ QCoro::Task<SettleOutcome> TransactionsRepository::settleBill(SettleRequest give
                 }
             }
             const DocumentSnapshot current = co_await transaction.get(counter);
-            const qint64 sequence = transactionAsInt(current.get(key("seq"))) + 1;
+            const qint64 sequence = billAmountOf(current.get(BillCounterFields::seq)) + 1;
             const QString number = billNumber(today, sequence);
 
             SettleOutcome outcome;
@@ -473,10 +430,10 @@ QCoro::Task<SettleOutcome> TransactionsRepository::settleBill(SettleRequest give
                     transaction.update(*order, update);
                 }
             }
-            const Map counterData{{key("seq"), sequence},
-                                  {key("updatedAt"), FieldValue::serverTimestamp()}};
+            const Map counterData{{BillCounterFields::seq, sequence},
+                                  {BillCounterFields::updatedAt, FieldValue::serverTimestamp()}};
             Map data = billData;
-            data.insert(key("billId"), number);
+            data.insert(BillFields::billId, number);
             transaction.set(counter, counterData, SetOptions::merge());
             transaction.set(bill, data);
             transaction.set(daily, dailyData, SetOptions::merge());
@@ -494,33 +451,34 @@ QCoro::Task<void> TransactionsRepository::updateTransaction(Map oldBill, QString
                                                             Map* changed) const {
     Q_UNUSED(oldBill);
     const Map edit = *changed;
-    const QList<Map> lines = normalizeTransactionItems(mapsOf(edit.value(key("items"))));
+    const QList<Map> lines = normalizeTransactionItems(mapsOf(edit.value(BillFields::items)));
     if (lines.isEmpty()) {
         throw AppError(key(kNoItemsMessage));
     }
-    const qint64 subtotal = transactionAsInt(edit.value(key("subtotal")));
-    const qint64 tax = transactionAsInt(edit.value(key("tax")));
-    const qint64 discount = transactionAsInt(edit.value(key("discount")));
-    const qint64 total = transactionAsInt(edit.value(key("total")));
-    const qint64 cash = transactionAsInt(edit.value(key("cashAmount")));
-    const qint64 online = transactionAsInt(edit.value(key("onlineAmount")));
+    const qint64 subtotal = transactionAsInt(edit.value(BillFields::subtotal));
+    const qint64 tax = transactionAsInt(edit.value(BillFields::tax));
+    const qint64 discount = transactionAsInt(edit.value(BillFields::discount));
+    const qint64 total = transactionAsInt(edit.value(BillFields::total));
+    const qint64 cash = transactionAsInt(edit.value(BillFields::cashAmount));
+    const qint64 online = transactionAsInt(edit.value(BillFields::onlineAmount));
     const DocumentReference bill = collection(kTransactions).doc(documentId);
     const auto dailyOf = [this](const QDate& day) {
         return collection(kDailyStats).doc(dayKeyOf(day));
     };
     const DocumentReference summary = collection(kStats).doc(key(kSummary));
-    const Map billUpdate{{key("items"), arrayOf(lines)},
-                         {key("subtotal"), subtotal},
-                         {key("tax"), tax},
-                         {key("cgstPercentage"), edit.value(key("cgstPercentage")).toDouble()},
-                         {key("sgstPercentage"), edit.value(key("sgstPercentage")).toDouble()},
-                         {key("cgstAmount"), transactionAsInt(edit.value(key("cgstAmount")))},
-                         {key("sgstAmount"), transactionAsInt(edit.value(key("sgstAmount")))},
-                         {key("discount"), discount},
-                         {key("total"), total},
-                         {key("cashAmount"), cash},
-                         {key("onlineAmount"), online},
-                         {key("updatedAt"), FieldValue::serverTimestamp()}};
+    const Map billUpdate{
+        {BillFields::items, arrayOf(lines)},
+        {BillFields::subtotal, subtotal},
+        {BillFields::tax, tax},
+        {BillFields::cgstPercentage, edit.value(BillFields::cgstPercentage).toDouble()},
+        {BillFields::sgstPercentage, edit.value(BillFields::sgstPercentage).toDouble()},
+        {BillFields::cgstAmount, transactionAsInt(edit.value(BillFields::cgstAmount))},
+        {BillFields::sgstAmount, transactionAsInt(edit.value(BillFields::sgstAmount))},
+        {BillFields::discount, discount},
+        {BillFields::total, total},
+        {BillFields::cashAmount, cash},
+        {BillFields::onlineAmount, online},
+        {BillFields::updatedAt, FieldValue::serverTimestamp()}};
 
     std::function<QCoro::Task<bool>(Transaction&)> body =
         [=](Transaction& transaction) -> QCoro::Task<bool> {
@@ -528,20 +486,17 @@ QCoro::Task<void> TransactionsRepository::updateTransaction(Map oldBill, QString
         if (!stored.exists()) {
             throw AppError(key(kNotFoundMessage));
         }
-        const qint64 oldTotal = transactionAsInt(stored.get(key("total")));
-        const qint64 oldCash = transactionAsInt(stored.get(key("cashAmount")));
-        const qint64 oldOnline = transactionAsInt(stored.get(key("onlineAmount")));
+        const Bill was = Bill::decode(stored.id(), stored.data());
+        Bill now = was;
+        now.total = total;
+        now.cashAmount = cash;
+        now.onlineAmount = online;
+        const BillStats moved = BillStats::delta(was, now);
         transaction.update(bill, billUpdate);
-        if (total != oldTotal || cash != oldCash || online != oldOnline) {
+        if (!moved.isZero()) {
             const QDate day = dayOfBill(stored);
-            const Map dailyData{{key("revenue"), FieldValue::increment(total - oldTotal)},
-                                {key("totalCash"), FieldValue::increment(cash - oldCash)},
-                                {key("totalOnline"), FieldValue::increment(online - oldOnline)},
-                                {key("lastUpdated"), FieldValue::serverTimestamp()}};
-            const Map summaryData{{key("totalRevenue"), FieldValue::increment(total - oldTotal)},
-                                  {key("lastUpdated"), FieldValue::serverTimestamp()}};
-            transaction.set(dailyOf(day), dailyData, SetOptions::merge());
-            transaction.set(summary, summaryData, SetOptions::merge());
+            transaction.set(dailyOf(day), moved.dailyStatsIncrements(), SetOptions::merge());
+            transaction.set(summary, moved.salesSummaryIncrements(), SetOptions::merge());
         }
         co_return true;
     };
@@ -550,13 +505,13 @@ QCoro::Task<void> TransactionsRepository::updateTransaction(Map oldBill, QString
     } catch (const StoreError& error) {
         throw AppError(storeMessage(error, "Failed to save transaction (%1)."));
     }
-    changed->insert(key("items"), arrayOf(lines));
-    changed->insert(key("subtotal"), subtotal);
-    changed->insert(key("tax"), tax);
-    changed->insert(key("discount"), discount);
-    changed->insert(key("total"), total);
-    changed->insert(key("cashAmount"), cash);
-    changed->insert(key("onlineAmount"), online);
+    changed->insert(BillFields::items, arrayOf(lines));
+    changed->insert(BillFields::subtotal, subtotal);
+    changed->insert(BillFields::tax, tax);
+    changed->insert(BillFields::discount, discount);
+    changed->insert(BillFields::total, total);
+    changed->insert(BillFields::cashAmount, cash);
+    changed->insert(BillFields::onlineAmount, online);
 }
 
 namespace {
@@ -564,12 +519,11 @@ namespace {
 // Deletes the stored bill in the transaction and takes it out of the aggregates of its day.
 void removeBill(Transaction& transaction, const DocumentSnapshot& stored,
                 const DocumentReference& daily, const DocumentReference& summary) {
-    const qint64 total = transactionAsInt(stored.get(key("total")));
-    const qint64 cash = transactionAsInt(stored.get(key("cashAmount")));
-    const qint64 online = transactionAsInt(stored.get(key("onlineAmount")));
+    const BillStats removed =
+        BillStats::delta(Bill::decode(stored.id(), stored.data()), std::nullopt);
     transaction.remove(stored.reference());
-    transaction.set(daily, dailyIncrements(-total, -cash, -online, -1), SetOptions::merge());
-    transaction.set(summary, summaryIncrements(-total, -1), SetOptions::merge());
+    transaction.set(daily, removed.dailyStatsIncrements(), SetOptions::merge());
+    transaction.set(summary, removed.salesSummaryIncrements(), SetOptions::merge());
 }
 
 } // namespace
@@ -655,7 +609,8 @@ QCoro::Task<void> TransactionsRepository::setCompletedBy(QString completedBy,
     if (name.isEmpty() || id.isEmpty()) {
         co_return;
     }
-    const Map update{{key("completedBy"), name}, {key("updatedAt"), FieldValue::serverTimestamp()}};
+    const Map update{{BillFields::completedBy, name},
+                     {BillFields::updatedAt, FieldValue::serverTimestamp()}};
     // An update, not a merge: a bill that does not exist (deleted, or an id from elsewhere) is
     // left alone instead of being created as a document holding only these two fields.
     try {
