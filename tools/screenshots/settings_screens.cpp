@@ -161,7 +161,7 @@ QWidget* stockManagement(ScreenshotContext& ctx, bool withSheet) {
     controller.toggleSelection("mains|biryani", true);
     if (withSheet) {
         // Started without waiting: the sheet stays open for the picture.
-        auto sheet = velmora::StockOutModeSheet::show();
+        auto sheet = velmora::StockOutModeSheet::open();
         Q_UNUSED(sheet);
     }
     return &host;

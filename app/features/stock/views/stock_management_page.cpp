@@ -385,7 +385,7 @@ void StockManagementPage::applyStockOut() {
     runDetached(
         [](LifetimeGuard::Watch alive, StockController& controller, DayPicker dayPicker,
            TimeOfDayPicker timePicker) -> QCoro::Task<void> {
-            auto sheet = StockOutModeSheet::show(dayPicker, timePicker);
+            auto sheet = StockOutModeSheet::open(dayPicker, timePicker);
             const auto choice = co_await std::move(sheet);
             if (!choice || !alive) {
                 co_return;

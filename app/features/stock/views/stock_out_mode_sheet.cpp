@@ -145,7 +145,7 @@ QString StockOutModeSheet::formatTime(const QDateTime& time) {
     return dates::formatDate(time, QString::fromUtf8(kTimePattern));
 }
 
-QCoro::Task<std::optional<StockOutModeResult>> StockOutModeSheet::show(DayPicker dayPicker,
+QCoro::Task<std::optional<StockOutModeResult>> StockOutModeSheet::open(DayPicker dayPicker,
                                                                        TimeOfDayPicker timePicker) {
     auto result = std::make_shared<std::optional<StockOutModeResult>>();
     ui::RouteSpec spec;

@@ -37,7 +37,7 @@ public:
 
     // Opens the sheet; the choice, or none when it was closed without one.
     [[nodiscard]] static QCoro::Task<std::optional<StockOutModeResult>>
-    show(DayPicker dayPicker = pickDay, TimeOfDayPicker timePicker = pickTime);
+    open(DayPicker dayPicker = pickDay, TimeOfDayPicker timePicker = pickTime);
 
     QDateTime nextStockTime() const { return m_nextStockTime; }
     // "EEE, d MMM · h:mm a" with en_US names.
