@@ -140,5 +140,41 @@ TEST(StaffRemovalTwoDeviceTest, ARemovedStaffMembersDeviceLeavesAtOnce) {
     app.reset();
 }
 
+TEST(StaffRemovalTwoDeviceTest, ADeactivatedRestaurantSendsItsStaffToTheBlockedScreen) {
+    if (!qEnvironmentVariableIsEmpty(kChildDbVariable)) {
+        GTEST_SKIP() << "this process is the admin's device";
+    }
+    testing::CoreTestEnvironment env(/*runCoreBinding=*/false);
+    env.addRestaurant("r1", "Spice Route");
+    env.addUser(kStaffEmail, "Staff", {{"name", "Ravi"}, {"restaurantId", "r1"}});
+    auto app = std::make_unique<MyApp>();
+    app->resize(1000, 700);
+    app->show();
+    auto* page = qobject_cast<LoginPage*>(ui::Navigator::root().currentWidget());
+    ASSERT_TRUE(page);
+    page->findChild<QLineEdit*>("emailField")->setText(kStaffEmail);
+    page->findChild<QLineEdit*>("passwordField")->setText(kPassword);
+    page->findChild<QPushButton*>("signInButton")->click();
+    ASSERT_TRUE(waitUntil(
+        [] { return ui::Navigator::root().currentRouteName().startsWith("gate:"); }, 10000));
+    auto* gate = qobject_cast<AuthGateView*>(ui::Navigator::root().currentWidget());
+    ASSERT_TRUE(gate);
+    ASSERT_TRUE(waitUntil([gate] { return !gate->isLoading(); }, 10000));
+    ASSERT_FALSE(qobject_cast<BlockedAccessView*>(gate->content()));
+
+    // Another device (a second store on the same file) deactivates the restaurant.
+    auto other = docstore::LocalStore::open(env.databasePath());
+    runTask(docstore::Firestore(other).doc("restaurants/r1").update({{"status", "deactivated"}}));
+    ASSERT_TRUE(waitUntil(
+        [gate] { return qobject_cast<BlockedAccessView*>(gate->content()) != nullptr; }, 2000));
+    auto* blocked = qobject_cast<BlockedAccessView*>(gate->content());
+    EXPECT_EQ(blocked->message(),
+              "This restaurant has been deactivated. Please contact Super Admin.");
+    EXPECT_EQ(blocked->restaurantName(), "Spice Route");
+
+    ui::Navigator::root().clear();
+    app.reset();
+}
+
 } // namespace
 } // namespace velmora

@@ -104,6 +104,55 @@ QCoro::Task<void> DeviceSessionService::startWatching(QString uid) {
         },
         [](FirestoreSyncState) {});
     m_listener->start();
+    if (auto* session = ui::Registry::tryFind<RestaurantSession>()) {
+        m_scopeWatch = session->scopeRevision.onChanged([this] { watchRestaurant(); });
+    }
+    watchRestaurant();
+}
+
+void DeviceSessionService::watchRestaurant() {
+    if (m_restaurantListener) {
+        m_restaurantListener->stop();
+        std::shared_ptr<ResilientFirestoreListener<docstore::DocumentSnapshot>> retired(
+            m_restaurantListener.release());
+        if (QCoreApplication::instance()) {
+            postToEventLoop([retired] {});
+        }
+    }
+    auto* session = ui::Registry::tryFind<RestaurantSession>();
+    if (!m_watchedUid || !session || !session->currentRestaurant.value()) {
+        return;
+    }
+    const QString id = session->currentRestaurant.value()->id;
+    if (id.isEmpty()) {
+        return;
+    }
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
+    m_restaurantListener = std::make_unique<ResilientFirestoreListener<docstore::DocumentSnapshot>>(
+        documentSnapshotStream([id] { return FirestorePaths::restaurant(id); }),
+        [this, alive](const docstore::DocumentSnapshot& snapshot) {
+            if (alive) {
+                onRestaurantSnapshot(snapshot);
+            }
+        },
+        [](FirestoreSyncState) {});
+    m_restaurantListener->start();
+}
+
+void DeviceSessionService::onRestaurantSnapshot(const docstore::DocumentSnapshot& snapshot) {
+    auto* session = ui::Registry::tryFind<RestaurantSession>();
+    if (!session || !snapshot.exists()) {
+        return;
+    }
+    const auto& current = session->currentRestaurant.value();
+    if (!current || current->id != snapshot.id() || current->isDeactivated()) {
+        return;
+    }
+    const Restaurant updated = Restaurant::fromFirestore(snapshot.data(), snapshot.id());
+    if (updated.isDeactivated()) {
+        debugLog(QLatin1String(kTag), QStringLiteral("The restaurant was deactivated."));
+        session->currentRestaurant.set(updated);
+    }
 }
 
 void DeviceSessionService::dropListener() {
@@ -122,6 +171,11 @@ void DeviceSessionService::dropListener() {
 
 QCoro::Task<void> DeviceSessionService::stopWatching() {
     dropListener();
+    m_scopeWatch.cancel();
+    if (m_restaurantListener) {
+        m_restaurantListener->stop();
+        m_restaurantListener.reset();
+    }
     m_watchedUid.reset();
     co_return;
 }

@@ -3,6 +3,7 @@
 #include "app/core/firestore/resilient_firestore_listener.h"
 #include "platform/common/lifetime_guard.h"
 #include "platform/docstore/docstore.h"
+#include "platform/ui/observable.h"
 #include "platform/ui/service_registry.h"
 
 #include <QCoro/QCoroTask>
@@ -57,12 +58,16 @@ public:
 private:
     void onUserSnapshot(const docstore::DocumentSnapshot& snapshot);
     void followDeactivation(const docstore::DocumentSnapshot& snapshot);
+    void watchRestaurant();
+    void onRestaurantSnapshot(const docstore::DocumentSnapshot& snapshot);
     [[nodiscard]] QCoro::Task<void> reclaim(QString uid, QString localId);
     [[nodiscard]] QCoro::Task<void> forceLogoutDueToOtherDevice();
     std::optional<QString> localSessionId() const;
     void dropListener();
 
     std::unique_ptr<ResilientFirestoreListener<docstore::DocumentSnapshot>> m_listener;
+    std::unique_ptr<ResilientFirestoreListener<docstore::DocumentSnapshot>> m_restaurantListener;
+    ui::Subscription m_scopeWatch; // re-targets the restaurant watch after a switch
     std::optional<QString> m_watchedUid;
     // The id this process claimed or took over at the start of its watch. Another process of
     // the same OS user shares the settings file, so the file alone cannot tell them apart.

@@ -70,10 +70,17 @@ AuthGateView::AuthGateView(QString uid, QWidget* parent)
     auto* waitingLayout = new QVBoxLayout(waiting);
     waitingLayout->addWidget(new ui::Spinner(waiting), 0, Qt::AlignCenter);
     m_layout->addWidget(waiting);
-    m_profileWatch = ui::Registry::find<RestaurantSession>().profile.listen(
-        [this](const std::optional<UserProfile>& profile) {
-            if (!m_loading && profile && profile->uid == m_uid && !profile->active &&
-                !qobject_cast<BlockedAccessView*>(m_content)) {
+    auto& session = ui::Registry::find<RestaurantSession>();
+    m_profileWatch = session.profile.listen([this](const std::optional<UserProfile>& profile) {
+        if (profile && profile->uid == m_uid && !profile->active) {
+            leaveForBlockedScreen();
+        }
+    });
+    m_restaurantWatch =
+        session.currentRestaurant.listen([this](const std::optional<Restaurant>& restaurant) {
+            const auto& profile = ui::Registry::find<RestaurantSession>().profile.value();
+            if (restaurant && restaurant->isDeactivated() && profile && profile->uid == m_uid &&
+                !profile->isSuperAdmin()) {
                 leaveForBlockedScreen();
             }
         });
@@ -81,6 +88,9 @@ AuthGateView::AuthGateView(QString uid, QWidget* parent)
 }
 
 void AuthGateView::leaveForBlockedScreen() {
+    if (m_loading || qobject_cast<BlockedAccessView*>(m_content)) {
+        return;
+    }
     // Pages and dialogs opened from the shell stand above the gate's own route.
     ui::Navigator& navigator = ui::Navigator::root();
     navigator.popUntil([this, &navigator](ui::RouteId id, const QString&) {

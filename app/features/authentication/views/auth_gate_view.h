@@ -17,8 +17,9 @@ namespace velmora {
 // signed-in one by the time the load ends, the gate claims nothing and shows nothing.
 //
 // Once routed, it follows the session's profile: an account deactivated meanwhile (the device
-// session watch marks the profile inactive) leaves the shell or console for the blocked screen
-// at once, closing every page opened above the gate.
+// session watch marks the profile inactive), or a restaurant in scope deactivated meanwhile,
+// leaves the shell or console for the blocked screen at once, closing every page opened above
+// the gate.
 class AuthGateView : public QWidget {
     Q_OBJECT
 
@@ -43,6 +44,7 @@ private:
     QWidget* m_content = nullptr;
     bool m_loading = true;
     ui::Subscription m_profileWatch;
+    ui::Subscription m_restaurantWatch;
 };
 
 } // namespace velmora
