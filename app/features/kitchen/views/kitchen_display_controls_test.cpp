@@ -2,8 +2,10 @@
 
 #include "app/core/services/kitchen_settings.h"
 #include "app/core/services/menu_cache_service.h"
+#include "app/features/kitchen/bindings/kitchen_binding.h"
 #include "app/features/kitchen/services/kitchen_order_tts_service.h"
 #include "app/features/kitchen/views/kitchen_orders_view.h"
+#include "app/features/kitchen/widgets/kitchen_cross_table_pending_sheet.h"
 #include "app/features/kitchen/widgets/kitchen_new_order_dialog.h"
 #include "app/features/kitchen/widgets/kitchen_order_card.h"
 #include "app/features/kitchen/widgets/kitchen_preparation_orders_list.h"
@@ -166,6 +168,30 @@ TEST_F(KitchenDisplayControlsTest, ItemsPendingOnTwoOrdersCarryTheBadge) {
     controls->openPendingSheet("Butter Naan");
     settle();
     EXPECT_EQ(ui::Navigator::root().currentRouteName(), "kitchen_cross_table_pending_sheet");
+}
+
+// When another order takes or serves an item, the number on the badges of the other orders
+// changes in place: their rows are not built again.
+TEST_F(KitchenDisplayControlsTest, PendingBadgesCountInPlace) {
+    KitchenBinding::dependencies();
+    QList<TableOrder> orders = m_orders;
+    orders.append(openOrder("t4", "Table 4", {menuLine("Butter Naan", "Breads")}));
+    view->controller().handleOrders(orders);
+    settle();
+    QPointer<KitchenCrossTablePendingBadge> badge;
+    for (KitchenOrderCard* card : view->cards()) {
+        if (card->state().docId() == "t1") {
+            badge = card->findChild<KitchenCrossTablePendingBadge*>();
+        }
+    }
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->count(), 3);
+    orders.removeLast();
+    view->controller().handleOrders(orders);
+    settle();
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->count(), 2);
+    EXPECT_EQ(badge->toolTip(), "Pending on 2 tables \u2014 tap to view");
 }
 
 TEST_F(KitchenDisplayControlsTest, PreparationViewAndNewOrderPopup) {

@@ -130,7 +130,7 @@ KitchenOrdersView::KitchenOrdersView(QWidget* parent)
     MyFont::regular(13, QColor(0x9E, 0x9E, 0x9E)).applyTo(m_emptyDetail);
     empty->addWidget(m_emptyDetail);
     column->addWidget(m_empty);
-    m_cardsHolder = new QWidget(content);
+    m_cardsHolder = new KitchenCardShadowPanel(content);
     m_cardsHolder->setObjectName(QStringLiteral("kitchenCards"));
     column->addWidget(m_cardsHolder);
     column->addStretch(1);

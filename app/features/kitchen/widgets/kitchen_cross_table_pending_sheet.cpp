@@ -10,13 +10,16 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/navigator_host.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -41,6 +44,54 @@ QLabel* text(const QString& value, const ui::TextStyle& style, QWidget* parent,
     return label;
 }
 
+// One pulse for every badge: a board holds hundreds of them, and an animation each would keep
+// the event loop busy. Only the badges on screen are repainted; it runs while badges exist.
+class BadgePulse : public QObject {
+public:
+    static BadgePulse* instance() {
+        static QPointer<BadgePulse> pulse;
+        if (!pulse && qApp) {
+            pulse = new BadgePulse(qApp);
+        }
+        return pulse.data();
+    }
+    void add(KitchenCrossTablePendingBadge* badge) {
+        m_badges.insert(badge);
+        if (m_animation.state() != QAbstractAnimation::Running) {
+            m_animation.start();
+        }
+    }
+    void remove(KitchenCrossTablePendingBadge* badge) {
+        m_badges.remove(badge);
+        if (m_badges.isEmpty()) {
+            m_animation.stop();
+        }
+    }
+    qreal value() const { return m_animation.currentValue().toReal(); }
+
+private:
+    explicit BadgePulse(QObject* parent)
+        : QObject(parent) {
+        m_animation.setStartValue(1.0);
+        m_animation.setKeyValueAt(0.5, KitchenCrossTablePendingBadge::kPulseScale);
+        m_animation.setEndValue(1.0);
+        m_animation.setDuration(2 * KitchenCrossTablePendingBadge::kPulseMs);
+        m_animation.setEasingCurve(QEasingCurve::InOutQuad);
+        m_animation.setLoopCount(-1);
+        connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            const qreal scale = v.toReal();
+            for (KitchenCrossTablePendingBadge* badge : std::as_const(m_badges)) {
+                if (badge->isVisible() && !badge->visibleRegion().isEmpty()) {
+                    badge->setPulse(scale);
+                }
+            }
+        });
+    }
+
+    QSet<KitchenCrossTablePendingBadge*> m_badges;
+    QVariantAnimation m_animation;
+};
+
 } // namespace
 
 // ---- badge ----
@@ -49,27 +100,32 @@ KitchenCrossTablePendingBadge::KitchenCrossTablePendingBadge(int count, QWidget*
     : QWidget(parent)
     , m_count(count) {
     setObjectName(QStringLiteral("crossTablePendingBadge"));
-    setToolTip(QStringLiteral("Pending on %1 tables — tap to view").arg(count));
     setCursor(Qt::PointingHandCursor);
+    setCount(count);
+    if (BadgePulse* pulse = BadgePulse::instance()) {
+        pulse->add(this);
+    }
+}
+
+void KitchenCrossTablePendingBadge::setCount(int count) {
+    const bool wider = QString::number(count).size() != QString::number(m_count).size();
+    m_count = count;
+    setToolTip(QStringLiteral("Pending on %1 tables — tap to view").arg(count));
     // The header colour of the count, shaded towards blue.
     const QColor base = KitchenTheme::headerForOrderKey(QString::number(count));
     m_colour =
         QColor((base.red() + 2 * kBadgeBlue.red()) / 3, (base.green() + 2 * kBadgeBlue.green()) / 3,
                (base.blue() + 2 * kBadgeBlue.blue()) / 3);
-    m_animation = new QVariantAnimation(this);
-    m_animation->setStartValue(1.0);
-    m_animation->setKeyValueAt(0.5, kPulseScale);
-    m_animation->setEndValue(1.0);
-    m_animation->setDuration(2 * kPulseMs);
-    m_animation->setEasingCurve(QEasingCurve::InOutQuad);
-    m_animation->setLoopCount(-1);
-    connect(m_animation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { setPulse(value.toReal()); });
-    m_animation->start();
+    if (wider) {
+        updateGeometry();
+    }
+    update();
 }
 
 KitchenCrossTablePendingBadge::~KitchenCrossTablePendingBadge() {
-    m_animation->stop();
+    if (BadgePulse* pulse = BadgePulse::instance()) {
+        pulse->remove(this);
+    }
 }
 
 void KitchenCrossTablePendingBadge::setPulse(qreal scale) {

@@ -11,7 +11,6 @@
 #include <functional>
 
 class QLabel;
-class QVariantAnimation;
 class QVBoxLayout;
 class QToolButton;
 
@@ -33,6 +32,8 @@ public:
     ~KitchenCrossTablePendingBadge() override;
 
     int count() const { return m_count; }
+    // Shows another number (in place, with its colour and tooltip).
+    void setCount(int count);
     qreal pulse() const { return m_pulse; }
     void setPulse(qreal scale);
     QColor colour() const { return m_colour; }
@@ -47,10 +48,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    int m_count;
+    int m_count = 0;
     QColor m_colour;
     qreal m_pulse = 1.0;
-    QVariantAnimation* m_animation = nullptr;
 };
 
 // The content of the pending sheet: one row per order on which the tapped item (and its other

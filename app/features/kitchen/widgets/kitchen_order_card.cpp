@@ -2,6 +2,7 @@
 
 #include "app/core/utils/order_name_utils.h"
 #include "app/features/kitchen/utils/kitchen_theme.h"
+#include "app/features/kitchen/widgets/kitchen_cross_table_pending_sheet.h"
 #include "app/features/orders/controllers/table_item_selection_controller.h"
 #include "app/features/orders/widgets/order_item_row.h"
 #include "app/features/orders/widgets/table_item_selection_action_bar.h"
@@ -18,12 +19,13 @@
 #include <QDateTime>
 
 #include <QFile>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QSvgRenderer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -194,9 +196,21 @@ KitchenOrderCard::KitchenOrderCard(KitchenCardState state, KitchenCardActions ac
 KitchenOrderCard::~KitchenOrderCard() = default;
 
 bool KitchenOrderCard::RowSlot::sameDrawing(const RowSlot& other) const {
+    return sameDrawingBut(other) && pendingCount == other.pendingCount;
+}
+
+bool KitchenOrderCard::RowSlot::sameDrawingBut(const RowSlot& other) const {
     return line == other.line && docId == other.docId && tint == other.tint &&
-           selecting == other.selecting && selected == other.selected &&
-           pendingCount == other.pendingCount;
+           selecting == other.selecting && selected == other.selected;
+}
+
+bool KitchenOrderCard::setPendingCount(QWidget* holder, int count) {
+    auto* badge = holder ? holder->findChild<KitchenCrossTablePendingBadge*>() : nullptr;
+    if (!badge) {
+        return false;
+    }
+    badge->setCount(count);
+    return true;
 }
 
 QString KitchenOrderCard::structureKey() const {
@@ -322,33 +336,33 @@ void KitchenOrderCard::applyFrame(const QColor& header) {
     const int inset = static_cast<int>(std::ceil(width));
     layout()->setContentsMargins(inset, inset, inset, 8);
     update();
-    // No shadow on the compact grid; otherwise a black drop shadow, or for a highlighted card
-    // (priority, first unpaid) the glow of its colour (a widget carries one effect).
-    const QColor glowColor = m_state.priority() ? KitchenTheme::priority : header;
-    const QString shadowKey = m_state.compact ? QString()
-                              : highlight     ? glowColor.name(QColor::HexArgb)
-                                              : QStringLiteral("drop");
-    if (shadowKey == m_glowKey && (shadowKey.isEmpty() || graphicsEffect())) {
-        return;
+    // The shadows are painted by the panel that holds the card, behind it.
+    QList<KitchenCardShadow> shadows = kitchen_card_shadows::forCard(
+        m_state.priority() ? KitchenTheme::priority : header, highlight, m_state.compact);
+    if (shadows != m_shadows) {
+        updateShadowArea(geometry());
+        m_shadows = std::move(shadows);
+        updateShadowArea(geometry());
     }
-    m_glowKey = shadowKey;
-    setGraphicsEffect(nullptr);
-    if (shadowKey.isEmpty()) {
-        return;
+}
+
+void KitchenOrderCard::updateShadowArea(const QRect& area) {
+    if (QWidget* panel = parentWidget(); panel && !m_shadows.isEmpty()) {
+        const int reach = kitchen_card_shadows::reach(m_shadows);
+        panel->update(area.adjusted(-reach, -reach, reach, reach));
     }
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    if (highlight) {
-        QColor color = glowColor;
-        color.setAlphaF(0.32);
-        shadow->setColor(color);
-        shadow->setBlurRadius(16);
-        shadow->setOffset(0, 2);
-    } else {
-        shadow->setColor(QColor(0, 0, 0, 97)); // 38 %
-        shadow->setBlurRadius(14);
-        shadow->setOffset(0, 5);
-    }
-    setGraphicsEffect(shadow);
+}
+
+void KitchenOrderCard::moveEvent(QMoveEvent* event) {
+    QFrame::moveEvent(event);
+    updateShadowArea(QRect(event->oldPos(), size()));
+    updateShadowArea(geometry());
+}
+
+void KitchenOrderCard::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    updateShadowArea(QRect(pos(), event->oldSize()));
+    updateShadowArea(geometry());
 }
 
 QWidget* KitchenOrderCard::buildHeader(const QColor& color) {
@@ -651,6 +665,12 @@ bool KitchenOrderCard::updateRoundRows(const TableGroup& round, QWidget* anchor,
             next = match + 1;
             RowSlot& kept = mine[match];
             if (kept.sameDrawing(slot)) {
+                rows.append(std::move(kept));
+            } else if (kept.pendingCount > 0 && slot.pendingCount > 0 &&
+                       kept.sameDrawingBut(slot) &&
+                       setPendingCount(kept.holder, slot.pendingCount)) {
+                // Another order took or served the item: the badge's number changes in place.
+                kept.pendingCount = slot.pendingCount;
                 rows.append(std::move(kept));
             } else {
                 slot.holder = buildRow(slot);

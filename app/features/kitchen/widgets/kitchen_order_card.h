@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/features/kitchen/models/kitchen_board.h"
+#include "app/features/kitchen/widgets/kitchen_card_shadows.h"
 #include "platform/ui/observable.h"
 
 #include <QColor>
@@ -84,11 +85,17 @@ public:
     // A card's size hint is worked out once per content (a new state or a selection clears it).
     QSize sizeHint() const override;
 
+    // What the panel holding the card paints behind it.
+    const QList<KitchenCardShadow>& shadows() const { return m_shadows; }
+    int cornerRadius() const { return m_radius; }
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -105,6 +112,8 @@ private:
         bool selected = false;
         int pendingCount = 0;
         bool sameDrawing(const RowSlot& other) const;
+        // The same drawing apart from the pending badge's number.
+        bool sameDrawingBut(const RowSlot& other) const;
     };
 
     void build();
@@ -126,6 +135,9 @@ private:
     bool updateRoundRows(const TableGroup& round, QWidget* anchor, QList<RowSlot>& old,
                          QList<RowSlot>& rows);
     void applyFrame(const QColor& header);
+    void updateShadowArea(const QRect& area);
+    // Sets the number of the pending badge in a row's holder (false: the row shows none).
+    static bool setPendingCount(QWidget* holder, int count);
 
     KitchenCardState m_state;
     KitchenCardActions m_actions;
@@ -136,7 +148,7 @@ private:
     QList<QWidget*> m_roundAnchors; // per round, what its rows follow (none: the area's top)
     QString m_structureKey;
     QString m_headerKey;
-    QString m_glowKey;
+    QList<KitchenCardShadow> m_shadows;
     QList<std::pair<QLabel*, qint64>> m_times;
     QTimer m_longPress;
     mutable QSize m_sizeHint;

@@ -3,6 +3,7 @@
 #include "app/features/kitchen/models/kitchen_cross_table_pending_index.h"
 #include "app/features/kitchen/services/kitchen_order_tts_service.h"
 #include "app/features/kitchen/utils/kitchen_theme.h"
+#include "app/features/kitchen/widgets/kitchen_card_shadows.h"
 #include "app/features/kitchen/widgets/kitchen_widget_parts.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
@@ -169,7 +170,7 @@ void KitchenPreparationOrdersList::rebuild() {
         m_content->hide();
         m_content->deleteLater();
     }
-    m_content = new QWidget(this);
+    m_content = new KitchenCardShadowPanel(this);
     m_content->setObjectName(QStringLiteral("preparationContent"));
     auto* column = new QVBoxLayout(m_content);
     const int insets = m_options.insets;
@@ -178,7 +179,7 @@ void KitchenPreparationOrdersList::rebuild() {
 
     const int columns = m_options.useGrid ? std::max(1, m_options.columnCount) : 1;
     const auto addGrid = [&](const QList<QWidget*>& widgets) {
-        auto* grid = new QWidget(m_content);
+        auto* grid = new KitchenCardShadowPanel(m_content);
         auto* masonry = new ui::MasonryLayout(grid);
         masonry->setColumnCount(columns);
         masonry->setSpacing(m_options.spacing);
