@@ -90,7 +90,8 @@ KitchenDisplayControls::KitchenDisplayControls(KitchenOrdersView* view)
     m_selection = new KitchenPreparationSelection(this);
     m_selectionBar = new KitchenPreparationSelectionBar(m_selection, view);
     view->setBottomBar(m_selectionBar);
-    view->setPreparationViewFactory([this](QWidget* parent) { return buildPreparation(parent); });
+    view->setPreparationViewFactory(
+        [this](QWidget* parent, QWidget* current) { return buildPreparation(parent, current); });
     board.minuteCounter().bind(this, [this](const int&) {
         if (m_list) {
             m_list->refreshTimes();
@@ -405,12 +406,19 @@ void KitchenDisplayControls::openPendingSheet(const QString& itemName) {
                 kTag, QStringLiteral("Pending sheet"));
 }
 
-QWidget* KitchenDisplayControls::buildPreparation(QWidget* parent) {
+QWidget* KitchenDisplayControls::buildPreparation(QWidget* parent, QWidget* current) {
     if (!m_view || (m_groups.isEmpty() && m_footerRounds.isEmpty())) {
         return nullptr;
     }
     const KitchenOrdersController& board = controller();
-    auto* list = new KitchenPreparationOrdersList(relativeTime, m_selection, parent);
+    // The list shown is kept and brought up to date; only what changed in it is built.
+    KitchenPreparationOrdersList* list =
+        current && current == m_list.data()
+            ? m_list.data()
+            : new KitchenPreparationOrdersList(relativeTime, m_selection, parent);
+    if (list != m_list.data()) {
+        m_footerCards.clear();
+    }
     KitchenPreparationOrdersList::Options options;
     options.useGrid = board.gridLayout();
     options.columnCount = board.gridLayout() ? m_view->columnCount() : 1;
@@ -427,6 +435,7 @@ QWidget* KitchenDisplayControls::buildPreparation(QWidget* parent) {
             break;
         }
     }
+    QHash<QString, QPointer<KitchenOrderCard>> kept;
     for (const auto& [serial, round] : m_footerRounds) {
         KitchenCardState state;
         state.round = round;
@@ -436,8 +445,16 @@ QWidget* KitchenDisplayControls::buildPreparation(QWidget* parent) {
         state.admin = board.isAdmin();
         state.canMarkDelivered = board.canMarkAsDelivered();
         state.preparationView = true;
-        cards.append(new KitchenOrderCard(std::move(state), actions));
+        QPointer<KitchenOrderCard> card = m_footerCards.value(round.groupKey);
+        if (!card) {
+            card = new KitchenOrderCard(std::move(state), actions);
+        } else if (!card->state().sameDrawing(state)) {
+            card->setState(std::move(state), actions);
+        }
+        kept.insert(round.groupKey, card);
+        cards.append(card.data());
     }
+    m_footerCards = std::move(kept);
     list->setContent(m_groups, cards);
     m_list = list;
     return list;

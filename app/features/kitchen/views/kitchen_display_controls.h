@@ -21,6 +21,7 @@
 
 namespace velmora {
 
+class KitchenOrderCard;
 class KitchenOrdersView;
 class KitchenPreparationOrdersList;
 class KitchenPreparationSelectionBar;
@@ -72,7 +73,7 @@ private:
                                 const QString& serveEventKey, const KitchenTracking& previous);
     void invalidateMenuFilterWhenStale();
     void refreshControls();
-    QWidget* buildPreparation(QWidget* parent);
+    QWidget* buildPreparation(QWidget* parent, QWidget* current);
     KitchenOrdersController& controller() const;
 
     QPointer<KitchenOrdersView> m_view;
@@ -87,6 +88,7 @@ private:
     KitchenPreparationSelection* m_selection = nullptr;
     KitchenPreparationSelectionBar* m_selectionBar = nullptr;
     QPointer<KitchenPreparationOrdersList> m_list;
+    QHash<QString, QPointer<KitchenOrderCard>> m_footerCards; // by round key
     QHash<QString, QSet<QString>> m_tokens;
     bool m_tokensTaken = false;
     QSet<QString> m_blinkItems;

@@ -258,7 +258,16 @@ TEST_F(KitchenDisplayControlsTest, PreparationItemsRingAndBlinkPerItem) {
               QLatin1String(KitchenNewOrderDialog::kRouteName))
         << "no order pop-up in the preparation view";
 
-    // The line served on another device: the item blinks light blue.
+    // The line served on another device: the item blinks light blue. The view is changed in
+    // place: the list, the other items' blocks and the dosa block's other rows stay.
+    QPointer<QFrame> naan;
+    for (QFrame* block : list->findChildren<QFrame*>("preparationBlock")) {
+        if (block->property("itemKey") == "butter naan") {
+            naan = block;
+        }
+    }
+    ASSERT_TRUE(naan);
+    const QPointer<QWidget> naanRow = naan->findChild<QWidget*>("preparationLine");
     Map served = menuLine("Masala Dosa", "Mains");
     served.insert("isServed", true);
     more.last() = openOrder("t9", "Table 9", {served});
@@ -266,6 +275,10 @@ TEST_F(KitchenDisplayControlsTest, PreparationItemsRingAndBlinkPerItem) {
     settle();
     EXPECT_EQ(controls->preparationBlinkItems(), QSet<QString>{"masala dosa"});
     EXPECT_EQ(controls->preparationBlinkColor(), KitchenOrdersController::kServeBlink);
+    EXPECT_EQ(controls->preparationList(), list.data());
+    EXPECT_TRUE(naan && naanRow);
+    EXPECT_TRUE(dosa);
+    ASSERT_NE(dosa->findChild<QWidget*>("preparationServedMark"), nullptr);
 }
 
 // What the preparation view compares a snapshot with is what it showed last: a filter, a tab or

@@ -388,16 +388,23 @@ void KitchenOrdersView::rebuildCards(bool rebuildPreparation) {
 
     // The preparation view stands in for the cards when it is on (not for delivery orders only).
     const bool preparation = c.preparationViewInEffect() && m_preparationFactory;
-    const bool keepPreparation = preparation && !rebuildPreparation;
-    if (m_preparation && !keepPreparation) {
+    if (!preparation && m_preparation) {
+        m_preparation->hide();
         m_preparation->deleteLater();
         m_preparation = nullptr;
-    }
-    if (preparation && !keepPreparation) {
-        m_preparation = m_preparationFactory(m_cardsHolder->parentWidget());
-        if (m_preparation) {
-            static_cast<QVBoxLayout*>(m_cardsHolder->parentWidget()->layout())
-                ->insertWidget(1, m_preparation);
+    } else if (preparation && rebuildPreparation) {
+        // The view shown is brought up to date in place.
+        QWidget* next = m_preparationFactory(m_cardsHolder->parentWidget(), m_preparation);
+        if (next != m_preparation) {
+            if (m_preparation) {
+                m_preparation->hide();
+                m_preparation->deleteLater();
+            }
+            m_preparation = next;
+            if (m_preparation) {
+                static_cast<QVBoxLayout*>(m_cardsHolder->parentWidget()->layout())
+                    ->insertWidget(1, m_preparation);
+            }
         }
     }
 

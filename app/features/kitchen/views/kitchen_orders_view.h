@@ -43,8 +43,9 @@ public:
     void setFilterBanner(QWidget* banner);
     // A bar under the scrolling content (the preparation view's selection bar).
     void setBottomBar(QWidget* bar);
-    // Builds the preparation view's content, or nothing when it has nothing to show.
-    using PreparationViewFactory = std::function<QWidget*(QWidget* parent)>;
+    // The preparation view's content for the page, or nothing when it has nothing to show: the
+    // one shown now (`current`, may be none) brought up to date, or a new one.
+    using PreparationViewFactory = std::function<QWidget*(QWidget* parent, QWidget* current)>;
     void setPreparationViewFactory(PreparationViewFactory factory);
     // The filter button's action and badge ("" hides it).
     void setFilterAction(std::function<void()> open);

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -54,6 +55,40 @@ QString twoLines(const QString& text, const QFont& font, int width) {
 
 } // namespace
 
+namespace {
+
+// A block's frame, painted (a blink only repaints it; a style sheet would polish all its rows).
+class PreparationBlockFrame : public QFrame {
+public:
+    using QFrame::QFrame;
+    void setLook(const QColor& fill, const QColor& border, int width) {
+        if (fill == m_fill && border == m_border && width == m_width) {
+            return;
+        }
+        m_fill = fill;
+        m_border = border;
+        m_width = width;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal half = m_width / 2.0;
+        painter.setPen(QPen(m_border, m_width));
+        painter.setBrush(m_fill);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 12, 12);
+    }
+
+private:
+    QColor m_fill = Qt::white;
+    QColor m_border;
+    int m_width = 1;
+};
+
+} // namespace
+
 KitchenPreparationOrdersList::KitchenPreparationOrdersList(RelativeTime formatRelativeTime,
                                                            KitchenPreparationSelection* selection,
                                                            QWidget* parent)
@@ -80,15 +115,16 @@ KitchenPreparationOrdersList::~KitchenPreparationOrdersList() {
 void KitchenPreparationOrdersList::setContent(QList<KitchenPreparationItemGroup> groups,
                                               QList<QWidget*> footerCards) {
     m_groups = std::move(groups);
+    // Cards handed in again stay where they are; the others go.
+    const QSet<QWidget*> kept(footerCards.cbegin(), footerCards.cend());
     for (const QPointer<QWidget>& card : m_footerCards) {
-        if (card) {
+        if (card && !kept.contains(card.data())) {
+            card->hide();
             card->deleteLater();
         }
     }
     m_footerCards.clear();
     for (QWidget* card : footerCards) {
-        card->setParent(this);
-        card->hide();
         m_footerCards.append(card);
     }
     if (m_selection) {
@@ -98,6 +134,9 @@ void KitchenPreparationOrdersList::setContent(QList<KitchenPreparationItemGroup>
 }
 
 void KitchenPreparationOrdersList::setOptions(const Options& options) {
+    if (options == m_options) {
+        return;
+    }
     m_options = options;
     rebuild();
 }
@@ -106,40 +145,28 @@ void KitchenPreparationOrdersList::setBlinkingItems(QSet<QString> items, QColor 
     m_blinkingItems = std::move(items);
     m_blinkColour = std::move(colour);
     // A blink repaints the blocks' frames in place.
-    if (m_content == nullptr) {
-        return;
-    }
-    for (QFrame* block : m_content->findChildren<QFrame*>(QStringLiteral("preparationBlock"))) {
-        styleBlock(block);
+    for (const Block& block : std::as_const(m_blocks)) {
+        styleBlock(block.frame);
     }
 }
 
 void KitchenPreparationOrdersList::styleBlock(QFrame* block) const {
-    const QString key = block->property("itemKey").toString();
-    const bool blinking = m_blinkingItems.contains(key);
-    const QString style = block->property("blinkStyle").toString();
-    const QString wanted = blinking ? m_blinkColour.name() : QString();
-    if (block->property("blinking").toBool() == blinking && style == wanted &&
-        !block->styleSheet().isEmpty()) {
-        return;
-    }
+    const bool blinking = m_blinkingItems.contains(block->property("itemKey").toString());
     block->setProperty("blinking", blinking);
-    block->setProperty("blinkStyle", wanted);
     QColor border = block->property("headerColour").value<QColor>();
-    border.setAlphaF(0.55);
-    block->setStyleSheet(
-        QStringLiteral(
-            "QFrame#preparationBlock { background: %1; border: %2; border-radius: 12px; }")
-            .arg(blinking ? m_blinkColour.name() : QStringLiteral("white"),
-                 blinking ? QStringLiteral("2px solid ") + AppStyle::rgba(border, 140)
-                          : QStringLiteral("1px solid ") + kLightBorder.name()));
+    border.setAlpha(140 * 55 / 100);
+    static_cast<PreparationBlockFrame*>(block)->setLook(
+        blinking ? m_blinkColour : QColor(Qt::white), blinking ? border : kLightBorder,
+        blinking ? 2 : 1);
 }
 
 void KitchenPreparationOrdersList::refreshTimes() {
-    for (const auto& [label, at] : m_timeLabels) {
-        if (label) {
-            label->setText(KitchenCrossTablePendingIndex::formatTimeLabel(
-                m_formatRelativeTime ? m_formatRelativeTime(at) : QString()));
+    for (const Block& block : std::as_const(m_blocks)) {
+        for (const LineRow& row : block.rows) {
+            if (row.time) {
+                row.time->setText(KitchenCrossTablePendingIndex::formatTimeLabel(
+                    m_formatRelativeTime ? m_formatRelativeTime(row.at) : QString()));
+            }
         }
     }
 }
@@ -158,28 +185,159 @@ void KitchenPreparationOrdersList::scheduleRebuild() {
 }
 
 void KitchenPreparationOrdersList::rebuild() {
-    // Footer cards belong to the list, not to the content that is rebuilt.
-    for (const QPointer<QWidget>& card : m_footerCards) {
-        if (card) {
-            card->setParent(this);
-            card->hide();
+    // Blocks are kept per item and their rows per line: what changed is built again in place,
+    // the rest stays. The arrangement (grid or list, order) is made again only when it changes.
+    if (m_content == nullptr) {
+        m_content = new KitchenCardShadowPanel(this);
+        m_content->setObjectName(QStringLiteral("preparationContent"));
+        auto* column = new QVBoxLayout(m_content);
+        column->setSpacing(0);
+        m_layout->addWidget(m_content);
+    }
+    QStringList keys;
+    QSet<QString> seen;
+    for (const KitchenPreparationItemGroup& group : m_groups) {
+        QString key = KitchenCrossTablePendingIndex::normalizeItemName(group.displayName);
+        while (seen.contains(key)) {
+            key += u'\u0001';
+        }
+        seen.insert(key);
+        keys.append(key);
+        updateBlock(m_blocks[key], group, key);
+    }
+    for (auto it = m_blocks.begin(); it != m_blocks.end();) {
+        if (seen.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        it->frame->hide();
+        it->frame->deleteLater();
+        it = m_blocks.erase(it);
+    }
+    arrange(keys);
+}
+
+QString KitchenPreparationOrdersList::rowSignature(const KitchenPreparationTableLine& line) const {
+    const bool selected = m_selection && m_selection->isSelected(line);
+    const bool selecting = m_selection && m_selection->isSelecting() && !m_options.isServedTab;
+    return line.lineKey() + u'|' + line.tableLabel + u'|' + QString::number(line.qty) + u'|' +
+           QString::number(line.addedAt.toMSecsSinceEpoch()) + u'|' +
+           (line.isServed ? u'1' : u'0') + (selected ? u'1' : u'0') + (selecting ? u'1' : u'0') +
+           (m_options.isServedTab ? u'1' : u'0') + u'|' + line.remarks.value_or(QString());
+}
+
+void KitchenPreparationOrdersList::updateBlock(Block& block,
+                                               const KitchenPreparationItemGroup& group,
+                                               const QString& key) {
+    const QColor header = KitchenTheme::headerForOrderKey(group.displayName);
+    if (!block.frame) {
+        block.frame = new PreparationBlockFrame(m_content);
+        block.frame->setObjectName(QStringLiteral("preparationBlock"));
+        block.frame->setProperty("itemKey", key);
+        block.column = new QVBoxLayout(block.frame);
+        block.column->setContentsMargins(0, 0, 0, 6);
+        block.column->setSpacing(0);
+    }
+    block.frame->setProperty("headerColour", header);
+    styleBlock(block.frame);
+    const QString headerSignature = group.displayName + u'|' + QString::number(group.totalQty) +
+                                    (m_options.voiceAnnouncementEnabled ? u'1' : u'0');
+    if (headerSignature != block.headerSignature) {
+        QWidget* head = buildBlockHeader(group, block.frame);
+        if (block.header) {
+            delete block.column->replaceWidget(block.header, head);
+            block.header->hide();
+            block.header->deleteLater();
+        } else {
+            block.column->insertWidget(0, head);
+        }
+        head->show();
+        block.header = head;
+        block.headerSignature = headerSignature;
+    }
+    QHash<QString, LineRow> rows;
+    QStringList order;
+    for (const KitchenPreparationTableLine& line : group.lines) {
+        const QString lineKey = line.lineKey();
+        const QString signature = rowSignature(line);
+        if (auto old = block.rows.find(lineKey);
+            old != block.rows.end() && old->signature == signature) {
+            rows.insert(lineKey, *old);
+            block.rows.erase(old);
+        } else {
+            LineRow row;
+            row.signature = signature;
+            row.at = line.addedAt;
+            row.widget = buildLineRow(line, &row.time);
+            row.widget->setParent(block.frame);
+            rows.insert(lineKey, row);
+        }
+        order.append(lineKey);
+    }
+    for (const LineRow& gone : std::as_const(block.rows)) {
+        block.column->removeWidget(gone.widget);
+        gone.widget->hide();
+        gone.widget->deleteLater();
+    }
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        QWidget* widget = rows.value(order[i]).widget;
+        const int place = static_cast<int>(i) + 1; // after the header
+        if (block.column->indexOf(widget) != place) {
+            block.column->removeWidget(widget);
+            block.column->insertWidget(place, widget);
+        }
+        if (widget->isHidden()) {
+            widget->show();
         }
     }
-    m_timeLabels.clear();
-    if (m_content != nullptr) {
-        m_content->hide();
-        m_content->deleteLater();
+    block.rows = std::move(rows);
+}
+
+void KitchenPreparationOrdersList::arrange(const QStringList& keys) {
+    QList<QWidget*> cards;
+    for (const QPointer<QWidget>& card : m_footerCards) {
+        if (card) {
+            cards.append(card.data());
+        }
     }
-    m_content = new KitchenCardShadowPanel(this);
-    m_content->setObjectName(QStringLiteral("preparationContent"));
-    auto* column = new QVBoxLayout(m_content);
+    QString arrangement = QStringLiteral("%1|%2|%3|%4|")
+                              .arg(m_options.useGrid ? std::max(1, m_options.columnCount) : 0)
+                              .arg(m_options.spacing)
+                              .arg(m_options.insets)
+                              .arg(keys.join(u','));
+    for (QWidget* card : cards) {
+        arrangement += QString::number(reinterpret_cast<quintptr>(card), 16) + u',';
+    }
+    if (arrangement == m_arrangement) {
+        return;
+    }
+    m_arrangement = arrangement;
+    auto* column = static_cast<QVBoxLayout*>(m_content->layout());
+    // Blocks and cards stay; the grids and dividers between them are made again.
+    for (const Block& block : std::as_const(m_blocks)) {
+        block.frame->setParent(m_content);
+    }
+    for (QWidget* card : cards) {
+        card->setParent(m_content);
+    }
+    while (QLayoutItem* item = column->takeAt(0)) {
+        delete item;
+    }
+    for (QWidget* holder : std::as_const(m_holders)) {
+        delete holder;
+    }
+    m_holders.clear();
     const int insets = m_options.insets;
     column->setContentsMargins(insets, insets, insets, insets);
-    column->setSpacing(0);
 
+    QList<QWidget*> blocks;
+    for (const QString& key : keys) {
+        blocks.append(m_blocks.value(key).frame);
+    }
     const int columns = m_options.useGrid ? std::max(1, m_options.columnCount) : 1;
     const auto addGrid = [&](const QList<QWidget*>& widgets) {
         auto* grid = new KitchenCardShadowPanel(m_content);
+        m_holders.append(grid);
         auto* masonry = new ui::MasonryLayout(grid);
         masonry->setColumnCount(columns);
         masonry->setSpacing(m_options.spacing);
@@ -190,18 +348,14 @@ void KitchenPreparationOrdersList::rebuild() {
             widget->show();
         }
         column->addWidget(grid);
+        grid->show();
     };
-
-    QList<QWidget*> blocks;
-    for (const auto& group : m_groups) {
-        blocks.append(buildBlock(group));
-    }
-    QList<QWidget*> cards;
-    for (const QPointer<QWidget>& card : m_footerCards) {
-        if (card) {
-            cards.append(card.data());
-        }
-    }
+    const auto addDivider = [&] {
+        QWidget* divider = darkDivider(m_content);
+        m_holders.append(divider);
+        column->addWidget(divider);
+        divider->show();
+    };
     if (m_options.useGrid) {
         if (!blocks.isEmpty()) {
             addGrid(blocks);
@@ -215,45 +369,32 @@ void KitchenPreparationOrdersList::rebuild() {
     } else {
         for (qsizetype i = 0; i < blocks.size(); ++i) {
             if (i > 0) {
-                column->addWidget(darkDivider(m_content));
+                addDivider();
             }
-            blocks[i]->setParent(m_content);
             column->addWidget(blocks[i]);
+            blocks[i]->show();
         }
         if (!cards.isEmpty()) {
             if (!blocks.isEmpty()) {
-                column->addWidget(darkDivider(m_content));
+                addDivider();
             }
             for (qsizetype i = 0; i < cards.size(); ++i) {
                 if (i > 0) {
                     column->addSpacing(12);
                 }
-                cards[i]->setParent(m_content);
                 column->addWidget(cards[i]);
                 cards[i]->show();
             }
         }
     }
     column->addStretch(1);
-    m_layout->addWidget(m_content);
 }
 
-QWidget* KitchenPreparationOrdersList::buildBlock(const KitchenPreparationItemGroup& group) {
+QWidget* KitchenPreparationOrdersList::buildBlockHeader(const KitchenPreparationItemGroup& group,
+                                                        QWidget* parent) {
     const QColor header = KitchenTheme::headerForOrderKey(group.displayName);
     const QColor title = KitchenTheme::headerTitleColor(header);
-    const QString key = KitchenCrossTablePendingIndex::normalizeItemName(group.displayName);
-
-    auto* block = new QFrame;
-    block->setObjectName(QStringLiteral("preparationBlock"));
-    block->setProperty("itemKey", key);
-    block->setProperty("headerColour", header);
-    block->setAttribute(Qt::WA_StyledBackground, true);
-    styleBlock(block);
-    auto* layout = new QVBoxLayout(block);
-    layout->setContentsMargins(0, 0, 0, 6);
-    layout->setSpacing(0);
-
-    auto* head = new QFrame(block);
+    auto* head = new QFrame(parent);
     head->setObjectName(QStringLiteral("preparationBlockHeader"));
     head->setAttribute(Qt::WA_StyledBackground, true);
     head->setStyleSheet(QStringLiteral("QFrame#preparationBlockHeader { background: %1; "
@@ -295,14 +436,11 @@ QWidget* KitchenPreparationOrdersList::buildBlock(const KitchenPreparationItemGr
     total->setStyleSheet(total->styleSheet() +
                          QStringLiteral("QLabel { background: white; border-radius: 15px; }"));
     row->addWidget(total);
-    layout->addWidget(head);
-    for (const auto& line : group.lines) {
-        layout->addWidget(buildLineRow(line));
-    }
-    return block;
+    return head;
 }
 
-QWidget* KitchenPreparationOrdersList::buildLineRow(const KitchenPreparationTableLine& line) {
+QWidget* KitchenPreparationOrdersList::buildLineRow(const KitchenPreparationTableLine& line,
+                                                    QPointer<QLabel>* timeLabel) {
     const bool selected = m_selection && m_selection->isSelected(line);
     const bool selecting = m_selection && m_selection->isSelecting() && !m_options.isServedTab;
     auto* row = new KitchenTappableRow;
@@ -360,7 +498,7 @@ QWidget* KitchenPreparationOrdersList::buildLineRow(const KitchenPreparationTabl
                             m_formatRelativeTime ? m_formatRelativeTime(line.addedAt) : QString()),
                         MyFont::regular(12, line.isServed ? kServedGreen : AppColors::muted), row);
     time->setObjectName(QStringLiteral("preparationTime"));
-    m_timeLabels.append({time, line.addedAt});
+    *timeLabel = time;
     top->addWidget(time);
     column->addLayout(top);
     if (line.remarks && !line.remarks->trimmed().isEmpty()) {

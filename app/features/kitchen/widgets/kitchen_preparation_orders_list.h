@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -39,6 +40,8 @@ public:
         bool useGrid = false;
         bool isServedTab = false;
         bool voiceAnnouncementEnabled = false;
+
+        bool operator==(const Options&) const = default;
     };
     using RelativeTime = std::function<QString(const QDateTime&)>;
     using SpeakItem = std::function<void(const QString& name, int qty)>;
@@ -61,12 +64,31 @@ public:
     KitchenPreparationSelection& selection() const { return *m_selection; }
 
 private:
+    // One line's row as drawn, and what it shows.
+    struct LineRow {
+        QString signature;
+        QWidget* widget = nullptr;
+        QPointer<QLabel> time;
+        QDateTime at;
+    };
+    // One item's block: its header and its rows by line.
+    struct Block {
+        QFrame* frame = nullptr;
+        QVBoxLayout* column = nullptr;
+        QWidget* header = nullptr;
+        QString headerSignature;
+        QHash<QString, LineRow> rows;
+    };
+
     void rebuild();
     void scheduleRebuild();
-    QWidget* buildBlock(const KitchenPreparationItemGroup& group);
+    void updateBlock(Block& block, const KitchenPreparationItemGroup& group, const QString& key);
+    void arrange(const QStringList& keys);
+    QString rowSignature(const KitchenPreparationTableLine& line) const;
+    QWidget* buildBlockHeader(const KitchenPreparationItemGroup& group, QWidget* parent);
+    QWidget* buildLineRow(const KitchenPreparationTableLine& line, QPointer<QLabel>* timeLabel);
     // The block's frame: its blink colour while its item blinks, else white.
     void styleBlock(QFrame* block) const;
-    QWidget* buildLineRow(const KitchenPreparationTableLine& line);
 
     RelativeTime m_formatRelativeTime;
     QPointer<KitchenPreparationSelection> m_selection;
@@ -78,8 +100,10 @@ private:
     QColor m_blinkColour;
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_content = nullptr;
+    QHash<QString, Block> m_blocks; // by normalised item name
+    QList<QWidget*> m_holders;      // the grids and dividers of the arrangement
+    QString m_arrangement;          // what the arrangement holds, in order
     bool m_rebuildPending = false;
-    QList<std::pair<QPointer<QLabel>, QDateTime>> m_timeLabels;
 };
 
 // "<n> selected", "Cancel" and the serve action of the preparation view, shown while lines are
