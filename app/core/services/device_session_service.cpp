@@ -105,7 +105,12 @@ QCoro::Task<void> DeviceSessionService::startWatching(QString uid) {
         [](FirestoreSyncState) {});
     m_listener->start();
     if (auto* session = ui::Registry::tryFind<RestaurantSession>()) {
-        m_scopeWatch = session->scopeRevision.onChanged([this] { watchRestaurant(); });
+        m_scopeWatch =
+            session->currentRestaurant.listen([this](const std::optional<Restaurant>& restaurant) {
+                if ((restaurant ? restaurant->id : QString()) != m_watchedRestaurantId) {
+                    watchRestaurant();
+                }
+            });
     }
     watchRestaurant();
 }
@@ -119,11 +124,13 @@ void DeviceSessionService::watchRestaurant() {
             postToEventLoop([retired] {});
         }
     }
+    m_watchedRestaurantId.clear();
     auto* session = ui::Registry::tryFind<RestaurantSession>();
     if (!m_watchedUid || !session || !session->currentRestaurant.value()) {
         return;
     }
     const QString id = session->currentRestaurant.value()->id;
+    m_watchedRestaurantId = id;
     if (id.isEmpty()) {
         return;
     }
@@ -172,6 +179,7 @@ void DeviceSessionService::dropListener() {
 QCoro::Task<void> DeviceSessionService::stopWatching() {
     dropListener();
     m_scopeWatch.cancel();
+    m_watchedRestaurantId.clear();
     if (m_restaurantListener) {
         m_restaurantListener->stop();
         m_restaurantListener.reset();

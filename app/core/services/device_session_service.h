@@ -68,6 +68,7 @@ private:
     std::unique_ptr<ResilientFirestoreListener<docstore::DocumentSnapshot>> m_listener;
     std::unique_ptr<ResilientFirestoreListener<docstore::DocumentSnapshot>> m_restaurantListener;
     ui::Subscription m_scopeWatch; // re-targets the restaurant watch after a switch
+    QString m_watchedRestaurantId;
     std::optional<QString> m_watchedUid;
     // The id this process claimed or took over at the start of its watch. Another process of
     // the same OS user shares the settings file, so the file alone cannot tell them apart.
