@@ -160,8 +160,10 @@ QCoro::Task<void> billFrom(docstore::Firestore db, int device, int bills, bool s
         try {
             if (settle) {
                 const QString id = QStringLiteral("d%1-o%2").arg(device).arg(k);
-                const docstore::Map order =
-                    (co_await db.doc(QStringLiteral("restaurants/A/tables/") + id).get()).data();
+                const docstore::DocumentReference ref =
+                    db.doc(QStringLiteral("restaurants/A/tables/") + id);
+                const docstore::DocumentSnapshot snapshot = co_await ref.get();
+                const docstore::Map order = snapshot.data();
                 SettleRequest request;
                 request.orderId = id;
                 for (const OrderLine& line : bill_settlement::billableLines(

@@ -33,9 +33,17 @@ struct OrderingBillingHooks {
         std::function<QCoro::Task<std::optional<std::function<void()>>>(CartBillingRequest)>;
     // The final-billing page over the merged lines of the whole order; true when it closed with
     // a result (the ordering screen then closes).
-    using FinalBilling =
-        std::function<QCoro::Task<bool>(QList<OrderLine> lines, QList<docstore::Map> menuItems,
-                                        OnConfirm onConfirm, QString tableName)>;
+    struct FinalBillingRequest {
+        QList<OrderLine> lines; // the sent lines and the new selection, merged
+        QList<docstore::Map> menuItems;
+        OnConfirm onConfirm;
+        QString tableName;
+        // The order's document id when the opener knew it; none for an order not stored yet.
+        std::optional<QString> orderDocId;
+        // The sent lines as the ordering screen showed them: what it saw stored.
+        QList<OrderLine> storedLinesSeen;
+    };
+    using FinalBilling = std::function<QCoro::Task<bool>(FinalBillingRequest)>;
 
     CartBilling runCartBilling;
     FinalBilling openFinalBilling;

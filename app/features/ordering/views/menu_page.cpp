@@ -974,10 +974,14 @@ QCoro::Task<void> MenuPage::openFinalBilling() {
         co_return;
     }
     QPointer<MenuPage> self = this;
-    const QString name = orderName();
-    const QList<Map> menuItems = m_args.menuItems;
-    const OnConfirm onConfirm = m_args.onConfirm;
-    const bool done = co_await billing(merged, menuItems, onConfirm, name);
+    OrderingBillingHooks::FinalBillingRequest request;
+    request.lines = merged;
+    request.menuItems = m_args.menuItems;
+    request.onConfirm = m_args.onConfirm;
+    request.tableName = orderName();
+    request.orderDocId = m_args.orderDocId;
+    request.storedLinesSeen = m_pastItems;
+    const bool done = co_await billing(std::move(request));
     if (done && self) {
         close();
     }

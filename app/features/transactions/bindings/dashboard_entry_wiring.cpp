@@ -84,7 +84,8 @@ QCoro::Task<void> runDashboardBilling(DashboardBillingRequest request) {
     const auto submit = request.onSubmit;
     const TableBillingSheet::SubmitCallback onSubmit =
         [submit](TableBillingSubmission submission) -> QCoro::Task<void> {
-        if (!submit) {
+        // A stored order changed with its bill: the dashboard writes nothing more.
+        if (!submit || submission.orderSettled) {
             co_return;
         }
         const bool confirmAndPaid = submission.mode == TableBillingMode::paid;

@@ -16,14 +16,18 @@ namespace velmora {
 namespace {
 
 // Billing from the cart: "Save Without Serving" only; the stored order is read by the id the
-// cart knows and billed as the cart shows it plus what others stored since. Afterwards back to
-// the dashboard and the receipt in the background.
+// cart knows and billed as the cart shows it, in one store operation with the order's change;
+// what others stored since stays on the order. Afterwards back to the dashboard and the receipt
+// in the background.
 QCoro::Task<std::optional<std::function<void()>>>
 billFromCart(OrderingBillingHooks::CartBillingRequest request) {
     const OrderingBillingHooks::Submit submit = request.submit;
     const TableBillingSheet::SubmitCallback onSubmit =
         [submit](TableBillingSubmission submission) -> QCoro::Task<void> {
-        co_await submit(submission.items, submission.transactionId);
+        // A stored order changed with its bill: the dashboard writes nothing more to it.
+        if (!submission.orderSettled) {
+            co_await submit(submission.items, submission.transactionId);
+        }
     };
     BillingFlowOptions options;
     options.orderDocId = request.orderDocId;
@@ -41,13 +45,17 @@ billFromCart(OrderingBillingHooks::CartBillingRequest request) {
     });
 }
 
-// The final-billing page over the order's merged lines; items are added through the ordering
-// screen in selection mode.
-QCoro::Task<bool> openFinalBilling(QList<OrderLine> lines, QList<docstore::Map> menuItems,
-                                   OnConfirm onConfirm, QString tableName) {
+// The final-billing page over the order's merged lines, billed as edited there; items are added
+// through the ordering screen in selection mode.
+QCoro::Task<bool> openFinalBilling(OrderingBillingHooks::FinalBillingRequest request) {
+    const QString tableName = request.tableName;
+    const OnConfirm onConfirm = request.onConfirm;
+    const QList<docstore::Map> menuItems = request.menuItems;
     FinalBillingView::Options options;
     options.tableName = tableName;
-    options.items = lines;
+    options.items = request.lines;
+    options.orderDocId = request.orderDocId;
+    options.storedLinesSeen = request.storedLinesSeen;
     options.onConfirm = [onConfirm,
                          tableName](FinalBillingView::Confirmation c) -> QCoro::Task<void> {
         OrderConfirmation confirmation;

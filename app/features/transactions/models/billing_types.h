@@ -29,6 +29,9 @@ struct TableBillingSubmission {
     QList<OrderLine> items;
     TableBillingMode mode = TableBillingMode::paid;
     QString transactionId;
+    // The stored order was changed with the bill, in the same store transaction: the billed
+    // lines left it (or stay on it, billed, for serving). The caller writes nothing more to it.
+    bool orderSettled = false;
 };
 
 // What a successful billing returns.

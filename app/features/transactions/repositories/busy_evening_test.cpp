@@ -69,7 +69,9 @@ QCoro::Task<bool> sendRound(Firestore db, int table, QString round) {
 QCoro::Task<void> billTable(Firestore db, int table, bool keep) {
     const TransactionsRepository bills(
         [db](const QString& name) { return db.collection(kBase + name); });
-    const Map order = (co_await db.doc(tablePath(table)).get(docstore::Source::server)).data();
+    const docstore::DocumentReference ref = db.doc(tablePath(table));
+    const docstore::DocumentSnapshot snapshot = co_await ref.get(docstore::Source::server);
+    const Map order = snapshot.data();
     SettleRequest request;
     request.orderId = QStringLiteral("t%1").arg(table);
     qint64 total = 0;

@@ -331,8 +331,10 @@ TransactionsRepository::storeBill(TransactionDraft given,
         }
         co_return CreatedTransaction{number, bill.id()};
     };
-    std::optional<CreatedTransaction> created =
-        co_await reportingSaveFailures(run(std::move(given), std::move(ending)));
+    QCoro::Task<std::optional<CreatedTransaction>> stored = run(std::move(given), std::move(ending));
+    QCoro::Task<std::optional<CreatedTransaction>> reported =
+        reportingSaveFailures(std::move(stored));
+    std::optional<CreatedTransaction> created = co_await std::move(reported);
     co_return created;
 }
 
@@ -440,10 +442,13 @@ QCoro::Task<SettleOutcome> TransactionsRepository::settleBill(SettleRequest give
             transaction.set(summary, summaryData, SetOptions::merge());
             co_return outcome;
         };
-        SettleOutcome outcome = co_await runWithRetry<SettleOutcome>(bill.store(), body);
+        const std::shared_ptr<docstore::Store> store = bill.store();
+        SettleOutcome outcome = co_await runWithRetry<SettleOutcome>(store, body);
         co_return outcome;
     };
-    SettleOutcome outcome = co_await reportingSaveFailures(run(std::move(given)));
+    QCoro::Task<SettleOutcome> settled = run(std::move(given));
+    QCoro::Task<SettleOutcome> reported = reportingSaveFailures(std::move(settled));
+    SettleOutcome outcome = co_await std::move(reported);
     co_return outcome;
 }
 

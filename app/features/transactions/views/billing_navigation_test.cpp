@@ -112,7 +112,7 @@ TEST_F(BillingNavigationTest, OrderingScreensBillThroughTheRegisteredFlow) {
     EXPECT_EQ(ui::Navigator::root().depth(), 1);
 
     // An order the cart opened by its id: another order of the same name is not billed, and
-    // a line another device stored since the cart read the order is billed with the cart's.
+    // a line another device stored since the cart read the order stays on it, unbilled.
     const auto item = [](const char* name, int qty) {
         return OrderLine(
             docstore::Map{{"name", name}, {"qty", qty}, {"price", 30}, {"categoryId", "c"}});
@@ -135,9 +135,20 @@ TEST_F(BillingNavigationTest, OrderingScreensBillThroughTheRegisteredFlow) {
     for (const OrderLine& l : dialog->controller().lines()) {
         billed.append(QStringLiteral("%1x%2").arg(l.name()).arg(l.quantity()));
     }
-    EXPECT_EQ(billed, (QStringList{"Idlix2", "Vadax1"}));
+    EXPECT_EQ(billed, (QStringList{"Idlix2"}));
     runTask(dialog->confirm(TableBillingMode::paidWithoutServing));
     ASSERT_TRUE(runTask(std::move(byId)));
+    QStringList onOrder;
+    for (const docstore::Value& v :
+         env.getDoc("restaurants/default/tables/b-mine").value("items").toArray()) {
+        const docstore::Map l = v.toMap();
+        onOrder.append(QStringLiteral("%1x%2%3")
+                           .arg(l.value("name").toString())
+                           .arg(l.value("qty").toInt())
+                           .arg(l.contains("billedOn") ? " billed" : ""));
+    }
+    EXPECT_EQ(onOrder, (QStringList{"Vadax1", "Idlix2 billed"}));
+    EXPECT_EQ(env.getDoc("restaurants/default/tables/a-first").value("items").toArray().size(), 1);
     ui::Navigator::root().popUntil(
         [](ui::RouteId, const QString& name) { return name == "shell"; });
 
@@ -148,7 +159,11 @@ TEST_F(BillingNavigationTest, OrderingScreensBillThroughTheRegisteredFlow) {
         confirmations.append(c);
         co_return;
     };
-    auto page = hooks.openFinalBilling(lines, {}, onConfirm, "Table 5");
+    OrderingBillingHooks::FinalBillingRequest finalRequest;
+    finalRequest.lines = lines;
+    finalRequest.onConfirm = onConfirm;
+    finalRequest.tableName = "Table 5";
+    auto page = hooks.openFinalBilling(finalRequest);
     ASSERT_TRUE(
         waitUntil([] { return ui::Navigator::root().currentRouteName() == "final_billing"; }));
     auto* view = qobject_cast<FinalBillingView*>(ui::Navigator::root().currentWidget());

@@ -373,7 +373,8 @@ QCoro::Task<void> FinalBillingView::generateBill() {
         } else {
             confirmation.fromFinalBilling = true;
         }
-        if (onConfirm) {
+        // A stored order changed with its bill: the dashboard writes nothing more to it.
+        if (onConfirm && !submission.orderSettled) {
             co_await onConfirm(confirmation);
         }
     };

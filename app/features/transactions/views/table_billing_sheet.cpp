@@ -2,12 +2,15 @@
 
 #include "app/core/firestore/firestore_paths.h"
 #include "app/core/services/shell_pages.h"
+#include "app/core/utils/order_name_utils.h"
 #include "app/features/orders/repositories/tables_repository.h"
 #include "app/features/settings/repositories/bill_customer_contacts_repository.h"
 #include "app/features/settings/services/tax_settings_service.h"
 #include "app/features/shell/controllers/shell_controller.h"
+#include "app/features/transactions/models/bill_settlement.h"
 #include "app/features/transactions/services/food_bill_pdf_service.h"
 #include "app/features/transactions/views/unified_billing_dialog.h"
+#include "app/records/zomato_order_utils.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
@@ -25,6 +28,7 @@
 #include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -39,17 +43,38 @@ QString keyOf(const OrderLine& line) {
     return line.name() + u'_' + line.categoryId();
 }
 
-// The stored order merged for billing: by id when known, else the first order of that name.
-[[nodiscard]] QCoro::Task<std::optional<TableOrderSnapshot>>
-readOrder(QString tableName, std::optional<QString> docId) {
+// The stored order as billing reads it: by id when known, else the first order of that name.
+struct FreshOrder {
+    QString id;
+    QList<OrderRound> rounds;
+    QStringList addedByNames;
+};
+
+[[nodiscard]] QCoro::Task<std::optional<FreshOrder>> readOrder(QString tableName,
+                                                               std::optional<QString> docId) {
     TablesRepository* registered = ui::Registry::tryFind<TablesRepository>();
     if (!registered) {
         throw AppError(QStringLiteral("TablesRepository is not registered."));
     }
     const TablesRepository repository = *registered;
-    const QString id = docId.value_or(QString()).trimmed();
+    QString id = docId.value_or(QString()).trimmed();
     if (id.isEmpty()) {
-        co_return co_await repository.fetchTableOrderFresh(tableName);
+        const docstore::Query byName =
+            repository.tables()
+                .where(QStringLiteral("name"), docstore::Op::equal, tableName)
+                .limit(1);
+        std::optional<docstore::QuerySnapshot> found;
+        try {
+            found = co_await byName.get(docstore::Source::server);
+        } catch (const std::exception&) {
+        }
+        if (!found) {
+            found = co_await byName.get(docstore::Source::defaultSource);
+        }
+        if (found->empty()) {
+            co_return std::nullopt;
+        }
+        id = found->docs().first().id();
     }
     const docstore::DocumentReference ref = repository.tables().doc(id);
     std::optional<docstore::DocumentSnapshot> snapshot;
@@ -64,9 +89,12 @@ readOrder(QString tableName, std::optional<QString> docId) {
         co_return std::nullopt;
     }
     const docstore::Map data = snapshot->data();
-    co_return TableOrderSnapshot{
-        TablesRepository::mergeTableItemsForBilling(data.value(QStringLiteral("items"))),
-        decodeAddedBy(data).names};
+    co_return FreshOrder{id, decodeOrderRounds(data.value(QStringLiteral("items"))),
+                         decodeAddedBy(data).names};
+}
+
+QString quantityText(const QString& name, qint64 quantity) {
+    return QStringLiteral("%1 \u00D7%2").arg(name).arg(quantity);
 }
 
 [[nodiscard]] QCoro::Task<void> saveCustomerContactSafely(QString mobile, QString name) {
@@ -101,36 +129,91 @@ QWidget* loadingCard(const QString& message) {
 
 } // namespace
 
-QList<OrderLine> TableBillingSheet::linesToBill(const QList<OrderLine>& callerLines,
-                                                const QList<OrderLine>& storedLinesSeen,
-                                                const QList<OrderLine>& fresh, QStringList* added) {
+SettleLines TableBillingSheet::linesToSettle(const QList<OrderLine>& callerLines,
+                                             const QList<OrderLine>& storedLinesSeen,
+                                             const QList<OrderLine>& billable) {
     QMap<QString, qint64> seen;
     for (const OrderLine& line : storedLinesSeen) {
         seen[keyOf(line)] += line.quantity();
     }
-    QList<OrderLine> result = callerLines;
-    for (const OrderLine& line : fresh) {
-        const QString key = keyOf(line);
-        const qint64 more = line.quantity() - seen.value(key, 0);
-        if (more <= 0) {
-            continue;
-        }
-        seen[key] += more;
-        bool merged = false;
-        for (OrderLine& billed : result) {
-            if (keyOf(billed) == key) {
-                billed.setQuantity(billed.quantity() + more);
-                merged = true;
+    QMap<QString, qsizetype> storedIndex;
+    for (qsizetype i = 0; i < billable.size(); ++i) {
+        storedIndex.insert(keyOf(billable[i]), i);
+    }
+    // The stored lines of one name and category, up to `quantity`, oldest first.
+    const auto take = [](const OrderLine& stored, qint64 quantity) {
+        docstore::Array sources;
+        for (const bill_settlement::SeenLine& source :
+             bill_settlement::seenLinesOf(stored.fields())) {
+            if (quantity <= 0) {
                 break;
             }
+            const qint64 part = std::min(quantity, source.quantity);
+            sources.append(docstore::Value(
+                docstore::Map{{QString::fromLatin1(bill_settlement::kLineId), source.lineId},
+                              {QStringLiteral("qty"), part}}));
+            quantity -= part;
         }
-        if (!merged) {
-            OrderLine extra = line;
-            extra.setQuantity(more);
-            result.append(extra);
+        return sources;
+    };
+    const QString sourcesKey = QString::fromLatin1(bill_settlement::kSourceLines);
+
+    SettleLines result;
+    QSet<QString> handled;
+    for (const OrderLine& line : callerLines) {
+        const QString key = keyOf(line);
+        OrderLine shown = line;
+        shown.removeField(sourcesKey);
+        const qint64 wasSeen = handled.contains(key) ? 0 : seen.value(key, 0);
+        handled.insert(key);
+        const auto found = storedIndex.constFind(key);
+        const qint64 stored = found == storedIndex.constEnd() ? 0 : billable[*found].quantity();
+        const qint64 taken = std::min(wasSeen, stored);
+        const qint64 gone = wasSeen - taken;
+        if (gone > 0) {
+            result.goneElsewhere.append(quantityText(line.name(), gone));
         }
-        if (added) {
-            added->append(line.name());
+        const qint64 billed = line.quantity() - gone;
+        const docstore::Array sources =
+            taken > 0 ? take(billable[*found], taken) : docstore::Array{};
+        if (billed <= 0) {
+            if (!sources.isEmpty()) {
+                docstore::Map withdrawn = shown.fields();
+                withdrawn.insert(sourcesKey, docstore::Value(sources));
+                result.withdrawn.append(withdrawn);
+            }
+            continue;
+        }
+        shown.setQuantity(billed);
+        if (!sources.isEmpty()) {
+            shown.setField(sourcesKey, docstore::Value(sources));
+        }
+        result.lines.append(shown);
+    }
+    // Stored lines the caller saw and left out: taken off as seen. Beyond what it saw: stay.
+    for (const OrderLine& stored : billable) {
+        const QString key = keyOf(stored);
+        const qint64 wasSeen = handled.contains(key) ? 0 : seen.value(key, 0);
+        const qint64 taken = std::min(wasSeen, stored.quantity());
+        if (taken > 0) {
+            docstore::Map withdrawn = stored.fields();
+            withdrawn.insert(sourcesKey, docstore::Value(take(stored, taken)));
+            result.withdrawn.append(withdrawn);
+        }
+        const qint64 seenOfKey = seen.value(key, 0);
+        if (stored.quantity() > seenOfKey) {
+            result.addedElsewhere.append(
+                quantityText(stored.name(), stored.quantity() - seenOfKey));
+        }
+    }
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+        if (!handled.contains(it.key()) && !storedIndex.contains(it.key()) && it.value() > 0) {
+            for (const OrderLine& line : storedLinesSeen) {
+                if (keyOf(line) == it.key()) {
+                    result.goneElsewhere.append(quantityText(line.name(), it.value()));
+                    break;
+                }
+            }
         }
     }
     return result;
@@ -157,16 +240,19 @@ TableBillingSheet::runBillingFlow(QWidget* screen, QList<OrderLine> lines, Submi
     if (addedByUserName) {
         addedBy = addedByUserName->trimmed();
     }
-    QStringList addedElsewhere;
+    SettleLines settle;
+    QString orderDocId;
     try {
-        const std::optional<TableOrderSnapshot> snapshot =
-            co_await readOrder(tableName, options.orderDocId);
-        if (snapshot && !snapshot->items.isEmpty()) {
-            working = linesToBill(lines, options.storedLinesSeen.value_or(lines), snapshot->items,
-                                  &addedElsewhere);
+        const std::optional<FreshOrder> fresh = co_await readOrder(tableName, options.orderDocId);
+        if (fresh) {
+            orderDocId = fresh->id;
+            settle = linesToSettle(lines, options.storedLinesSeen.value_or(lines),
+                                   bill_settlement::billableLines(fresh->rounds));
+            working = settle.lines;
         }
         if (!addedBy || addedBy->isEmpty()) {
-            addedBy = snapshot ? snapshot->addedByUserName() : std::nullopt;
+            addedBy = fresh ? TableOrderSnapshot{{}, fresh->addedByNames}.addedByUserName()
+                            : std::nullopt;
         }
     } catch (...) {
         debugLog(kTag, QStringLiteral("Fresh read of the order failed: ") + currentErrorMessage());
@@ -194,7 +280,12 @@ TableBillingSheet::runBillingFlow(QWidget* screen, QList<OrderLine> lines, Submi
     inputs.hidePaidOption = hidePaidOption;
     inputs.onSubmit = std::move(onSubmit);
     inputs.addedByUserName = addedBy;
-    inputs.addedByOtherDevices = addedElsewhere;
+    inputs.orderDocId = orderDocId;
+    inputs.withdrawn = settle.withdrawn;
+    inputs.deleteWhenEnded =
+        isTakeAwayOrderName(tableName) && !ZomatoOrderUtils::isZomatoOrderName(tableName);
+    inputs.addedByOtherDevices = settle.addedElsewhere;
+    inputs.goneElsewhere = settle.goneElsewhere;
 
     auto result = std::make_shared<std::optional<BillingFlowResult>>();
     ui::RouteSpec spec;

@@ -21,9 +21,24 @@ struct BillingFlowOptions {
     // stored order is then read by id, otherwise by name.
     std::optional<QString> orderDocId;
     // The stored lines the caller's lines were built from (merged by name and category). Lines
-    // the fresh read finds beyond these were added by another device and are billed as well.
-    // Absent: the caller's lines are taken as what it saw stored.
+    // the fresh read finds beyond these were added by another device: they stay on the order,
+    // unbilled, and the dialog says so. Absent: the caller's lines are taken as what it saw
+    // stored.
     std::optional<QList<OrderLine>> storedLinesSeen;
+};
+
+// The caller's lines matched against the stored order as the billing dialog opens.
+struct SettleLines {
+    // What the dialog shows and bills: the caller's lines, each with the stored lines it takes
+    // (`sourceLines`, bill_settlement.h); a line that was never stored has none.
+    QList<OrderLine> lines;
+    // Stored lines the caller saw and took off before billing (lowered or removed).
+    QList<docstore::Map> withdrawn;
+    // Lines another device stored since the caller read the order ("Dal ×1"): not billed.
+    QStringList addedElsewhere;
+    // Lines the caller saw stored that are no longer there (billed or removed elsewhere): not
+    // billed again ("Tea ×1").
+    QStringList goneElsewhere;
 };
 
 // The one way an open order is billed. The flow re-reads the order, loads the restaurant's tax
@@ -39,10 +54,11 @@ class TableBillingSheet {
 public:
     using SubmitCallback = std::function<QCoro::Task<void>(TableBillingSubmission)>;
 
-    // The billed lines are the caller's, with every line another device stored since the caller
-    // read the order added (the dialog says so); nothing the caller changed or has not sent yet
-    // is dropped. Returns nothing when the screen is gone, there are no lines, or the dialog was
-    // closed without a bill.
+    // The billed lines are the caller's as it shows them; lines another device stored since the
+    // caller read the order stay on it (the dialog says so), and lines billed elsewhere
+    // meanwhile are not billed again. A stored order is read by its id when the caller knows it
+    // (else by name) and is changed with the bill in one store operation. Returns nothing when
+    // the screen is gone, there are no lines, or the dialog was closed without a bill.
     [[nodiscard]] static QCoro::Task<std::optional<BillingFlowResult>>
     runBillingFlow(QWidget* screen, QList<OrderLine> lines, SubmitCallback onSubmit,
                    QString tableName, std::optional<QString> addedByUserName = std::nullopt,
@@ -54,12 +70,12 @@ public:
     // Starts the receipt delivery of a billing result and returns at once.
     static void deliverReceiptInBackground(BillingFlowResult result);
 
-    // The lines to bill: the caller's lines plus what the fresh read holds beyond the stored
-    // lines the caller saw, by name and category. `added` receives the names of lines that
-    // were added or grew.
-    static QList<OrderLine> linesToBill(const QList<OrderLine>& callerLines,
-                                        const QList<OrderLine>& storedLinesSeen,
-                                        const QList<OrderLine>& fresh, QStringList* added);
+    // The caller's lines against the stored order's billable lines (bill_settlement), by name
+    // and category: of each, the quantity the caller saw stored is taken off the order (less
+    // what is gone meanwhile), and the caller's quantity is billed.
+    static SettleLines linesToSettle(const QList<OrderLine>& callerLines,
+                                     const QList<OrderLine>& storedLinesSeen,
+                                     const QList<OrderLine>& billable);
 };
 
 // The modal progress indicator of billing and sharing. At most one is open; hide() closes the

@@ -82,7 +82,7 @@ protected:
     QWidget* screen = nullptr;
 };
 
-TEST_F(TableBillingSheetTest, BillsWhatTheCallerShowsPlusWhatAnotherDeviceStored) {
+TEST_F(TableBillingSheetTest, BillsWhatTheCallerShowsAndLeavesWhatAnotherDeviceStored) {
     // The cart saw Dal x1 stored and adds an unsent Naan x2; meanwhile another device stored a
     // round with one more Dal and a Lassi.
     env.setDoc(
@@ -106,26 +106,39 @@ TEST_F(TableBillingSheetTest, BillsWhatTheCallerShowsPlusWhatAnotherDeviceStored
         "Table 3", std::nullopt, true, options);
     ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
     UnifiedBillingDialog* d = dialog();
-    EXPECT_EQ(billedNames(d), (QStringList{"Dalx2", "Naanx2", "Lassix1"}));
+    EXPECT_EQ(billedNames(d), (QStringList{"Dalx1", "Naanx2"}));
     auto* notice = d->findChild<QLabel*>("freshLinesNotice");
     ASSERT_NE(notice, nullptr);
-    EXPECT_TRUE(notice->text().contains("Lassi"));
+    EXPECT_TRUE(notice->text().contains(QString::fromUtf8("Dal \u00D71, Lassi \u00D71")))
+        << notice->text().toStdString();
     EXPECT_EQ(d->findChild<QLabel*>("addedBy")->text(), "Added By: Ravi");
     EXPECT_FALSE(d->findChild<QPushButton*>("confirmPaidButton")->isVisibleTo(d));
-    EXPECT_EQ(d->findChild<QLabel*>("totalChip")->text(), QString::fromUtf8("\u20B9380"));
+    EXPECT_EQ(d->findChild<QLabel*>("totalChip")->text(), QString::fromUtf8("\u20B9200"));
 
     runTask(d->confirm(TableBillingMode::paidWithoutServing));
     const std::optional<BillingFlowResult> result = runTask(std::move(flow));
     ASSERT_TRUE(result);
     ASSERT_EQ(submissions.size(), 1);
     EXPECT_EQ(submissions[0].mode, TableBillingMode::paidWithoutServing);
-    EXPECT_EQ(submissions[0].items.size(), 3);
+    EXPECT_TRUE(submissions[0].orderSettled);
+    EXPECT_EQ(submissions[0].items.size(), 2);
     EXPECT_TRUE(result->pdfData.billId->startsWith("BILL-"));
-    EXPECT_EQ(result->pdfData.total, 380);
+    EXPECT_EQ(result->pdfData.total, 200);
     EXPECT_EQ(result->pdfData.customerName, "Table 3");
     const Map bill = env.getDoc("restaurants/default/transactions/" + submissions[0].transactionId);
-    EXPECT_EQ(bill.value("total"), Value(380));
-    EXPECT_EQ(bill.value("items").toArray().size(), 3);
+    EXPECT_EQ(bill.value("total"), Value(200));
+    EXPECT_EQ(bill.value("items").toArray().size(), 2);
+    // The other device's round stays on the order, unbilled; the billed lines stay for serving.
+    const Map order = env.getDoc("restaurants/default/tables/o1");
+    QStringList unbilled;
+    for (const Value& v : order.value("items").toArray()) {
+        if (!v.toMap().contains("billedOn")) {
+            unbilled.append(v.toMap().value("name").toString());
+        }
+    }
+    EXPECT_EQ(unbilled, (QStringList{"Dal", "Lassi"}));
+    EXPECT_EQ(order.value("isPaid"), Value(false));
+    EXPECT_TRUE(env.getDoc("restaurants/default/tables/o2").value("items").toArray().isEmpty());
     EXPECT_FALSE(BillingProgressDialog::isOpen());
 }
 

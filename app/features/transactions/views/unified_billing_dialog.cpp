@@ -165,11 +165,19 @@ void UnifiedBillingDialog::build() {
     header->addWidget(closeButton);
     root->addLayout(header);
 
+    QStringList notices;
     if (!m_inputs.addedByOtherDevices.isEmpty()) {
-        QLabel* notice = label(QStringLiteral("Also billed: added on another device since this "
-                                              "order was opened: ") +
-                                   m_inputs.addedByOtherDevices.join(QStringLiteral(", ")),
-                               MyFont::semiBold(AppColors::accent, 12), this);
+        notices.append(QStringLiteral("Added on another device since this order was opened, not "
+                                      "on this bill; they stay on the order: ") +
+                       m_inputs.addedByOtherDevices.join(QStringLiteral(", ")));
+    }
+    if (!m_inputs.goneElsewhere.isEmpty()) {
+        notices.append(QStringLiteral("Already billed or removed on another device, not on "
+                                      "this bill: ") +
+                       m_inputs.goneElsewhere.join(QStringLiteral(", ")));
+    }
+    if (!notices.isEmpty()) {
+        QLabel* notice = label(notices.join(u'\n'), MyFont::semiBold(AppColors::accent, 12), this);
         notice->setObjectName(QStringLiteral("freshLinesNotice"));
         notice->setWordWrap(true);
         root->addWidget(notice);
@@ -492,17 +500,37 @@ QCoro::Task<void> UnifiedBillingDialog::confirm(TableBillingMode mode) {
             TransactionsRepository* registered = ui::Registry::tryFind<TransactionsRepository>();
             const TransactionsRepository repository =
                 registered ? *registered : TransactionsRepository();
-            const CreatedTransaction created = co_await repository.createTransaction(draft);
+            if (m_billDocumentId.isEmpty()) {
+                m_billDocumentId =
+                    repository.collection(TransactionsRepository::kTransactions).doc().id();
+            }
+            SettleRequest request;
+            request.orderId = m_inputs.orderDocId;
+            request.draft = draft;
+            request.withdrawn = m_inputs.withdrawn;
+            request.mode = mode;
+            request.deleteWhenEnded = m_inputs.deleteWhenEnded;
+            request.billDocumentId = m_billDocumentId;
+            const SettleOutcome settled = co_await repository.settleBill(request);
             if (!self) {
                 co_return;
             }
-            if (created.billId.isEmpty() || created.documentId.isEmpty()) {
+            if (settled.bill.billId.isEmpty() || settled.bill.documentId.isEmpty()) {
                 throw AppError(QStringLiteral("Transaction not saved."));
             }
-            m_stored = created;
+            m_stored = settled.bill;
             m_storedDraft = draft;
+            if (!settled.kept.isEmpty()) {
+                ui::MessageBar::showText(
+                    QStringLiteral(
+                        "%1 got new items on another screen after the bill; they stay on the "
+                        "order.")
+                        .arg(m_inputs.tableName),
+                    6000);
+            }
         }
-        TableBillingSubmission submission{m_controller.lines(), mode, m_stored->documentId};
+        TableBillingSubmission submission{m_controller.lines(), mode, m_stored->documentId,
+                                          !m_inputs.orderDocId.isEmpty()};
         if (m_inputs.onSubmit) {
             co_await m_inputs.onSubmit(submission);
         }

@@ -21,10 +21,11 @@ namespace velmora {
 
 // The billing dialog: the lines billed, subtotal, CGST/SGST, discount by amount or percentage,
 // a total typed by hand, Cash/Online/Both, the customer and the receipt delivery, and the two
-// confirmations. A confirmation stores the bill, hands the submission to the caller and closes
-// with the receipt's data; a failure keeps the dialog open with "Billing failed: ...". A bill
-// stored before the caller's part failed is kept: the next confirmation re-runs only the
-// caller's part for it.
+// confirmations. A confirmation stores the bill (with the stored order's change, in one store
+// operation), hands the submission to the caller and closes with the receipt's data; a failure
+// keeps the dialog open with "Billing failed: ...". A bill stored before the caller's part
+// failed is kept: the next confirmation re-runs only the caller's part for it, and a bill whose
+// answer was lost on the way is found again instead of being stored twice.
 class UnifiedBillingDialog : public QWidget {
     Q_OBJECT
 
@@ -37,8 +38,17 @@ public:
         bool hidePaidOption = false;
         TableBillingSheet::SubmitCallback onSubmit;
         std::optional<QString> addedByUserName;
-        // Names of lines the fresh read added beyond what the caller showed.
+        // The stored order billed (empty: the lines are on no stored order yet). The bill and
+        // the order's change are one store operation (TransactionsRepository::settleBill).
+        QString orderDocId;
+        // Lines the caller showed as stored but took off before billing (lowered or removed).
+        QList<docstore::Map> withdrawn;
+        // "Confirm & Paid" deletes the order once nothing is left on it (a take-away order).
+        bool deleteWhenEnded = false;
+        // Lines another device stored since the caller read the order: they stay on it, unbilled.
         QStringList addedByOtherDevices;
+        // Lines the caller showed that were billed or removed elsewhere meanwhile: not billed.
+        QStringList goneElsewhere;
     };
 
     // Closes the dialog's route with the result; the caller reads it from result().
@@ -66,6 +76,8 @@ private:
     bool m_isSubmitting = false;
     bool m_refreshing = false;
     std::optional<CreatedTransaction> m_stored;
+    // The bill's document id, the same for every confirmation of this dialog.
+    QString m_billDocumentId;
     std::optional<TransactionDraft> m_storedDraft;
     std::optional<BillingFlowResult> m_result;
 
