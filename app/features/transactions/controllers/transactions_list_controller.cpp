@@ -1,6 +1,7 @@
 #include "app/features/transactions/controllers/transactions_list_controller.h"
 
 #include "app/features/transactions/services/transaction_bill_service.h"
+#include "app/records/bill.h"
 #include "app/records/stored_text.h"
 #include "platform/common/app_error.h"
 #include "platform/common/clock.h"
@@ -13,8 +14,8 @@ using docstore::Value;
 
 namespace {
 
-double decimalOf(const docstore::Map& bill, const char* field) {
-    const Value value = bill.value(QString::fromLatin1(field));
+double decimalOf(const docstore::Map& bill, const QString& field) {
+    const Value value = bill.value(field);
     return value.isNumber() ? value.toDouble() : 0.0;
 }
 
@@ -47,7 +48,7 @@ void TransactionsListController::setSearchText(const QString& text) {
 
 docstore::Query TransactionsListController::rangeQuery(const QDateTime& start,
                                                        const QDateTime& end) const {
-    const QString createdAt = QStringLiteral("createdAt");
+    const QString& createdAt = BillFields::createdAt;
     return m_repository.collection(TransactionsRepository::kTransactions)
         .where(createdAt, Op::greaterOrEqual, Value(Timestamp::fromDateTime(start)))
         .where(createdAt, Op::lessOrEqual, Value(Timestamp::fromDateTime(end)));
@@ -59,10 +60,10 @@ TransactionsListController::revenueBetweenDates(QDateTime start, QDateTime end) 
     Totals totals;
     for (const docstore::DocumentSnapshot& bill : bills.docs()) {
         const docstore::Map data = bill.data();
-        totals.revenue += decimalOf(data, "total");
-        totals.cash += decimalOf(data, "cashAmount");
-        totals.online += decimalOf(data, "onlineAmount");
-        totals.discount += decimalOf(data, "discount");
+        totals.revenue += decimalOf(data, BillFields::total);
+        totals.cash += decimalOf(data, BillFields::cashAmount);
+        totals.online += decimalOf(data, BillFields::onlineAmount);
+        totals.discount += decimalOf(data, BillFields::discount);
         ++totals.count;
     }
     co_return totals;
@@ -104,9 +105,8 @@ QCoro::Task<void> TransactionsListController::fetchTransactions() {
     std::optional<docstore::QuerySnapshot> read;
     QString failure;
     try {
-        docstore::Query page =
-            rangeQuery(m_start, m_end)
-                .orderBy(QStringLiteral("createdAt"), docstore::Direction::descending);
+        docstore::Query page = rangeQuery(m_start, m_end)
+                                   .orderBy(BillFields::createdAt, docstore::Direction::descending);
         if (m_last) {
             page = page.startAfterDocument(*m_last);
         }
@@ -146,7 +146,7 @@ QList<TransactionsListController::Bill> TransactionsListController::filteredTran
     for (const Bill& bill : m_loaded) {
         const QString number = TransactionBillService::displayBillId(bill.data, bill.id).toLower();
         const QString table =
-            storedText(bill.data.value(QStringLiteral("table"))).value_or(QString()).toLower();
+            storedText(bill.data.value(BillFields::table)).value_or(QString()).toLower();
         if (number.contains(needle) || table.contains(needle) ||
             bill.id.toLower().contains(needle)) {
             result.append(bill);

@@ -3,6 +3,7 @@
 #include "app/features/transactions/models/payment_split.h"
 #include "app/features/transactions/repositories/transactions_repository.h"
 #include "app/features/transactions/services/transaction_bill_service.h"
+#include "app/records/bill.h"
 #include "app/records/stored_text.h"
 
 #include <algorithm>
@@ -12,49 +13,33 @@ namespace velmora {
 using docstore::Map;
 using docstore::Value;
 
-namespace {
-
-QString key(const char* name) {
-    return QString::fromLatin1(name);
-}
-
-double rateOf(const Map& bill, const char* field) {
-    const Value value = bill.value(key(field));
-    return value.isNumber() ? value.toDouble() : 0.0;
-}
-
-QString amountText(const Map& bill, const char* field) {
-    return QString::number(transactionAsInt(bill.value(key(field))));
-}
-
-} // namespace
-
 EditTransactionModel::EditTransactionModel(QString documentId, Map bill)
     : m_documentId(std::move(documentId))
     , m_bill(std::move(bill)) {
-    for (const Value& line : m_bill.value(key("items")).toArray()) {
+    for (const Value& line : m_bill.value(BillFields::items).toArray()) {
         if (line.isMap()) {
             m_items.append(line.toMap());
         }
     }
-    m_cgst = rateOf(m_bill, "cgstPercentage");
-    m_sgst = rateOf(m_bill, "sgstPercentage");
+    const Bill stored = Bill::decode(m_documentId, m_bill);
+    m_cgst = stored.cgstPercentage;
+    m_sgst = stored.sgstPercentage;
     m_hasOwnRates = m_cgst > 0 || m_sgst > 0;
     m_extra = TransactionBillService::extraCharge(m_bill);
     if (!m_hasOwnRates) {
         m_keepStoredTax = true;
-        const qint64 storedTax = transactionAsInt(m_bill.value(key("tax")));
+        const qint64 storedTax = stored.tax;
         m_storedTax = TaxCalculator::fromTransaction(m_bill);
         if (m_storedTax.cgstAmount() + m_storedTax.sgstAmount() != storedTax) {
             m_storedTax = TaxBreakdown(0, 0, storedTax, 0);
         }
     }
-    subtotalText = amountText(m_bill, "subtotal");
-    taxText = amountText(m_bill, "tax");
-    discountText = amountText(m_bill, "discount");
-    cashText = amountText(m_bill, "cashAmount");
-    onlineText = amountText(m_bill, "onlineAmount");
-    totalText = amountText(m_bill, "total");
+    subtotalText = QString::number(stored.subtotal);
+    taxText = QString::number(stored.tax);
+    discountText = QString::number(stored.discount);
+    cashText = QString::number(stored.cashAmount);
+    onlineText = QString::number(stored.onlineAmount);
+    totalText = QString::number(stored.total);
     syncTotalsFromItems();
     alignPaymentFieldsToTotal();
     // A stored total that the fields do not give stands as a total set by hand.
@@ -68,11 +53,11 @@ qint64 EditTransactionModel::fieldValue(const QString& text) {
 }
 
 qint64 EditTransactionModel::lineQuantity(const Map& line) {
-    return transactionAsInt(line.value(key("qty")));
+    return transactionAsInt(line.value(BillLineFields::qty));
 }
 
 qint64 EditTransactionModel::linePrice(const Map& line) {
-    return transactionAsInt(line.value(key("price")));
+    return transactionAsInt(line.value(BillLineFields::price));
 }
 
 qint64 EditTransactionModel::linesSubtotal() const {
@@ -160,7 +145,7 @@ void EditTransactionModel::updateItemQty(int index, int step) {
         return;
     }
     Map& line = m_items[index];
-    line.insert(key("qty"), std::max<qint64>(0, lineQuantity(line) + step));
+    line.insert(BillLineFields::qty, std::max<qint64>(0, lineQuantity(line) + step));
     recalculateTotals();
 }
 
@@ -171,15 +156,16 @@ void EditTransactionModel::addItemFromMenu(const Value& name, const Value& price
     }
     bool found = false;
     for (Map& line : m_items) {
-        if (storedText(line.value(key("name"))).value_or(QString()) == text) {
-            line.insert(key("qty"), lineQuantity(line) + 1);
+        if (storedText(line.value(BillLineFields::name)).value_or(QString()) == text) {
+            line.insert(BillLineFields::qty, lineQuantity(line) + 1);
             found = true;
             break;
         }
     }
     if (!found) {
-        m_items.append(
-            Map{{key("name"), text}, {key("qty"), 1}, {key("price"), transactionAsInt(price)}});
+        m_items.append(Map{{BillLineFields::name, text},
+                           {BillLineFields::qty, 1},
+                           {BillLineFields::price, transactionAsInt(price)}});
     }
     recalculateTotals();
 }
@@ -245,17 +231,17 @@ EditTransactionModel::SaveCheck EditTransactionModel::prepareSave() {
                                   .arg(t)};
     }
     Map changed = m_bill;
-    changed.insert(key("items"), keptValues);
-    changed.insert(key("subtotal"), subtotal);
-    changed.insert(key("tax"), tax.cgstAmount() + tax.sgstAmount());
-    changed.insert(key("cgstPercentage"), m_keepStoredTax ? tax.cgstPercentage() : m_cgst);
-    changed.insert(key("sgstPercentage"), m_keepStoredTax ? tax.sgstPercentage() : m_sgst);
-    changed.insert(key("cgstAmount"), tax.cgstAmount());
-    changed.insert(key("sgstAmount"), tax.sgstAmount());
-    changed.insert(key("discount"), discount);
-    changed.insert(key("total"), t);
-    changed.insert(key("cashAmount"), cash);
-    changed.insert(key("onlineAmount"), online);
+    changed.insert(BillFields::items, keptValues);
+    changed.insert(BillFields::subtotal, subtotal);
+    changed.insert(BillFields::tax, tax.cgstAmount() + tax.sgstAmount());
+    changed.insert(BillFields::cgstPercentage, m_keepStoredTax ? tax.cgstPercentage() : m_cgst);
+    changed.insert(BillFields::sgstPercentage, m_keepStoredTax ? tax.sgstPercentage() : m_sgst);
+    changed.insert(BillFields::cgstAmount, tax.cgstAmount());
+    changed.insert(BillFields::sgstAmount, tax.sgstAmount());
+    changed.insert(BillFields::discount, discount);
+    changed.insert(BillFields::total, t);
+    changed.insert(BillFields::cashAmount, cash);
+    changed.insert(BillFields::onlineAmount, online);
     return {changed, QString()};
 }
 

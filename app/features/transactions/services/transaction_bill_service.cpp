@@ -2,6 +2,7 @@
 
 #include "app/core/utils/tax_calculator.h"
 #include "app/features/transactions/repositories/transactions_repository.h"
+#include "app/records/bill.h"
 #include "app/records/stored_text.h"
 
 #include <algorithm>
@@ -10,8 +11,7 @@ namespace velmora {
 
 QString TransactionBillService::displayBillId(const docstore::Map& bill,
                                               const QString& documentId) {
-    const QString number =
-        storedText(bill.value(QStringLiteral("billId"))).value_or(QString()).trimmed();
+    const QString number = storedText(bill.value(BillFields::billId)).value_or(QString()).trimmed();
     if (!number.isEmpty()) {
         return number;
     }
@@ -22,15 +22,14 @@ QString TransactionBillService::displayBillId(const docstore::Map& bill,
 }
 
 qint64 TransactionBillService::extraCharge(const docstore::Map& bill) {
-    const docstore::Value extra = bill.value(QStringLiteral("extra"));
-    if (!extra.isNull()) {
-        return transactionAsInt(extra);
+    const Bill stored = Bill::decode(QString(), bill);
+    // Older bills were stored without `extra`: it is what the total holds beyond the rest.
+    if (!bill.value(BillFields::extra).isNull()) {
+        return stored.extra;
     }
     const TaxBreakdown tax = TaxCalculator::fromTransaction(bill);
-    const qint64 implied = transactionAsInt(bill.value(QStringLiteral("total"))) +
-                           transactionAsInt(bill.value(QStringLiteral("discount"))) -
-                           transactionAsInt(bill.value(QStringLiteral("subtotal"))) -
-                           tax.cgstAmount() - tax.sgstAmount();
+    const qint64 implied =
+        stored.total + stored.discount - stored.subtotal - tax.cgstAmount() - tax.sgstAmount();
     return std::clamp<qint64>(implied, 0, 1073741824);
 }
 

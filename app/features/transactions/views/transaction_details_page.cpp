@@ -11,6 +11,7 @@
 #include "app/features/transactions/views/bill_summary_rows.h"
 #include "app/features/transactions/views/edit_transaction_page.h"
 #include "app/features/transactions/views/table_billing_sheet.h"
+#include "app/records/bill.h"
 #include "app/records/stored_text.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
@@ -125,14 +126,12 @@ std::optional<FoodBillPdfData> TransactionDetailsPage::buildBillPdfData() const 
     if (receipt.items.isEmpty()) {
         return std::nullopt;
     }
-    const auto amount = [this](const char* field) {
-        return static_cast<int>(transactionAsInt(m_bill.value(QString::fromLatin1(field))));
-    };
-    receipt.subtotal = amount("subtotal");
-    receipt.discount = amount("discount");
-    receipt.total = amount("total");
-    receipt.cashAmount = amount("cashAmount");
-    receipt.onlineAmount = amount("onlineAmount");
+    const Bill stored = Bill::decode(QString(), m_bill);
+    receipt.subtotal = static_cast<int>(stored.subtotal);
+    receipt.discount = static_cast<int>(stored.discount);
+    receipt.total = static_cast<int>(stored.total);
+    receipt.cashAmount = static_cast<int>(stored.cashAmount);
+    receipt.onlineAmount = static_cast<int>(stored.onlineAmount);
     const TaxBreakdown tax = TaxCalculator::fromTransaction(m_bill);
     receipt.cgstPercentage = tax.cgstPercentage();
     receipt.sgstPercentage = tax.sgstPercentage();
@@ -141,7 +140,7 @@ std::optional<FoodBillPdfData> TransactionDetailsPage::buildBillPdfData() const 
     receipt.extra = static_cast<int>(TransactionBillService::extraCharge(m_bill));
     receipt.table = textOr(m_bill, "table", QStringLiteral("Unknown"));
     receipt.billId = TransactionBillService::displayBillId(m_bill, m_documentId);
-    const docstore::Value createdAt = m_bill.value(QStringLiteral("createdAt"));
+    const docstore::Value createdAt = m_bill.value(BillFields::createdAt);
     if (createdAt.isTimestamp()) {
         receipt.createdAt = createdAt.toDateTime().toLocalTime();
     }
@@ -230,7 +229,7 @@ void TransactionDetailsPage::rebuild() {
         who->addWidget(by);
     }
     h->addLayout(who, 1);
-    const docstore::Value createdAt = m_bill.value(QStringLiteral("createdAt"));
+    const docstore::Value createdAt = m_bill.value(BillFields::createdAt);
     if (createdAt.isTimestamp()) {
         auto* when = AppStyle::label(dates::formatDate(createdAt.toDateTime().toLocalTime(),
                                                        QStringLiteral("dd MMM yyyy  hh:mm a")),
@@ -265,14 +264,15 @@ void TransactionDetailsPage::rebuild() {
     }
     v->addWidget(lines);
 
+    const Bill stored = Bill::decode(QString(), m_bill);
     BillSummaryValues summary;
-    summary.subtotal = transactionAsInt(m_bill.value(QStringLiteral("subtotal")));
+    summary.subtotal = stored.subtotal;
     summary.tax = TaxCalculator::fromTransaction(m_bill);
-    summary.discount = transactionAsInt(m_bill.value(QStringLiteral("discount")));
+    summary.discount = stored.discount;
     summary.extra = TransactionBillService::extraCharge(m_bill);
-    summary.total = transactionAsInt(m_bill.value(QStringLiteral("total")));
-    summary.cash = transactionAsInt(m_bill.value(QStringLiteral("cashAmount")));
-    summary.online = transactionAsInt(m_bill.value(QStringLiteral("onlineAmount")));
+    summary.total = stored.total;
+    summary.cash = stored.cashAmount;
+    summary.online = stored.onlineAmount;
     auto* panel = new QFrame(m_body);
     panel->setObjectName(QStringLiteral("detailsSummary"));
     panel->setStyleSheet(

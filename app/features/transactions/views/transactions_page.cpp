@@ -7,6 +7,7 @@
 #include "app/features/transactions/services/transaction_bill_service.h"
 #include "app/features/transactions/views/bill_history_messages.h"
 #include "app/features/transactions/views/transaction_details_page.h"
+#include "app/records/bill.h"
 #include "app/records/stored_text.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
@@ -46,15 +47,15 @@ QString rupees(double amount) {
 }
 
 std::optional<QDateTime> createdAtOf(const docstore::Map& bill) {
-    const docstore::Value value = bill.value(QStringLiteral("createdAt"));
+    const docstore::Value value = bill.value(BillFields::createdAt);
     if (!value.isTimestamp()) {
         return std::nullopt;
     }
     return value.toDateTime().toLocalTime();
 }
 
-double decimalOf(const docstore::Map& bill, const char* field) {
-    const docstore::Value value = bill.value(QString::fromLatin1(field));
+double decimalOf(const docstore::Map& bill, const QString& field) {
+    const docstore::Value value = bill.value(field);
     return value.isNumber() ? value.toDouble() : 0.0;
 }
 
@@ -365,9 +366,9 @@ QWidget* TransactionsPage::billRow(const TransactionsListController::Bill& bill)
         },
         m_listContent);
     row->setObjectName(QStringLiteral("billRow"));
-    const double cash = decimalOf(stored, "cashAmount");
-    const double online = decimalOf(stored, "onlineAmount");
-    const double discount = decimalOf(stored, "discount");
+    const double cash = decimalOf(stored, BillFields::cashAmount);
+    const double online = decimalOf(stored, BillFields::onlineAmount);
+    const double discount = decimalOf(stored, BillFields::discount);
     const QColor stripe = cash >= 1 && online >= 1 ? kPurple : (online < 1 ? kOrange : kBlue);
     row->setProperty("stripe", stripe.name());
     row->setStyleSheet(QStringLiteral("QFrame#billRow { background: white; border-radius: 10px; "
@@ -379,7 +380,7 @@ QWidget* TransactionsPage::billRow(const TransactionsListController::Bill& bill)
 
     auto* column = new QVBoxLayout;
     column->setSpacing(3);
-    const QString table = storedText(stored.value(QStringLiteral("table"))).value_or(QString());
+    const QString table = storedText(stored.value(BillFields::table)).value_or(QString());
     auto* name = AppStyle::label(table.isEmpty() ? QStringLiteral("Unknown") : table,
                                  MyFont::bold(AppColors::navy, 15), row);
     name->setObjectName(QStringLiteral("orderName"));
@@ -423,8 +424,8 @@ QWidget* TransactionsPage::billRow(const TransactionsListController::Bill& bill)
 
     auto* amounts = new QVBoxLayout;
     amounts->setSpacing(2);
-    auto* total =
-        AppStyle::label(rupees(decimalOf(stored, "total")), MyFont::bold(AppColors::navy, 16), row);
+    auto* total = AppStyle::label(rupees(decimalOf(stored, BillFields::total)),
+                                  MyFont::bold(AppColors::navy, 16), row);
     total->setObjectName(QStringLiteral("billTotal"));
     total->setAlignment(Qt::AlignRight);
     amounts->addWidget(total);
