@@ -51,13 +51,6 @@ QSet<QString> keySet(const QList<TableGroup>& rounds) {
     return keys;
 }
 
-void quietly(const std::function<void()>& audioCall) {
-    try {
-        audioCall();
-    } catch (const std::exception&) {
-    }
-}
-
 } // namespace
 
 KitchenOrdersController::KitchenOrdersController(TablesRepository repository, QObject* parent)
@@ -66,7 +59,22 @@ KitchenOrdersController::KitchenOrdersController(TablesRepository repository, QO
     , m_refresh(
           QStringLiteral("Could not refresh kitchen orders: "),
           [this](const docstore::QuerySnapshot& snapshot) { handleSnapshot(snapshot); },
-          [this] { emit changed(); }) {}
+          [this] { emit changed(); })
+    , m_alerts(new KitchenAlerts(
+          {[this] { return canRingBell(); }, [this] { return isKitchenForeground(); },
+           [this] { return preparationViewInEffect(); }, [this] { return categoryFilterActive(); },
+           [this](const TableGroup* round) { return passesSoundGate(round); },
+           [this] {
+               return KitchenSettings::backgroundOrderRingtoneEnabled().value() &&
+                      isBackground(m_lifecycle.value_or(AppLifecycleState::resumed));
+           }},
+          this)) {
+    connect(m_alerts, &KitchenAlerts::decorationsChanged, this,
+            &KitchenOrdersController::decorationsChanged);
+    connect(m_alerts, &KitchenAlerts::bellRung, this, &KitchenOrdersController::bellRung);
+    connect(m_alerts, &KitchenAlerts::newOrderPopupRequested, this,
+            &KitchenOrdersController::newOrderPopupRequested);
+}
 
 KitchenOrdersController::~KitchenOrdersController() {
     stop();
@@ -89,7 +97,7 @@ void KitchenOrdersController::setPreparationAlerts(PreparationAlerts alerts) {
 }
 
 void KitchenOrdersController::ringBell(KitchenBellSound sound) {
-    playBell(sound);
+    m_alerts->ringBell(sound);
 }
 
 bool KitchenOrdersController::categoryFilterActive() const {
@@ -135,7 +143,7 @@ void KitchenOrdersController::start() {
     if (RestaurantSession* session = registered<RestaurantSession>()) {
         m_subscriptions += session->scopeRevision.onChanged([this] { onScopeChanged(); });
     }
-    initAudioPlayers();
+    m_alerts->initPlayers(KitchenSettings::backgroundOrderRingtoneEnabled().value());
     const LifetimeGuard::Watch alive = m_lifetime.watch();
     runDetached(
         [](KitchenOrdersController* self, LifetimeGuard::Watch watch) -> QCoro::Task<void> {
@@ -143,7 +151,7 @@ void KitchenOrdersController::start() {
             if (!watch.alive()) {
                 co_return;
             }
-            self->initAudioPlayers();
+            self->m_alerts->initPlayers(KitchenSettings::backgroundOrderRingtoneEnabled().value());
             self->loadSettingsCopies();
             self->m_filters.showAllCategories = KitchenSettings::showAllCategories;
             self->m_filters.selectedCategories = KitchenSettings::selectedCategories;
@@ -182,13 +190,8 @@ void KitchenOrdersController::stop() {
         shared->unsubscribe(this);
     }
     m_minuteTimer.cancel();
-    m_delayedTimer.cancel();
-    m_highlightTimer.cancel();
-    m_blinkTimer.cancel();
-    stopAllSounds();
-    m_newOrderPlayer.reset();
-    m_updatePlayer.reset();
-    m_deletePlayer.reset();
+    m_alerts->cancelTimers();
+    m_alerts->releasePlayers();
 }
 
 void KitchenOrdersController::subscribe() {
@@ -209,7 +212,7 @@ void KitchenOrdersController::loadSettingsCopies() {
 void KitchenOrdersController::setActive(bool active) {
     m_active = active;
     if (!canRingBell()) {
-        stopAllSounds();
+        m_alerts->stopAllSounds();
     }
     emit changed();
 }
@@ -222,10 +225,10 @@ void KitchenOrdersController::setLifecycleState(AppLifecycleState state) {
         }
     }
     if (isBackground(state) && KitchenSettings::backgroundOrderRingtoneEnabled().value()) {
-        configureAudioPlayers();
+        m_alerts->configurePlayers(KitchenSettings::backgroundOrderRingtoneEnabled().value());
     }
     if (!canRingBell()) {
-        stopAllSounds();
+        m_alerts->stopAllSounds();
     }
 }
 
@@ -278,12 +281,12 @@ void KitchenOrdersController::onSettingsChanged() {
 }
 
 void KitchenOrdersController::onBackgroundSettingChanged() {
-    configureAudioPlayers();
+    m_alerts->configurePlayers(KitchenSettings::backgroundOrderRingtoneEnabled().value());
     runDetached(KitchenBackgroundAlertService::syncMonitoringEnabled(
                     KitchenSettings::backgroundOrderRingtoneEnabled().value()),
                 kLog);
     if (!canRingBell()) {
-        stopAllSounds();
+        m_alerts->stopAllSounds();
     }
 }
 
@@ -441,34 +444,14 @@ void KitchenOrdersController::handleRead(KitchenSnapshotRead read) {
 
 void KitchenOrdersController::runDecision(const KitchenDecision& decision,
                                           const KitchenTracking& previous) {
-    using Kind = KitchenDecision::Kind;
-    switch (decision.kind) {
-    case Kind::keep:
-    case Kind::silent:
-        return;
-    case Kind::newOrder: {
+    if (decision.kind == KitchenDecision::Kind::newOrder) {
         // A scheduled order announced on arrival is not announced again when it shows.
         const auto round = m_tracking.rounds.constFind(decision.key);
         if (round != m_tracking.rounds.cend() && round->isFutureOrder) {
             m_revealedFutureKeys.insert(decision.key);
         }
-        scheduleBlink(decision.key, false);
-        return;
     }
-    case Kind::update:
-        if (!preparationViewInEffect()) {
-            scheduleHighlights(
-                kitchen_board::lineHighlights(previous, m_tracking, decision.updateKeys));
-        }
-        scheduleBlink(decision.key, true);
-        return;
-    case Kind::serve:
-        scheduleServeBlink(decision.key, decision.serveEventKey, decision.servedLineIds);
-        return;
-    case Kind::removal:
-        notifyRemoved(decision, previous);
-        return;
-    }
+    m_alerts->apply(decision, previous, m_tracking);
 }
 
 void KitchenOrdersController::rebuildDisplayFromCache() {
@@ -514,7 +497,7 @@ void KitchenOrdersController::checkFutureOrderReveals(const QList<TableGroup>& d
         }
         m_tracking = KitchenTracking::of(m_allRounds);
         m_revealedFutureKeys.insert(round.groupKey);
-        scheduleBlink(round.groupKey, false);
+        m_alerts->announceNewRound(round.groupKey, m_tracking);
     }
     m_revealBaseline = keys;
 }
@@ -595,7 +578,7 @@ QCoro::Task<void> KitchenOrdersController::markZomatoOrderServed(QString name, Q
     if (!serve) {
         co_return;
     }
-    playBell(KitchenBellSound::removal);
+    m_alerts->ringBell(KitchenBellSound::removal);
     // Everything the serve needs is taken now: it runs to its end even if the page goes.
     const std::optional<QString> completedBy = currentCompletedByName();
     const docstore::DocumentReference ref = m_repository.tables().doc(docId);
@@ -623,224 +606,21 @@ QCoro::Task<void> KitchenOrdersController::markZomatoOrderServed(QString name, Q
 
 // --- Alerts ------------------------------------------------------------------------------------
 
-void KitchenOrdersController::initAudioPlayers() {
-    for (auto* slot : {&m_newOrderPlayer, &m_updatePlayer, &m_deletePlayer}) {
-        if (!*slot) {
-            *slot = audio::BellPlayer::create();
-        }
-        audio::BellPlayer* player = slot->get();
-        quietly([player] {
-            player->setPlayerMode(audio::PlayerMode::mediaPlayer);
-            player->setReleaseMode(audio::ReleaseMode::stop);
-        });
-    }
-    configureAudioPlayers();
-}
-
-void KitchenOrdersController::configureAudioPlayers() {
-    audio::AudioContext context;
-    const bool background = KitchenSettings::backgroundOrderRingtoneEnabled().value();
-    context.stayAwake = background;
-    context.alarmUsage = background;
-    for (auto* slot : {&m_newOrderPlayer, &m_updatePlayer, &m_deletePlayer}) {
-        if (audio::BellPlayer* player = slot->get()) {
-            quietly([player, context] { player->setAudioContext(context); });
-        }
-    }
-}
-
-void KitchenOrdersController::stopAllSounds() {
-    for (auto* slot : {&m_newOrderPlayer, &m_updatePlayer, &m_deletePlayer}) {
-        if (audio::BellPlayer* player = slot->get()) {
-            quietly([player] { player->stop(); });
-        }
-    }
-}
-
-void KitchenOrdersController::playBell(KitchenBellSound sound) {
-    if (!canRingBell()) {
-        return;
-    }
-    const AppLifecycleState state = m_lifecycle.value_or(AppLifecycleState::resumed);
-    if (KitchenSettings::backgroundOrderRingtoneEnabled().value() && isBackground(state)) {
-        configureAudioPlayers();
-    }
-    switch (sound) {
-    case KitchenBellSound::newOrder:
-        if (audio::BellPlayer* player = m_newOrderPlayer.get()) {
-            quietly([player] {
-                player->stop();
-                player->play(BellSounds::kPhoneBell);
-            });
-        }
-        break;
-    case KitchenBellSound::update:
-        if (audio::BellPlayer* player = m_updatePlayer.get()) {
-            quietly([player] {
-                player->stop();
-                player->play(BellSounds::kUpdateBell);
-            });
-        }
-        break;
-    case KitchenBellSound::removal: {
-        const qint64 now = Clock::instance().nowMs();
-        if (m_lastDeleteBellMs && now - *m_lastDeleteBellMs < kDeleteBellSpacingMs) {
-            return;
-        }
-        m_lastDeleteBellMs = now;
-        if (audio::BellPlayer* player = m_deletePlayer.get()) {
-            quietly([player] {
-                player->stop();
-                player->setReleaseMode(audio::ReleaseMode::stop);
-                if (player->canLoadAsset(BellSounds::kDeleteBell)) {
-                    player->setPlaybackRate(1.0);
-                    player->play(BellSounds::kDeleteBell);
-                } else {
-                    player->setPlaybackRate(kDeleteFallbackRate);
-                    player->play(BellSounds::kUpdateBell);
-                }
-            });
-        }
-        break;
-    }
-    }
-    emit bellRung(sound);
-}
-
 void KitchenOrdersController::afterFrame(std::function<void()> fn) {
     ui::runAfterFrame(this, std::move(fn));
 }
 
-void KitchenOrdersController::scheduleBlink(const QString& key, bool isUpdate) {
-    if (preparationViewInEffect()) {
-        return;
-    }
-    const auto found = m_tracking.rounds.constFind(key);
-    const std::optional<TableGroup> round =
-        found == m_tracking.rounds.cend() ? std::nullopt : std::optional<TableGroup>(*found);
-    if (!round || passesSoundGate(&*round)) {
-        playBell(isUpdate ? KitchenBellSound::update : KitchenBellSound::newOrder);
-    }
-    afterFrame([this, key, isUpdate, round] {
-        startBlink(key, isUpdate ? kUpdateBlink : kNewOrderBlink);
-        if (!isUpdate && round && isKitchenForeground()) {
-            emit newOrderPopupRequested(*round);
-        }
-    });
-}
-
-void KitchenOrdersController::scheduleServeBlink(const QString& key, const QString& serveEventKey,
-                                                 const QSet<QString>& lineIds) {
-    if (preparationViewInEffect()) {
-        return;
-    }
-    const auto found = m_tracking.rounds.constFind(key);
-    const TableGroup* round = found == m_tracking.rounds.cend() ? nullptr : &*found;
-    if ((!round || passesSoundGate(round)) && canRingBell()) {
-        if (auto* serve = registered<ServeNotificationService>()) {
-            serve->tryPlayServeAlert(false, serveEventKey, true, lineIds);
-        }
-    }
-    afterFrame([this, key] { startBlink(key, kServeBlink); });
-}
-
-void KitchenOrdersController::startBlink(const QString& key, const QColor& color) {
-    m_blinkingKey = key;
-    m_blinkColor = color;
-    emit decorationsChanged();
-    m_blinkTimer = ui::Timer::singleShot(kBlinkMs, [this, key] {
-        if (m_blinkingKey == key) {
-            m_blinkingKey.clear();
-            emit decorationsChanged();
-        }
-    });
-}
-
-void KitchenOrdersController::scheduleHighlights(QHash<QString, KitchenLineHighlight> highlights) {
-    if (highlights.isEmpty()) {
-        return;
-    }
-    afterFrame([this, highlights] {
-        m_highlightTimer.cancel();
-        m_highlights = highlights;
-        emit decorationsChanged();
-        m_highlightTimer = ui::Timer::singleShot(kHighlightMs, [this] {
-            m_highlights.clear();
-            emit decorationsChanged();
-        });
-    });
-}
-
-void KitchenOrdersController::notifyRemoved(const KitchenDecision& decision,
-                                            const KitchenTracking& previous) {
-    bool ring = true;
-    if (categoryFilterActive()) {
-        ring = false;
-        for (const QString& key : decision.removedKeys) {
-            const auto round = previous.rounds.constFind(key);
-            if (round != previous.rounds.cend() && passesSoundGate(&*round)) {
-                ring = true;
-                break;
-            }
-        }
-        if (!ring) {
-            const QSet<QString> docs(decision.removedDocIds.cbegin(),
-                                     decision.removedDocIds.cend());
-            for (const TableGroup& round : previous.rounds) {
-                if (docs.contains(round.docId) && passesSoundGate(&round)) {
-                    ring = true;
-                    break;
-                }
-            }
-        }
-    }
-    if (ring) {
-        playBell(KitchenBellSound::removal);
-    }
-}
-
-bool KitchenOrdersController::isDelayedGroupBlinking(const TableGroup& round) const {
-    return m_delayedPhase && m_delayedBlinkKeys.contains(round.groupKey);
-}
-
 void KitchenOrdersController::triggerDelayedBlinkIfNeeded() {
-    const qint64 now = Clock::instance().nowMs();
-    QSet<QString> keys;
-    auto collect = [&](const TableGroup& round) {
-        if (kitchen_board::isDelayed(round.createdAtMs, now)) {
-            keys.insert(round.groupKey);
-        }
-    };
-    if (m_showTableAllOrders) {
-        for (const KitchenTableCard& card : m_cards) {
-            for (const TableGroup& round : card.rounds) {
-                collect(round);
-            }
-        }
-    } else {
-        for (const TableGroup& round : m_displayed) {
-            collect(round);
-        }
-    }
-    if (keys.isEmpty()) {
+    // The visible rounds: all rounds of the table cards, or the displayed rounds.
+    if (!m_showTableAllOrders) {
+        m_alerts->triggerDelayedBlinkIfNeeded(m_displayed, Clock::instance().nowMs());
         return;
     }
-    m_delayedTimer.cancel();
-    m_delayedBlinkKeys = keys;
-    m_delayedPhase = true;
-    m_delayedTicks = 0;
-    emit decorationsChanged();
-    m_delayedTimer = ui::Timer::periodic(kDelayedBlinkTickMs, [this] {
-        ++m_delayedTicks;
-        if (m_delayedTicks < kDelayedBlinkTicks) {
-            m_delayedPhase = !m_delayedPhase;
-        } else {
-            m_delayedTimer.cancel();
-            m_delayedBlinkKeys.clear();
-            m_delayedPhase = false;
-        }
-        emit decorationsChanged();
-    });
+    QList<TableGroup> visible;
+    for (const KitchenTableCard& card : m_cards) {
+        visible.append(card.rounds);
+    }
+    m_alerts->triggerDelayedBlinkIfNeeded(visible, Clock::instance().nowMs());
 }
 
 } // namespace velmora

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/features/kitchen/controllers/kitchen_alerts.h"
 #include "app/features/kitchen/models/kitchen_board.h"
 #include "app/features/kitchen/services/kitchen_display_filters.h"
 #include "app/features/orders/controllers/open_orders_refresh.h"
 #include "app/features/orders/controllers/table_item_selection_controller.h"
 #include "app/features/orders/repositories/tables_repository.h"
-#include "platform/audio/bell_player.h"
 #include "platform/common/lifetime_guard.h"
 #include "platform/docstore/docstore.h"
 #include "platform/ui/app_lifecycle.h"
@@ -23,9 +23,6 @@
 #include <optional>
 
 namespace velmora {
-
-// The kitchen's three bells.
-enum class KitchenBellSound { newOrder, update, removal };
 
 // The tabs above the board while the served screen is on ("All Orders", "Served Orders").
 enum class KitchenTab { allOrders, served };
@@ -48,16 +45,16 @@ class KitchenOrdersController : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int kBlinkMs = 3000;
-    static constexpr int kHighlightMs = 3000;
-    static constexpr int kDelayedBlinkTickMs = 450;
-    static constexpr int kDelayedBlinkTicks = 14;
+    static constexpr int kBlinkMs = KitchenAlerts::kBlinkMs;
+    static constexpr int kHighlightMs = KitchenAlerts::kHighlightMs;
+    static constexpr int kDelayedBlinkTickMs = KitchenAlerts::kDelayedBlinkTickMs;
+    static constexpr int kDelayedBlinkTicks = KitchenAlerts::kDelayedBlinkTicks;
     static constexpr int kMinuteTickMs = 60000;
-    static constexpr qint64 kDeleteBellSpacingMs = 2000;
-    static constexpr double kDeleteFallbackRate = 0.52;
-    static inline const QColor kNewOrderBlink{0xCC, 0xFF, 0x90};
-    static inline const QColor kUpdateBlink{0xFF, 0xF1, 0x76};
-    static inline const QColor kServeBlink{0xE1, 0xF5, 0xFE};
+    static constexpr qint64 kDeleteBellSpacingMs = KitchenAlerts::kDeleteBellSpacingMs;
+    static constexpr double kDeleteFallbackRate = KitchenAlerts::kDeleteFallbackRate;
+    static inline const QColor kNewOrderBlink = KitchenAlerts::kNewOrderBlink;
+    static inline const QColor kUpdateBlink = KitchenAlerts::kUpdateBlink;
+    static inline const QColor kServeBlink = KitchenAlerts::kServeBlink;
 
     explicit KitchenOrdersController(TablesRepository repository = {}, QObject* parent = nullptr);
     ~KitchenOrdersController() override;
@@ -131,13 +128,18 @@ public:
     // The layout toggle: taken at once, then stored.
     void setGridLayout(bool grid);
 
-    // Alert state the cards draw.
-    const QString& blinkingKey() const { return m_blinkingKey; }
-    const QColor& blinkColor() const { return m_blinkColor; }
-    const QHash<QString, KitchenLineHighlight>& lineHighlights() const { return m_highlights; }
-    const QSet<QString>& delayedBlinkKeys() const { return m_delayedBlinkKeys; }
-    bool delayedBlinkPhase() const { return m_delayedPhase; }
-    bool isDelayedGroupBlinking(const TableGroup& round) const;
+    // Alert state the cards draw (the alerts keep it).
+    const KitchenAlerts& alerts() const { return *m_alerts; }
+    const QString& blinkingKey() const { return m_alerts->blinkingKey(); }
+    const QColor& blinkColor() const { return m_alerts->blinkColor(); }
+    const QHash<QString, KitchenLineHighlight>& lineHighlights() const {
+        return m_alerts->lineHighlights();
+    }
+    const QSet<QString>& delayedBlinkKeys() const { return m_alerts->delayedBlinkKeys(); }
+    bool delayedBlinkPhase() const { return m_alerts->delayedBlinkPhase(); }
+    bool isDelayedGroupBlinking(const TableGroup& round) const {
+        return m_alerts->isDelayedGroupBlinking(round);
+    }
 
     // Ring control.
     std::optional<ui::AppLifecycleState> lifecycleState() const { return m_lifecycle; }
@@ -187,17 +189,6 @@ private:
     void handleCompletionNotices(const QList<KitchenCompletionMark>& marks);
     bool passesSoundGate(const TableGroup* round) const;
 
-    // Alerts.
-    void initAudioPlayers();
-    void configureAudioPlayers();
-    void stopAllSounds();
-    void playBell(KitchenBellSound sound);
-    void scheduleBlink(const QString& key, bool isUpdate);
-    void scheduleServeBlink(const QString& key, const QString& serveEventKey,
-                            const QSet<QString>& lineIds);
-    void scheduleHighlights(QHash<QString, KitchenLineHighlight> highlights);
-    void notifyRemoved(const KitchenDecision& decision, const KitchenTracking& previous);
-    void startBlink(const QString& key, const QColor& color);
     void triggerDelayedBlinkIfNeeded();
     void afterFrame(std::function<void()> fn);
 
@@ -238,19 +229,7 @@ private:
     QSet<QString> m_revealBaseline;
     std::optional<ui::AppLifecycleState> m_lifecycle;
 
-    std::unique_ptr<audio::BellPlayer> m_newOrderPlayer;
-    std::unique_ptr<audio::BellPlayer> m_updatePlayer;
-    std::unique_ptr<audio::BellPlayer> m_deletePlayer;
-    std::optional<qint64> m_lastDeleteBellMs;
-    QString m_blinkingKey;
-    QColor m_blinkColor = kNewOrderBlink;
-    QHash<QString, KitchenLineHighlight> m_highlights;
-    ui::TimerHandle m_blinkTimer;
-    ui::TimerHandle m_highlightTimer;
-    QSet<QString> m_delayedBlinkKeys;
-    bool m_delayedPhase = false;
-    int m_delayedTicks = 0;
-    ui::TimerHandle m_delayedTimer;
+    KitchenAlerts* m_alerts; // bells, blinks, highlights and their timers
     ui::TimerHandle m_minuteTimer;
 
     TableItemSelectionController m_selection;
