@@ -1,7 +1,28 @@
+# The part of the tree a folder belongs to: platform, server, core (app/core, app/styles,
+# app/application and the module), features (app/features), host (windows_host) or tools.
+function(velmora_tree_part out)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    if(rel MATCHES "^app/features(/|$)")
+        set(part features)
+    elseif(rel MATCHES "^app(/|$)")
+        set(part core)
+    elseif(rel MATCHES "^windows_host(/|$)")
+        set(part host)
+    elseif(rel MATCHES "^([^/]+)")
+        set(part ${CMAKE_MATCH_1})
+    else()
+        set(part other)
+    endif()
+    set(${out} ${part} PARENT_SCOPE)
+endfunction()
+
 # velmora_add_test(<name> SOURCES <files...> LIBS <targets...>)
 #
 # One GoogleTest executable. Tests link velmora_test_main, which starts a QApplication
-# (offscreen unless QT_QPA_PLATFORM is set) and runs every test on the GUI thread.
+# (offscreen unless QT_QPA_PLATFORM is set) and runs every test on the GUI thread; a failed
+# VELMORA_CHECK fails the running test. The tests carry the CTest label of their part of the
+# tree (velmora_tree_part), and the target velmora_tests_<part> builds that part's programs:
+#   scripts/build --target velmora_tests_server && ctest --test-dir build -L server
 function(velmora_add_test name)
     if(NOT VELMORA_BUILD_TESTS)
         return()
@@ -12,8 +33,13 @@ function(velmora_add_test name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} velmora_test_main GTest::gtest GTest::gmock)
     target_compile_definitions(${name} PRIVATE VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                VELMORA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    velmora_tree_part(part)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 LABELS ${part})
+    if(NOT TARGET velmora_tests_${part})
+        add_custom_target(velmora_tests_${part})
+    endif()
+    add_dependencies(velmora_tests_${part} ${name})
 endfunction()
 
 # velmora_library(<target> [SHARED] [DIRS <sub-folders>] LIBS <public deps...>

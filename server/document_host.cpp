@@ -1,5 +1,6 @@
 #include "server/document_host.h"
 
+#include "platform/common/check.h"
 #include "platform/common/clock.h"
 #include "platform/docstore/engine/view_differ.h"
 #include "platform/docstore/engine/write_applier.h"
@@ -90,8 +91,8 @@ HostCommit DocumentHost::commit(const QList<Write>& writes,
     if (out.result.sequence == 0 || out.result.repeated) {
         return out;
     }
-    Q_ASSERT_X(out.result.sequence > m_head, "DocumentHost::commit",
-               "commit sequence numbers only grow");
+    // Commit sequence numbers only grow.
+    VELMORA_CHECK(out.result.sequence > m_head, );
     QList<ResourcePath> paths;
     QList<DocumentState> states;
     for (const Write& w : writes) {

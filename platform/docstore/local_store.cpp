@@ -2,9 +2,9 @@
 
 #include "platform/common/private_file.h"
 
+#include "platform/common/check.h"
 #include "platform/common/clock.h"
 #include "platform/common/debug_log.h"
-#include "platform/common/thread_contract.h"
 #include "platform/docstore/engine/index_key.h"
 #include "platform/docstore/engine/live_view.h"
 #include "platform/docstore/engine/query_engine.h"
@@ -974,11 +974,11 @@ void LocalStoreEngine::processChanges() {
                     } else {
 #ifndef QT_NO_DEBUG
                         {
-                            // Every sequence number up to the head was committed once.
+                            // Every sequence number up to the head was committed once (a query
+                            // per poll, so only in debug builds).
                             SqliteDatabase::Statement count = m_db.prepare(kCountCommits);
                             count.bind(1, m_lastSeq).bind(2, head);
-                            Q_ASSERT_X(count.step() && count.integer(0) == head - m_lastSeq,
-                                       "LocalStore", "the commit sequence has a gap");
+                            VELMORA_CHECK(count.step() && count.integer(0) == head - m_lastSeq, );
                         }
 #endif
                         QList<ChangeRow> rows;
@@ -1037,9 +1037,7 @@ std::shared_ptr<LocalStore> LocalStore::open(const QString& path) {
 }
 
 LocalStore::LocalStore(std::unique_ptr<LocalStoreEngine> engine)
-    : m_engine(std::move(engine)) {
-    assertGuiThread();
-}
+    : m_engine(std::move(engine)) {}
 
 LocalStore::~LocalStore() = default;
 
@@ -1060,43 +1058,53 @@ qint64 LocalStore::lastSequence() const {
 }
 
 std::optional<StoredDocument> LocalStore::getDocumentNow(const ResourcePath& path) {
+    VELMORA_CHECK_THREAD(m_thread);
     return m_engine->getDocument(path);
 }
 
 QList<StoredDocument> LocalStore::runQueryNow(const QuerySpec& query) {
+    VELMORA_CHECK_THREAD(m_thread);
     return m_engine->runQuery(query);
 }
 
 CommitResult LocalStore::commitNow(const QList<Write>& writes,
                                    const std::optional<CommitIdentity>& identity) {
+    VELMORA_CHECK_THREAD(m_thread);
     return m_engine->commit(writes, identity);
 }
 
 std::optional<CommitResult> LocalStore::findCommit(const CommitIdentity& identity) {
+    VELMORA_CHECK_THREAD(m_thread);
     return m_engine->findCommit(identity);
 }
 
 QCoro::Task<std::optional<StoredDocument>> LocalStore::getDocument(ResourcePath path, Source) {
+    VELMORA_CHECK_THREAD(m_thread);
     co_return m_engine->getDocument(path);
 }
 
 QCoro::Task<QList<StoredDocument>> LocalStore::runQuery(QuerySpec query, Source) {
+    VELMORA_CHECK_THREAD(m_thread);
     co_return m_engine->runQuery(query);
 }
 
 QCoro::Task<CommitResult> LocalStore::commit(QList<Write> writes) {
+    VELMORA_CHECK_THREAD(m_thread);
     co_return m_engine->commit(writes);
 }
 
 ListenerId LocalStore::listen(ListenTarget target, ViewCallback onSnapshot, ErrorCallback onError) {
+    VELMORA_CHECK_THREAD(m_thread);
     return m_engine->listen(std::move(target), std::move(onSnapshot), std::move(onError));
 }
 
 void LocalStore::unlisten(ListenerId id) {
+    VELMORA_CHECK_THREAD(m_thread);
     m_engine->unlisten(id);
 }
 
 void LocalStore::pollChanges() {
+    VELMORA_CHECK_THREAD(m_thread);
     m_engine->pollChanges();
 }
 

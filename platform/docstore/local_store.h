@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/common/check.h"
 #include "platform/docstore/store.h"
 
 #include <QObject>
@@ -23,7 +24,7 @@ class LocalStoreEngine;
 // "docstore_"): they open their own connection to databasePath(), set a busy timeout and
 // keep their transactions short.
 //
-// Threading: GUI thread only (see store.h).
+// Threading: used on the thread that opened it only (see store.h), which runs an event loop.
 class LocalStore : public QObject, public Store {
     Q_OBJECT
 public:
@@ -69,6 +70,7 @@ private:
     explicit LocalStore(std::unique_ptr<LocalStoreEngine> engine);
 
     std::unique_ptr<LocalStoreEngine> m_engine;
+    ThreadAffinity m_thread;
 };
 
 } // namespace velmora::docstore

@@ -7,8 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -408,6 +411,37 @@ TEST(LocalStoreDefaultInstance, InstanceIsTheStoreThatWasSet) {
     } catch (const StoreError& e) {
         EXPECT_EQ(e.code(), StoreErrorCode::failedPrecondition);
     }
+}
+
+// A store belongs to the thread that opened it: a worker may open one and use it there, and a
+// call from any other thread fails the check (and with it the running test).
+LocalStore* g_workerStore = nullptr;
+
+void readTheWorkersStoreHere() {
+    g_workerStore->getDocumentNow(ResourcePath::parse("x/1"));
+}
+
+TEST(LocalStoreThreads, AStoreIsUsedOnTheThreadThatOpenedIt) {
+    QTemporaryDir dir;
+    QSemaphore opened;
+    QSemaphore called;
+    Value readBack;
+    QThread* worker = QThread::create([&] {
+        auto store = LocalStore::open(dir.filePath("db"));
+        runTask(Firestore(store).doc("x/1").set({{"a", 1}}));
+        readBack = runTask(Firestore(store).doc("x/1").get()).get("a");
+        g_workerStore = store.get();
+        opened.release();
+        called.acquire();
+        g_workerStore = nullptr;
+    });
+    worker->start();
+    opened.acquire();
+    EXPECT_NONFATAL_FAILURE(readTheWorkersStoreHere(), "Check failed: (m_thread).isCurrent()");
+    called.release();
+    worker->wait();
+    delete worker;
+    EXPECT_EQ(readBack, Value(1));
 }
 
 } // namespace

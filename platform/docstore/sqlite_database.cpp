@@ -1,5 +1,6 @@
 #include "platform/docstore/sqlite_database.h"
 
+#include "platform/common/check.h"
 #include "platform/docstore/store_error.h"
 
 #include <QFile>
@@ -21,7 +22,9 @@ SqliteDatabase::Statement::Statement(SqliteDatabase& db, sqlite3_stmt* stmt, boo
     , m_stmt(stmt)
     , m_inUse(inUse) {
     // A second holder would reset the first one's rows under it.
-    Q_ASSERT_X(!*m_inUse, "SqliteDatabase::prepare", "a cached statement is already in use");
+    VELMORA_CHECK(!*m_inUse,
+                  throw StoreError(StoreErrorCode::internal,
+                                   QStringLiteral("A cached statement is already in use.")));
     *m_inUse = true;
 }
 
@@ -148,7 +151,7 @@ SqliteDatabase::Transaction::~Transaction() {
 }
 
 void SqliteDatabase::Transaction::commit() {
-    Q_ASSERT(m_open);
+    VELMORA_CHECK(m_open, return );
     m_db.exec("COMMIT");
     m_open = false;
 }
@@ -185,7 +188,7 @@ void SqliteDatabase::open(const QString& path) {
 
 void SqliteDatabase::close() {
     for (Cached* c : std::as_const(m_statements)) {
-        Q_ASSERT_X(!c->inUse, "SqliteDatabase::close", "a statement is still in use");
+        VELMORA_CHECK(!c->inUse, );
         sqlite3_finalize(c->stmt);
         delete c;
     }

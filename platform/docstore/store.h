@@ -35,8 +35,9 @@ struct StoreSettings {
 // A host of documents: the embedded LocalStore, or a client of the server. The client
 // handles (docstore.h) are the only callers; application code does not use this directly.
 //
-// Threading: a Store and everything made from it is used from the GUI (event-loop) thread
-// only; tasks complete and callbacks run on that thread.
+// Threading: a Store and everything made from it is used from the thread that opened it only
+// (the GUI thread in the application; it runs an event loop); tasks complete and callbacks run
+// on that thread. The stores check it on every call (VELMORA_CHECK_THREAD).
 class Store {
 public:
     virtual ~Store() = default;

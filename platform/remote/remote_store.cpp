@@ -1,9 +1,9 @@
 #include "platform/remote/remote_store.h"
 
 #include "platform/common/app_error.h"
+#include "platform/common/check.h"
 #include "platform/common/clock.h"
 #include "platform/common/debug_log.h"
-#include "platform/common/thread_contract.h"
 #include "platform/docstore/docstore.h"
 #include "platform/docstore/engine/query_engine.h"
 #include "platform/docstore/engine/view_differ.h"
@@ -102,7 +102,6 @@ struct RemoteStore::PendingBatch {
 RemoteStore::RemoteStore(std::shared_ptr<RemoteConnection> connection, QObject* parent)
     : QObject(parent)
     , m_connection(std::move(connection)) {
-    assertGuiThread();
     m_graceTimer.setSingleShot(true);
     m_graceTimer.setInterval(kListenerGrace);
     connect(&m_graceTimer, &QTimer::timeout, this, &RemoteStore::onGraceExpired);
@@ -607,6 +606,7 @@ QCoro::Task<std::optional<QCborMap>> RemoteStore::serverRead(QCborMap frame,
 
 QCoro::Task<std::optional<StoredDocument>> RemoteStore::getDocument(ResourcePath path,
                                                                     docstore::Source source) {
+    VELMORA_CHECK_THREAD(m_thread);
     if (!path.isDocument()) {
         throw StoreError(StoreErrorCode::invalidArgument,
                          QStringLiteral("Invalid document path \"%1\".").arg(path.toString()));
@@ -660,6 +660,7 @@ QList<StoredDocument> RemoteStore::cachedQuery(const docstore::QuerySpec& query)
 
 QCoro::Task<QList<StoredDocument>> RemoteStore::runQuery(docstore::QuerySpec query,
                                                          docstore::Source source) {
+    VELMORA_CHECK_THREAD(m_thread);
     docstore::engine::validateQuery(query);
     QCborMap frame = wire::encodeQueryRequest(wire::QueryRequest{query});
     const std::optional<QCborMap> answer = co_await serverRead(std::move(frame), source);
@@ -674,6 +675,7 @@ QCoro::Task<QList<StoredDocument>> RemoteStore::runQuery(docstore::QuerySpec que
 }
 
 QCoro::Task<docstore::CommitResult> RemoteStore::commit(QList<Write> writes) {
+    VELMORA_CHECK_THREAD(m_thread);
     for (const Write& w : writes) {
         docstore::engine::validateWrite(w);
     }
@@ -703,6 +705,7 @@ QCoro::Task<docstore::CommitResult> RemoteStore::commit(QList<Write> writes) {
 
 ListenerId RemoteStore::listen(ListenTarget target, docstore::ViewCallback onSnapshot,
                                docstore::ErrorCallback onError) {
+    VELMORA_CHECK_THREAD(m_thread);
     if (target.kind == ListenTarget::Kind::query) {
         docstore::engine::validateQuery(target.query);
     } else if (!target.documentPath.isDocument()) {
@@ -725,6 +728,7 @@ ListenerId RemoteStore::listen(ListenTarget target, docstore::ViewCallback onSna
 }
 
 void RemoteStore::unlisten(ListenerId id) {
+    VELMORA_CHECK_THREAD(m_thread);
     auto it = m_listeners.find(id);
     if (it == m_listeners.end()) {
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/common/check.h"
 #include "platform/docstore/engine/live_view.h"
 #include "platform/docstore/store.h"
 #include "platform/remote/remote_connection.h"
@@ -35,7 +36,7 @@ namespace velmora::remote {
 // - Reads: Source::cache serves the cache (unavailable for a document it does not hold);
 //   defaultSource waits up to kConnectWait for the server and falls back to the cache.
 //
-// Threading: GUI thread only (see store.h).
+// Threading: used on the thread that opened it only (see store.h).
 class RemoteStore : public QObject, public docstore::Store {
     Q_OBJECT
 public:
@@ -103,6 +104,7 @@ private:
     QList<docstore::StoredDocument> cachedQuery(const docstore::QuerySpec& query) const;
 
     std::shared_ptr<RemoteConnection> m_connection;
+    ThreadAffinity m_thread;
     std::map<docstore::ListenerId, std::unique_ptr<Listener>> m_listeners;
     docstore::engine::CallbackGuard<Listener> m_callbacks;
     docstore::ListenerId m_nextListenerId = 1;

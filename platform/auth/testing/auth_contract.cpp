@@ -70,6 +70,9 @@ QString AuthContractTest::createAccount(const QString& email, const QString& pas
     return runTask(auth().createAccount(email, password));
 }
 
+// Test programs that link the contract without running it against a service of their own.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AuthContractTest);
+
 TEST_P(AuthContractTest, SignInAndOutAreReportedByTheStateStream) {
     const QString uid = createAccount(QStringLiteral("ana@example.com"), kPassword);
     EXPECT_GE(uid.size(), 20);
