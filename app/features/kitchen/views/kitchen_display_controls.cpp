@@ -67,9 +67,23 @@ KitchenDisplayControls::KitchenDisplayControls(KitchenOrdersView* view)
         },
         [this](const QString& itemName) { openPendingSheet(itemName); });
 
-    // The read-out is set up when the page opens, so that the first request speaks at once.
-    runDetached(KitchenOrderTtsService::instance().ensureInitialized(),
-                QLatin1String(KitchenOrderTtsService::kTag), QStringLiteral("Read-out set-up"));
+    // The read-out is set up once announcements are on, after the next frame, so that the first
+    // announcement speaks at once; setting the speech engine up can hold the GUI thread for most
+    // of a second (without a running speech daemon), too long for opening the page. A speak
+    // button sets it up on its first press otherwise.
+    const auto prepareReadOut = [this] {
+        if (!controller().voiceAnnouncementEnabled() ||
+            KitchenOrderTtsService::instance().initializationStarted()) {
+            return;
+        }
+        ui::runAfterFrame(this, [] {
+            runDetached(KitchenOrderTtsService::instance().ensureInitialized(),
+                        QLatin1String(KitchenOrderTtsService::kTag),
+                        QStringLiteral("Read-out set-up"));
+        });
+    };
+    prepareReadOut();
+    connect(&board, &KitchenOrdersController::changed, this, prepareReadOut);
     view->setSpeakAction([](const QList<OrderLine>& lines) {
         runDetached(KitchenOrderTtsService::instance().speakOrder(lines),
                     QLatin1String(KitchenOrderTtsService::kTag), QStringLiteral("Read-out"));

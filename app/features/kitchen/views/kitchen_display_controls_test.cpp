@@ -147,6 +147,17 @@ TEST_F(KitchenDisplayControlsTest, TheBannerShowsWhenEverythingIsHiddenAndShowAl
     EXPECT_EQ(KitchenDisplayFilterState::fromSettings(), KitchenDisplayFilterState());
 }
 
+// Opening the page sets no speech engine up while announcements are off; turning them on does,
+// after the next frame.
+TEST_F(KitchenDisplayControlsTest, TheReadOutIsSetUpOnceAnnouncementsAreOn) {
+    ASSERT_FALSE(KitchenSettings::voiceAnnouncementEnabled().value());
+    EXPECT_FALSE(m_speech.initializationStarted());
+    testing::runTask(KitchenSettings::setVoiceAnnouncementEnabled(true));
+    settle();
+    EXPECT_TRUE(m_speech.initializationStarted());
+    EXPECT_TRUE(m_speech.isReady());
+}
+
 TEST_F(KitchenDisplayControlsTest, ItemsPendingOnTwoOrdersCarryTheBadge) {
     const auto naan = controls->pendingIndex().summaryForItemName("Butter Naan");
     ASSERT_TRUE(naan);
