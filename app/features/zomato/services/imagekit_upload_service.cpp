@@ -26,10 +26,12 @@ std::shared_ptr<remote::RemoteConnection> serverConnection() {
 }
 
 QCoro::Task<ImageKitUploadResult> uploadDirect(QByteArray bytes, QString fileName, QString folder,
-                                               QString restaurant) {
+                                               QString restaurant,
+                                               std::optional<QString> notConfigured) {
     const ImageKitConfig config = co_await ImageKitSettings::load();
     if (!config.isValid()) {
-        throw AppError(ImageKitConfig::notConfiguredMessage(config.missingFields()));
+        throw AppError(
+            notConfigured.value_or(ImageKitConfig::notConfiguredMessage(config.missingFields())));
     }
     const media::ImageKitClient client(config.privateKey);
     QCoro::Task<ImageKitUploadResult> upload =
@@ -56,27 +58,47 @@ QString ImageKitUploadService::tooLargeMessage(const QString& what, qint64 limit
         .arg(what, QString::number(megabytes, 'g', 3));
 }
 
-QCoro::Task<ImageKitUploadResult>
-ImageKitUploadService::uploadFile(QByteArray bytes, QString fileName, QString folder) {
-    const QString restaurant = scope();
+namespace {
+
+QCoro::Task<ImageKitUploadResult> uploadInto(QByteArray bytes, QString fileName, QString folder,
+                                             QString restaurant,
+                                             std::optional<QString> notConfigured) {
     const QString base = media::ImageKitClient::normalizeFolder(folder);
     std::shared_ptr<remote::RemoteConnection> connection = serverConnection();
     QCoro::Task<ImageKitUploadResult> upload =
-        connection ? uploadThroughServer(std::move(connection), std::move(bytes), fileName, base,
-                                         restaurant)
-                   : uploadDirect(std::move(bytes), fileName, base, restaurant);
+        connection
+            ? uploadThroughServer(std::move(connection), std::move(bytes), fileName, base,
+                                  restaurant)
+            : uploadDirect(std::move(bytes), fileName, base, restaurant, std::move(notConfigured));
     try {
         ImageKitUploadResult stored = co_await std::move(upload);
         co_return stored;
     } catch (const remote::RequestTooLargeError& error) {
-        throw AppError(tooLargeMessage(
-            base == kBillFolder ? QStringLiteral("file") : QStringLiteral("image"), error.limit()));
+        throw AppError(ImageKitUploadService::tooLargeMessage(
+            base == ImageKitUploadService::kBillFolder ? QStringLiteral("file")
+                                                       : QStringLiteral("image"),
+            error.limit()));
     } catch (const std::exception& error) {
         if (SslErrorUtils::isCertificateVerifyFailed(error)) {
             throw AppError(SslErrorUtils::userMessage(error));
         }
         throw;
     }
+}
+
+} // namespace
+
+QCoro::Task<ImageKitUploadResult>
+ImageKitUploadService::uploadFile(QByteArray bytes, QString fileName, QString folder) {
+    return uploadInto(std::move(bytes), std::move(fileName), std::move(folder), scope(),
+                      std::nullopt);
+}
+
+QCoro::Task<ImageKitUploadResult>
+ImageKitUploadService::uploadRestaurantImage(QByteArray bytes, QString fileName, QString folder,
+                                             QString restaurantId) {
+    return uploadInto(std::move(bytes), std::move(fileName), std::move(folder),
+                      std::move(restaurantId), kProfileImagesNotConfigured);
 }
 
 QCoro::Task<ImageKitUploadResult> ImageKitUploadService::uploadBillPdf(QByteArray bytes,
