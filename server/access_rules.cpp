@@ -585,6 +585,23 @@ AccessDecision AccessRules::write(const AccessContext& context, const ResourcePa
     }
 }
 
+AccessDecision AccessRules::restaurantProfileImageRequest(const AccessContext& context,
+                                                          const QString& restaurantId,
+                                                          bool restaurantExists) {
+    if (auto refused = requireActiveUser(context.user)) {
+        return *refused;
+    }
+    if (!context.user.isSuperAdmin()) {
+        return AccessDecision::deny(
+            QStringLiteral("Only a super admin can change a restaurant's logo or QR code."));
+    }
+    if (restaurantId.isEmpty() || restaurantId.contains(QLatin1Char('/')) ||
+        restaurantId.size() > 200 || !restaurantExists) {
+        return AccessDecision::deny(QStringLiteral("The restaurant does not exist."));
+    }
+    return AccessDecision::allow();
+}
+
 AccessDecision AccessRules::mediaRequest(const AccessContext& context,
                                          const QString& restaurantId) {
     if (auto refused = requireActiveUser(context.user)) {

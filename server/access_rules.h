@@ -105,6 +105,11 @@ public:
     // the restaurant's folders, the deletion of one of its files): the restaurant's signed-in
     // active users; for the older layout's restaurant "default", the users entitled to it.
     static AccessDecision mediaRequest(const AccessContext& context, const QString& restaurantId);
+    // Uploading a restaurant's logo or payment QR image: only an active super admin, for a
+    // restaurant that exists.
+    static AccessDecision restaurantProfileImageRequest(const AccessContext& context,
+                                                        const QString& restaurantId,
+                                                        bool restaurantExists);
 
     // The restaurant id whose cache key the older layout uses, and its menu cache key.
     static constexpr const char* kLegacyRestaurantId = "default";

@@ -24,6 +24,13 @@ namespace {
 
 const QString kScreenshotFolder = QStringLiteral("/zomato-orders");
 const QString kBillFolder = QStringLiteral("/bill-receipts");
+const QString kLogoFolder = QStringLiteral("/restaurant-logos");
+const QString kQrFolder = QStringLiteral("/restaurant-qr-codes");
+
+constexpr auto kProfileImagesNotConfigured =
+    "The media service (ImageKit) is not configured on the server, so logos and QR codes cannot "
+    "be uploaded. The operator sets VELMORA_IMAGEKIT_PUBLIC_KEY, VELMORA_IMAGEKIT_PRIVATE_KEY and "
+    "VELMORA_IMAGEKIT_URL_ENDPOINT for velmora-server.";
 
 QString textOf(const docstore::StoredDocument& doc, const char* field) {
     return doc.fields.value(QString::fromLatin1(field)).toString().trimmed();
@@ -88,6 +95,30 @@ QCoro::Task<QCborMap> deleteFor(ImageKitConfig config, wire::MediaDeleteRequest 
 QCoro::Task<QCborMap> startUpload(const AccessContext& context, DocumentHost& host,
                                   const QCborMap& frame) {
     wire::MediaUploadRequest request = wire::decodeMediaUploadRequest(frame);
+    const QString folder = ImageKitClient::normalizeFolder(request.folder);
+    if (folder == kLogoFolder || folder == kQrFolder) {
+        // A restaurant's profile images: the super admin's, with the restaurant's own
+        // configuration, else the operator's default one.
+        const bool exists = !request.restaurantId.isEmpty() && request.restaurantId.size() <= 200 &&
+                            !request.restaurantId.contains(QLatin1Char('/')) &&
+                            host.getDocument(ResourcePath::fromSegments(
+                                {QStringLiteral("restaurants"), request.restaurantId}));
+        const AccessDecision profile =
+            AccessRules::restaurantProfileImageRequest(context, request.restaurantId, exists);
+        if (!profile.allowed) {
+            throw StoreError(StoreErrorCode::permissionDenied, profile.message);
+        }
+        request.folder = folder;
+        ImageKitConfig config = configFor(host, request.restaurantId);
+        if (!config.isValid()) {
+            config = ImageKitConfig::operatorDefaults();
+        }
+        if (!config.isValid()) {
+            throw StoreError(StoreErrorCode::failedPrecondition,
+                             QString::fromLatin1(kProfileImagesNotConfigured));
+        }
+        return uploadFor(config, std::move(request));
+    }
     const AccessDecision decision = AccessRules::mediaRequest(context, request.restaurantId);
     if (!decision.allowed) {
         throw StoreError(StoreErrorCode::permissionDenied, decision.message);

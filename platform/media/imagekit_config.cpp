@@ -1,5 +1,9 @@
 #include "platform/media/imagekit_config.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace velmora::media {
 
 namespace {
@@ -56,6 +60,33 @@ QString ImageKitConfig::notConfiguredMessage(const QStringList& missing) {
     return QStringLiteral("ImageKit is not configured (") + missing.join(QStringLiteral(", ")) +
            QStringLiteral("). Open Settings \u2192 Zomato / ImageKit, enter all three fields, and "
                           "tap Save.");
+}
+
+QString ImageKitConfig::operatorDefault(const char* variable, const char* jsonField) {
+    const QString fromEnvironment = qEnvironmentVariable(variable).trimmed();
+    if (!fromEnvironment.isEmpty()) {
+        return fromEnvironment;
+    }
+    const QString file = qEnvironmentVariable("VELMORA_IMAGEKIT_DEFAULTS").trimmed();
+    if (file.isEmpty()) {
+        return {};
+    }
+    QFile defaults(file);
+    if (!defaults.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QJsonDocument::fromJson(defaults.readAll())
+        .object()
+        .value(QLatin1String(jsonField))
+        .toString()
+        .trimmed();
+}
+
+ImageKitConfig ImageKitConfig::operatorDefaults() {
+    return ImageKitConfig{operatorDefault("VELMORA_IMAGEKIT_PUBLIC_KEY", "publicKey"),
+                          operatorDefault("VELMORA_IMAGEKIT_PRIVATE_KEY", "privateKey"),
+                          operatorDefault("VELMORA_IMAGEKIT_URL_ENDPOINT", "urlEndpoint")}
+        .normalized();
 }
 
 } // namespace velmora::media

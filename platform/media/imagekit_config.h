@@ -34,6 +34,14 @@ struct ImageKitConfig {
     // all three fields, and tap Save."
     static QString notConfiguredMessage(const QStringList& missing);
 
+    // The operator's default configuration, normalised: VELMORA_IMAGEKIT_PUBLIC_KEY,
+    // VELMORA_IMAGEKIT_PRIVATE_KEY and VELMORA_IMAGEKIT_URL_ENDPOINT, each else the field
+    // publicKey, privateKey or urlEndpoint of the JSON file named by VELMORA_IMAGEKIT_DEFAULTS;
+    // empty values when neither gives one.
+    static ImageKitConfig operatorDefaults();
+    // One value of the operator's defaults (the variable, else the JSON field).
+    static QString operatorDefault(const char* variable, const char* jsonField);
+
     friend bool operator==(const ImageKitConfig&, const ImageKitConfig&) = default;
 };
 

@@ -210,26 +210,6 @@ QCoro::Task<DatabaseRead> loadFromDatabase(QString restaurant) {
     co_return read;
 }
 
-QString defaultsValue(const char* variable, const char* jsonField) {
-    const QString fromEnvironment = qEnvironmentVariable(variable).trimmed();
-    if (!fromEnvironment.isEmpty()) {
-        return fromEnvironment;
-    }
-    const QString file = qEnvironmentVariable("VELMORA_IMAGEKIT_DEFAULTS").trimmed();
-    if (file.isEmpty()) {
-        return {};
-    }
-    QFile defaults(file);
-    if (!defaults.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return QJsonDocument::fromJson(defaults.readAll())
-        .object()
-        .value(QLatin1String(jsonField))
-        .toString()
-        .trimmed();
-}
-
 } // namespace
 
 bool ImageKitSettings::usesServer() {
@@ -242,14 +222,11 @@ bool ImageKitSettings::isUsable(const ImageKitConfig& config) {
 }
 
 ImageKitConfig ImageKitSettings::defaultConfig() {
-    return ImageKitConfig{defaultsValue("VELMORA_IMAGEKIT_PUBLIC_KEY", "publicKey"),
-                          defaultsValue("VELMORA_IMAGEKIT_PRIVATE_KEY", "privateKey"),
-                          defaultsValue("VELMORA_IMAGEKIT_URL_ENDPOINT", "urlEndpoint")}
-        .normalized();
+    return ImageKitConfig::operatorDefaults();
 }
 
 QString ImageKitSettings::defaultAccountId() {
-    return defaultsValue("VELMORA_IMAGEKIT_ID", "imagekitId");
+    return ImageKitConfig::operatorDefault("VELMORA_IMAGEKIT_ID", "imagekitId");
 }
 
 void ImageKitSettings::clearCache() {
