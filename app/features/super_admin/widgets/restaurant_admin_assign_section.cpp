@@ -244,10 +244,8 @@ void RestaurantAdminAssignSection::renderAdmins() {
         });
         list->addWidget(row);
     }
-    list->addStretch();
     scroll->setWidget(content);
-    scroll->setMaximumHeight(kMaxListHeight);
-    scroll->setMinimumHeight(std::min(kMaxListHeight, content->sizeHint().height() + 4));
+    scroll->setFixedHeight(std::min(kMaxListHeight, list->sizeHint().height() + 4));
     m_existingLayout->addWidget(scroll);
 }
 
