@@ -108,14 +108,14 @@ VELMORA_SCREENSHOT(
         return &host;
     });
 
-VELMORA_SCREENSHOT("super_admin_create_restaurant", 900, 1500,
+VELMORA_SCREENSHOT("super_admin_create_restaurant", 900, 1180,
                    [](ScreenshotContext& ctx) -> QWidget* {
                        auto& host = openConsole(ctx);
                        host.navigator().push(velmora::CreateRestaurantView::route());
                        return &host;
                    });
 
-VELMORA_SCREENSHOT("super_admin_edit_restaurant", 900, 1500,
+VELMORA_SCREENSHOT("super_admin_edit_restaurant", 900, 1180,
                    [](ScreenshotContext& ctx) -> QWidget* {
                        auto& host = openConsole(ctx);
                        host.navigator().push(velmora::EditRestaurantView::route(restaurant("r1")));

@@ -135,6 +135,8 @@ RestaurantAdminAssignSection::RestaurantAdminAssignSection(bool required,
     m_existing = new QWidget(m_pages);
     m_existingLayout = new QVBoxLayout(m_existing);
     m_existingLayout->setContentsMargins(0, 4, 0, 0);
+    m_existingLayout->setAlignment(Qt::AlignTop);
+    m_existing->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     m_pages->addWidget(m_existing);
     layout->addWidget(m_pages);
     renderAdmins();
@@ -147,6 +149,13 @@ void RestaurantAdminAssignSection::setMode(AdminAssignmentMode mode) {
     m_mode = mode;
     (mode == AdminAssignmentMode::createNew ? m_createChoice : m_assignChoice)->setChecked(true);
     m_pages->setCurrentIndex(mode == AdminAssignmentMode::createNew ? 0 : 1);
+    // The stack takes the height of the page shown, not of the taller one.
+    for (int i = 0; i < m_pages->count(); ++i) {
+        m_pages->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == m_pages->currentIndex()
+                                                                      ? QSizePolicy::Preferred
+                                                                      : QSizePolicy::Ignored);
+    }
+    m_pages->adjustSize();
     Q_EMIT modeChanged(mode);
 }
 
