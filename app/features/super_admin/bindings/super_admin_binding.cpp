@@ -32,6 +32,11 @@ void registerConsoleServices() {
 void SuperAdminBinding::dependencies() {
     registerConsoleServices();
     AuthNavigation::setSuperAdminConsoleBuilder([](QWidget* parent) -> QWidget* {
+        // A console left from an earlier sign-in holds lists whose live queries ended with that
+        // session: each sign-in starts with fresh ones.
+        if (ui::Registry::isCreated<SuperAdminController>()) {
+            ui::Registry::remove<SuperAdminController>();
+        }
         registerConsoleServices();
         return new SuperAdminHomeView(parent);
     });
