@@ -2,7 +2,9 @@
 
 #include "app/core/repositories/user_repository.h"
 #include "app/core/testing/core_test_environment.h"
+#include "app/features/zomato/services/imagekit_settings.h"
 #include "app/features/zomato/services/imagekit_upload_service.h"
+#include "app/features/zomato/testing/media_test_environment.h"
 #include "platform/common/app_error.h"
 
 #include <QBuffer>
@@ -93,6 +95,16 @@ TEST(RestaurantImages, PickedImagesArePngAtMost1200PixelsWide) {
     EXPECT_EQ(decoded.width(), 1200);
     EXPECT_EQ(decoded.height(), 240);
     EXPECT_THROW(restaurantImagePng("not an image"), AppError);
+}
+
+QByteArray tinyImage() {
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 class SuperAdminControllerTest : public ::testing::Test {
@@ -230,6 +242,22 @@ TEST_F(SuperAdminControllerTest,
               "Restaurant details were saved, but the admin was not assigned: This email is "
               "already used by a Staff account.");
     EXPECT_EQ(env.getDoc("restaurants/R").value("address").toString(), "Moved");
+}
+
+TEST_F(SuperAdminControllerTest,
+       WithoutAMediaConfigurationTheRestaurantIsCreatedAndTheFormSaysWhy) {
+    testing::MediaTestEnvironment media; // the keyring's stand-in; no configuration anywhere
+    ImageKitSettings::clearCache();
+    auto& console = controller(uploadRestaurantLogo, uploadRestaurantQrCode);
+    const CreateRestaurantResult result = runTask(
+        console.createRestaurant("", newAdmin("nia@example.com"), restaurantImagePng(tinyImage()),
+                                 "9876543210", "", "", "Cafe", {}));
+    EXPECT_EQ(result.error, "Restaurant was created, but setup did not finish: " +
+                                ImageKitUploadService::kProfileImagesNotConfigured);
+    EXPECT_TRUE(result.restaurantCreated);
+    EXPECT_FALSE(restaurantNamed("Cafe").isEmpty());
+    EXPECT_TRUE(media.standIn().files().isEmpty());
+    ImageKitSettings::clearCache();
 }
 
 TEST_F(SuperAdminControllerTest, ListsSayWhoManagesWhatAndWhoCanBeGivenARestaurant) {
