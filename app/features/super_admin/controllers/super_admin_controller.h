@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/core/models/restaurant.h"
 #include "app/core/models/user_profile.h"
 #include "app/features/super_admin/repositories/super_admin_repository.h"
+#include "app/records/restaurant.h"
 #include "platform/ui/observable.h"
 #include "platform/ui/service_registry.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/models/restaurant.h"
 #include "app/core/models/user_profile.h"
+#include "app/records/restaurant.h"
 #include "platform/ui/observable.h"
 #include "platform/ui/service_registry.h"
 

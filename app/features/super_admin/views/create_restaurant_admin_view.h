@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/models/restaurant.h"
 #include "app/features/super_admin/views/console_page.h"
+#include "app/records/restaurant.h"
 #include "platform/ui/navigator.h"
 
 class QPushButton;

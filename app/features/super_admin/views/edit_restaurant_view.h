@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/core/models/restaurant.h"
 #include "app/features/super_admin/views/console_page.h"
 #include "app/features/super_admin/views/restaurant_form_parts.h"
+#include "app/records/restaurant.h"
 #include "platform/ui/navigator.h"
 
 #include <QByteArray>

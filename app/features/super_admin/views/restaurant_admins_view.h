@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/models/restaurant.h"
 #include "app/core/models/user_profile.h"
+#include "app/records/restaurant.h"
 #include "platform/common/lifetime_guard.h"
 #include "platform/ui/navigator.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/models/restaurant.h"
+#include "app/records/restaurant.h"
 #include "platform/common/lifetime_guard.h"
 
 #include <QWidget>
