@@ -1,7 +1,9 @@
 #include "platform/audio/media_bell_player.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 
@@ -35,6 +37,12 @@ void MediaBellPlayer::play(const QString& asset) {
         throw AudioError(QStringLiteral("Sound not found: %1").arg(asset));
     }
     ensurePlayer();
+    // The output made with the player keeps the device that was the default then: a bell goes to
+    // the default output of now (the sound server may have come up or changed since).
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (!device.isNull() && device != m_output->device()) {
+        m_output->setDevice(device);
+    }
     m_player->stop();
     m_player->setLoops(m_releaseMode == ReleaseMode::loop ? QMediaPlayer::Infinite : 1);
     m_player->setPlaybackRate(m_rate);

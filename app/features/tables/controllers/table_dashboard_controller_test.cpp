@@ -3,7 +3,9 @@
 #include "app/features/orders/services/serve_notification_service.h"
 #include "app/features/orders/testing/tables_test_fixture.h"
 #include "app/features/tables/services/dashboard_entry_points.h"
+#include "platform/audio/media_bell_player.h"
 #include "platform/audio/testing/fake_bell_player.h"
+#include "platform/audio/testing/sound_server_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +108,34 @@ TEST_F(DashboardControllerTest, AServeElsewhereBlinksTheCardAndRingsOnlyWhileVis
              4, 1);
     sync(controller);
     EXPECT_TRUE(controller.blinkingNames().isEmpty());
+}
+
+// Six lines served one after another on another device, heard through the real player at the
+// sound server: every serve rings, not just the first.
+TEST_F(DashboardControllerTest, EveryServeOfASeriesRingsThroughTheRealPlayer) {
+    ui::Registry::remove<ServeNotificationService>();
+    ui::Registry::put<ServeNotificationService>(
+        std::make_unique<ServeNotificationService>(std::make_unique<audio::MediaBellPlayer>()));
+    audio::AudioAssets::setRoot(QStringLiteral(VELMORA_SOURCE_DIR "/assets"));
+    ASSERT_TRUE(audio::testing::SoundServerProbe::available());
+    QList<Map> served;
+    for (const char* dish : {"Dal", "Roti", "Tea", "Lassi", "Naan", "Rice"}) {
+        served.append(line(dish, 0));
+    }
+    putTable("t1", "Table 1", served, 1, 1);
+    TableDashboardController controller;
+    controller.setActive(true);
+    sync(controller);
+    for (int i = 0; i < served.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(audio::testing::SoundServerProbe::waitForSilence());
+        served[i] = line(served[i].value("name").toString(), 0, true);
+        putTable("t1", "Table 1", served, 2 + i, 1);
+        sync(controller);
+        EXPECT_TRUE(controller.blinkingNames().contains("Table 1"));
+        EXPECT_TRUE(audio::testing::SoundServerProbe::waitForPlaying());
+    }
+    audio::AudioAssets::setRoot({});
 }
 
 TEST_F(DashboardControllerTest, FilterLosesOrdersThatLeaveTheBoard) {
