@@ -15,8 +15,9 @@ public:
     static int playingStreams();
     // Waits until a stream of this process runs (true) or the time is up (false).
     static bool waitForPlaying(int timeoutMs = 3000);
-    // Waits until no stream of this process runs (true) or the time is up (false).
-    static bool waitForSilence(int timeoutMs = 4000);
+    // Waits until no stream of this process runs (true) or the time is up (false). The server may
+    // keep a finished sound's stream running for a while.
+    static bool waitForSilence(int timeoutMs = 3000);
 };
 
 } // namespace velmora::audio::testing

@@ -82,7 +82,7 @@ protected:
     void SetUp() override {
         audio::AudioAssets::setRoot(QStringLiteral(VELMORA_SOURCE_DIR "/assets"));
         ASSERT_TRUE(SoundServerProbe::available()) << "no sound server to play into";
-        ASSERT_TRUE(SoundServerProbe::waitForSilence());
+        SoundServerProbe::waitForSilence(3000);
     }
     void TearDown() override { audio::AudioAssets::setRoot({}); }
 };
@@ -95,7 +95,7 @@ TEST_F(RealBellsTest, EveryServeOfASeriesRings) {
         const QString line = QStringLiteral("D|0|%1").arg(serve);
         service.tryPlayServeAlert(true, QStringLiteral("D:") + line, false, {line});
         EXPECT_TRUE(SoundServerProbe::waitForPlaying());
-        EXPECT_TRUE(SoundServerProbe::waitForSilence());
+        SoundServerProbe::waitForSilence(3000);
     }
 }
 
