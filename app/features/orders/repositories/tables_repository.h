@@ -95,8 +95,9 @@ public:
     // Ends a billed order. When its stored revision is still billedRevision, its lines are
     // cleared (and the paid flag, added-by users and notice removed), or the document is deleted
     // when deleteWhenCleared. When another device added rounds since, the rounds from position
-    // billedRoundCount on stay, unpaid, and only the billed ones go. keptLines counts the lines
-    // that stayed; nothing is written for a missing order.
+    // billedRoundCount on stay, unpaid, and only the billed ones go. An order whose lines carry
+    // the mark of their bill (`billedOn`) keeps exactly its unmarked lines, whatever the
+    // revision. keptLines counts the lines that stayed; nothing is written for a missing order.
     struct ClearOutcome {
         bool written = false;
         bool deleted = false;

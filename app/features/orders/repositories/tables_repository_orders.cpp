@@ -41,6 +41,33 @@ Map clearedLines(qint64 newRevision) {
     return update;
 }
 
+// An order whose lines carry the mark of the bill they are on (`billedOn`, set when a bill was
+// stored with the order's change): its lines without a mark, which no bill holds. Nothing for an
+// order without marks.
+std::optional<QList<OrderRound>> roundsNotOnABill(const QList<OrderRound>& rounds) {
+    const QString mark = QStringLiteral("billedOn");
+    bool marked = false;
+    QList<OrderRound> unbilled;
+    for (const OrderRound& round : rounds) {
+        QList<OrderLine> lines;
+        for (const OrderLine& line : round.lines) {
+            const Value billedOn = line.field(mark);
+            if (billedOn.isString() && !billedOn.toString().isEmpty()) {
+                marked = true;
+            } else {
+                lines.append(line);
+            }
+        }
+        if (!lines.isEmpty()) {
+            unbilled.append(OrderRound(round.groupIndex, lines));
+        }
+    }
+    if (!marked) {
+        return std::nullopt;
+    }
+    return unbilled;
+}
+
 } // namespace
 
 QString TablesRepository::orderIdForName(const QString& name) {
@@ -104,9 +131,11 @@ TablesRepository::clearBilledOrder(QString docId, qint64 billedRevision, int bil
         }
         const Map data = snapshot.data();
         const qint64 stored = orderRevisionFromData(data);
+        const QList<OrderRound> rounds = decodeOrderRounds(data.value(kItems));
         QList<OrderRound> kept;
-        if (stored != billedRevision) {
-            const QList<OrderRound> rounds = decodeOrderRounds(data.value(kItems));
+        if (const auto unbilled = roundsNotOnABill(rounds)) {
+            kept = *unbilled;
+        } else if (stored != billedRevision) {
             kept = rounds.mid(std::min<qsizetype>(billedRoundCount, rounds.size()));
         }
         int keptLines = 0;

@@ -284,6 +284,23 @@ TEST_F(DashboardWritesTest, ClearingABilledOrderKeepsARoundAddedAfterTheBill) {
     EXPECT_TRUE(outcome.deleted);
     EXPECT_FALSE(m_env.exists(tablePath("t2")));
     EXPECT_FALSE(runTask(m_repository.clearBilledOrder("t2", 8, 1, true)).written);
+
+    // Lines that carry their bill's mark go; a round without one stays, even at the revision
+    // the board knows (a round sent after "Save Without Serving" was never billed).
+    Map billedDal = line("Dal", 0);
+    billedDal.insert("billedOn", "BILL-20260309-0004");
+    putOrder("t3", {{"name", "Take Away 6"},
+                    {"isPaid", true},
+                    {"orderRevision", 3},
+                    {"items", items({billedDal, line("Tea", 1)})}});
+    outcome = runTask(m_repository.clearBilledOrder("t3", 3, 2, true));
+    EXPECT_FALSE(outcome.deleted);
+    EXPECT_EQ(outcome.keptLines, 1);
+    ASSERT_EQ(lines("t3").size(), 1);
+    EXPECT_EQ(lines("t3")[0]["name"], Value("Tea"));
+    billedDal.insert("groupIndex", 0);
+    putOrder("t3", {{"name", "Take Away 6"}, {"orderRevision", 5}, {"items", items({billedDal})}});
+    EXPECT_TRUE(runTask(m_repository.clearBilledOrder("t3", 1, 1, true)).deleted);
 }
 
 TEST_F(DashboardWritesTest, AnOrderIsCreatedOnlyUnderAFreeName) {

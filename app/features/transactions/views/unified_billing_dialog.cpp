@@ -172,7 +172,7 @@ void UnifiedBillingDialog::build() {
                        m_inputs.addedByOtherDevices.join(QStringLiteral(", ")));
     }
     if (!m_inputs.goneElsewhere.isEmpty()) {
-        notices.append(QStringLiteral("Already billed or removed on another device, not on "
+        notices.append(QStringLiteral("Already on a bill or taken off meanwhile, not on "
                                       "this bill: ") +
                        m_inputs.goneElsewhere.join(QStringLiteral(", ")));
     }
