@@ -250,6 +250,13 @@ TEST_F(BillSettleTest, EditedLinesAreBilledAsEditedAndAQuantityAddedElsewhereSta
     EXPECT_TRUE(edited.kept.isEmpty());
     EXPECT_EQ(storedLines(cashier.order("o1")), QStringList{});
 
+    // The next guests' bill: the cleared table remembers only the lines of its last bill.
+    waiter.sendRound("o1", line("Lassi", 1, 60, 0));
+    const SettleOutcome next = cashier.settle("o1", cashier.shown("o1"), TableBillingMode::paid);
+    const Map remembered = cashier.order("o1").value("settledLines").toMap();
+    ASSERT_EQ(remembered.size(), 1);
+    EXPECT_EQ(remembered.first(), Value(next.bill.billId));
+
     // Another device raises a quantity after the read: the extra stays on the order.
     seedOrders(cashier.db);
     shown = cashier.shown("o1");

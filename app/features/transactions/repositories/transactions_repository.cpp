@@ -331,7 +331,8 @@ TransactionsRepository::storeBill(TransactionDraft given,
         }
         co_return CreatedTransaction{number, bill.id()};
     };
-    QCoro::Task<std::optional<CreatedTransaction>> stored = run(std::move(given), std::move(ending));
+    QCoro::Task<std::optional<CreatedTransaction>> stored =
+        run(std::move(given), std::move(ending));
     QCoro::Task<std::optional<CreatedTransaction>> reported =
         reportingSaveFailures(std::move(stored));
     std::optional<CreatedTransaction> created = co_await std::move(reported);
@@ -413,10 +414,16 @@ QCoro::Task<SettleOutcome> TransactionsRepository::settleBill(SettleRequest give
                         transaction.remove(*order);
                         outcome.orderDeleted = true;
                     } else {
+                        // The table waits for its next guests: it remembers only the lines of
+                        // this last bill, so that a late second bill of them is named.
+                        Map lastBill;
+                        for (const QString& id : plan.settledIds) {
+                            lastBill.insert(id, Value(number));
+                        }
                         Map cleared{{key("items"), Value(docstore::Array{})},
                                     {key("isPaid"), Value(false)},
                                     {key("lastTransactionId"), Value(bill.id())},
-                                    {key(bill_settlement::kSettledLines), Value(settledMap)},
+                                    {key(bill_settlement::kSettledLines), Value(lastBill)},
                                     {key("updatedAt"), FieldValue::serverTimestamp()},
                                     {key("orderRevision"), Value(revision)}};
                         removeAddedByAndNotice(cleared);
