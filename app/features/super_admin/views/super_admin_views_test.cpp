@@ -8,12 +8,16 @@
 #include "app/features/super_admin/views/edit_restaurant_view.h"
 #include "app/features/super_admin/views/restaurant_admins_view.h"
 #include "app/features/super_admin/views/super_admin_home_view.h"
+#include "app/features/super_admin/widgets/restaurant_profile_fields.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/navigator_host.h"
 
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -79,6 +83,37 @@ TEST_F(SuperAdminViewsTest, TheCreateFormSendsNothingUntilItsFieldsPass) {
     EXPECT_EQ(ui::MessageBar::currentMessage(),
               "Restaurant created and a new admin login was added.");
     EXPECT_EQ(restaurantCount(), 2);
+}
+
+TEST_F(SuperAdminViewsTest, APickedLogoIsShownAsPngAndRemoveDropsIt) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("logo.jpg");
+    QImage wide(2400, 300, QImage::Format_RGB32);
+    wide.fill(Qt::darkRed);
+    ASSERT_TRUE(wide.save(path, "JPG", 85));
+    RestaurantLogoPicker::setFileChooser([path](QWidget*) { return path; });
+    ui::Navigator::root().push(CreateRestaurantView::route());
+    auto* picker = current()->findChild<QWidget*>("logoPicker");
+    auto* pick = picker->findChild<QPushButton*>("pickImageButton");
+    pick->click();
+    EXPECT_EQ(pick->text(), "Change Logo");
+    auto* remove = picker->findChild<QPushButton*>("removeImageButton");
+    EXPECT_FALSE(remove->isHidden());
+    EXPECT_FALSE(picker->findChild<QLabel*>("imagePreview")->pixmap().isNull());
+    remove->click();
+    EXPECT_EQ(pick->text(), "Pick Logo");
+    EXPECT_TRUE(remove->isHidden());
+
+    // A file that is not an image says so and changes nothing.
+    QFile text(dir.filePath("notes.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not an image");
+    text.close();
+    RestaurantLogoPicker::setFileChooser([&text](QWidget*) { return text.fileName(); });
+    pick->click();
+    EXPECT_EQ(ui::MessageBar::currentMessage(), "Could not pick image: The file is not an image.");
+    EXPECT_EQ(pick->text(), "Pick Logo");
+    RestaurantLogoPicker::setFileChooser({});
 }
 
 TEST_F(SuperAdminViewsTest, EditingKeepsTheLogoUntilItIsRemoved) {
