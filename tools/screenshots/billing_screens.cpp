@@ -44,7 +44,7 @@ VELMORA_SCREENSHOT("billing_dialog", 900, 860, [](screenshots::ScreenshotContext
         inputs.cgstPercentage = 2.5;
         inputs.sgstPercentage = 2.5;
         inputs.addedByUserName = "Ravi, Meena";
-        inputs.addedByOtherDevices = {"Sweet Lassi"};
+        inputs.addedByOtherDevices = {QString::fromUtf8("Sweet Lassi \u00D71")};
         auto* dialog = new UnifiedBillingDialog(inputs, [] {});
         dialog->resize(420, 820);
         dialog->findChild<QLineEdit*>("discountPercentField")->setText("10");
