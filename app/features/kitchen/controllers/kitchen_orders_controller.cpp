@@ -156,7 +156,8 @@ void KitchenOrdersController::start() {
             self->m_filters.showAllCategories = KitchenSettings::showAllCategories;
             self->m_filters.selectedCategories = KitchenSettings::selectedCategories;
             self->m_filters.selectedMenuItems = KitchenSettings::selectedMenuItems;
-            self->m_filters.orderTypeFilterIndex = KitchenSettings::orderTypeFilterIndex;
+            self->m_filters.orderType =
+                KitchenDisplayFilterState::orderTypeAt(KitchenSettings::orderTypeFilterIndex);
             self->m_filters.showZomatoOrdersInAll = KitchenSettings::showZomatoOrdersInAll;
             self->rebuildDisplayFromCache();
             emit self->changed();
@@ -311,7 +312,7 @@ void KitchenOrdersController::setGridLayout(bool grid) {
 }
 
 bool KitchenOrdersController::preparationViewInEffect() const {
-    return m_preparationView && m_filters.orderTypeFilterIndex != 3;
+    return m_preparationView && m_filters.orderType != KitchenOrderType::zomato;
 }
 
 // --- The board ---------------------------------------------------------------------------------

@@ -457,22 +457,23 @@ int columnCount(int width, bool gridFlag) {
 }
 
 bool anyDisplayFilterActive(const EmptyStateInput& input) {
-    return input.categoryFilterActive || input.orderType != 0 || !input.showZomatoInAll;
+    return input.categoryFilterActive || input.orderType != KitchenOrderType::all ||
+           !input.showZomatoInAll;
 }
 
 QString emptyStateMessage(const EmptyStateInput& input) {
     QString suffix;
     switch (input.orderType) {
-    case 1:
+    case KitchenOrderType::table:
         suffix = QStringLiteral(" for table orders");
         break;
-    case 2:
+    case KitchenOrderType::takeAway:
         suffix = QStringLiteral(" for take away orders");
         break;
-    case 3:
+    case KitchenOrderType::zomato:
         suffix = QStringLiteral(" for Zomato orders");
         break;
-    default:
+    case KitchenOrderType::all:
         break;
     }
     if (input.servedTab) {
@@ -484,7 +485,7 @@ QString emptyStateMessage(const EmptyStateInput& input) {
     if (input.categoryFilterActive) {
         return QStringLiteral("No orders in selected categories") + suffix;
     }
-    if (input.showZomatoInAll || input.orderType != 0) {
+    if (input.showZomatoInAll || input.orderType != KitchenOrderType::all) {
         return QStringLiteral("No orders found") + suffix;
     }
     return QStringLiteral("No table or take away orders found");
@@ -500,7 +501,7 @@ QString emptyStateDetail(const EmptyStateInput& input) {
     if (input.categoryFilterActive && input.menuItemsSelected) {
         return QStringLiteral("Selected menu items filter is active");
     }
-    if (!input.showZomatoInAll && input.orderType == 0) {
+    if (!input.showZomatoInAll && input.orderType == KitchenOrderType::all) {
         return QStringLiteral("Zomato orders are hidden from All");
     }
     return {};

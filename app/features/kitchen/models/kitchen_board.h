@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/features/kitchen/models/kitchen_order_type.h"
 #include "app/records/table_order.h"
 
 #include <QDateTime>
@@ -168,7 +169,7 @@ bool isNarrow(int width);
 struct EmptyStateInput {
     bool servedTab = false;
     bool categoryFilterActive = false;
-    int orderType = 0; // 0 All, 1 Table, 2 TakeAway, 3 Zomato
+    KitchenOrderType orderType = KitchenOrderType::all;
     bool showZomatoInAll = true;
     QStringList selectedCategories; // in the order to show
     bool menuItemsSelected = false;

@@ -304,7 +304,7 @@ TEST(KitchenBoardTest, EmptyStateLines) {
     EmptyStateInput served;
     served.servedTab = true;
     EXPECT_EQ(kitchen_board::emptyStateMessage(served), "No served orders");
-    served.orderType = 1;
+    served.orderType = KitchenOrderType::table;
     EXPECT_EQ(kitchen_board::emptyStateMessage(served), "No served orders for table orders");
 
     EmptyStateInput hidden;

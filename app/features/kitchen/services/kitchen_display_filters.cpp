@@ -4,12 +4,18 @@
 
 namespace velmora {
 
+KitchenOrderType KitchenDisplayFilterState::orderTypeAt(int index) {
+    return index >= 0 && index <= indexOf(KitchenOrderType::zomato)
+               ? static_cast<KitchenOrderType>(index)
+               : KitchenOrderType::all;
+}
+
 KitchenDisplayFilterState KitchenDisplayFilterState::fromSettings() {
     KitchenDisplayFilterState state;
     state.showAllCategories = KitchenSettings::showAllCategories;
     state.selectedCategories = KitchenSettings::selectedCategories;
     state.selectedMenuItems = KitchenSettings::selectedMenuItems;
-    state.orderTypeFilterIndex = KitchenSettings::orderTypeFilterIndex;
+    state.orderType = orderTypeAt(KitchenSettings::orderTypeFilterIndex);
     state.showZomatoOrdersInAll = KitchenSettings::showZomatoOrdersInAll;
     return state;
 }
@@ -20,7 +26,8 @@ bool KitchenDisplayFilterState::hasActiveCategoryFilter() const {
 }
 
 bool KitchenDisplayFilterState::hasActiveDisplayFilter() const {
-    return hasActiveCategoryFilter() || orderTypeFilterIndex != all || !showZomatoOrdersInAll;
+    return hasActiveCategoryFilter() || orderType != KitchenOrderType::all ||
+           !showZomatoOrdersInAll;
 }
 
 QString KitchenDisplayFilterState::badgeText() const {
@@ -37,7 +44,7 @@ void KitchenDisplayFilterState::resetToShowAll() {
     showAllCategories = true;
     selectedCategories.clear();
     selectedMenuItems.clear();
-    orderTypeFilterIndex = all;
+    orderType = KitchenOrderType::all;
     showZomatoOrdersInAll = true;
 }
 
@@ -50,7 +57,8 @@ QCoro::Task<void> storeCategoryFilter(KitchenDisplayFilterState state) {
 QCoro::Task<void> storeShowAllFilters() {
     auto categories = KitchenSettings::saveCategoryFilter({}, {}, true);
     co_await std::move(categories);
-    auto orderType = KitchenSettings::saveOrderTypeFilterIndex(KitchenDisplayFilterState::all);
+    auto orderType = KitchenSettings::saveOrderTypeFilterIndex(
+        KitchenDisplayFilterState::indexOf(KitchenOrderType::all));
     co_await std::move(orderType);
     auto zomato = KitchenSettings::saveShowZomatoOrdersInAll(true);
     co_await std::move(zomato);

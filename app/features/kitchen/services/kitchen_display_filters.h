@@ -3,6 +3,7 @@
 #include "app/core/utils/future_order_utils.h"
 #include "app/core/utils/order_name_utils.h"
 #include "app/features/kitchen/models/kitchen_cross_table_pending_index.h"
+#include "app/features/kitchen/models/kitchen_order_type.h"
 #include "app/features/kitchen/models/kitchen_preparation_view_index.h"
 #include "app/features/kitchen/services/kitchen_menu_filter.h"
 #include "app/records/table_order.h"
@@ -20,13 +21,16 @@ namespace velmora {
 // whether delivery-platform orders appear under "All". Stored per device through
 // KitchenSettings; the board keeps a copy.
 struct KitchenDisplayFilterState {
-    enum OrderType { all = 0, table = 1, takeAway = 2, zomato = 3 };
-
     bool showAllCategories = true;
     QSet<QString> selectedCategories;
     QSet<QString> selectedMenuItems; // KitchenMenuFilter::filterKey
-    int orderTypeFilterIndex = all;
+    KitchenOrderType orderType = KitchenOrderType::all;
     bool showZomatoOrdersInAll = true;
+
+    // The order type at a position of the order-type bar (as stored), and back; a position out
+    // of range is "All".
+    static KitchenOrderType orderTypeAt(int index);
+    static int indexOf(KitchenOrderType type) { return static_cast<int>(type); }
 
     // A copy of the values KitchenSettings holds now.
     static KitchenDisplayFilterState fromSettings();
@@ -111,17 +115,17 @@ QList<Round> filterByOrderType(const QList<Round>& rounds, const KitchenDisplayF
     for (const Round& round : rounds) {
         const bool zomato = round.isZomato();
         bool passes = false;
-        switch (state.orderTypeFilterIndex) {
-        case KitchenDisplayFilterState::table:
+        switch (state.orderType) {
+        case KitchenOrderType::table:
             passes = !zomato && isDiningTableName(round.name);
             break;
-        case KitchenDisplayFilterState::takeAway:
+        case KitchenOrderType::takeAway:
             passes = !zomato && isTakeAwayOrderName(round.name);
             break;
-        case KitchenDisplayFilterState::zomato:
+        case KitchenOrderType::zomato:
             passes = zomato;
             break;
-        default:
+        case KitchenOrderType::all:
             passes = state.showZomatoOrdersInAll || !zomato;
             break;
         }
@@ -267,7 +271,7 @@ template <typename Round>
 QList<std::pair<int, Round>> preparationFooterRounds(const QList<Round>& displayed,
                                                      const KitchenDisplayFilterState& state) {
     QList<std::pair<int, Round>> result;
-    if (state.orderTypeFilterIndex != KitchenDisplayFilterState::all) {
+    if (state.orderType != KitchenOrderType::all) {
         return result;
     }
     for (qsizetype i = 0; i < displayed.size(); ++i) {

@@ -107,11 +107,11 @@ TEST_F(KitchenDisplayFiltersTest, PipelineTable) {
     breads.showAllCategories = false;
     breads.selectedCategories = {"Breads", "Mains"};
     KitchenDisplayFilterState onlyTables;
-    onlyTables.orderTypeFilterIndex = KitchenDisplayFilterState::table;
+    onlyTables.orderType = KitchenOrderType::table;
     KitchenDisplayFilterState takeAway;
-    takeAway.orderTypeFilterIndex = KitchenDisplayFilterState::takeAway;
+    takeAway.orderType = KitchenOrderType::takeAway;
     KitchenDisplayFilterState zomatoOnly;
-    zomatoOnly.orderTypeFilterIndex = KitchenDisplayFilterState::zomato;
+    zomatoOnly.orderType = KitchenOrderType::zomato;
     KitchenDisplayFilterState noZomatoInAll;
     noZomatoInAll.showZomatoOrdersInAll = false;
     KitchenDisplayFilterState onWithNothing;
@@ -202,7 +202,7 @@ TEST_F(KitchenDisplayFiltersTest, BadgeBannerAndReset) {
     state.selectedMenuItems = {"Breads|Butter Naan"};
     EXPECT_TRUE(state.hasActiveCategoryFilter());
     EXPECT_EQ(state.badgeText(), "") << "items alone carry no badge";
-    state.orderTypeFilterIndex = KitchenDisplayFilterState::zomato;
+    state.orderType = KitchenOrderType::zomato;
     EXPECT_TRUE(state.hasActiveDisplayFilter());
     state.resetToShowAll();
     EXPECT_EQ(state, KitchenDisplayFilterState());
@@ -228,7 +228,7 @@ TEST_F(KitchenDisplayFiltersTest, PendingIndexIgnoresCategoryAndServedFilters) {
     EXPECT_FALSE(index.summaryForItemName(QStringLiteral("Dal Fry")))
         << "served lines and a scheduled order not yet due do not count";
 
-    state.orderTypeFilterIndex = KitchenDisplayFilterState::takeAway;
+    state.orderType = KitchenOrderType::takeAway;
     EXPECT_FALSE(
         kitchen_filters::buildCrossTablePendingIndex(rounds, state, KitchenServedView::everyLine)
             .summaryForItemName(QStringLiteral("Butter Naan")));
@@ -251,7 +251,7 @@ TEST_F(KitchenDisplayFiltersTest, PreparationSourcesAndFooterRounds) {
     EXPECT_EQ(footer[0].first, 3);
     EXPECT_EQ(footer[0].second.docId, "z1");
     KitchenDisplayFilterState tables;
-    tables.orderTypeFilterIndex = KitchenDisplayFilterState::table;
+    tables.orderType = KitchenOrderType::table;
     EXPECT_TRUE(kitchen_filters::preparationFooterRounds(displayed, tables).isEmpty());
 }
 
@@ -261,10 +261,11 @@ TEST(KitchenDisplayFilterStorageTest, FiltersOutliveARestartAndShowAllResetsThem
     state.showAllCategories = false;
     state.selectedCategories = {"Breads", "Mains"};
     state.selectedMenuItems = {"Breads|Butter Naan"};
-    state.orderTypeFilterIndex = KitchenDisplayFilterState::takeAway;
+    state.orderType = KitchenOrderType::takeAway;
     state.showZomatoOrdersInAll = false;
     testing::runTask(storeCategoryFilter(state));
-    testing::runTask(KitchenSettings::saveOrderTypeFilterIndex(state.orderTypeFilterIndex));
+    testing::runTask(KitchenSettings::saveOrderTypeFilterIndex(
+        KitchenDisplayFilterState::indexOf(state.orderType)));
     testing::runTask(KitchenSettings::saveShowZomatoOrdersInAll(false));
 
     // A restart: the values in memory are gone, the stored ones come back.

@@ -52,7 +52,7 @@ KitchenDisplayControls::KitchenDisplayControls(KitchenOrdersView* view)
 
     m_orderTypeBar = new KitchenOrderTypeBar(view);
     connect(m_orderTypeBar, &KitchenOrderTypeBar::indexChosen, this,
-            [this](int index) { chooseOrderType(index); });
+            [this](int index) { chooseOrderType(KitchenDisplayFilterState::orderTypeAt(index)); });
     view->setOrderTypeBar(m_orderTypeBar);
     m_banner = new KitchenFilterHintBanner(view);
     connect(m_banner, &KitchenFilterHintBanner::showAllClicked, this, [this] { showAll(); });
@@ -332,7 +332,7 @@ void KitchenDisplayControls::refreshControls() {
     }
     const KitchenOrdersController& board = controller();
     const KitchenFilterState& filters = board.filters();
-    m_orderTypeBar->setCurrentIndex(filters.orderTypeFilterIndex);
+    m_orderTypeBar->setCurrentIndex(KitchenDisplayFilterState::indexOf(filters.orderType));
     m_view->setFilterBadge(filters.badgeText());
     const qsizetype shown =
         board.showTableAllOrders() ? board.tableCards().size() : board.displayedRounds().size();
@@ -342,7 +342,7 @@ void KitchenDisplayControls::refreshControls() {
     m_selection->setIdentity(board.preparationViewInEffect()
                                  ? QStringLiteral("kitchen_prep_%1_%2_%3_%4")
                                        .arg(static_cast<int>(board.orderTab()))
-                                       .arg(filters.orderTypeFilterIndex)
+                                       .arg(KitchenDisplayFilterState::indexOf(filters.orderType))
                                        .arg(layout)
                                        .arg(board.gridLayout() ? m_view->columnCount() : 1)
                                  : QString());
@@ -392,16 +392,16 @@ void KitchenDisplayControls::applyFilterChange(const KitchenDisplayFilterState& 
     }
 }
 
-void KitchenDisplayControls::chooseOrderType(int index) {
+void KitchenDisplayControls::chooseOrderType(KitchenOrderType type) {
     KitchenFilterState& filters = controller().filters();
-    if (index == filters.orderTypeFilterIndex || index < 0 || index > 3) {
+    if (type == filters.orderType) {
         return;
     }
-    filters.orderTypeFilterIndex = index;
+    filters.orderType = type;
     controller().selection().cancel();
     controller().filtersChanged();
-    runDetached(KitchenSettings::saveOrderTypeFilterIndex(index), kTag,
-                QStringLiteral("Saving the order-type filter"));
+    runDetached(KitchenSettings::saveOrderTypeFilterIndex(KitchenDisplayFilterState::indexOf(type)),
+                kTag, QStringLiteral("Saving the order-type filter"));
 }
 
 void KitchenDisplayControls::showAll() {

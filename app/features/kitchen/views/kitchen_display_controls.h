@@ -53,7 +53,7 @@ public:
     // The controls' actions (public for tests and the screenshots).
     [[nodiscard]] QCoro::Task<void> openCategoryFilter();
     void applyFilterChange(const KitchenDisplayFilterState& state, KitchenFilterChange change);
-    void chooseOrderType(int index);
+    void chooseOrderType(KitchenOrderType type);
     void showAll();
     void openPendingSheet(const QString& itemName);
 

@@ -123,7 +123,7 @@ TEST_F(KitchenDisplayControlsTest, FiltersNarrowTheBoardAndAreStored) {
     EXPECT_EQ(KitchenSettings::selectedCategories, QSet<QString>{"Breads"});
 
     // Type "Table" hides the delivery order whose name contains "Table".
-    controls->chooseOrderType(KitchenDisplayFilterState::table);
+    controls->chooseOrderType(KitchenOrderType::table);
     settle();
     EXPECT_EQ(shownDocs(), QStringList{"t1"});
     EXPECT_EQ(KitchenSettings::orderTypeFilterIndex, 1);
@@ -133,7 +133,7 @@ TEST_F(KitchenDisplayControlsTest, TheBannerShowsWhenEverythingIsHiddenAndShowAl
     view->controller().handleOrders(m_orders.mid(0, 2)); // no delivery order open
     settle();
     EXPECT_FALSE(controls->bannerShown());
-    controls->chooseOrderType(KitchenDisplayFilterState::zomato);
+    controls->chooseOrderType(KitchenOrderType::zomato);
     settle();
     EXPECT_TRUE(shownDocs().isEmpty());
     EXPECT_TRUE(controls->bannerShown());
@@ -315,8 +315,8 @@ TEST_F(KitchenDisplayControlsTest, PreparationAlertsFollowWhatIsShown) {
     };
     const QList<Case> cases{
         {"order type Table, then All",
-         [&] { controls->chooseOrderType(KitchenDisplayFilterState::table); },
-         [&] { controls->chooseOrderType(KitchenDisplayFilterState::all); },
+         [&] { controls->chooseOrderType(KitchenOrderType::table); },
+         [&] { controls->chooseOrderType(KitchenOrderType::all); },
          m_orders,
          0,
          {}},

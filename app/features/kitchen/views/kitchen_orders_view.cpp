@@ -310,7 +310,7 @@ void KitchenOrdersView::refreshBar() {
     const KitchenOrdersController& c = *m_controller;
     const bool narrow = kitchen_board::isNarrow(width());
     const bool toggle =
-        (c.preparationViewEnabled() && c.filters().orderTypeFilterIndex != 3) || narrow;
+        (c.preparationViewEnabled() && c.filters().orderType != KitchenOrderType::zomato) || narrow;
     const bool tall = std::min(width(), height()) >= 600;
     // Icons and styles are set only when what they show changed.
     const QString state = QStringLiteral("%1%2%3%4%5%6%7")
@@ -561,7 +561,7 @@ void KitchenOrdersView::rebuildCards(bool rebuildPreparation) {
     kitchen_board::EmptyStateInput input;
     input.servedTab = c.isServedTab();
     input.categoryFilterActive = c.categoryFilterActive();
-    input.orderType = c.filters().orderTypeFilterIndex;
+    input.orderType = c.filters().orderType;
     input.showZomatoInAll = c.filters().showZomatoOrdersInAll;
     QStringList categories(c.filters().selectedCategories.cbegin(),
                            c.filters().selectedCategories.cend());
