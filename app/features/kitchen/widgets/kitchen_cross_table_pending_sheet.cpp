@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QEasingCurve>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -20,9 +21,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -45,9 +46,12 @@ QLabel* text(const QString& value, const ui::TextStyle& style, QWidget* parent,
 }
 
 // One pulse for every badge: a board holds hundreds of them, and an animation each would keep
-// the event loop busy. Only the badges on screen are repainted; it runs while badges exist.
+// the event loop busy. It steps about 15 times a second (enough for a slow pulse), repaints only
+// the badges on screen, and runs while badges exist.
 class BadgePulse : public QObject {
 public:
+    static constexpr int kStepMs = 66;
+
     static BadgePulse* instance() {
         static QPointer<BadgePulse> pulse;
         if (!pulse && qApp) {
@@ -57,39 +61,41 @@ public:
     }
     void add(KitchenCrossTablePendingBadge* badge) {
         m_badges.insert(badge);
-        if (m_animation.state() != QAbstractAnimation::Running) {
-            m_animation.start();
+        if (!m_timer.isActive()) {
+            m_clock.start();
+            m_timer.start();
         }
     }
     void remove(KitchenCrossTablePendingBadge* badge) {
         m_badges.remove(badge);
         if (m_badges.isEmpty()) {
-            m_animation.stop();
+            m_timer.stop();
         }
     }
-    qreal value() const { return m_animation.currentValue().toReal(); }
 
 private:
     explicit BadgePulse(QObject* parent)
         : QObject(parent) {
-        m_animation.setStartValue(1.0);
-        m_animation.setKeyValueAt(0.5, KitchenCrossTablePendingBadge::kPulseScale);
-        m_animation.setEndValue(1.0);
-        m_animation.setDuration(2 * KitchenCrossTablePendingBadge::kPulseMs);
-        m_animation.setEasingCurve(QEasingCurve::InOutQuad);
-        m_animation.setLoopCount(-1);
-        connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            const qreal scale = v.toReal();
-            for (KitchenCrossTablePendingBadge* badge : std::as_const(m_badges)) {
-                if (badge->isVisible() && !badge->visibleRegion().isEmpty()) {
-                    badge->setPulse(scale);
-                }
+        m_timer.setInterval(kStepMs);
+        connect(&m_timer, &QTimer::timeout, this, [this] { step(); });
+    }
+    void step() {
+        // Up to the full scale and back in two pulse lengths, eased in and out.
+        const qint64 period = 2 * KitchenCrossTablePendingBadge::kPulseMs;
+        const qreal phase = static_cast<qreal>(m_clock.elapsed() % period) / period;
+        const qreal rise = phase < 0.5 ? phase * 2 : (1 - phase) * 2;
+        const qreal scale = 1.0 + (KitchenCrossTablePendingBadge::kPulseScale - 1.0) *
+                                      QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(rise);
+        for (KitchenCrossTablePendingBadge* badge : std::as_const(m_badges)) {
+            if (badge->isVisible() && !badge->visibleRegion().isEmpty()) {
+                badge->setPulse(scale);
             }
-        });
+        }
     }
 
     QSet<KitchenCrossTablePendingBadge*> m_badges;
-    QVariantAnimation m_animation;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
 };
 
 } // namespace
