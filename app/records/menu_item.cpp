@@ -61,6 +61,10 @@ MenuStockMode menuStockModeOf(const Value& value) {
                : MenuStockMode::manual;
 }
 
+bool menuInStockOf(const Value& value) {
+    return !(value.isBool() && !value.toBool());
+}
+
 std::optional<double> menuPriceOf(const Value& value) {
     if (value.isNumber()) {
         return value.toDouble();
@@ -115,8 +119,7 @@ MenuItem MenuItem::decode(const QString& id, const Map& data) {
     item.name = record_fields::text(data.value(MenuItemFields::name));
     item.sortOrder = menuSortOrderOf(data.value(MenuItemFields::sortOrder));
     item.createdAt = timestampOf(data.value(MenuItemFields::createdAt));
-    const Value inStock = data.value(MenuItemFields::inStock);
-    item.inStock = !(inStock.isBool() && !inStock.toBool());
+    item.inStock = menuInStockOf(data.value(MenuItemFields::inStock));
     if (const Value type = data.value(MenuItemFields::priceType); type.isString()) {
         item.priceType = menuPriceTypeFromName(type.toString());
     }

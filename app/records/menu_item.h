@@ -52,6 +52,10 @@ QString menuStockModeName(MenuStockMode mode);
 // "auto" as text, trimmed and lower-cased, is automatic; anything else is manual.
 MenuStockMode menuStockModeOf(const docstore::Value& value);
 
+// A stored `inStock`: only the boolean false is out of stock; missing, null, true or any other
+// value is in stock.
+bool menuInStockOf(const docstore::Value& value);
+
 // A stored price as a number: any number, or text that reads as one; none otherwise.
 std::optional<double> menuPriceOf(const docstore::Value& value);
 // A stored `sortOrder` truncated toward zero; none when it is not a (finite) number.

@@ -360,19 +360,19 @@ MenuCacheItem menuCacheItemFrom(const QString& categoryName, const QString& cate
                                 qint64 categorySortOrder, const QString& itemId, const Map& item) {
     MenuCacheItem cached;
     cached.insert(MenuCacheKeys::category, categoryName);
-    cached.insert(MenuCacheKeys::name, item.value(MenuCacheKeys::name));
-    cached.insert(MenuCacheKeys::price, item.value(MenuCacheKeys::price));
-    if (const auto it = item.constFind(MenuCacheKeys::halfPrice); it != item.constEnd()) {
+    cached.insert(MenuCacheKeys::name, item.value(MenuItemFields::name));
+    cached.insert(MenuCacheKeys::price, item.value(MenuItemFields::price));
+    if (const auto it = item.constFind(MenuItemFields::halfPrice); it != item.constEnd()) {
         cached.insert(MenuCacheKeys::halfPrice, *it);
     }
-    if (const auto it = item.constFind(MenuCacheKeys::fullPrice); it != item.constEnd()) {
+    if (const auto it = item.constFind(MenuItemFields::fullPrice); it != item.constEnd()) {
         cached.insert(MenuCacheKeys::fullPrice, *it);
     }
-    if (const auto it = item.constFind(MenuCacheKeys::variants);
+    if (const auto it = item.constFind(MenuItemFields::variants);
         it != item.constEnd() && it->isArray()) {
         cached.insert(MenuCacheKeys::variants, *it);
     }
-    if (const auto it = item.constFind(MenuCacheKeys::includes);
+    if (const auto it = item.constFind(MenuItemFields::includes);
         it != item.constEnd() && !it->isNull()) {
         cached.insert(MenuCacheKeys::includes, *it);
     }
@@ -380,7 +380,7 @@ MenuCacheItem menuCacheItemFrom(const QString& categoryName, const QString& cate
     cached.insert(MenuCacheKeys::itemId, itemId);
     cached.insert(MenuCacheKeys::categorySortOrder, categorySortOrder);
     cached.insert(MenuCacheKeys::itemSortOrder,
-                  menuSortOrderOf(item.value(QStringLiteral("sortOrder")))
+                  menuSortOrderOf(item.value(MenuItemFields::sortOrder))
                       .value_or(kMenuCacheMissingSortOrder));
     cached.insert(MenuCacheKeys::inStock, MenuStockUtils::isInStock(item));
     cached.insert(MenuCacheKeys::qty, 1);

@@ -110,27 +110,15 @@ QCoro::Task<void> MenuRevision::bumpRevision(docstore::WriteBatch* batch) {
 }
 
 bool MenuStockUtils::isInStock(const Map& item) {
-    const auto it = item.constFind(QStringLiteral("inStock"));
-    if (it == item.constEnd()) {
-        return true;
-    }
-    return !(it->isBool() && !it->toBool());
+    return menuInStockOf(item.value(MenuItemFields::inStock));
 }
 
 QString MenuStockUtils::stockModeFrom(const Map& item) {
-    const Value mode = item.value(QStringLiteral("stockMode"));
-    QString text;
-    if (mode.isString()) {
-        text = mode.toString();
-    } else if (!mode.isNull()) {
-        text = mode.debugString();
-    }
-    return text.trimmed().toLower() == QLatin1String("auto") ? QStringLiteral("auto")
-                                                             : QStringLiteral("manual");
+    return menuStockModeName(menuStockModeOf(item.value(MenuItemFields::stockMode)));
 }
 
 std::optional<QDateTime> MenuStockUtils::nextStockTimeFrom(const Map& item) {
-    const Value value = item.value(QStringLiteral("nextStockTime"));
+    const Value value = item.value(MenuItemFields::nextStockTime);
     if (value.isTimestamp()) {
         return value.toTimestamp().toDateTime();
     }

@@ -1,6 +1,7 @@
 #include "app/features/menu_setup/utils/menu_item_form.h"
 
 #include "app/core/services/menu_cache_item.h"
+#include "app/records/menu_item.h"
 
 #include <QLocale>
 #include <QSet>
@@ -15,11 +16,11 @@ using docstore::Value;
 
 namespace {
 
-const QString kPriceType = QStringLiteral("priceType");
-const QString kPrice = QStringLiteral("price");
-const QString kHalfPrice = QStringLiteral("halfPrice");
-const QString kFullPrice = QStringLiteral("fullPrice");
-const QString kVariants = QStringLiteral("variants");
+const QString& kPriceType = MenuItemFields::priceType;
+const QString& kPrice = MenuItemFields::price;
+const QString& kHalfPrice = MenuItemFields::halfPrice;
+const QString& kFullPrice = MenuItemFields::fullPrice;
+const QString& kVariants = MenuItemFields::variants;
 
 std::optional<double> readNumber(const QString& text) {
     bool ok = false;
@@ -126,7 +127,7 @@ QStringList variantLineNames(const QString& itemName, const QList<VariantRow>& r
 
 MenuItemForm MenuItemForm::fromItemData(const Map& data) {
     MenuItemForm form;
-    form.name = menuValueText(data.value(QStringLiteral("name")));
+    form.name = menuValueText(data.value(MenuItemFields::name));
     const Value variants = data.value(kVariants);
     if (variants.isArray() && !variants.toArray().isEmpty()) {
         form.mode = PricingMode::variants;
@@ -134,10 +135,10 @@ MenuItemForm MenuItemForm::fromItemData(const Map& data) {
             if (!entry.isMap()) {
                 continue;
             }
-            form.variants.append(VariantRow{menuValueText(entry[QStringLiteral("label")]),
+            form.variants.append(VariantRow{menuValueText(entry[MenuItemVariantFields::label]),
                                             formatMenuPrice(entry[kPrice])});
         }
-    } else if (data.value(kPriceType).toString() == QLatin1String("half_full") ||
+    } else if (data.value(kPriceType).toString() == menuPriceTypeName(MenuPriceType::halfFull) ||
                (data.contains(kHalfPrice) && data.contains(kFullPrice))) {
         form.mode = PricingMode::halfFull;
         form.halfPrice = formatMenuPrice(data.value(kHalfPrice));
@@ -196,12 +197,12 @@ Map MenuItemForm::pricingPayload(const QString& itemName) const {
     Map payload;
     switch (mode) {
     case PricingMode::single:
-        payload.insert(kPriceType, QStringLiteral("single"));
+        payload.insert(kPriceType, menuPriceTypeName(MenuPriceType::single));
         payload.insert(kPrice, priceOf(singlePrice));
         break;
     case PricingMode::halfFull: {
         const double full = priceOf(fullPrice);
-        payload.insert(kPriceType, QStringLiteral("half_full"));
+        payload.insert(kPriceType, menuPriceTypeName(MenuPriceType::halfFull));
         payload.insert(kHalfPrice, priceOf(halfPrice));
         payload.insert(kFullPrice, full);
         payload.insert(kPrice, full);
@@ -211,11 +212,11 @@ Map MenuItemForm::pricingPayload(const QString& itemName) const {
         const QStringList lineNames = variantLineNames(itemName, variants);
         docstore::Array list;
         for (int i = 0; i < variants.size(); ++i) {
-            list.append(Map{{QStringLiteral("label"), variants[i].title.trimmed()},
-                            {kPrice, priceOf(variants[i].price)},
-                            {QStringLiteral("name"), lineNames[i]}});
+            list.append(Map{{MenuItemVariantFields::label, variants[i].title.trimmed()},
+                            {MenuItemVariantFields::price, priceOf(variants[i].price)},
+                            {MenuItemVariantFields::name, lineNames[i]}});
         }
-        payload.insert(kPriceType, QStringLiteral("variants"));
+        payload.insert(kPriceType, menuPriceTypeName(MenuPriceType::variants));
         payload.insert(kVariants, list);
         payload.insert(kPrice, variants.isEmpty() ? 0.0 : priceOf(variants.first().price));
         break;
@@ -226,7 +227,7 @@ Map MenuItemForm::pricingPayload(const QString& itemName) const {
 
 Map MenuItemForm::fieldsForWrite(const QString& itemName) const {
     Map fields = pricingPayload(itemName);
-    fields.insert(QStringLiteral("name"), itemName);
+    fields.insert(MenuItemFields::name, itemName);
     return fields;
 }
 
