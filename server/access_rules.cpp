@@ -3,6 +3,7 @@
 #include "app/records/user_record.h"
 #include "server/access_rules_activity_logs.h"
 #include "server/access_rules_bills.h"
+#include "server/access_rules_inventory.h"
 #include "server/access_rules_menu_stock.h"
 
 #include <QSet>
@@ -437,6 +438,11 @@ AccessDecision AccessRules::readDocument(const AccessContext& context, const Res
         if (decision.allowed && isMediaSettingsDocument(path) && !user.isAdmin()) {
             return AccessDecision::deny(kMediaSettingsAdminsOnly);
         }
+        if (decision.allowed) {
+            if (auto refused = inventoryAccessRule(user, place.sub)) {
+                return *refused;
+            }
+        }
         return decision;
     }
     default:
@@ -464,6 +470,9 @@ AccessDecision AccessRules::query(const AccessContext& context, const QuerySpec&
     }
     const QString what = QStringLiteral("query");
     if (query.allDescendants) {
+        if (auto refused = inventoryAccessRule(user, query.collectionId)) {
+            return *refused;
+        }
         if (query.parent.isRoot()) {
             if (user.isRestaurantUser() && constrainedToOwnRestaurant(context, query, true)) {
                 return AccessDecision::allow();
@@ -484,6 +493,11 @@ AccessDecision AccessRules::query(const AccessContext& context, const QuerySpec&
     }
     const ResourcePath collection = query.collectionPath();
     const Place place = classify(collection);
+    if (place.area == Area::restaurantData || place.area == Area::legacyData) {
+        if (auto refused = inventoryAccessRule(user, place.sub)) {
+            return *refused;
+        }
+    }
     switch (place.area) {
     case Area::usersCollection:
         if (user.isSuperAdmin() || constrainedToOwnRestaurant(context, query, false)) {
@@ -519,10 +533,12 @@ bool AccessRules::mayReturn(const AccessContext& context, const ResourcePath& pa
         return true;
     case Area::restaurantData:
         return restaurantDataAccess(context, place.id, path, QString()).allowed &&
-               (!isMediaSettingsDocument(path) || context.user.isAdmin());
+               (!isMediaSettingsDocument(path) || context.user.isAdmin()) &&
+               !inventoryAccessRule(context.user, place.sub);
     case Area::legacyData:
         return legacyEntitled(context.user) &&
-               (!isMediaSettingsDocument(path) || context.user.isAdmin());
+               (!isMediaSettingsDocument(path) || context.user.isAdmin()) &&
+               !inventoryAccessRule(context.user, place.sub);
     default:
         return false;
     }
@@ -549,6 +565,9 @@ AccessDecision AccessRules::write(const AccessContext& context, const ResourcePa
                 QStringLiteral("Only an admin can change the restaurant's settings."));
         }
         if (decision.allowed) {
+            if (auto refused = inventoryAccessRule(user, place.sub)) {
+                return *refused;
+            }
             if (auto refused = billStoreWriteRule(user, place.sub, path, before, after)) {
                 return *refused;
             }
@@ -568,6 +587,9 @@ AccessDecision AccessRules::write(const AccessContext& context, const ResourcePa
                 QStringLiteral("Only an admin can change the restaurant's settings."));
         }
         if (decision.allowed) {
+            if (auto refused = inventoryAccessRule(user, place.sub)) {
+                return *refused;
+            }
             if (auto refused = billStoreWriteRule(user, place.sub, path, before, after)) {
                 return *refused;
             }
