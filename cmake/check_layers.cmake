@@ -1,8 +1,9 @@
 # cmake -DROOT=<source tree> -DWIDGETS_DIR=<Qt Widgets include folder> [-DROOT_IS_FIXTURE=ON]
-#       -P check_layers.cmake
+#       [-DFEATURE_LINKS=<feature_links.txt>] -P check_layers.cmake
 #
 # The include rules of the layers, run as a test:
 #  - nothing under platform/ includes the application (app/...);
+#  - the feature graph rules below (with FEATURE_LINKS);
 #  - the records (app/records/, shared with the server) include nothing else of the application
 #    and no widgets;
 #  - services, repositories and models of the application (any file under a services/,
@@ -33,7 +34,11 @@ set(allowed_crossings
     "app/features/ordering/services/round_hand_off.cpp|\"platform/ui/message_bar.h\""
     "app/features/transactions/services/food_bill_pdf_service.cpp|\"app/core/widgets/app_messenger.h\""
     "app/features/transactions/services/food_bill_pdf_service.cpp|\"app/core/widgets/whatsapp_share_phone_dialog.h\""
-    "app/features/transactions/services/food_bill_pdf_service.cpp|\"app/features/transactions/views/table_billing_sheet.h\"")
+    "app/features/transactions/services/food_bill_pdf_service.cpp|\"app/features/transactions/views/table_billing_sheet.h\""
+    "app/features/stock/views/stock_management_page.cpp|\"app/features/settings/widgets/live_list_body.h\""
+    "app/features/tables/views/add_table_page.cpp|\"app/features/menu_setup/widgets/setup_icons.h\""
+    "app/features/tables/views/add_table_page.cpp|\"app/features/menu_setup/widgets/setup_page_layout.h\""
+    "app/features/tables/views/add_table_page.cpp|\"app/features/menu_setup/widgets/setup_page_style.h\"")
 set(allowed_seen "")
 
 set(violations "")
@@ -139,6 +144,105 @@ foreach(file ${app_files})
         endif()
     endforeach()
 endforeach()
+
+# The feature graph (FEATURE_LINKS: one "velmora_feature_<name>:<its direct link libraries,
+# comma-separated>" per line, written at configure time):
+#  - no feature links itself through others (no feature sits below one it calls);
+#  - `orders` sits below the features that show open orders: it links no feature that links
+#    another;
+#  - a feature's library code includes only the features it links directly;
+#  - no feature includes another feature's views/ or widgets/, but for the order line rows of
+#    `orders` that both boards draw (tests, which drive the screens they integrate with, aside).
+if(FEATURE_LINKS)
+    if(NOT EXISTS "${FEATURE_LINKS}")
+        message(FATAL_ERROR "check_layers: FEATURE_LINKS names no file: ${FEATURE_LINKS}")
+    endif()
+    file(STRINGS "${FEATURE_LINKS}" link_lines)
+    set(features "")
+    foreach(line IN LISTS link_lines)
+        if(NOT line MATCHES "^velmora_feature_([a-z_]+):(.*)$")
+            continue()
+        endif()
+        set(name "${CMAKE_MATCH_1}")
+        string(REPLACE "," ";" libs "${CMAKE_MATCH_2}")
+        set(direct "")
+        foreach(lib IN LISTS libs)
+            if(lib MATCHES "^velmora_feature_([a-z_]+)$")
+                list(APPEND direct "${CMAKE_MATCH_1}")
+            endif()
+        endforeach()
+        list(APPEND features "${name}")
+        set(links_${name} "${direct}")
+    endforeach()
+
+    foreach(name IN LISTS features)
+        set(reach "${links_${name}}")
+        set(grew TRUE)
+        while(grew)
+            set(grew FALSE)
+            foreach(r IN LISTS reach)
+                foreach(next IN LISTS links_${r})
+                    list(FIND reach "${next}" at)
+                    if(at EQUAL -1)
+                        list(APPEND reach "${next}")
+                        set(grew TRUE)
+                    endif()
+                endforeach()
+            endforeach()
+        endwhile()
+        list(FIND reach "${name}" at)
+        if(at GREATER -1)
+            list(APPEND violations
+                 "velmora_feature_${name}: links itself through the features it links (a cycle)")
+        endif()
+    endforeach()
+
+    foreach(lib IN LISTS links_orders)
+        if(links_${lib})
+            list(APPEND violations
+                 "velmora_feature_orders: links velmora_feature_${lib}, which links other features")
+        endif()
+    endforeach()
+
+    foreach(file ${app_files})
+        file(RELATIVE_PATH rel "${ROOT}" "${file}")
+        if(NOT rel MATCHES "^app/features/([a-z_]+)/")
+            continue()
+        endif()
+        set(owner "${CMAKE_MATCH_1}")
+        if(rel MATCHES "_test\\.cpp$" OR rel MATCHES "/testing/")
+            continue()
+        endif()
+        scan_includes("${file}" includes)
+        foreach(entry IN LISTS includes)
+            string(REPLACE "|" ";" parts "${entry}")
+            list(GET parts 0 line)
+            list(GET parts 1 include)
+            if(NOT include MATCHES "^\"app/features/([a-z_]+)/([a-z_]+)/")
+                continue()
+            endif()
+            set(other "${CMAKE_MATCH_1}")
+            set(folder "${CMAKE_MATCH_2}")
+            if(other STREQUAL owner)
+                continue()
+            endif()
+            list(FIND links_${owner} "${other}" at)
+            if(at EQUAL -1)
+                list(APPEND violations
+                     "${rel}:${line}: ${include} (a feature includes only the features it links)")
+            elseif(folder MATCHES "^(views|widgets)$"
+                   AND NOT (other STREQUAL "orders" AND folder STREQUAL "widgets"))
+                list(FIND allowed_crossings "${rel}|${include}" allowed_at)
+                if(allowed_at GREATER -1)
+                    list(APPEND allowed_seen "${rel}|${include}")
+                    continue()
+                endif()
+                list(APPEND violations
+                     "${rel}:${line}: ${include} (no feature includes another feature's views or widgets)")
+            endif()
+        endforeach()
+    endforeach()
+endif()
 
 if(NOT ROOT_IS_FIXTURE)
     foreach(entry IN LISTS allowed_crossings)

@@ -1,4 +1,5 @@
 #include "app/features/kitchen/controllers/kitchen_orders_controller.h"
+#include "app/features/zomato/bindings/zomato_screens.h"
 
 #include "app/core/services/kitchen_settings.h"
 #include "app/core/services/menu_cache_service.h"
@@ -8,7 +9,6 @@
 #include "app/features/orders/services/order_completion_alert_service.h"
 #include "app/features/orders/services/serve_notification_service.h"
 #include "app/features/orders/services/shared_tables_snapshot_service.h"
-#include "app/features/tables/services/dashboard_entry_points.h"
 #include "platform/common/app_error.h"
 #include "platform/common/clock.h"
 #include "platform/common/debug_log.h"
@@ -575,10 +575,6 @@ QCoro::Task<void> KitchenOrdersController::markZomatoOrderServed(QString name, Q
     if (categoryFilterActive() || !canMarkAsDelivered()) {
         co_return;
     }
-    const DashboardEntryPoints::ServeZomatoOrder serve = DashboardEntryPoints::serveZomatoOrder();
-    if (!serve) {
-        co_return;
-    }
     m_alerts->ringBell(KitchenBellSound::removal);
     // Everything the serve needs is taken now: it runs to its end even if the page goes.
     const std::optional<QString> completedBy = currentCompletedByName();
@@ -591,7 +587,7 @@ QCoro::Task<void> KitchenOrdersController::markZomatoOrderServed(QString name, Q
         // A missing document or a failed clear does not stop the serve.
     }
     try {
-        QCoro::Task<void> serving = serve(completedBy, docId);
+        QCoro::Task<void> serving = zomato_screens::serveOrder(completedBy, docId);
         co_await std::move(serving);
     } catch (const std::exception& error) {
         if (alive.alive()) {

@@ -1,9 +1,9 @@
 #include "app/features/kitchen/models/kitchen_board.h"
 
 #include "app/core/utils/future_order_utils.h"
+#include "app/features/orders/models/order_card_grid.h"
 #include "app/features/orders/models/table_item_key.h"
 #include "app/features/orders/utils/table_serve_change_utils.h"
-#include "app/features/tables/models/dashboard_board.h"
 #include "app/records/line_values.h"
 #include "app/records/zomato_order_utils.h"
 
@@ -453,7 +453,7 @@ int columnCount(int width, bool gridFlag) {
         return gridFlag ? 2 : 1;
     }
     // Wider pages take the dashboard's columns.
-    return dashboard_rules::columnCount(width);
+    return order_card_grid::columnCount(width);
 }
 
 bool anyDisplayFilterActive(const EmptyStateInput& input) {

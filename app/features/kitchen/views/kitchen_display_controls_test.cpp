@@ -10,7 +10,7 @@
 #include "app/features/kitchen/widgets/kitchen_order_card.h"
 #include "app/features/kitchen/widgets/kitchen_preparation_orders_list.h"
 #include "app/features/orders/testing/tables_test_fixture.h"
-#include "app/features/tables/widgets/zomato_order_card_body.h"
+#include "app/features/zomato/widgets/zomato_order_card_body.h"
 #include "platform/audio/testing/fake_bell_player.h"
 #include "platform/speech/testing/fake_speech_engine.h"
 #include "platform/testing/test_support.h"

@@ -6,7 +6,7 @@
 #include "app/features/orders/controllers/table_item_selection_controller.h"
 #include "app/features/orders/widgets/order_item_row.h"
 #include "app/features/orders/widgets/table_item_selection_action_bar.h"
-#include "app/features/tables/widgets/zomato_order_card_body.h"
+#include "app/features/zomato/bindings/zomato_screens.h"
 #include "app/records/zomato_order_utils.h"
 #include "app/styles/app_fonts.h"
 #include "app/styles/app_style.h"
@@ -490,11 +490,10 @@ QWidget* KitchenOrderCard::buildTimeBar(qint64 atMs, bool delayed) {
 
 QWidget* KitchenOrderCard::buildZomatoBody(const TableGroup& round) {
     // The dashboard's body: the badges, the screenshot (loaded once and cached) and its viewer.
-    auto* body = new ZomatoOrderCardBody(round.screenshotUrl,
-                                         round.zomatoStatus.isEmpty() ? QStringLiteral("Pending")
-                                                                      : round.zomatoStatus,
-                                         m_state.compact, this);
-    return body;
+    return zomato_screens::createOrderCardBody(
+        round.screenshotUrl,
+        round.zomatoStatus.isEmpty() ? QStringLiteral("Pending") : round.zomatoStatus,
+        m_state.compact, this);
 }
 
 void KitchenOrderCard::buildLineArea() {

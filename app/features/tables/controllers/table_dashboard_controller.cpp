@@ -10,7 +10,7 @@
 #include "app/features/orders/services/order_completion_alert_service.h"
 #include "app/features/orders/services/serve_notification_service.h"
 #include "app/features/orders/services/shared_tables_snapshot_service.h"
-#include "app/features/tables/services/zomato_clipboard_paste_service.h"
+#include "app/features/zomato/services/zomato_clipboard_paste_service.h"
 #include "platform/common/app_error.h"
 #include "platform/common/clock.h"
 #include "platform/common/debug_log.h"
@@ -657,7 +657,7 @@ QCoro::Task<void> TableDashboardController::finishBilledOrder(QString name, qint
 QCoro::Task<void> TableDashboardController::serveZomatoOrder(QString name) {
     const LifetimeGuard::Watch alive = m_lifetime.watch();
     const TableOrder* known = m_board.order(name);
-    const DashboardEntryPoints::ServeZomatoOrder serve = DashboardEntryPoints::serveZomatoOrder();
+    const auto serve = m_screens.serveZomatoOrder;
     if (!known || !serve) {
         co_return;
     }
@@ -693,8 +693,7 @@ QCoro::Task<void> TableDashboardController::handleZomatoPaste() {
         ui::MessageBar::showText(QStringLiteral("No image found in clipboard."), 4000);
         co_return;
     }
-    const DashboardEntryPoints::ImportPastedScreenshot import =
-        DashboardEntryPoints::importPastedScreenshot();
+    const auto import = m_screens.importPastedScreenshot;
     if (!import) {
         co_return;
     }
@@ -737,7 +736,7 @@ QCoro::Task<void> TableDashboardController::recordCompletedBy(std::optional<QStr
     const QString by = completedBy.value_or(QString()).trimmed();
     const TableOrder* known = m_board.order(name);
     const QString billId = known ? known->lastTransactionId.trimmed() : QString();
-    auto& record = DashboardEntryPoints::recordCompletedBy();
+    const auto record = m_screens.recordCompletedBy;
     if (by.isEmpty() || billId.isEmpty() || !record) {
         co_return;
     }
@@ -908,7 +907,7 @@ QCoro::Task<bool> TableDashboardController::confirmFromCard(QString cardName, QS
 
 QCoro::Task<void> TableDashboardController::openBilling(QString name) {
     const TableOrder* known = m_board.order(name);
-    auto& run = DashboardEntryPoints::runBillingFlow();
+    const auto run = m_screens.runBilling;
     if (!known || !run) {
         co_return;
     }
@@ -948,7 +947,7 @@ QCoro::Task<void> TableDashboardController::openBilling(QString name) {
 }
 
 void TableDashboardController::openOrderingForCard(const QString& name) {
-    auto& open = DashboardEntryPoints::openOrderingScreen();
+    const auto open = m_screens.openOrdering;
     const TableOrder* known = m_board.order(name);
     if (!open || !known) {
         return;
@@ -983,7 +982,7 @@ void TableDashboardController::openOrderingForCard(const QString& name) {
 }
 
 void TableDashboardController::openOrderingForNewTakeAway() {
-    auto& open = DashboardEntryPoints::openOrderingScreen();
+    const auto open = m_screens.openOrdering;
     if (!open) {
         return;
     }

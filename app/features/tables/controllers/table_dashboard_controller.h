@@ -5,7 +5,7 @@
 #include "app/features/orders/controllers/table_item_selection_controller.h"
 #include "app/features/orders/repositories/tables_repository.h"
 #include "app/features/tables/models/dashboard_board.h"
-#include "app/features/tables/services/dashboard_entry_points.h"
+#include "app/features/tables/services/dashboard_screens.h"
 #include "platform/common/lifetime_guard.h"
 #include "platform/ui/observable.h"
 #include "platform/ui/timer.h"
@@ -68,6 +68,8 @@ public:
     const QSet<QString>& blinkingNames() const { return m_blinking; }
     TableItemSelectionController& selection() { return m_selection; }
     const QList<MenuCacheItem>& menuItems() const { return m_menuItems; }
+    // The screens the dashboard opens (the standard ones unless replaced).
+    DashboardScreens& screens() { return m_screens; }
     bool isAdmin() const;
     // The signed-in user may serve a paid order as a whole (the profile's right).
     bool canMarkAsDelivered() const;
@@ -188,6 +190,7 @@ private:
     QSet<QString> m_selfNotifiedDocIds;
     QList<MenuCacheItem> m_menuItems;
     TableItemSelectionController m_selection;
+    DashboardScreens m_screens = DashboardScreens::standard();
     QHash<QString, QList<OrderLine>> m_unsent;
     bool m_pastingZomato = false;
     ui::SubscriptionBag m_subscriptions;

@@ -2,7 +2,6 @@
 
 #include "app/features/orders/services/serve_notification_service.h"
 #include "app/features/orders/testing/tables_test_fixture.h"
-#include "app/features/tables/services/dashboard_entry_points.h"
 #include "platform/audio/media_bell_player.h"
 #include "platform/audio/testing/fake_bell_player.h"
 #include "platform/audio/testing/sound_server_probe.h"
@@ -253,13 +252,12 @@ TEST_F(DashboardControllerTest, TheOrderingScreenGetsTheCardsDocumentIdAndNoneFo
     putTable("t5", "Table 5", {line("Dal", 0)}, 1, 1);
     TableDashboardController controller;
     sync(controller);
-    auto& open = DashboardEntryPoints::openOrderingScreen();
-    const auto previous = open;
     QList<OrderingScreenRequest> opened;
-    open = [&opened](OrderingScreenRequest request) { opened.append(std::move(request)); };
+    controller.screens().openOrdering = [&opened](OrderingScreenRequest request) {
+        opened.append(std::move(request));
+    };
     controller.openOrderingForCard("Table 5");
     controller.openOrderingForNewTakeAway();
-    open = previous;
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0].tableName, "Table 5");
     EXPECT_EQ(opened[0].orderDocId, std::optional<QString>("t5"));

@@ -481,23 +481,6 @@ QString shortDisplayName(const QString& name) {
     return name;
 }
 
-bool isCompactWidth(int width) {
-    return width <= 600;
-}
-
-int columnCount(int width) {
-    if (width > 1200) {
-        return 5;
-    }
-    if (width > 900) {
-        return 4;
-    }
-    if (width > 600) {
-        return 3;
-    }
-    return 2;
-}
-
 QString formatTimeAgo(const QDateTime& time, const QDateTime& now) {
     const qint64 seconds = time.secsTo(now);
     if (seconds < 60) {

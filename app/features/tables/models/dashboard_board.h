@@ -130,9 +130,6 @@ namespace dashboard_rules {
 std::optional<int> takeAwayNumber(const QString& name);
 // "Table 12" -> "T12", "Take Away 3" -> "Away", any other name whole.
 QString shortDisplayName(const QString& name);
-// Up to 600 px is compact; 2 columns up to 600, 3 up to 900, 4 up to 1200, else 5.
-bool isCompactWidth(int width);
-int columnCount(int width);
 // "Just now", "1 min ago", "2 hrs 5 mins ago", "1 day ago", or the date d/M/yyyy.
 QString formatTimeAgo(const QDateTime& time, const QDateTime& now);
 // Sum of qty (a fraction dropped, missing 0) x price (missing 0) over every line.

@@ -1,3 +1,4 @@
+#include "app/features/orders/models/order_card_grid.h"
 #include "app/features/tables/models/dashboard_board.h"
 
 #include "platform/docstore/docstore.h"
@@ -74,10 +75,10 @@ TEST(DashboardBoardTest, NamesAndNumbers) {
     const QList<std::pair<int, int>> columns{{600, 2}, {601, 3},  {900, 3},
                                              {901, 4}, {1200, 4}, {1201, 5}};
     for (const auto& [width, count] : columns) {
-        EXPECT_EQ(columnCount(width), count) << width;
+        EXPECT_EQ(order_card_grid::columnCount(width), count) << width;
     }
-    EXPECT_TRUE(isCompactWidth(600));
-    EXPECT_FALSE(isCompactWidth(601));
+    EXPECT_TRUE(order_card_grid::isCompactWidth(600));
+    EXPECT_FALSE(order_card_grid::isCompactWidth(601));
 }
 
 TEST(DashboardBoardTest, TimeAgoBoundaries) {

@@ -1,4 +1,5 @@
 #include "app/features/tables/views/table_dashboard_view.h"
+#include "app/features/orders/models/order_card_grid.h"
 
 #include "app/core/navigation/auth_navigation.h"
 #include "app/core/repositories/user_repository.h"
@@ -8,7 +9,6 @@
 #include "app/core/widgets/page_parts.h"
 #include "app/features/orders/widgets/order_completion_notification_dialog.h"
 #include "app/features/tables/controllers/table_dashboard_controller.h"
-#include "app/features/tables/services/dashboard_entry_points.h"
 #include "app/features/tables/views/add_table_page.h"
 #include "app/features/tables/widgets/dashboard_zomato_paste_scope.h"
 #include "app/features/tables/widgets/order_card.h"
@@ -118,7 +118,7 @@ TableDashboardView::TableDashboardView(QWidget* parent)
     m_actionButton->setCursor(Qt::PointingHandCursor);
     connect(m_actionButton, &QPushButton::clicked, this, [this] {
         if (m_controller->selectedTab() == DashboardTab::zomato) {
-            if (const auto open = DashboardEntryPoints::openAddZomatoOrder()) {
+            if (const auto open = m_controller->screens().openAddZomatoOrder) {
                 open();
             }
         } else {
@@ -258,7 +258,7 @@ void TableDashboardView::refreshAppBar(qsizetype shownCount) {
                               ? AppStyle::icon(AppIcon::filterAlt, Qt::white, 22)
                               : AppStyle::icon(AppIcon::filterAltFill, AppColors::accent, 22));
     }
-    const bool compact = dashboard_rules::isCompactWidth(width());
+    const bool compact = order_card_grid::isCompactWidth(width());
     m_layoutToggle->setVisible(compact);
     m_layoutToggle->setToolTip(m_controller->useMobileGridLayout()
                                    ? QStringLiteral("Switch to list view")
@@ -306,7 +306,7 @@ QString TableDashboardView::cardKey(const QString& name) const {
 }
 
 int TableDashboardView::columnCount() const {
-    return dashboard_rules::columnCount(width());
+    return order_card_grid::columnCount(width());
 }
 
 bool TableDashboardView::showsList() const {
@@ -330,7 +330,7 @@ void TableDashboardView::rebuild() {
     const DashboardBoard& board = m_controller->board();
     const QStringList names = m_controller->shownNames();
     refreshAppBar(names.size());
-    const bool compact = dashboard_rules::isCompactWidth(width());
+    const bool compact = order_card_grid::isCompactWidth(width());
     const bool wantList = compact && !m_controller->useMobileGridLayout();
     const int offset = m_scroll->verticalScrollBar()->value();
 
@@ -385,7 +385,7 @@ void TableDashboardView::rebuild() {
                 auto* grid = new ui::MasonryLayout(m_cardsHolder);
                 grid->setContentsMargins(0, 0, 0, 0);
                 grid->setColumnCountForWidth(
-                    [this](int) { return dashboard_rules::columnCount(width()); });
+                    [this](int) { return order_card_grid::columnCount(width()); });
             }
             layout = m_cardsHolder->layout();
         }

@@ -5,7 +5,6 @@
 #include "app/features/orders/widgets/order_item_row.h"
 #include "app/features/orders/widgets/table_item_selection_action_bar.h"
 #include "app/features/tables/controllers/table_dashboard_controller.h"
-#include "app/features/tables/services/dashboard_entry_points.h"
 #include "app/features/tables/widgets/order_card.h"
 #include "platform/common/testing/manual_clock.h"
 #include "platform/ui/testing/manual_timers.h"
@@ -175,10 +174,10 @@ TEST_F(DashboardViewTest, ADoubleTapOnPaidAsksToMarkTheOrderUnpaid) {
                     {"lastTransactionId", "bill-1"},
                     {"createdAt", Value(Timestamp{1, 0})}});
     QStringList asked;
-    DashboardEntryPoints::reverseBilling() = [&](QString docId, QString name) {
+    TableDashboardView view;
+    view.controller().screens().reverseBilling = [&](QString docId, QString name) {
         asked.append(docId + "|" + name);
     };
-    TableDashboardView view;
     view.resize(1200, 800);
     view.show();
     sync(view);
@@ -188,7 +187,6 @@ TEST_F(DashboardViewTest, ADoubleTapOnPaidAsksToMarkTheOrderUnpaid) {
     QTest::mouseDClick(paid, Qt::LeftButton);
     EXPECT_TRUE(testing::waitUntil([&] { return !asked.isEmpty(); }));
     EXPECT_EQ(asked, QStringList{"t1|Table 1"});
-    DashboardEntryPoints::reverseBilling() = nullptr;
 }
 
 TEST_F(DashboardViewTest, ACardIsRedrawnInPlaceAndItsRowsFollowItsOwnSelection) {

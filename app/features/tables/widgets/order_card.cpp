@@ -5,9 +5,7 @@
 #include "app/features/orders/widgets/order_item_row.h"
 #include "app/features/orders/widgets/table_item_selection_action_bar.h"
 #include "app/features/tables/controllers/table_dashboard_controller.h"
-#include "app/features/tables/services/dashboard_entry_points.h"
-#include "app/features/tables/widgets/zomato_order_card_body.h"
-#include "app/features/tables/widgets/zomato_screenshot_viewer.h"
+#include "app/features/zomato/bindings/zomato_screens.h"
 #include "app/records/zomato_order_utils.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
@@ -479,7 +477,7 @@ void OrderCard::updateBody(const TableOrder& order) {
     if (screenshot) {
         // A delivery-platform order with its screenshot shows that, not its lines.
         bodyLayout->setContentsMargins(0, 0, 0, 0);
-        bodyLayout->addWidget(new ZomatoOrderCardBody(
+        bodyLayout->addWidget(zomato_screens::createOrderCardBody(
             order.screenshotUrl,
             order.zomatoStatus.isEmpty() ? ZomatoOrderUtils::kStatusPending : order.zomatoStatus,
             false, body));
@@ -642,10 +640,7 @@ void OrderCard::tapHeader() {
 void OrderCard::tapBody() {
     const TableOrder* order = m_controller->board().order(m_name);
     if (order && order->isZomato && !order->screenshotUrl.trimmed().isEmpty()) {
-        ZomatoScreenshotViewer::Options options;
-        options.imageUrl = order->screenshotUrl;
-        options.title = m_name;
-        runDetached(ZomatoScreenshotViewer::show(options), kLog);
+        runDetached(zomato_screens::showScreenshot(order->screenshotUrl, m_name), kLog);
         return;
     }
     if (order && !order->hasLines()) {
@@ -729,7 +724,7 @@ bool OrderCard::isOnPaidMark(const QPoint& at) const {
 
 void OrderCard::doubleTapPaid() {
     const TableOrder* order = m_controller->board().order(m_name);
-    const auto& reverse = DashboardEntryPoints::reverseBilling();
+    const auto& reverse = m_controller->screens().reverseBilling;
     if (order && order->isPaid && reverse) {
         reverse(order->id, m_name);
     }

@@ -1,9 +1,8 @@
 #include "app/features/transactions/bindings/transactions_binding.h"
 
 #include "app/core/services/shell_pages.h"
+#include "app/features/ordering/bindings/ordering_screen.h"
 #include "app/features/ordering/services/ordering_billing_hooks.h"
-#include "app/features/ordering/views/menu_page.h"
-#include "app/features/transactions/bindings/dashboard_entry_wiring.h"
 #include "app/features/transactions/repositories/transactions_repository.h"
 #include "app/features/transactions/views/final_billing_view.h"
 #include "app/features/transactions/views/table_billing_sheet.h"
@@ -71,13 +70,7 @@ QCoro::Task<bool> openFinalBilling(OrderingBillingHooks::FinalBillingRequest req
     options.addItems =
         [menuItems, tableName,
          onConfirm](QList<OrderLine> current) -> QCoro::Task<std::optional<QList<OrderLine>>> {
-        MenuPage::Arguments arguments;
-        arguments.menuItems = menuItems;
-        arguments.orderItems = current;
-        arguments.tableName = tableName;
-        arguments.selectionMode = true;
-        arguments.onConfirm = onConfirm;
-        co_return co_await MenuPage::open(arguments);
+        co_return co_await pickOrderLines(menuItems, std::move(current), tableName, onConfirm);
     };
     const std::optional<QList<OrderLine>> billed = co_await FinalBillingView::open(options);
     co_return billed.has_value();
@@ -92,7 +85,6 @@ void TransactionsBinding::dependencies() {
     OrderingBillingHooks& hooks = OrderingBillingHooks::instance();
     hooks.runCartBilling = billFromCart;
     hooks.openFinalBilling = openFinalBilling;
-    installDashboardEntryPoints();
     // The bills list of the settings hub's Business section (admins only).
     ShellPages::setSettingsScreen(QString::fromLatin1(settingsScreenBillHistory),
                                   [] { ui::Navigator::root().push(TransactionsPage::route()); });

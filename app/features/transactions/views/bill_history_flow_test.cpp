@@ -2,7 +2,7 @@
 // search, one bill's details and receipt data, an edit, a deletion, and a paid order marked
 // unpaid from the dashboard.
 #include "app/core/services/shell_pages.h"
-#include "app/features/tables/services/dashboard_entry_points.h"
+#include "app/features/transactions/bindings/billing_screens.h"
 #include "app/features/transactions/testing/bill_history_fixture.h"
 #include "app/features/transactions/views/edit_transaction_page.h"
 #include "app/features/transactions/views/transaction_details_page.h"
@@ -143,8 +143,7 @@ TEST_F(BillHistoryFlowTest, ListSearchOpenReprintEditDeleteAndReverse) {
     // On the dashboard: a paid order marked unpaid again by its own bill.
     paidOrder("o1", "Table 2", ids[24]);
     ui::Navigator::root().maybeBack();
-    ASSERT_TRUE(DashboardEntryPoints::reverseBilling());
-    DashboardEntryPoints::reverseBilling()("o1", "Table 2");
+    openReverseBilling("o1", "Table 2");
     ASSERT_TRUE(answerDialog("confirmButton"));
     ASSERT_TRUE(waitUntil([&] { return doc("tables/o1").value("isPaid") == Value(false); }));
     EXPECT_FALSE(exists("transactions/" + ids[24]));

@@ -2,16 +2,13 @@
 
 #include "app/core/services/restaurant_session.h"
 #include "app/core/services/shell_pages.h"
-#include "app/features/tables/services/dashboard_entry_points.h"
 #include "app/features/transactions/services/receipt_links.h"
 #include "app/features/zomato/repositories/zomato_orders_repository.h"
 #include "app/features/zomato/services/imagekit_settings.h"
 #include "app/features/zomato/services/imagekit_upload_service.h"
 #include "app/features/zomato/services/zomato_order_serve_service.h"
 #include "app/features/zomato/services/zomato_share_intent_service.h"
-#include "app/features/zomato/views/add_zomato_order_sheet.h"
 #include "app/features/zomato/views/imagekit_settings_page.h"
-#include "app/features/zomato/views/import_shared_zomato_sheet.h"
 #include "platform/common/detached_task.h"
 #include "platform/ui/service_registry.h"
 
@@ -56,17 +53,6 @@ void ZomatoBinding::dependencies() {
         static MediaReceiptUploader uploader;
         ReceiptUploader::setInstance(&uploader);
     }
-    DashboardEntryPoints::serveZomatoOrder() = [](std::optional<QString> completedBy,
-                                                  QString docId) {
-        return Registry::find<ZomatoOrderServeService>().serveOrder(std::move(completedBy),
-                                                                    std::move(docId));
-    };
-    DashboardEntryPoints::openAddZomatoOrder() = [] {
-        runDetached(AddZomatoOrderSheet::show(), kTag, QStringLiteral("The Zomato order sheet"));
-    };
-    DashboardEntryPoints::importPastedScreenshot() = [](QString fileName, QByteArray bytes) {
-        return ImportSharedZomatoSheet::show(std::move(fileName), std::move(bytes));
-    };
     ShellPages::setSettingsScreen(QString::fromLatin1(settingsScreenImageKit),
                                   [] { ImageKitSettingsPage::open(); });
     ShellPages::addOpenHook(QStringLiteral("ZomatoScreenshotCleanup"), [] {

@@ -1,7 +1,7 @@
 #include "app/features/zomato/widgets/zomato_sheet_parts.h"
 
-#include "app/features/tables/widgets/zomato_screenshot_viewer.h"
 #include "app/features/zomato/views/imagekit_settings_page.h"
+#include "app/features/zomato/widgets/zomato_screenshot_viewer.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"

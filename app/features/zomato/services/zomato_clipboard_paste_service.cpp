@@ -1,4 +1,4 @@
-#include "app/features/tables/services/zomato_clipboard_paste_service.h"
+#include "app/features/zomato/services/zomato_clipboard_paste_service.h"
 
 #include "platform/common/debug_log.h"
 

@@ -1,7 +1,7 @@
-#include "app/features/tables/widgets/zomato_order_card_body.h"
+#include "app/features/zomato/widgets/zomato_order_card_body.h"
 
-#include "app/features/tables/services/zomato_screenshot_cache.h"
-#include "app/features/tables/widgets/zomato_screenshot_viewer.h"
+#include "app/features/zomato/services/zomato_screenshot_cache.h"
+#include "app/features/zomato/widgets/zomato_screenshot_viewer.h"
 #include "app/records/zomato_order_utils.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"

@@ -1,5 +1,3 @@
-#include "app/features/transactions/bindings/dashboard_entry_wiring.h"
-
 #include "app/core/services/restaurant_session.h"
 #include "app/core/testing/core_test_environment.h"
 #include "app/features/orders/repositories/tables_repository.h"
@@ -23,7 +21,6 @@ constexpr auto kBase = "restaurants/default/";
 class ServeWholeOrderTest : public ::testing::Test {
 protected:
     ServeWholeOrderTest() {
-        installDashboardEntryPoints();
         UserProfile profile;
         profile.uid = QStringLiteral("u7");
         profile.email = QStringLiteral("asha@example.com");

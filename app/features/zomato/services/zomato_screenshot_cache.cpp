@@ -1,4 +1,4 @@
-#include "app/features/tables/services/zomato_screenshot_cache.h"
+#include "app/features/zomato/services/zomato_screenshot_cache.h"
 
 #include <QList>
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
-#include "app/features/tables/widgets/zomato_screenshot_viewer.h"
+#include "app/features/zomato/widgets/zomato_screenshot_viewer.h"
 
-#include "app/features/tables/services/zomato_screenshot_cache.h"
+#include "app/features/zomato/services/zomato_screenshot_cache.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"

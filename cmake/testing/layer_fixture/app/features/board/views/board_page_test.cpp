@@ -1,0 +1,1 @@
+#include "app/features/till/models/till_line.h"
