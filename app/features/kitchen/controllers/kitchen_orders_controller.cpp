@@ -1,4 +1,5 @@
 #include "app/features/kitchen/controllers/kitchen_orders_controller.h"
+#include "app/features/orders/services/open_order_writes.h"
 #include "app/features/zomato/bindings/zomato_screens.h"
 
 #include "app/core/services/kitchen_settings.h"
@@ -555,12 +556,8 @@ QCoro::Task<void> KitchenOrdersController::refresh() {
 
 QCoro::Task<void> KitchenOrdersController::setKitchenPriority(QString docId, bool on) {
     const LifetimeGuard::Watch alive = m_lifetime.watch();
-    const Map update{
-        {QStringLiteral("updatedAt"), FieldValue::serverTimestamp()},
-        {QStringLiteral("kitchenPriority"), on ? Value(true) : FieldValue::deleteField()}};
     try {
-        const docstore::DocumentReference ref = m_repository.tables().doc(docId);
-        co_await ref.update(update);
+        co_await OpenOrderWrites(m_repository).setKitchenPriority(docId, on);
     } catch (const std::exception& error) {
         if (alive.alive()) {
             ui::MessageBar::showText(QStringLiteral("Could not update priority: ") +
@@ -578,11 +575,8 @@ QCoro::Task<void> KitchenOrdersController::markZomatoOrderServed(QString name, Q
     m_alerts->ringBell(KitchenBellSound::removal);
     // Everything the serve needs is taken now: it runs to its end even if the page goes.
     const std::optional<QString> completedBy = currentCompletedByName();
-    const docstore::DocumentReference ref = m_repository.tables().doc(docId);
     try {
-        const Map clear{{QStringLiteral("kitchenPriority"), FieldValue::deleteField()},
-                        {QStringLiteral("updatedAt"), FieldValue::serverTimestamp()}};
-        co_await ref.update(clear);
+        co_await OpenOrderWrites(m_repository).setKitchenPriority(docId, false);
     } catch (const std::exception&) {
         // A missing document or a failed clear does not stop the serve.
     }

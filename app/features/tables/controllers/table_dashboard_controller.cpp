@@ -72,6 +72,7 @@ void logFailure(const std::exception& error) {
 TableDashboardController::TableDashboardController(TablesRepository repository, QObject* parent)
     : QObject(parent)
     , m_repository(std::move(repository))
+    , m_writes(m_repository)
     , m_refresh(
           QStringLiteral("Could not refresh tables: "),
           [this](const docstore::QuerySnapshot& snapshot) { handleSnapshot(snapshot); },
@@ -360,56 +361,50 @@ TableDashboardController::updateOrderLines(QString name, QList<OrderRound> round
                                            QString remarks, QString lastTransactionId) {
     const LifetimeGuard::Watch alive = m_lifetime.watch();
     const TableOrder* known = m_board.order(name);
-    TablesRepository::UpdateOptions options;
-    options.overallRemarks = remarks;
+    OpenOrderWrites::RoundsWrite write;
+    write.name = name;
     if (known && !known->id.isEmpty()) {
-        options.docId = known->id;
-    }
-    if (!lastTransactionId.isEmpty()) {
-        options.lastTransactionId = lastTransactionId;
+        write.docId = known->id;
     }
     const bool hasRounds = !rounds.isEmpty();
-    QStringList ids = known ? known->addedBy.ids : QStringList();
-    QStringList names = known ? known->addedBy.names : QStringList();
-    if (hasRounds) {
-        if (const auto user = currentAddedByUser()) {
-            std::tie(ids, names) =
-                TablesRepository::appendAddedByUser(ids, names, user->id, user->name);
-            options.addedByUserIds = ids;
-            options.addedByUserNames = names;
-        }
-        options.expectedOrderRevision = known ? known->revision : 0;
+    write.rounds = std::move(rounds);
+    write.isPaid = isPaid;
+    write.remarks = remarks;
+    write.lastTransactionId = lastTransactionId;
+    write.seenRevision = known ? known->revision : 0;
+    if (known) {
+        write.seenAddedBy = known->addedBy;
     }
-    options.clearAddedBy = !hasRounds;
-    std::optional<qint64> revision;
+    if (const auto user = currentAddedByUser()) {
+        write.author = OpenOrderWrites::Author{user->id, user->name};
+    }
+    std::optional<OpenOrderWrites::RoundsWritten> written;
     try {
-        revision = co_await m_repository.updateTableItems(rounds, isPaid, name, options);
+        written = co_await m_writes.writeRounds(std::move(write));
     } catch (const std::exception& error) {
         logFailure(error);
         throw;
     }
     if (!alive.alive()) {
-        co_return revision;
+        co_return written ? std::optional<qint64>(written->revision) : std::nullopt;
     }
-    if (!revision) {
+    if (!written) {
         if (hasRounds) {
             ui::MessageBar::showText(kChangedElsewhere, 4000);
         }
-        co_return revision;
+        co_return std::nullopt;
     }
     if (m_board.contains(name)) {
         TableOrder& order = m_board.orderRef(name);
-        order.revision = *revision;
+        order.revision = written->revision;
         if (!lastTransactionId.isEmpty()) {
             order.lastTransactionId = lastTransactionId;
         }
-        if (hasRounds && options.addedByUserIds) {
-            order.addedBy = {ids, names};
-        } else if (!hasRounds) {
-            order.addedBy = {};
+        if (written->addedBy) {
+            order.addedBy = *written->addedBy;
         }
     }
-    co_return revision;
+    co_return written->revision;
 }
 
 QCoro::Task<bool> TableDashboardController::sendRound(QString name, QList<OrderLine> lines,
@@ -489,22 +484,9 @@ QCoro::Task<void> TableDashboardController::renameOrder(QString oldName, QString
             id = known->id;
         }
     }
-    if (id.isEmpty()) {
-        const docstore::Query byName =
-            m_repository.tables()
-                .where(QStringLiteral("name"), docstore::Op::equal, oldName)
-                .limit(1);
-        const docstore::QuerySnapshot found = co_await byName.get();
-        if (found.empty()) {
-            co_return;
-        }
-        id = found.docs().first().id();
-    }
-    const Map update{{QStringLiteral("name"), Value(newName)}};
-    const docstore::DocumentReference ref = m_repository.tables().doc(id);
-    co_await ref.update(update);
-    if (alive.alive()) {
-        m_board.rename(oldName, newName, id);
+    const std::optional<QString> renamed = co_await m_writes.renameOrder(id, oldName, newName);
+    if (renamed && alive.alive()) {
+        m_board.rename(oldName, newName, *renamed);
         emit changed();
     }
 }
@@ -513,25 +495,17 @@ QCoro::Task<std::optional<QString>>
 TableDashboardController::createOrder(QString name, QList<OrderRound> rounds, bool isPaid,
                                       QString remarks, bool isFuture,
                                       std::optional<QDateTime> scheduledAt) {
-    Map fields{{QStringLiteral("isPaid"), Value(isPaid)}};
-    docstore::Array items;
-    for (const Map& line : TablesRepository::flattenGroupsPreservingAddedAt(rounds)) {
-        items.append(Value(line));
+    OpenOrderWrites::NewOrder order;
+    order.name = std::move(name);
+    order.rounds = std::move(rounds);
+    order.isPaid = isPaid;
+    order.remarks = std::move(remarks);
+    order.isFutureOrder = isFuture;
+    order.scheduledAt = std::move(scheduledAt);
+    if (const auto user = currentAddedByUser()) {
+        order.author = OpenOrderWrites::Author{user->id, user->name};
     }
-    fields.insert(QStringLiteral("items"), Value(items));
-    if (!remarks.isEmpty()) {
-        fields.insert(QStringLiteral("remarks"), Value(remarks));
-    }
-    if (isFuture && scheduledAt && scheduledAt->isValid()) {
-        fields.insert(QStringLiteral("isFutureOrder"), Value(true));
-        fields.insert(QStringLiteral("scheduledAt"), Value(*scheduledAt));
-    }
-    const auto user = currentAddedByUser();
-    if (user) {
-        fields.insert(QStringLiteral("addedByUserIds"), Value(QStringList{user->id}));
-        fields.insert(QStringLiteral("addedByUserNames"), Value(QStringList{user->name}));
-    }
-    co_return co_await m_repository.createOrderIfAbsent(name, fields);
+    co_return co_await m_writes.createOrder(std::move(order));
 }
 
 std::shared_ptr<TableDashboardController::NewTakeAway> TableDashboardController::beginTakeAway() {
@@ -580,9 +554,7 @@ QCoro::Task<bool> TableDashboardController::confirmNewTakeAway(std::shared_ptr<N
     flow->docId = id;
     flow->name = name;
     if (c.fromBilling && !c.transactionId.isEmpty()) {
-        const Map update{{QStringLiteral("lastTransactionId"), Value(c.transactionId)}};
-        const docstore::DocumentReference ref = m_repository.tables().doc(*id);
-        co_await ref.update(update);
+        co_await m_writes.setLastTransactionId(*id, c.transactionId);
     }
     if (!alive.alive()) {
         co_return true;
@@ -620,22 +592,14 @@ QCoro::Task<void> TableDashboardController::finishBilledOrder(QString name, qint
                                                               int billedRoundCount) {
     const LifetimeGuard::Watch alive = m_lifetime.watch();
     const TableOrder* known = m_board.order(name);
-    QString docId = known ? known->id : QString();
+    const QString docId = known ? known->id : QString();
     const bool takeAway = m_board.isTakeAway(name);
-    if (docId.isEmpty()) {
-        const docstore::Query byName =
-            m_repository.tables().where(QStringLiteral("name"), docstore::Op::equal, name).limit(1);
-        const docstore::QuerySnapshot found = co_await byName.get();
-        if (found.empty()) {
-            co_return;
-        }
-        docId = found.docs().first().id();
-    }
-    const TablesRepository::ClearOutcome outcome =
-        co_await m_repository.clearBilledOrder(docId, billedRevision, billedRoundCount, takeAway);
-    if (!alive.alive()) {
+    const std::optional<TablesRepository::ClearOutcome> ended =
+        co_await m_writes.endBilledOrder(docId, name, billedRevision, billedRoundCount, takeAway);
+    if (!ended || !alive.alive()) {
         co_return;
     }
+    const TablesRepository::ClearOutcome outcome = *ended;
     if (outcome.deleted) {
         m_board.remove(name);
     } else if (outcome.written && outcome.keptLines == 0 && m_board.contains(name)) {
@@ -785,7 +749,7 @@ QCoro::Task<bool> TableDashboardController::moveOrder(QString source, QString ta
     const LifetimeGuard::Watch alive = m_lifetime.watch();
     TablesRepository::MoveOutcome outcome = TablesRepository::MoveOutcome::missing;
     try {
-        outcome = co_await m_repository.moveOrderLines(fromId, toId);
+        outcome = co_await m_writes.moveOrder(fromId, toId);
     } catch (const std::exception& error) {
         if (alive.alive()) {
             ui::MessageBar::showText(QStringLiteral("Could not move the items of %1: %2")
@@ -832,7 +796,7 @@ QCoro::Task<void> TableDashboardController::notifyAdmin(QString name) {
     try {
         const QString by = user ? user->name : QStringLiteral("Staff");
         const std::optional<QString> byId = user ? std::optional(user->id) : std::nullopt;
-        co_await m_repository.notifyOrderCompletion(docId, by, byId);
+        co_await m_writes.notifyAdmin(docId, by, byId);
         if (alive.alive()) {
             ui::MessageBar::showText(QStringLiteral("Admin notified for ") + name);
         }
@@ -870,7 +834,8 @@ QCoro::Task<bool> TableDashboardController::confirmFromCard(QString cardName, QS
                 co_return false;
             }
             const QString tableId = cardDocId.isEmpty() && known ? known->id : cardDocId;
-            co_await m_repository.clearBilledOrder(tableId, billedRevision, billedRounds, false);
+            co_await m_writes.endBilledOrder(tableId, cardName, billedRevision, billedRounds,
+                                             false);
             if (!alive.alive()) {
                 co_return false;
             }

@@ -4,6 +4,7 @@
 #include "app/features/orders/controllers/open_orders_refresh.h"
 #include "app/features/orders/controllers/table_item_selection_controller.h"
 #include "app/features/orders/repositories/tables_repository.h"
+#include "app/features/orders/services/open_order_writes.h"
 #include "app/features/tables/models/dashboard_board.h"
 #include "app/features/tables/services/dashboard_screens.h"
 #include "platform/common/lifetime_guard.h"
@@ -27,7 +28,8 @@ namespace velmora {
 // serve blink and bell, the admin's completion notices, the menu handed to the ordering screen,
 // the line selection, and the writes that answer the ordering screen and the cards.
 //
-// Every write of an order's lines goes through updateOrderLines: under the revision last seen,
+// Every write goes through OpenOrderWrites; every write of an order's lines through
+// updateOrderLines: under the revision last seen,
 // refused (and said so) when another device wrote the order in between. A round that could not be
 // stored is kept with a "Retry" on the message, which appends it to the order as stored now.
 //
@@ -175,6 +177,7 @@ private:
                 std::optional<QDateTime> scheduledAt);
 
     TablesRepository m_repository;
+    OpenOrderWrites m_writes;
     DashboardBoard m_board;
     bool m_started = false;
     bool m_active = false;
