@@ -1,5 +1,6 @@
 #include "app/features/orders/services/open_order_writes.h"
 
+#include "app/core/utils/order_name_utils.h"
 #include "platform/docstore/value.h"
 
 #include <tuple>
@@ -65,6 +66,19 @@ QCoro::Task<std::optional<QString>> OpenOrderWrites::createOrder(NewOrder order)
         fields.insert(QStringLiteral("addedByUserNames"), Value(QStringList{order.author->name}));
     }
     co_return co_await m_repository.createOrderIfAbsent(order.name, fields);
+}
+
+QCoro::Task<QString> OpenOrderWrites::nextTakeAwayNameAfter(QString tried) const {
+    const docstore::QuerySnapshot stored =
+        co_await m_repository.tables().get(docstore::Source::server);
+    QStringList names{tried};
+    for (const docstore::DocumentSnapshot& document : stored.docs()) {
+        const Value name = document.get(QStringLiteral("name"));
+        if (name.isString()) {
+            names.append(name.toString());
+        }
+    }
+    co_return nextTakeAwayName(names);
 }
 
 QCoro::Task<void> OpenOrderWrites::setLastTransactionId(QString docId,

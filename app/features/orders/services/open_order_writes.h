@@ -67,6 +67,9 @@ public:
         std::optional<Author> author;
     };
     [[nodiscard]] QCoro::Task<std::optional<QString>> createOrder(NewOrder order) const;
+    // The name for a take-away order after `tried` was taken: "Take Away " and one more than the
+    // greatest number of `tried` and of every order in the store (read from the server).
+    [[nodiscard]] QCoro::Task<QString> nextTakeAwayNameAfter(QString tried) const;
 
     // The bill id stored on the order (billing a new take-away order).
     [[nodiscard]] QCoro::Task<void> setLastTransactionId(QString docId,

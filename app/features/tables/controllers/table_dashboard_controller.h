@@ -115,7 +115,8 @@ public:
     [[nodiscard]] QCoro::Task<bool> confirmFromCard(QString cardName, QString cardDocId,
                                                     DashboardConfirmation c);
     // A new take-away order from the "Take Away" button. The proposed name is taken atomically;
-    // when another device took it first, the next free number is taken silently.
+    // when another device took it first, the next free number (from the store, without a limit)
+    // is taken silently. A retry goes on from the last name tried.
     class NewTakeAway;
     std::shared_ptr<NewTakeAway> beginTakeAway();
     [[nodiscard]] QCoro::Task<bool> confirmNewTakeAway(std::shared_ptr<NewTakeAway> flow,
@@ -200,9 +201,11 @@ private:
     LifetimeGuard m_lifetime; // last member
 };
 
-// The state of one "Take Away" button flow: the proposed name and, once created, the order's id.
+// The state of one "Take Away" button flow: the name the screen was opened with, the name to try
+// next (or, once created, the order's name) and the order's id.
 class TableDashboardController::NewTakeAway {
 public:
+    QString proposed;
     QString name;
     std::optional<QString> docId;
 };

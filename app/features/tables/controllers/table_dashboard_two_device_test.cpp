@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -74,6 +78,69 @@ TEST(DashboardTwoDeviceTest, RoundsServesAndMovesReachTheOtherDevice) {
         [&] { return waiter.order("Table 2")->hasLines() && !waiter.order("Table 1")->hasLines(); },
         10000));
     EXPECT_EQ(waiter.order("Table 2")->lines().size(), 2);
+}
+
+// The dashboard of device A proposed "Take Away 1" before device B created "Take Away 1" to
+// "Take Away 60": the round lands under the next free name, found from the store.
+TEST(DashboardTwoDeviceTest, AStaleTakeAwayProposalLandsUnderTheNextFreeName) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("orders.sqlite"));
+    Device a(file);
+    Device b(file);
+    const auto flow = a.controller.beginTakeAway();
+    ASSERT_EQ(flow->name, "Take Away 1");
+    for (int n = 1; n <= 60; ++n) {
+        ASSERT_TRUE(runTask(b.repository.createOrderIfAbsent(
+            QStringLiteral("Take Away %1").arg(n), {{"items", Value(docstore::Array{})}})));
+    }
+    DashboardConfirmation round;
+    round.orderName = flow->name;
+    round.lines = {OrderLine({{"name", "Dal"}, {"qty", 1}, {"price", 180}})};
+    ASSERT_TRUE(runTask(a.controller.confirmNewTakeAway(flow, round)));
+    EXPECT_EQ(flow->name, "Take Away 61");
+    const docstore::Map stored =
+        runTask(a.repository.tables().doc(TablesRepository::orderIdForName("Take Away 61")).get())
+            .data();
+    EXPECT_EQ(stored.value("name"), Value("Take Away 61"));
+    ASSERT_EQ(stored.value("items").toArray().size(), 1);
+    EXPECT_EQ(stored.value("items").toArray().first().toMap().value("name"), Value("Dal"));
+}
+
+// Ten devices take twenty take-away orders each at once, every one proposed from a stale board:
+// all two hundred land, each order holding only its own device's line.
+TEST(DashboardTwoDeviceTest, ABurstOfTakeAwayOrdersFromTenDevicesAllLand) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("orders.sqlite"));
+    std::vector<std::unique_ptr<Device>> devices;
+    for (int d = 0; d < 10; ++d) {
+        devices.push_back(std::make_unique<Device>(file));
+    }
+    std::vector<QCoro::Task<bool>> sending;
+    QSet<QString> sent;
+    for (int k = 0; k < 20; ++k) {
+        for (int d = 0; d < 10; ++d) {
+            TableDashboardController& controller = devices[d]->controller;
+            DashboardConfirmation round;
+            const auto flow = controller.beginTakeAway();
+            round.orderName = flow->name;
+            const QString item = QStringLiteral("Dish %1-%2").arg(d).arg(k);
+            sent.insert(item);
+            round.lines = {OrderLine({{"name", item}, {"qty", 1}, {"price", 100}})};
+            sending.push_back(controller.confirmNewTakeAway(flow, round));
+        }
+    }
+    for (QCoro::Task<bool>& task : sending) {
+        EXPECT_TRUE(runTask(std::move(task)));
+    }
+    const docstore::QuerySnapshot stored = runTask(devices[0]->repository.tables().get());
+    ASSERT_EQ(stored.docs().size(), 200);
+    QSet<QString> landed;
+    for (const docstore::DocumentSnapshot& order : stored.docs()) {
+        const docstore::Array items = order.get(QStringLiteral("items")).toArray();
+        ASSERT_EQ(items.size(), 1) << order.get(QStringLiteral("name")).toString().toStdString();
+        landed.insert(items.first().toMap().value("name").toString());
+    }
+    EXPECT_EQ(landed, sent);
 }
 
 } // namespace
