@@ -412,7 +412,8 @@ QCoro::Task<bool> TableDashboardController::sendRound(QString name, QList<OrderL
     const LifetimeGuard::Watch alive = m_lifetime.watch();
     const QList<OrderLine> round = stamped(std::move(lines));
     TableOrder& order = m_board.orderRef(name);
-    QList<OrderRound> rounds = order.rounds;
+    const QList<OrderRound> before = order.rounds;
+    QList<OrderRound> rounds = before;
     rounds.append(OrderRound(static_cast<int>(rounds.size()), round));
     order.rounds = rounds;
     emit changed();
@@ -430,8 +431,14 @@ QCoro::Task<bool> TableDashboardController::sendRound(QString name, QList<OrderL
         m_unsent.remove(name);
         co_return true;
     }
-    // Never lost silently: the round waits for a retry onto the order as it is stored now.
+    // Never lost silently: the round waits for a retry onto the order as it is stored now. The
+    // board shows the order as stored again (unless a snapshot replaced it meanwhile), so that a
+    // retry does not append the round a second time.
     m_unsent.insert(name, round);
+    if (m_board.contains(name) && m_board.order(name)->rounds == rounds) {
+        m_board.orderRef(name).rounds = before;
+        emit changed();
+    }
     if (!offerRetry) {
         co_return false;
     }

@@ -5,6 +5,7 @@
 #include "platform/audio/media_bell_player.h"
 #include "platform/audio/testing/fake_bell_player.h"
 #include "platform/audio/testing/sound_server_probe.h"
+#include "platform/common/app_error.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,27 @@ TEST_F(DashboardControllerTest, ARefusedRoundIsKeptAndRetriedOntoTheStoredOrder)
     EXPECT_EQ(names("t3"), (QStringList{"Dal", "Lassi", "Roti"}));
     EXPECT_EQ(lines("t3")[2]["groupIndex"], Value(2));
     EXPECT_FALSE(controller.hasUnsentRound("Table 3"));
+}
+
+TEST_F(DashboardControllerTest, ARoundThatFailedIsStoredOnceWhenRetriedOntoAnUnchangedOrder) {
+    putTable("t3", "Table 3", {line("Dal", 0)}, 4, 1);
+    bool unreachable = false;
+    TableDashboardController controller(TablesRepository([&] {
+        if (unreachable) {
+            throw AppError(QStringLiteral("The server cannot be reached."));
+        }
+        return tables();
+    }));
+    sync(controller);
+    unreachable = true;
+    EXPECT_FALSE(runTask(controller.sendRound("Table 3", cart({"Roti"}))));
+    EXPECT_TRUE(controller.hasUnsentRound("Table 3"));
+    EXPECT_EQ(controller.board().order("Table 3")->rounds.size(), 1); // the board as stored
+    unreachable = false;
+    sync(controller); // nothing changed in the store
+    EXPECT_TRUE(runTask(controller.retryRound("Table 3")));
+    EXPECT_EQ(names("t3"), (QStringList{"Dal", "Roti"}));
+    EXPECT_EQ(order("t3")["orderRevision"], Value(5));
 }
 
 TEST_F(DashboardControllerTest, AServeElsewhereBlinksTheCardAndRingsOnlyWhileVisible) {
