@@ -21,6 +21,8 @@
 
 #include <QPointer>
 
+#include <exception>
+
 namespace velmora {
 
 using docstore::Map;
@@ -419,10 +421,12 @@ QCoro::Task<bool> TableDashboardController::sendRound(QString name, QList<OrderL
     emit changed();
     std::optional<qint64> written;
     QString failure;
+    std::exception_ptr error;
     try {
         written = co_await updateOrderLines(name, rounds, false, remarks);
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+        error = std::current_exception();
     }
     if (!alive.alive()) {
         co_return written.has_value();
@@ -440,6 +444,11 @@ QCoro::Task<bool> TableDashboardController::sendRound(QString name, QList<OrderL
         emit changed();
     }
     if (!offerRetry) {
+        // The ordering screen says why and offers its own retry: a store error (the server cannot
+        // be reached, say) is not a change made elsewhere.
+        if (error) {
+            std::rethrow_exception(error);
+        }
         co_return false;
     }
     ui::MessageBarOptions message;

@@ -102,7 +102,7 @@ public:
     updateOrderLines(QString name, QList<OrderRound> rounds, bool isPaid, QString remarks = {},
                      QString lastTransactionId = {});
     // A new round for the order: appended to its rounds and written. False when not stored; the
-    // round is then kept for retryRound.
+    // round is then kept for retryRound. Without offerRetry a store error is thrown, not false.
     // With offerRetry the refusal's message carries "Retry"; the ordering screen offers its own.
     [[nodiscard]] QCoro::Task<bool> sendRound(QString name, QList<OrderLine> lines,
                                               QString remarks = {}, bool offerRetry = true);

@@ -101,6 +101,11 @@ TEST_F(DashboardControllerTest, ARoundThatFailedIsStoredOnceWhenRetriedOntoAnUnc
     EXPECT_FALSE(runTask(controller.sendRound("Table 3", cart({"Roti"}))));
     EXPECT_TRUE(controller.hasUnsentRound("Table 3"));
     EXPECT_EQ(controller.board().order("Table 3")->rounds.size(), 1); // the board as stored
+    // From the ordering screen the cause reaches the screen, not "changed on another screen".
+    DashboardConfirmation fromScreen;
+    fromScreen.lines = cart({"Roti"});
+    EXPECT_THROW(runTask(controller.confirmFromCard("Table 3", "t3", fromScreen)), AppError);
+    EXPECT_EQ(controller.board().order("Table 3")->rounds.size(), 1);
     unreachable = false;
     sync(controller); // nothing changed in the store
     EXPECT_TRUE(runTask(controller.retryRound("Table 3")));
