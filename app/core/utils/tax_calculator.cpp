@@ -1,5 +1,7 @@
 #include "app/core/utils/tax_calculator.h"
 
+#include "app/records/bill.h"
+
 #include <cmath>
 #include <optional>
 
@@ -31,22 +33,20 @@ TaxBreakdown TaxCalculator::calculate(double subtotal, double cgstPercentage,
 }
 
 TaxBreakdown TaxCalculator::fromTransaction(const docstore::Map& transaction) {
-    const double subtotal = storedNumber(transaction, QStringLiteral("subtotal")).value_or(0.0);
+    const double subtotal = storedNumber(transaction, BillFields::subtotal).value_or(0.0);
     const double cgstPercentage =
-        storedNumber(transaction, QStringLiteral("cgstPercentage")).value_or(0.0);
+        storedNumber(transaction, BillFields::cgstPercentage).value_or(0.0);
     const double sgstPercentage =
-        storedNumber(transaction, QStringLiteral("sgstPercentage")).value_or(0.0);
-    const std::optional<double> cgstAmount =
-        storedNumber(transaction, QStringLiteral("cgstAmount"));
-    const std::optional<double> sgstAmount =
-        storedNumber(transaction, QStringLiteral("sgstAmount"));
+        storedNumber(transaction, BillFields::sgstPercentage).value_or(0.0);
+    const std::optional<double> cgstAmount = storedNumber(transaction, BillFields::cgstAmount);
+    const std::optional<double> sgstAmount = storedNumber(transaction, BillFields::sgstAmount);
 
     if (cgstAmount.has_value() || sgstAmount.has_value()) {
         return TaxBreakdown(cgstPercentage, sgstPercentage, roundRupees(cgstAmount.value_or(0.0)),
                             roundRupees(sgstAmount.value_or(0.0)));
     }
     // Older bills kept only the total tax; without rates it is shown as one amount.
-    const qint64 tax = roundRupees(storedNumber(transaction, QStringLiteral("tax")).value_or(0.0));
+    const qint64 tax = roundRupees(storedNumber(transaction, BillFields::tax).value_or(0.0));
     if (tax >= 1 && cgstPercentage == 0.0 && sgstPercentage == 0.0) {
         return TaxBreakdown(0.0, 0.0, tax, 0);
     }
