@@ -1,6 +1,7 @@
 #include "app/features/settings/bindings/settings_binding.h"
 
 #include "app/core/services/shell_pages.h"
+#include "app/features/inventory_reports/bindings/inventory_reports_binding.h"
 #include "app/features/settings/controllers/profile_controller.h"
 #include "app/features/settings/controllers/settings_controller.h"
 #include "app/features/settings/controllers/staff_controller.h"
@@ -35,6 +36,7 @@ void SettingsBinding::dependencies() {
     ShellPages::setSettingsScreen(QString::fromLatin1(settingsScreenStaff),
                                   [] { ui::Navigator::root().push(StaffListView::route()); });
     ShellPages::setPage(ShellTab::settings, {[] { return new SettingsPage; }, {}});
+    InventoryReportsBinding::dependencies();
 }
 
 } // namespace velmora

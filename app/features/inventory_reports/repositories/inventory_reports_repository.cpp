@@ -1,0 +1,336 @@
+#include "app/features/inventory_reports/repositories/inventory_reports_repository.h"
+
+#include "app/core/firestore/firestore_paths.h"
+#include "app/core/services/menu_cache_item.h"
+#include "app/core/services/menu_cache_menu_store.h"
+#include "app/core/services/menu_cache_service.h"
+#include "app/core/services/restaurant_session.h"
+#include "app/records/record_fields.h"
+#include "platform/common/app_error.h"
+#include "platform/docstore/docstore.h"
+#include "platform/ui/service_registry.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <memory>
+
+namespace velmora {
+
+using docstore::Map;
+using docstore::Value;
+using inventory::CatalogItem;
+
+namespace {
+
+const QString kItems = QStringLiteral("inventory_items");
+const QString kMovements = QStringLiteral("inventory_movements");
+
+using Overlay = QHash<QString, Map>;
+
+Value fieldOf(const Map& data, const QString& name) {
+    return data.value(name);
+}
+
+QString textOf(const Map& data, const QString& name) {
+    return record_fields::text(fieldOf(data, name));
+}
+
+QString displayNameOf(const Map& data) {
+    const QString display = textOf(data, QStringLiteral("displayName"));
+    return display.isEmpty() ? textOf(data, QStringLiteral("name")) : display;
+}
+
+QCoro::Task<Overlay> loadOverlaySafe() {
+    Overlay overlay;
+    try {
+        const docstore::QuerySnapshot snapshot = co_await FirestorePaths::scoped(kItems).get();
+        for (const docstore::DocumentSnapshot& doc : snapshot.docs()) {
+            const Map data = doc.data();
+            const Value key = fieldOf(data, QStringLiteral("menuItemKey"));
+            overlay.insert(key.isNull() ? doc.id() : record_fields::text(key), data);
+        }
+    } catch (const std::exception&) {
+        // Items then show their defaults (no stock, no minimum, no cost, "pcs").
+        overlay.clear();
+    }
+    co_return overlay;
+}
+
+CatalogItem catalogItem(const QString& categoryId, const QString& categoryName,
+                        const QString& itemId, const QString& itemName, const Overlay& overlay) {
+    CatalogItem item;
+    item.menuItemKey = inventory::menuItemKey(categoryId, itemId);
+    item.categoryId = categoryId;
+    item.categoryName = categoryName;
+    item.itemId = itemId;
+    item.itemName = itemName;
+    item.unit = QStringLiteral("pcs");
+    const auto stored = overlay.constFind(item.menuItemKey);
+    if (stored != overlay.constEnd()) {
+        const std::optional<QString> unit =
+            record_fields::optionalText(fieldOf(*stored, QStringLiteral("unit")));
+        if (unit) {
+            item.unit = *unit;
+        }
+        item.costPerUnit = inventory::asDouble(fieldOf(*stored, QStringLiteral("costPerUnit")));
+        item.currentStock = inventory::asDouble(fieldOf(*stored, QStringLiteral("currentStock")));
+        item.minimumStock = inventory::asDouble(fieldOf(*stored, QStringLiteral("minimumStock")));
+    }
+    return item;
+}
+
+void sortCatalog(QList<CatalogItem>& items) {
+    std::stable_sort(items.begin(), items.end(), [](const CatalogItem& a, const CatalogItem& b) {
+        return a.itemName.toLower() < b.itemName.toLower();
+    });
+}
+
+QCoro::Task<QList<CatalogItem>> catalogFromMenuCache(const Overlay& overlay) {
+    QList<CatalogItem> items;
+    try {
+        if (!ui::Registry::isRegistered<MenuCacheService>()) {
+            ui::Registry::put<MenuCacheService>(std::make_unique<MenuCacheService>());
+        }
+        MenuCacheService& cache = ui::Registry::find<MenuCacheService>();
+        QList<MenuCacheItem> cached = co_await cache.loadFromCacheOnly();
+        if (cached.isEmpty()) {
+            cached = co_await cache.ensureLoaded();
+        }
+        QSet<QString> seen;
+        for (const MenuCacheItem& entry : cached) {
+            const QString categoryId = textOf(entry, MenuCacheKeys::categoryId);
+            const QString itemId = textOf(entry, MenuCacheKeys::itemId);
+            if (categoryId.isEmpty() || itemId.isEmpty()) {
+                continue;
+            }
+            QString categoryName = textOf(entry, MenuCacheKeys::category);
+            if (categoryName.isEmpty()) {
+                categoryName = textOf(entry, QStringLiteral("categoryName"));
+            }
+            if (categoryName.isEmpty()) {
+                categoryName = QStringLiteral("Menu");
+            }
+            const QString key = inventory::menuItemKey(categoryId, itemId);
+            if (seen.contains(key)) {
+                continue;
+            }
+            seen.insert(key);
+            items.append(
+                catalogItem(categoryId, categoryName, itemId, displayNameOf(entry), overlay));
+        }
+    } catch (const std::exception&) {
+        // The database road follows.
+        items.clear();
+    }
+    sortCatalog(items);
+    co_return items;
+}
+
+QCoro::Task<QList<CatalogItem>> catalogFromDatabase(const Overlay& overlay) {
+    QList<CatalogItem> items;
+    QSet<QString> seen;
+    const docstore::QuerySnapshot menus =
+        co_await FirestorePaths::scoped(QString::fromLatin1(MenuRevision::kMenus)).get();
+    for (const docstore::DocumentSnapshot& category : sortedCategoryDocs(menus)) {
+        const QString categoryId = category.id();
+        QString categoryName = textOf(category.data(), QStringLiteral("name"));
+        if (categoryName.isEmpty()) {
+            categoryName = QStringLiteral("Menu");
+        }
+        const docstore::QuerySnapshot itemDocs =
+            co_await FirestorePaths::scopedSubCollection(categoryId).get();
+        for (const docstore::DocumentSnapshot& doc : sortMenuDocs(itemDocs.docs())) {
+            const Map data = doc.data();
+            CatalogItem item =
+                catalogItem(categoryId, categoryName, doc.id(), displayNameOf(data), overlay);
+            seen.insert(item.menuItemKey);
+            items.append(std::move(item));
+            // A variant with an item id of its own is an inventory item of its own.
+            const Value variants = fieldOf(data, QStringLiteral("variants"));
+            if (!variants.isArray()) {
+                continue;
+            }
+            for (const Value& variant : variants.toArray()) {
+                if (!variant.isMap()) {
+                    continue;
+                }
+                const Map fields = variant.toMap();
+                const QString variantItemId = textOf(fields, QStringLiteral("itemId"));
+                if (variantItemId.isEmpty()) {
+                    continue;
+                }
+                QString variantCategoryId = textOf(fields, QStringLiteral("categoryId"));
+                if (variantCategoryId.isEmpty()) {
+                    variantCategoryId = categoryId;
+                }
+                const QString key = inventory::menuItemKey(variantCategoryId, variantItemId);
+                if (seen.contains(key)) {
+                    continue;
+                }
+                seen.insert(key);
+                items.append(catalogItem(variantCategoryId, categoryName, variantItemId,
+                                         displayNameOf(fields), overlay));
+            }
+        }
+    }
+    sortCatalog(items);
+    co_return items;
+}
+
+struct StockUser {
+    QString name = QStringLiteral("Unknown");
+    Value id;
+};
+
+StockUser currentUser() {
+    StockUser user;
+    RestaurantSession* session = ui::Registry::tryFind<RestaurantSession>();
+    if (!session) {
+        return user;
+    }
+    const std::optional<UserProfile> profile = session->profile.value();
+    if (!profile) {
+        return user;
+    }
+    QString name = profile->name.value_or(QString()).trimmed();
+    if (name.isEmpty()) {
+        name = profile->email.trimmed();
+    }
+    if (!name.isEmpty()) {
+        user.name = name;
+        user.id = Value(profile->uid);
+    }
+    return user;
+}
+
+struct StockInPlan {
+    CatalogItem item;
+    double quantity = 0;
+    InventoryReportsRepository::StockIn details;
+    StockUser user;
+    docstore::DocumentReference itemRef;
+    docstore::DocumentReference movementRef;
+    QString unitArgument;
+};
+
+// One attempt of a stock-in inside its transaction.
+QCoro::Task<double> stockInAttempt(docstore::Transaction& transaction, StockInPlan plan) {
+    const double quantity = plan.quantity;
+    const docstore::DocumentSnapshot stored = co_await transaction.get(plan.itemRef);
+    const Map data = stored.data();
+    // The stored figures win over the caller's copy: another device may have added
+    // stock since the caller's catalogue was read.
+    const double previous = stored.exists()
+                                ? inventory::asDouble(fieldOf(data, QStringLiteral("currentStock")))
+                                : plan.item.currentStock;
+    const double storedCost =
+        stored.exists() ? inventory::asDouble(fieldOf(data, QStringLiteral("costPerUnit")))
+                        : plan.item.costPerUnit;
+    const double storedMinimum =
+        stored.exists() ? inventory::asDouble(fieldOf(data, QStringLiteral("minimumStock")))
+                        : plan.item.minimumStock;
+    QString storedUnit = plan.item.unit;
+    if (stored.exists()) {
+        if (auto unit = record_fields::optionalText(fieldOf(data, QStringLiteral("unit")));
+            unit && !unit->isEmpty()) {
+            storedUnit = *unit;
+        }
+    }
+    const double newStock = previous + quantity;
+    const double cost =
+        plan.details.costPerUnit.value_or(plan.details.purchasePrice.value_or(storedCost));
+    const double minimum =
+        plan.details.minimumStock.value_or(storedMinimum > 0 ? storedMinimum : 0.0);
+    const QString unit = plan.unitArgument.isEmpty() ? storedUnit : plan.unitArgument;
+
+    Map itemFields{
+        {QStringLiteral("menuItemKey"), Value(plan.item.menuItemKey)},
+        {QStringLiteral("itemId"), Value(plan.item.itemId)},
+        {QStringLiteral("categoryId"), Value(plan.item.categoryId)},
+        {QStringLiteral("itemName"), Value(plan.item.itemName)},
+        {QStringLiteral("categoryName"), Value(plan.item.categoryName)},
+        {QStringLiteral("currentStock"), Value(newStock)},
+        {QStringLiteral("minimumStock"), Value(minimum)},
+        {QStringLiteral("unit"), Value(unit)},
+        {QStringLiteral("costPerUnit"), Value(cost)},
+        {QStringLiteral("updatedAt"), docstore::FieldValue::serverTimestamp()},
+    };
+    if (!stored.exists()) {
+        itemFields.insert(QStringLiteral("createdAt"), docstore::FieldValue::serverTimestamp());
+    }
+    const QString reason = plan.details.reason.trimmed();
+    const Map movement{
+        {QStringLiteral("menuItemKey"), Value(plan.item.menuItemKey)},
+        {QStringLiteral("itemName"), Value(plan.item.itemName)},
+        {QStringLiteral("categoryName"), Value(plan.item.categoryName)},
+        {QStringLiteral("movementType"),
+         Value(inventory::movementTypeStored(inventory::MovementType::stockIn))},
+        {QStringLiteral("quantity"), Value(quantity)},
+        {QStringLiteral("previousStock"), Value(previous)},
+        {QStringLiteral("currentStock"), Value(newStock)},
+        {QStringLiteral("reason"), Value(reason.isEmpty() ? QStringLiteral("Stock In") : reason)},
+        {QStringLiteral("supplier"), Value(plan.details.supplier.trimmed())},
+        {QStringLiteral("purchasePrice"), Value(plan.details.purchasePrice.value_or(cost))},
+        {QStringLiteral("unit"), Value(unit)},
+        {QStringLiteral("invoiceNumber"), Value(plan.details.invoiceNumber.trimmed())},
+        {QStringLiteral("addedBy"), Value(plan.user.name)},
+        {QStringLiteral("addedByUserId"), plan.user.id},
+        {QStringLiteral("createdAt"),
+         Value(docstore::Timestamp::fromDateTime(plan.details.stockDate))},
+    };
+    transaction.set(plan.itemRef, itemFields, docstore::SetOptions::merge());
+    transaction.set(plan.movementRef, movement);
+    co_return newStock;
+}
+
+QCoro::Task<double> rejectedStockIn() {
+    throw AppError(QStringLiteral("Quantity must be greater than 0."));
+    co_return 0.0;
+}
+
+} // namespace
+
+QCoro::Task<QList<CatalogItem>> InventoryReportsRepository::loadCatalog() const {
+    const Overlay overlay = co_await loadOverlaySafe();
+    QList<CatalogItem> items = co_await catalogFromMenuCache(overlay);
+    if (!items.isEmpty()) {
+        co_return items;
+    }
+    co_return co_await catalogFromDatabase(overlay);
+}
+
+QCoro::Task<QStringList> InventoryReportsRepository::loadCategories() const {
+    const QList<CatalogItem> items = co_await loadCatalog();
+    QStringList names;
+    QSet<QString> seen;
+    for (const CatalogItem& item : items) {
+        if (!seen.contains(item.categoryName)) {
+            seen.insert(item.categoryName);
+            names.append(item.categoryName);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    co_return names;
+}
+
+QCoro::Task<double> InventoryReportsRepository::addStockIn(CatalogItem item, double quantity,
+                                                           StockIn details) const {
+    if (!(quantity > 0)) {
+        return rejectedStockIn();
+    }
+    StockInPlan plan;
+    plan.itemRef =
+        FirestorePaths::scopedDoc(kItems, inventory::inventoryItemDocId(item.menuItemKey));
+    plan.movementRef = FirestorePaths::scoped(kMovements).doc();
+    plan.unitArgument = details.unit.trimmed();
+    plan.user = currentUser();
+    plan.quantity = quantity;
+    plan.item = std::move(item);
+    plan.details = std::move(details);
+    return docstore::Firestore::instance().runTransaction<double>(
+        [plan](docstore::Transaction& transaction) { return stockInAttempt(transaction, plan); });
+}
+
+} // namespace velmora

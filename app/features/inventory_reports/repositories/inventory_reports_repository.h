@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/features/inventory_reports/models/inventory_records.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace velmora {
+
+// The inventory's data layer: the catalogue of inventory items (the menu with the stored stock
+// figures laid over it) and the one write, a stock-in. Holds no state.
+class InventoryReportsRepository {
+public:
+    // What a stock-in records besides the item and the quantity.
+    struct StockIn {
+        QDateTime stockDate;
+        QString unit;
+        std::optional<double> costPerUnit;
+        std::optional<double> purchasePrice;
+        std::optional<double> minimumStock;
+        QString supplier;
+        QString invoiceNumber;
+        QString reason;
+    };
+
+    // Every inventory item, sorted by name in lower case. The menu comes from the device's menu
+    // cache, else from the database (whose failure reaches the caller); an unreadable stock
+    // overlay leaves every item at its defaults.
+    [[nodiscard]] QCoro::Task<QList<inventory::CatalogItem>> loadCatalog() const;
+    // The catalogue's category names, once each, in plain character order.
+    [[nodiscard]] QCoro::Task<QStringList> loadCategories() const;
+
+    // Adds the quantity to the item's stored stock and records the movement, in one transaction
+    // that reads the stored stock afresh (so stock-ins from two devices both count). Returns the
+    // new stock. Throws "Quantity must be greater than 0." for a quantity that is not positive.
+    [[nodiscard]] QCoro::Task<double> addStockIn(inventory::CatalogItem item, double quantity,
+                                                 StockIn details) const;
+};
+
+} // namespace velmora

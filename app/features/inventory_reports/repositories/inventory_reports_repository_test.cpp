@@ -1,0 +1,207 @@
+#include "app/features/inventory_reports/repositories/inventory_reports_repository.h"
+
+#include "app/core/firestore/firestore_paths.h"
+#include "app/core/services/menu_cache_item.h"
+#include "app/core/services/menu_cache_service.h"
+#include "app/core/services/restaurant_session.h"
+#include "platform/common/testing/manual_clock.h"
+#include "platform/docstore/local_store.h"
+#include "platform/settings/testing/scoped_test_settings.h"
+#include "platform/testing/test_support.h"
+#include "platform/ui/service_registry.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using docstore::Map;
+using docstore::Value;
+using inventory::CatalogItem;
+using testing::ManualClock;
+using testing::runTask;
+
+class InventoryRepositoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_clock = std::make_unique<ManualClock>(QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
+        m_store = docstore::LocalStore::open(m_dir.filePath(QStringLiteral("store.sqlite")));
+        docstore::Firestore::setInstance(m_store);
+        ui::Registry::put<RestaurantSession>(std::make_unique<RestaurantSession>());
+        session().selectedRestaurantId = QStringLiteral("r1");
+    }
+    void TearDown() override {
+        ui::Registry::resetForTesting();
+        docstore::Firestore::setInstance(nullptr);
+        m_store.reset();
+        m_clock.reset();
+    }
+    RestaurantSession& session() { return ui::Registry::find<RestaurantSession>(); }
+
+    void signIn(const std::optional<QString>& name, const QString& email) {
+        UserProfile profile;
+        profile.uid = QStringLiteral("u1");
+        profile.name = name;
+        profile.email = email;
+        profile.role = QStringLiteral("Admin");
+        profile.restaurantId = QStringLiteral("r1");
+        session().profile.set(profile);
+    }
+    void cacheMenu(const QList<MenuCacheItem>& items) {
+        ASSERT_TRUE(
+            m_settings.store().setString(MenuCacheService::cacheSettingsKey(QStringLiteral("r1")),
+                                         QString::fromUtf8(encodeMenuCacheItems(items))));
+    }
+    static MenuCacheItem cached(const char* category, const char* categoryId, const char* itemId,
+                                const char* name) {
+        return Map{{MenuCacheKeys::category, Value(QString::fromUtf8(category))},
+                   {MenuCacheKeys::categoryId, Value(QString::fromUtf8(categoryId))},
+                   {MenuCacheKeys::itemId, Value(QString::fromUtf8(itemId))},
+                   {MenuCacheKeys::name, Value(QString::fromUtf8(name))}};
+    }
+    void storeItem(const QString& docId, const Map& data) {
+        runTask(FirestorePaths::scopedDoc(QStringLiteral("inventory_items"), docId).set(data));
+    }
+    Map storedItem(const QString& key) {
+        return runTask(FirestorePaths::scopedDoc(QStringLiteral("inventory_items"),
+                                                 inventory::inventoryItemDocId(key))
+                           .get())
+            .data();
+    }
+    QList<docstore::DocumentSnapshot> movements() {
+        return runTask(FirestorePaths::scoped(QStringLiteral("inventory_movements")).get()).docs();
+    }
+
+    settings::testing::ScopedTestSettings m_settings;
+    QTemporaryDir m_dir;
+    std::shared_ptr<docstore::LocalStore> m_store;
+    std::unique_ptr<ManualClock> m_clock;
+    InventoryReportsRepository m_repository;
+};
+
+TEST_F(InventoryRepositoryTest, EmptyMenuGivesAnEmptyCatalogue) {
+    EXPECT_TRUE(runTask(m_repository.loadCatalog()).isEmpty());
+    EXPECT_TRUE(runTask(m_repository.loadCategories()).isEmpty());
+}
+
+TEST_F(InventoryRepositoryTest, CacheRoadOverlaysStoredFigures) {
+    cacheMenu({
+        cached("drinks", "c2", "i1", "coffee"),
+        cached("Starters", "c1", "i1", "Bhaji"),
+        cached("Starters", "c1", "i1", "Bhaji again"), // the same key: the first one wins
+        cached("Starters", "", "i3", "No category id"),
+        cached("Starters", "c1", "", "No item id"),
+        cached("Mains", "c3", "i7", "aloo"),
+    });
+    storeItem(QStringLiteral("c1__i1"), {{QStringLiteral("menuItemKey"), Value("c1|i1")},
+                                         {QStringLiteral("currentStock"), Value("12")},
+                                         {QStringLiteral("minimumStock"), Value(qint64(4))},
+                                         {QStringLiteral("costPerUnit"), Value(2.5)}});
+    storeItem(QStringLiteral("c2__i1"), {{QStringLiteral("menuItemKey"), Value("c2|i1")},
+                                         {QStringLiteral("unit"), Value("cups")}});
+    // Without menuItemKey a document is keyed by its id, which names no menu item.
+    storeItem(QStringLiteral("c3__i7"), {{QStringLiteral("currentStock"), Value(qint64(99))}});
+
+    const QList<CatalogItem> items = runTask(m_repository.loadCatalog());
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0].itemName, QStringLiteral("aloo"));
+    EXPECT_EQ(items[1].itemName, QStringLiteral("Bhaji"));
+    EXPECT_EQ(items[2].itemName, QStringLiteral("coffee"));
+    EXPECT_EQ(items[0].currentStock, 0.0);
+    EXPECT_EQ(items[0].unit, QStringLiteral("pcs"));
+    EXPECT_EQ(items[1].menuItemKey, QStringLiteral("c1|i1"));
+    EXPECT_EQ(items[1].currentStock, 12.0);
+    EXPECT_EQ(items[1].minimumStock, 4.0);
+    EXPECT_EQ(items[1].costPerUnit, 2.5);
+    EXPECT_EQ(items[1].unit, QStringLiteral("pcs"));
+    EXPECT_EQ(items[2].unit, QStringLiteral("cups"));
+    EXPECT_EQ(runTask(m_repository.loadCategories()),
+              (QStringList{QStringLiteral("Mains"), QStringLiteral("Starters"),
+                           QStringLiteral("drinks")}));
+}
+
+TEST_F(InventoryRepositoryTest, StockInAddsToTheStoredStockAndRecordsTheMovement) {
+    signIn(QStringLiteral("  Asha "), QStringLiteral("asha@example.com"));
+    CatalogItem item;
+    item.menuItemKey = QStringLiteral("c1|i1");
+    item.categoryId = QStringLiteral("c1");
+    item.itemId = QStringLiteral("i1");
+    item.itemName = QStringLiteral("Bhaji");
+    item.categoryName = QStringLiteral("Starters");
+    item.unit = QStringLiteral("pcs");
+    item.currentStock = 3;
+    item.costPerUnit = 7;
+    storeItem(QStringLiteral("c1__i1"), {{QStringLiteral("menuItemKey"), Value("c1|i1")},
+                                         {QStringLiteral("currentStock"), Value(qint64(3))},
+                                         {QStringLiteral("costPerUnit"), Value(qint64(7))},
+                                         {QStringLiteral("unit"), Value("pcs")}});
+    const QDateTime stockDate(QDate(2024, 3, 4), QTime(9, 0));
+    InventoryReportsRepository::StockIn details;
+    details.stockDate = stockDate;
+    EXPECT_EQ(runTask(m_repository.addStockIn(item, 5, details)), 8.0);
+
+    const Map stored = storedItem(item.menuItemKey);
+    EXPECT_EQ(stored.value(QStringLiteral("currentStock")).toDouble(), 8.0);
+    EXPECT_EQ(stored.value(QStringLiteral("costPerUnit")).toDouble(), 7.0);
+    EXPECT_EQ(stored.value(QStringLiteral("itemName")).toString(), QStringLiteral("Bhaji"));
+    const QList<docstore::DocumentSnapshot> written = movements();
+    ASSERT_EQ(written.size(), 1);
+    const Map movement = written[0].data();
+    EXPECT_EQ(movement.value(QStringLiteral("movementType")).toString(),
+              QStringLiteral("stock_in"));
+    EXPECT_EQ(movement.value(QStringLiteral("previousStock")).toDouble(), 3.0);
+    EXPECT_EQ(movement.value(QStringLiteral("currentStock")).toDouble(), 8.0);
+    EXPECT_EQ(movement.value(QStringLiteral("reason")).toString(), QStringLiteral("Stock In"));
+    EXPECT_TRUE(movement.value(QStringLiteral("supplier")).isString());
+    EXPECT_TRUE(movement.value(QStringLiteral("invoiceNumber")).isString());
+    EXPECT_EQ(movement.value(QStringLiteral("purchasePrice")).toDouble(), 7.0);
+    EXPECT_EQ(movement.value(QStringLiteral("addedBy")).toString(), QStringLiteral("Asha"));
+    EXPECT_EQ(movement.value(QStringLiteral("addedByUserId")).toString(), QStringLiteral("u1"));
+    EXPECT_EQ(movement.value(QStringLiteral("createdAt")).toDateTime(), stockDate);
+
+    // Another device added 10 meanwhile: this caller's copy still says 3.
+    storeItem(QStringLiteral("c1__i1"), {{QStringLiteral("menuItemKey"), Value("c1|i1")},
+                                         {QStringLiteral("currentStock"), Value(qint64(18))},
+                                         {QStringLiteral("costPerUnit"), Value(qint64(7))}});
+    details.costPerUnit = 9;
+    details.reason = QStringLiteral("  second delivery ");
+    EXPECT_EQ(runTask(m_repository.addStockIn(item, 2, details)), 20.0);
+    EXPECT_EQ(storedItem(item.menuItemKey).value(QStringLiteral("costPerUnit")).toDouble(), 9.0);
+
+    for (double bad : {0.0, -1.0}) {
+        try {
+            runTask(m_repository.addStockIn(item, bad, details));
+            ADD_FAILURE() << "a stock-in of " << bad << " was accepted";
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("Quantity must be greater than 0."));
+        }
+    }
+    EXPECT_EQ(movements().size(), 2);
+}
+
+TEST_F(InventoryRepositoryTest, ConcurrentStockInsBothCount) {
+    CatalogItem item;
+    item.menuItemKey = QStringLiteral("c1|i1");
+    item.categoryId = QStringLiteral("c1");
+    item.itemId = QStringLiteral("i1");
+    item.itemName = QStringLiteral("Bhaji");
+    item.unit = QStringLiteral("pcs");
+    InventoryReportsRepository::StockIn details;
+    details.stockDate = m_clock->now();
+    // A second connection to the same database file stands for the other device.
+    auto other = docstore::LocalStore::open(m_dir.filePath(QStringLiteral("store.sqlite")));
+    QCoro::Task<double> first = m_repository.addStockIn(item, 5, details);
+    docstore::Firestore::setInstance(other);
+    QCoro::Task<double> second = m_repository.addStockIn(item, 4, details);
+    runTask(std::move(first));
+    runTask(std::move(second));
+    docstore::Firestore::setInstance(m_store);
+    EXPECT_EQ(storedItem(item.menuItemKey).value(QStringLiteral("currentStock")).toDouble(), 9.0);
+    EXPECT_EQ(movements().size(), 2);
+}
+
+} // namespace
+} // namespace velmora
