@@ -11,6 +11,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -71,13 +72,18 @@ int main(int argc, char* argv[]) {
                                   QStringLiteral("file"));
     const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("TLS private key (PEM)."),
                                  QStringLiteral("file"));
+    const QCommandLineOption keyPassphrase(
+        QStringLiteral("key-passphrase-file"),
+        QStringLiteral("File whose first line is the passphrase of an encrypted TLS key (else "
+                       "VELMORA_TLS_KEY_PASSPHRASE)."),
+        QStringLiteral("file"));
     const QCommandLineOption insecure(
         QStringLiteral("allow-insecure"),
         QStringLiteral("Serve without TLS on a non-loopback address (trusted networks only)."));
     const QCommandLineOption openSignup(
         QStringLiteral("open-signup"),
         QStringLiteral("Let anyone create an account (by default only signed-in admins can)."));
-    parser.addOptions({db, postgres, listen, port, cert, key, insecure, openSignup});
+    parser.addOptions({db, postgres, listen, port, cert, key, keyPassphrase, insecure, openSignup});
     parser.process(app);
 
     velmora::server::ServerOptions options;
@@ -85,6 +91,21 @@ int main(int argc, char* argv[]) {
     options.postgres = parser.value(postgres);
     options.certificatePath = parser.value(cert);
     options.keyPath = parser.value(key);
+    if (parser.isSet(keyPassphrase)) {
+        QFile file(parser.value(keyPassphrase));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "velmora-server: the passphrase file %s cannot be read: %s\n",
+                         qPrintable(file.fileName()), qPrintable(file.errorString()));
+            return 2;
+        }
+        QByteArray line = file.readLine();
+        while (line.endsWith('\n') || line.endsWith('\r')) {
+            line.chop(1);
+        }
+        options.keyPassphrase = line;
+    } else {
+        options.keyPassphrase = qgetenv("VELMORA_TLS_KEY_PASSPHRASE");
+    }
     options.allowInsecure = parser.isSet(insecure);
     options.openSignup = parser.isSet(openSignup);
     if (!options.address.setAddress(parser.value(listen))) {
@@ -123,6 +144,8 @@ int main(int argc, char* argv[]) {
         }
         QCoreApplication::quit();
     });
+    QObject::connect(&server, &velmora::server::Server::failed, &app,
+                     [] { QCoreApplication::exit(1); });
     const int code = app.exec();
     server.stop();
     return code;

@@ -60,6 +60,39 @@ qint64 PgConnection::Result::integer(int row, int column) const {
     return qFromBigEndian<qint64>(PQgetvalue(m_result, row, column));
 }
 
+QString PgConnection::describe(const QString& connectionString) {
+    QString database;
+    QString host;
+    if (PQconninfoOption* options =
+            PQconninfoParse(connectionString.toUtf8().constData(), nullptr)) {
+        for (PQconninfoOption* o = options; o->keyword; ++o) {
+            if (!o->val) {
+                continue;
+            }
+            if (qstrcmp(o->keyword, "dbname") == 0) {
+                database = QString::fromUtf8(o->val);
+            } else if (qstrcmp(o->keyword, "host") == 0) {
+                host = QString::fromUtf8(o->val);
+            }
+        }
+        PQconninfoFree(options);
+    }
+    if (database.isEmpty()) {
+        database = qEnvironmentVariable("PGDATABASE");
+    }
+    if (host.isEmpty()) {
+        host = qEnvironmentVariable("PGHOST");
+    }
+    QString text = QStringLiteral("PostgreSQL database");
+    if (!database.isEmpty()) {
+        text += QLatin1Char(' ') + database;
+    }
+    if (!host.isEmpty()) {
+        text += QStringLiteral(" on ") + host;
+    }
+    return text;
+}
+
 PgConnection::PgConnection(const QString& connectionString, ErrorHandler onError)
     : m_connectionString(connectionString.toUtf8())
     , m_onError(std::move(onError)) {

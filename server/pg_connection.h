@@ -48,6 +48,10 @@ public:
         pg_result* m_result;
     };
 
+    // The database a connection string names, for messages: "PostgreSQL database velmora on
+    // db.example" (its password and other settings are left out).
+    static QString describe(const QString& connectionString);
+
     PgConnection(const QString& connectionString, ErrorHandler onError);
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;

@@ -14,6 +14,7 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QWebSocket>
 
 namespace velmora::server {
@@ -166,25 +167,20 @@ QString serverDescription(const QUrl& url) {
 
 // The server's certificate chain and private key from PEM files; refuses a key that does not
 // belong to the certificate (every handshake would fail later).
-QSslConfiguration loadTlsConfiguration(const QString& certificatePath, const QString& keyPath) {
+QSslConfiguration loadTlsConfiguration(const QString& certificatePath, const QString& keyPath,
+                                       const QByteArray& passphrase) {
     QFile certFile(certificatePath);
     QFile keyFile(keyPath);
     if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
         throw AppError(QStringLiteral("The TLS certificate or key could not be read."));
     }
     const QList<QSslCertificate> chain = QSslCertificate::fromData(certFile.readAll(), QSsl::Pem);
-    const QByteArray keyPem = keyFile.readAll();
-    QSslKey privateKey(keyPem, QSsl::Rsa, QSsl::Pem);
-    if (privateKey.isNull()) {
-        privateKey = QSslKey(keyPem, QSsl::Ec, QSsl::Pem);
+    if (chain.isEmpty()) {
+        throw AppError(
+            QStringLiteral("The TLS certificate %1 is not valid PEM.").arg(certificatePath));
     }
-    if (chain.isEmpty() || privateKey.isNull()) {
-        throw AppError(QStringLiteral("The TLS certificate or key is not valid PEM."));
-    }
-    if (!tlsKeyMatchesCertificate(privateKey, chain.first())) {
-        throw AppError(QStringLiteral("The TLS key (%1) does not belong to the certificate (%2).")
-                           .arg(keyPath, certificatePath));
-    }
+    const QSslKey privateKey =
+        loadTlsPrivateKey(keyFile.readAll(), passphrase, chain.first(), keyPath, certificatePath);
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     ssl.setLocalCertificateChain(chain);
     ssl.setPrivateKey(privateKey);
@@ -220,7 +216,8 @@ void Server::start() {
     std::unique_ptr<QTcpServer> listener;
     if (tls) {
         auto sslServer = std::make_unique<QSslServer>();
-        sslServer->setSslConfiguration(loadTlsConfiguration(o.certificatePath, o.keyPath));
+        sslServer->setSslConfiguration(
+            loadTlsConfiguration(o.certificatePath, o.keyPath, o.keyPassphrase));
         listener = std::move(sslServer);
     } else {
         listener = std::make_unique<QTcpServer>();
@@ -233,6 +230,7 @@ void Server::start() {
         d->host = std::make_unique<DocumentHost>(openSqliteStorage(o.databasePath));
         d->accounts = sqliteAccounts(o.databasePath);
     } else {
+        d->postgresLock = PostgresLock::acquire(o.postgres, serverDescription(QUrl()));
         d->host = std::make_unique<DocumentHost>(openPostgresStorage(o.postgres));
         d->accounts = postgresAccounts(o.postgres);
     }
@@ -262,12 +260,45 @@ void Server::start() {
     if (d->databaseLock) {
         d->databaseLock->describe(serverDescription(url()));
     }
+    if (d->postgresLock) {
+        d->postgresLock->describe(serverDescription(url()));
+        d->lockCheck = std::make_unique<QTimer>();
+        d->lockCheck->setInterval(o.lockCheckInterval);
+        connect(d->lockCheck.get(), &QTimer::timeout, this, [this] { d->checkPostgresLock(); });
+        d->lockCheck->start();
+    }
     serverLog(QStringLiteral("Serving %1 on %2 (%3)")
                   .arg(d->host->storage().description(), url().toString(),
                        tls ? QStringLiteral("TLS") : QStringLiteral("plain")));
 }
 
+// The lock ends with its session: when the connection that holds it was lost, it is taken
+// again, and a server that finds another writer there stops serving rather than share.
+void Server::Private::checkPostgresLock() {
+    if (postgresLock && postgresLock->held()) {
+        return;
+    }
+    postgresLock.reset();
+    try {
+        postgresLock = PostgresLock::acquire(options.postgres, serverDescription(q->url()));
+        serverLog(QStringLiteral("Took the PostgreSQL database's lock again after its connection "
+                                 "was lost."));
+    } catch (const PostgresLockHeld& error) {
+        serverLog(QStringLiteral("Stopping: %1").arg(error.message()));
+        QTimer::singleShot(0, q, [this] {
+            q->stop();
+            emit q->failed();
+        });
+    } catch (const std::exception& error) {
+        serverLog(QStringLiteral("The PostgreSQL database's lock cannot be taken again yet: %1")
+                      .arg(errorMessage(error)));
+    }
+}
+
 void Server::stop() {
+    if (d->lockCheck) {
+        d->lockCheck->stop();
+    }
     if (!d->listener) {
         return;
     }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 
 namespace velmora::server {
@@ -19,6 +20,8 @@ struct ServerOptions {
     // allowInsecure).
     QString certificatePath;
     QString keyPath;
+    // The passphrase of an encrypted key (empty: the key is not encrypted).
+    QByteArray keyPassphrase;
     bool allowInsecure = false;
     // The SQLite file with the documents (unless postgres is set) and the accounts.
     QString databasePath;
@@ -36,6 +39,10 @@ struct ServerOptions {
     // Sign-in attempts (and other password checks) per peer address: a burst, then a rate.
     int credentialBurst = 30;
     double credentialsPerSecond = 3.0;
+    // How often a server on PostgreSQL checks that it still holds the database's lock.
+    std::chrono::milliseconds lockCheckInterval = std::chrono::seconds(10);
+    // Listeners one connection may hold at a time.
+    int maxListenersPerConnection = 1000;
 };
 
 // velmora-server's endpoint: the document engine and the accounts behind one WebSocket
@@ -59,6 +66,11 @@ public:
     QUrl url() const; // ws://host:port or wss://host:port
     int connectionCount() const;
     DocumentHost& host();
+
+signals:
+    // The server stopped serving on its own (another writer took its PostgreSQL database);
+    // the reason is in the log.
+    void failed();
 
 private:
     struct Private;

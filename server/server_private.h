@@ -12,12 +12,14 @@
 #include "server/account_backend.h"
 #include "server/client_connection.h"
 #include "server/document_host.h"
+#include "server/postgres_lock.h"
 #include "server/server.h"
 #include "server/sign_in_rate_limiter.h"
 
 #include <QCborMap>
 #include <QHash>
 #include <QTcpServer>
+#include <QTimer>
 #include <QWebSocketServer>
 
 #include <QCoro/QCoroTask>
@@ -40,6 +42,10 @@ struct Server::Private {
     ServerOptions options;
     // The one writer's lock on the SQLite database, held from start-up on.
     std::shared_ptr<DatabaseLock> databaseLock;
+    // The same on a PostgreSQL database, checked now and then (it ends with its connection).
+    std::unique_ptr<PostgresLock> postgresLock;
+    std::unique_ptr<QTimer> lockCheck;
+    void checkPostgresLock();
     std::unique_ptr<DocumentHost> host;
     std::unique_ptr<AccessContextCache> access;
     AccountFactory accounts;

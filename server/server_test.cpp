@@ -462,6 +462,145 @@ TEST(ServerTls, ServesWssWithTheGivenCertificate) {
                  auth::AuthError);
 }
 
+// Keys as operators have them: Ed25519 and encrypted keys serve (the passphrase from the
+// options, a file or the environment); every other form is refused saying what it is.
+TEST(ServerTls, TakesEd25519AndEncryptedKeysAndNamesWhatItCannotUse) {
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty()) {
+        GTEST_SKIP() << "openssl is not installed";
+    }
+    QTemporaryDir dir;
+    auto run = [&](const QStringList& arguments) {
+        QProcess p;
+        p.start(openssl, arguments);
+        return p.waitForFinished(30000) && p.exitCode() == 0;
+    };
+    auto certificate = [&](const QString& algorithm, const QString& name) {
+        return run({"req", "-x509", "-newkey", algorithm, "-nodes", "-days", "1", "-subj",
+                    "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
+                    dir.filePath(name + ".key"), "-out", dir.filePath(name + ".pem")});
+    };
+    ASSERT_TRUE(certificate("ed25519", "ed25519"));
+    ASSERT_TRUE(certificate("rsa:2048", "rsa"));
+    ASSERT_TRUE(certificate("ed448", "ed448"));
+    const QString passphrase = QStringLiteral("Key-Passphrase-7");
+    ASSERT_TRUE(run({"pkey", "-in", dir.filePath("rsa.key"), "-aes256", "-passout",
+                     "pass:" + passphrase, "-out", dir.filePath("rsa-pkcs8.key")}));
+    ASSERT_TRUE(run({"rsa", "-in", dir.filePath("rsa.key"), "-aes256", "-traditional", "-passout",
+                     "pass:" + passphrase, "-out", dir.filePath("rsa-traditional.key")}));
+    ASSERT_TRUE(run({"pkey", "-in", dir.filePath("ed25519.key"), "-aes256", "-passout",
+                     "pass:" + passphrase, "-out", dir.filePath("ed25519-encrypted.key")}));
+    ASSERT_TRUE(run({"pkey", "-in", dir.filePath("rsa.key"), "-outform", "DER", "-out",
+                     dir.filePath("rsa.der")}));
+
+    struct Case {
+        const char* name;
+        const char* certificate;
+        const char* key;
+        QString passphrase;
+        const char* refusal; // nullptr: it serves
+    };
+    const Case cases[] = {
+        {"an Ed25519 key", "ed25519.pem", "ed25519.key", {}, nullptr},
+        {"an encrypted PKCS#8 RSA key", "rsa.pem", "rsa-pkcs8.key", passphrase, nullptr},
+        {"an encrypted traditional RSA key", "rsa.pem", "rsa-traditional.key", passphrase, nullptr},
+        {"an encrypted Ed25519 key", "ed25519.pem", "ed25519-encrypted.key", passphrase, nullptr},
+        {"an encrypted key without its passphrase",
+         "rsa.pem",
+         "rsa-pkcs8.key",
+         {},
+         "is encrypted: give its passphrase in a file (--key-passphrase-file) or in "
+         "VELMORA_TLS_KEY_PASSPHRASE."},
+        {"a wrong passphrase", "rsa.pem", "rsa-pkcs8.key", "wrong",
+         "The passphrase does not decrypt the TLS key"},
+        {"an Ed448 key",
+         "ed448.pem",
+         "ed448.key",
+         {},
+         "is a ED448 key, which is not supported: use an RSA, EC or Ed25519 key."},
+        {"a DER key", "rsa.pem", "rsa.der", {}, "is not PEM"},
+        {"a certificate given as the key",
+         "rsa.pem",
+         "rsa.pem",
+         {},
+         "holds no private key (only CERTIFICATE)"},
+        {"an Ed25519 key of another certificate",
+         "rsa.pem",
+         "ed25519.key",
+         {},
+         "does not belong to the certificate"},
+    };
+    for (const Case& c : cases) {
+        ServerOptions options;
+        options.databasePath = dir.filePath("a.db");
+        options.certificatePath = dir.filePath(c.certificate);
+        options.keyPath = dir.filePath(c.key);
+        options.keyPassphrase = c.passphrase.toUtf8();
+        Server server(options);
+        try {
+            server.start();
+            EXPECT_EQ(c.refusal, nullptr) << c.name << " was taken";
+        } catch (const AppError& error) {
+            ASSERT_NE(c.refusal, nullptr) << c.name << ": " << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QString::fromUtf8(c.refusal)))
+                << c.name << ": " << error.message().toStdString();
+        }
+    }
+
+    // A device signs in over the Ed25519 certificate.
+    ServerOptions ed25519;
+    ed25519.certificatePath = dir.filePath("ed25519.pem");
+    ed25519.keyPath = dir.filePath("ed25519.key");
+    InProcessServer server(ed25519);
+    const QString uid = server.createAccount("ana@example.com", "Ana-Pass-1");
+    server.seed("users/" + uid, docstore::Map{{"role", "Staff"}, {"restaurantId", "A"}});
+    remote::RemoteConnectionOptions clientOptions;
+    clientOptions.url = server.url();
+    clientOptions.caCertificatesPath = ed25519.certificatePath;
+    auto connection = std::make_shared<remote::RemoteConnection>(clientOptions);
+    remote::RemoteAuth auth(connection, nullptr);
+    auto store = std::make_shared<remote::RemoteStore>(connection);
+    runTask(auth.signInWithEmailAndPassword("ana@example.com", "Ana-Pass-1"));
+    EXPECT_TRUE(runTask(docstore::Firestore(store).doc("users/" + uid).get()).exists());
+
+    // The program takes the passphrase from a file or from the environment.
+    QFile file(dir.filePath("passphrase"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(passphrase.toUtf8() + "\n");
+    file.close();
+    const QStringList common = {
+        "--db",   dir.filePath("b.db"),    "--port", "0",
+        "--cert", dir.filePath("rsa.pem"), "--key",  dir.filePath("rsa-pkcs8.key")};
+    struct Start {
+        const char* name;
+        QStringList extra;
+        QString environment;
+    };
+    const Start starts[] = {
+        {"a passphrase file", {"--key-passphrase-file", file.fileName()}, {}},
+        {"the environment", {}, passphrase},
+    };
+    for (const Start& start : starts) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("VELMORA_TLS_KEY_PASSPHRASE");
+        if (!start.environment.isEmpty()) {
+            environment.insert("VELMORA_TLS_KEY_PASSPHRASE", start.environment);
+        }
+        process.setProcessEnvironment(environment);
+        process.start(testing::ServerProcess::programPath(), common + start.extra);
+        ASSERT_TRUE(process.waitForStarted(10000)) << start.name;
+        EXPECT_TRUE(waitUntil(
+            [&] { return process.state() != QProcess::Running || process.canReadLine(); }, 20000));
+        const QString line = QString::fromUtf8(process.readLine());
+        EXPECT_TRUE(line.contains("listening on wss://"))
+            << start.name << ": " << line.toStdString()
+            << process.readAllStandardError().toStdString();
+        process.terminate();
+        process.waitForFinished(10000);
+    }
+}
+
 // A device that stops reading (here: a stopped process) is dropped once the frames waiting
 // for it pass the limit, rather than held in the server's memory; the writer never waits for
 // it, and once it runs again it reconnects and catches up.

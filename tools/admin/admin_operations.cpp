@@ -4,6 +4,10 @@
 #include "platform/auth/password_hash.h"
 #include "platform/common/data_location.h"
 #include "platform/common/debug_log.h"
+#include "server/pg_connection.h"
+#include "server/postgres_accounts.h"
+#include "server/server_storage.h"
+#include "server/storage_store.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,15 +103,49 @@ Map itemDocument(const DemoItem& item, int sortOrder) {
 
 } // namespace
 
+QString AdminDatabase::description() const {
+    return postgres.isEmpty() ? path : server::PgConnection::describe(postgres);
+}
+
+namespace {
+
+QString holder() {
+    return QStringLiteral("velmora-admin (process %1)").arg(QCoreApplication::applicationPid());
+}
+
+std::shared_ptr<DatabaseLock> fileLock(const AdminDatabase& database) {
+    return database.postgres.isEmpty() ? DatabaseLock::acquire(database.path, holder()) : nullptr;
+}
+
+std::unique_ptr<server::PostgresLock> postgresLock(const AdminDatabase& database) {
+    return database.postgres.isEmpty() ? nullptr
+                                       : server::PostgresLock::acquire(database.postgres, holder());
+}
+
+std::shared_ptr<docstore::Store> openStore(const AdminDatabase& database) {
+    if (database.postgres.isEmpty()) {
+        return docstore::LocalStore::open(database.path);
+    }
+    return server::storeOverStorage(server::openPostgresStorage(database.postgres));
+}
+
+} // namespace
+
 AdminOperations::AdminOperations(const QString& databasePath)
-    : m_databasePath(databasePath)
-    , m_lock(DatabaseLock::acquire(
-          databasePath,
-          QStringLiteral("velmora-admin (process %1)").arg(QCoreApplication::applicationPid())))
-    , m_store(docstore::LocalStore::open(databasePath))
+    : AdminOperations(AdminDatabase{databasePath, {}}) {}
+
+AdminOperations::AdminOperations(const AdminDatabase& database)
+    : m_database(database)
+    , m_lock(fileLock(database))
+    , m_postgresLock(postgresLock(database))
+    , m_store(openStore(database))
     , m_firestore(m_store) {
     auth::LocalAuthOptions options;
-    options.databasePath = databasePath;
+    if (database.postgres.isEmpty()) {
+        options.databasePath = database.path;
+    } else {
+        options = server::postgresAuthOptions(database.postgres);
+    }
     m_auth = std::make_unique<auth::LocalAuth>(options);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/common/database_lock.h"
 #include "platform/docstore/docstore.h"
 #include "platform/docstore/local_store.h"
+#include "server/postgres_lock.h"
 
 #include <QList>
 #include <QString>
@@ -32,13 +33,28 @@ struct DemoSeedResult {
     int itemCount = 0;
 };
 
-// The operator's actions on one database file: its documents through the embedded store and
-// its accounts through LocalAuth. Nobody is signed in; nothing is persisted as a session.
-// Failures raise AppError subclasses (AuthError, StoreError) with a readable message.
+// Where the operator's actions go: a server's (or the application's) SQLite file, or the
+// PostgreSQL database a server keeps its data in.
+struct AdminDatabase {
+    QString path;     // the SQLite file, unless postgres is set
+    QString postgres; // a libpq connection string, as velmora-server --postgres takes it
+
+    // For messages: the file's path, or "PostgreSQL database <name> on <host>" (never the
+    // connection string itself, which may hold a password).
+    QString description() const;
+};
+
+// The operator's actions on one database: its documents through the embedded store (or the
+// server's PostgreSQL tables) and its accounts through LocalAuth. Nobody is signed in; nothing
+// is persisted as a session. Failures raise AppError subclasses (AuthError, StoreError) with a
+// readable message.
 class AdminOperations {
 public:
     // Opens (creating when missing) the file with its document and account tables.
     explicit AdminOperations(const QString& databasePath);
+    // Opens the database (its tables are created when missing). Like velmora-server it holds
+    // the database's one-writer lock while it works.
+    explicit AdminOperations(const AdminDatabase& database);
     ~AdminOperations();
 
     // The application's embedded store: <AppDataLocation of organisation "Velmora",
@@ -47,7 +63,8 @@ public:
 
     static constexpr auto kDemoRestaurantId = "demo-restaurant";
 
-    const QString& databasePath() const { return m_databasePath; }
+    const QString& databasePath() const { return m_database.path; }
+    QString description() const { return m_database.description(); }
     docstore::Firestore& firestore() { return m_firestore; }
     auth::LocalAuth& auth() { return *m_auth; }
 
@@ -65,11 +82,12 @@ public:
 private:
     QCoro::Task<DemoAccount> ensureDemoAccount(QString role, QString name, QString email);
 
-    QString m_databasePath;
+    AdminDatabase m_database;
     // Held while the tool works: a running server refuses to share its database, and the
     // other way round.
     std::shared_ptr<DatabaseLock> m_lock;
-    std::shared_ptr<docstore::LocalStore> m_store;
+    std::unique_ptr<server::PostgresLock> m_postgresLock;
+    std::shared_ptr<docstore::Store> m_store;
     docstore::Firestore m_firestore;
     std::unique_ptr<auth::LocalAuth> m_auth;
 };

@@ -30,13 +30,17 @@ struct CommandSpec {
 
 const std::map<QString, CommandSpec>& commands() {
     static const std::map<QString, CommandSpec> kCommands = {
-        {QStringLiteral("init"), {{}, {QStringLiteral("db")}}},
+        {QStringLiteral("init"), {{}, {QStringLiteral("db"), QStringLiteral("postgres")}}},
         {QStringLiteral("create-superadmin"),
-         {{QStringLiteral("email")}, {QStringLiteral("db"), QStringLiteral("name")}}},
-        {QStringLiteral("reset-password"), {{QStringLiteral("email")}, {QStringLiteral("db")}}},
-        {QStringLiteral("disable-account"), {{QStringLiteral("email")}, {QStringLiteral("db")}}},
-        {QStringLiteral("enable-account"), {{QStringLiteral("email")}, {QStringLiteral("db")}}},
-        {QStringLiteral("seed-demo"), {{}, {QStringLiteral("db")}}},
+         {{QStringLiteral("email")},
+          {QStringLiteral("db"), QStringLiteral("postgres"), QStringLiteral("name")}}},
+        {QStringLiteral("reset-password"),
+         {{QStringLiteral("email")}, {QStringLiteral("db"), QStringLiteral("postgres")}}},
+        {QStringLiteral("disable-account"),
+         {{QStringLiteral("email")}, {QStringLiteral("db"), QStringLiteral("postgres")}}},
+        {QStringLiteral("enable-account"),
+         {{QStringLiteral("email")}, {QStringLiteral("db"), QStringLiteral("postgres")}}},
+        {QStringLiteral("seed-demo"), {{}, {QStringLiteral("db"), QStringLiteral("postgres")}}},
     };
     return kCommands;
 }
@@ -90,17 +94,17 @@ QMap<QString, QString> parseOptions(const QStringList& arguments, const CommandS
     return options;
 }
 
-void printDemo(const DemoSeedResult& result, const QString& databasePath, QTextStream& out) {
+void printDemo(const DemoSeedResult& result, const QString& database, QTextStream& out) {
     if (!result.created) {
         out << QStringLiteral("The demo restaurant \"%1\" already exists in %2; nothing changed.\n")
-                   .arg(result.restaurantName, databasePath);
+                   .arg(result.restaurantName, database);
         return;
     }
     out << QStringLiteral("Created the demo restaurant \"%1\" (%2 categories, %3 items) in %4.\n")
                .arg(result.restaurantName)
                .arg(result.categoryCount)
                .arg(result.itemCount)
-               .arg(databasePath);
+               .arg(database);
     out << QStringLiteral("Sign in with (the passwords are shown only now):\n");
     for (const DemoAccount& account : result.accounts) {
         out << QStringLiteral("  %1  email: %2  password: %3\n")
@@ -116,13 +120,18 @@ ExitCode run(const QStringList& arguments, CommandContext& context) {
         throw UsageError(QStringLiteral("Unknown command \"%1\".").arg(command));
     }
     const QMap<QString, QString> options = parseOptions(arguments, spec->second);
-    const QString databasePath = options.value(QStringLiteral("db"), context.defaultDatabasePath);
+    if (options.contains(QStringLiteral("db")) && options.contains(QStringLiteral("postgres"))) {
+        throw UsageError(QStringLiteral("Give --db or --postgres, not both."));
+    }
+    AdminDatabase database;
+    database.path = options.value(QStringLiteral("db"), context.defaultDatabasePath);
+    database.postgres = options.value(QStringLiteral("postgres"));
     const QString email = options.value(QStringLiteral("email")).trimmed();
     QTextStream& out = context.out;
 
-    AdminOperations operations(databasePath);
+    AdminOperations operations(database);
     if (command == QLatin1String("init")) {
-        out << QStringLiteral("The database is ready: %1\n").arg(databasePath);
+        out << QStringLiteral("The database is ready: %1\n").arg(operations.description());
     } else if (command == QLatin1String("create-superadmin")) {
         if (operations.auth().findAccount(email)) {
             throw auth::AuthError::fromCode(auth::AuthErrorCode::kEmailAlreadyInUse);
@@ -147,7 +156,7 @@ ExitCode run(const QStringList& arguments, CommandContext& context) {
         operations.auth().enableAccount(email);
         out << QStringLiteral("Enabled the account %1.\n").arg(email);
     } else if (command == QLatin1String("seed-demo")) {
-        printDemo(runSync(operations.seedDemo()), databasePath, out);
+        printDemo(runSync(operations.seedDemo()), operations.description(), out);
     }
     return ExitCode::ok;
 }
@@ -156,7 +165,7 @@ ExitCode run(const QStringList& arguments, CommandContext& context) {
 
 QString usageText(const QString& defaultDatabasePath) {
     return QStringLiteral(
-               "Usage: velmora-admin <command> [--db PATH] [options]\n"
+               "Usage: velmora-admin <command> [--db PATH | --postgres CONNINFO] [options]\n"
                "\n"
                "Commands:\n"
                "  init                          create the database (documents and accounts)\n"
@@ -171,6 +180,10 @@ QString usageText(const QString& defaultDatabasePath) {
                "--db PATH  the database file; default: $VELMORA_DB when set, else the "
                "application's\n"
                "           own store: %1\n"
+               "--postgres CONNINFO  the PostgreSQL database of a server started with the same\n"
+               "           --postgres (libpq connection string, e.g. \"dbname=velmora "
+               "user=velmora\");\n"
+               "           its tables are created when missing\n"
                "Passwords come from the environment variable VELMORA_ADMIN_PASSWORD, or are typed\n"
                "at a prompt that does not show them. No password is ever printed.\n"
                "Exit codes: 0 done, 1 failed, 2 wrong usage.\n")
