@@ -2,6 +2,8 @@
 // any other change of bills, counters and aggregates only to admins.
 #include "server/access_rules.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace velmora::server {
@@ -155,6 +157,24 @@ TEST(BillStoreAccessRulesTest, OnlyAdminsTakeThePaidMarkOffAnOrderThatKeepsItsLi
             EXPECT_EQ(byStaff.message, "Only an admin can mark an order as unpaid.") << c.what;
         }
         EXPECT_TRUE(AccessRules::write(admin, path, c.before, c.after).allowed) << c.what;
+    }
+}
+
+// The README's "What the rules allow" says what these rules allow staff and keep for admins.
+TEST(BillStoreRules, TheReadmeSaysWhatStaffMayWriteAndWhatIsKeptForAdmins) {
+    QFile readme(QStringLiteral(VELMORA_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype start = text.indexOf(QStringLiteral("What the rules allow:"));
+    ASSERT_GE(start, 0);
+    const QString rules =
+        text.mid(start, text.indexOf(QStringLiteral("\n\n"), start) - start).simplified();
+    for (const char* said :
+         {"(`transactions`, `bill_counters`, `daily_stats`, `stats`)", "create whole bills",
+          "advance a day's bill counter (`seq`) by exactly one", "raise the day's totals",
+          "`stats/summary`", "set only `completedBy`", "kept for admins",
+          "marking a paid open order in `tables` unpaid", "(`billedOn`)"}) {
+        EXPECT_TRUE(rules.contains(QString::fromUtf8(said))) << said;
     }
 }
 
