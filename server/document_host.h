@@ -98,6 +98,8 @@ public:
     // Reads a listener's view afresh (when what its filter allows has changed).
     std::optional<ListenerDelivery> refresh(quint64 key);
     std::size_t listenerCount() const { return m_listeners.size(); }
+    // Gives back the room of removed listeners' index entries.
+    void squeeze() { m_index.squeeze(); }
 
     // Commits kept for resuming listeners.
     static constexpr std::size_t kRecentCommits = 4096;

@@ -119,6 +119,11 @@ void Server::Private::listen(ClientConnection& c, qint64 requestId, const QCborM
     if (target.kind == docstore::ListenTarget::Kind::query) {
         docstore::engine::validateQuery(target.query);
     }
+    if (c.listenerKeys.size() >= options.maxListenersPerConnection) {
+        refuse(StoreErrorCode::resourceExhausted,
+               QStringLiteral("A connection holds at most %1 listeners; stop one first.")
+                   .arg(options.maxListenersPerConnection));
+    }
     check(listenDecision(c, target));
     const quint64 hostKey = nextListenerKey++;
     DocumentHost::Opened opened =

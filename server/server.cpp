@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <malloc.h>
+
 namespace velmora::server {
 
 namespace wire = remote::wire;
@@ -108,11 +110,19 @@ void Server::Private::drop(quint64 id) {
         host->unlisten(k);
         listenerOwners.remove(k);
     }
-    serverLog(QStringLiteral("#%1 closed (%2 listeners)").arg(id).arg(c.listenerKeys.size()));
+    const qsizetype listeners = c.listenerKeys.size();
+    serverLog(QStringLiteral("#%1 closed (%2 listeners)").arg(id).arg(listeners));
     if (c.socket) {
         c.socket->deleteLater();
     }
     connections.erase(it);
+    if (listeners >= kManyListeners) {
+        // The tables keep their size once grown, and the heap keeps what was freed: both go
+        // back once a connection with many listeners is gone.
+        listenerOwners.squeeze();
+        host->squeeze();
+        ::malloc_trim(0);
+    }
 }
 
 // ---- frames ----

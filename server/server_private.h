@@ -37,6 +37,9 @@ void serverLog(const QString& message);
 // document every user of the restaurant reads. Gives how many documents were changed.
 int moveMediaKeysOutOfRestaurants(DocumentHost& host);
 
+// A connection closing with this many listeners or more hands their memory back at once.
+constexpr qsizetype kManyListeners = 100;
+
 struct Server::Private {
     Server* q = nullptr;
     ServerOptions options;

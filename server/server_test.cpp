@@ -397,6 +397,56 @@ TEST(ServerBadInput, QueriesAndListenTargetsPastTheFilterBoundsAreRefused) {
     EXPECT_FALSE(answer->contains(wire::member::kError));
 }
 
+// One connection holds a bounded number of listeners; the others' are their own, and a closed
+// connection's listeners are gone from the server.
+TEST(ServerListeners, AConnectionHoldsAtMostItsShareOfListeners) {
+    ServerOptions options;
+    options.enforceAccessRules = false;
+    options.maxListenersPerConnection = 40;
+    InProcessServer server(options);
+    server.createAccount("ana@example.com", "Ana-Pass-1");
+    auto signedIn = [&](RawClient& raw) {
+        QCborMap signIn = request("signIn", 1);
+        signIn.insert(QStringLiteral("email"), QStringLiteral("ana@example.com"));
+        signIn.insert(QStringLiteral("password"), QStringLiteral("Ana-Pass-1"));
+        raw.send(signIn);
+        return raw.answer(1, 10000).has_value();
+    };
+    qint64 id = 10;
+    auto listen = [&](RawClient& raw, qint64 lid) {
+        docstore::ListenTarget target;
+        target.kind = docstore::ListenTarget::Kind::document;
+        target.documentPath = docstore::ResourcePath::parse(QStringLiteral("things/t%1").arg(lid));
+        QCborMap frame = request("listen", ++id);
+        frame.insert(QStringLiteral("lid"), lid);
+        frame.insert(QStringLiteral("target"), wire::encodeTarget(target));
+        raw.send(frame);
+        const auto answer = raw.answer(id);
+        return answer && answer->contains(wire::member::kError) ? RawClient::codeOf(answer)
+                                                                : QStringLiteral("ok");
+    };
+    auto greedy = std::make_unique<RawClient>(server.url());
+    ASSERT_TRUE(signedIn(*greedy));
+    for (qint64 lid = 1; lid <= 40; ++lid) {
+        ASSERT_EQ(listen(*greedy, lid), "ok") << lid;
+    }
+    EXPECT_EQ(listen(*greedy, 41), "resource-exhausted");
+    EXPECT_EQ(listen(*greedy, 7), "ok") << "a listener replaced under its own id";
+    QCborMap unlisten = request("unlisten", ++id);
+    unlisten.insert(QStringLiteral("lid"), 3);
+    greedy->send(unlisten);
+    ASSERT_TRUE(greedy->answer(id));
+    EXPECT_EQ(listen(*greedy, 41), "ok") << "room again once one stops";
+
+    RawClient other(server.url());
+    ASSERT_TRUE(signedIn(other));
+    EXPECT_EQ(listen(other, 1), "ok");
+    EXPECT_EQ(server.server().host().listenerCount(), 41u);
+    greedy.reset();
+    EXPECT_TRUE(waitUntil([&] { return server.server().host().listenerCount() == 1; }, 5000));
+    EXPECT_EQ(listen(other, 2), "ok");
+}
+
 TEST(ServerStart, RefusesPlainConnectionsOffLoopbackAndBadTlsFiles) {
     QTemporaryDir dir;
     ServerOptions open;

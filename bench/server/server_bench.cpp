@@ -1,7 +1,8 @@
 // velmora-server over loopback: how long a commit on one device takes to reach the live query
 // of the others (p50 / p99, with 1, 10 and 50 listening devices) beside the floor measured in
 // the same run, how many commits per second one device gets through, how long a device waits
-// for documents of 1, 40 and 64 KB, and the server's memory per device and per listener.
+// for documents of 1, 40 and 64 KB, and the server's memory per device and per listener (and
+// what it gives back once the devices close).
 // Prints figures; asserts nothing.
 //
 // The server runs as its own process (velmora-server on a temporary SQLite file, access rules
@@ -518,6 +519,16 @@ void measureMemory(ServerProcess& process, const QUrl& url, RemoteClient& writer
         "server memory: %lld KiB before, %lld KiB with %d listeners: %.2f KiB per listener\n",
         static_cast<long long>(before), static_cast<long long>(after), listeners,
         static_cast<double>(after - before) / listeners);
+    // What the server gives back once those devices are gone.
+    registrations.clear();
+    devices.clear();
+    velmora::testing::spinFor(1500);
+    const qint64 closed = residentKiB(pid);
+    std::printf("server memory: %lld KiB once those devices closed: %lld of the %lld KiB they took "
+                "given back\n",
+                static_cast<long long>(closed), static_cast<long long>(after - closed),
+                static_cast<long long>(after - before));
+    std::fflush(stdout);
 }
 
 } // namespace

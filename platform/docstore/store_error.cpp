@@ -20,6 +20,8 @@ QString storeErrorCodeName(StoreErrorCode code) {
         return QStringLiteral("failed-precondition");
     case StoreErrorCode::cancelled:
         return QStringLiteral("cancelled");
+    case StoreErrorCode::resourceExhausted:
+        return QStringLiteral("resource-exhausted");
     case StoreErrorCode::internal:
         return QStringLiteral("internal");
     }

@@ -15,6 +15,7 @@ enum class StoreErrorCode {
     unavailable,
     failedPrecondition,
     cancelled,
+    resourceExhausted,
     internal,
 };
 

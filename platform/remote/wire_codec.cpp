@@ -475,7 +475,7 @@ std::optional<StoreErrorCode> storeErrorCodeFromName(const QString& name) {
          {StoreErrorCode::invalidArgument, StoreErrorCode::notFound, StoreErrorCode::alreadyExists,
           StoreErrorCode::permissionDenied, StoreErrorCode::aborted, StoreErrorCode::unavailable,
           StoreErrorCode::failedPrecondition, StoreErrorCode::cancelled,
-          StoreErrorCode::internal}) {
+          StoreErrorCode::resourceExhausted, StoreErrorCode::internal}) {
         if (docstore::storeErrorCodeName(code) == name) {
             return code;
         }

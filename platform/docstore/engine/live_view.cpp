@@ -246,6 +246,15 @@ void ListenerIndex::remove(quint64 key, const ListenTarget& target) {
     }
 }
 
+void ListenerIndex::squeeze() {
+    for (QHash<QString, QSet<quint64>>* index : {&m_byCollection, &m_byGroup, &m_byDocument}) {
+        for (QSet<quint64>& keys : *index) {
+            keys.squeeze();
+        }
+        index->squeeze();
+    }
+}
+
 QList<quint64> ListenerIndex::affectedBy(const QList<ResourcePath>& paths) const {
     QSet<quint64> affected;
     for (const ResourcePath& p : paths) {

@@ -85,6 +85,8 @@ public:
     void remove(quint64 key, const ListenTarget& target);
     // The listeners whose targets may cover any of these documents, ascending, each once.
     QList<quint64> affectedBy(const QList<ResourcePath>& paths) const;
+    // Gives back the room of removed entries (the tables keep their size once grown).
+    void squeeze();
 
 private:
     QHash<QString, QSet<quint64>>& indexFor(const ListenTarget& target, QString& name);
