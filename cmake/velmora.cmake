@@ -33,6 +33,7 @@ function(velmora_add_test name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} velmora_test_main GTest::gtest GTest::gmock)
     target_compile_definitions(${name} PRIVATE VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                VELMORA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    velmora_build_from_scratch(${name} test)
     velmora_tree_part(part)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 LABELS ${part})
@@ -43,14 +44,16 @@ function(velmora_add_test name)
 endfunction()
 
 # velmora_library(<target> [SHARED] [DIRS <sub-folders>] LIBS <public deps...>
-#                 [TEST_LIBS <extra test deps...>] [EXCLUDE <relative path prefixes>])
+#                 [TEST_LIBS <extra test deps...>] [EXCLUDE <relative path prefixes>]
+#                 [NO_UNITY <relative paths>])
 #
 # A library made of every .cpp below the current folder, except tests (*_test.cpp) and
 # test doubles (anything under a testing/ folder). Tests beside the code form one test
 # executable <target>_tests; test doubles form <target>_testing, which other tests may link.
-# New files are picked up without editing any CMakeLists (CONFIGURE_DEPENDS).
+# New files are picked up without editing any CMakeLists (CONFIGURE_DEPENDS). NO_UNITY names
+# files that a unity build compiles on their own (cmake/build_from_scratch.cmake).
 function(velmora_library target)
-    cmake_parse_arguments(ARG "SHARED" "" "DIRS;LIBS;TEST_LIBS;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "SHARED" "" "DIRS;LIBS;TEST_LIBS;EXCLUDE;NO_UNITY" ${ARGN})
     if(NOT ARG_DIRS)
         set(ARG_DIRS .)
     endif()
@@ -89,6 +92,10 @@ function(velmora_library target)
     endif()
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+    velmora_build_from_scratch(${target} library)
+    foreach(file ${ARG_NO_UNITY})
+        set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
     if(NOT VELMORA_BUILD_TESTS)
         return()
     endif()
@@ -96,6 +103,7 @@ function(velmora_library target)
     if(testing_sources)
         add_library(${target}_testing STATIC ${testing_sources})
         target_link_libraries(${target}_testing PUBLIC ${target} GTest::gtest GTest::gmock)
+        velmora_build_from_scratch(${target}_testing library)
         list(APPEND test_libs ${target}_testing)
     endif()
     if(test_sources)
