@@ -333,4 +333,129 @@ QCoro::Task<double> InventoryReportsRepository::addStockIn(CatalogItem item, dou
         [plan](docstore::Transaction& transaction) { return stockInAttempt(transaction, plan); });
 }
 
+namespace {
+
+docstore::Query inRange(const QString& collection, const ExportDateRange& range) {
+    return FirestorePaths::scoped(collection)
+        .where(QStringLiteral("createdAt"), docstore::Op::greaterOrEqual,
+               Value(docstore::Timestamp::fromDateTime(range.from)))
+        .where(QStringLiteral("createdAt"), docstore::Op::lessOrEqual,
+               Value(docstore::Timestamp::fromDateTime(range.to)))
+        .orderBy(QStringLiteral("createdAt"));
+}
+
+QList<inventory::MovementRecord> ofTypes(const QList<inventory::MovementRecord>& records,
+                                         std::initializer_list<inventory::MovementType> types) {
+    QList<inventory::MovementRecord> kept;
+    for (const inventory::MovementRecord& record : records) {
+        if (std::find(types.begin(), types.end(), record.movementType) != types.end()) {
+            kept.append(record);
+        }
+    }
+    return kept;
+}
+
+} // namespace
+
+QCoro::Task<QList<Bill>> InventoryReportsRepository::loadBills(ExportDateRange range) const {
+    QList<Bill> bills;
+    const docstore::Query query = inRange(QStringLiteral("transactions"), range);
+    std::optional<docstore::DocumentSnapshot> last;
+    while (true) {
+        docstore::Query page = query.limit(kBillPageSize);
+        if (last) {
+            page = page.startAfterDocument(*last);
+        }
+        const docstore::QuerySnapshot snapshot = co_await page.get();
+        for (const docstore::DocumentSnapshot& doc : snapshot.docs()) {
+            bills.append(Bill::decode(doc.id(), doc.data()));
+        }
+        if (snapshot.docs().size() < kBillPageSize) {
+            break;
+        }
+        last = snapshot.docs().last();
+    }
+    co_return bills;
+}
+
+QCoro::Task<QList<inventory::MovementRecord>>
+InventoryReportsRepository::loadMovementsInRange(ExportDateRange range) const {
+    QList<inventory::MovementRecord> records;
+    const docstore::Query query = inRange(kMovements, range);
+    std::optional<docstore::DocumentSnapshot> last;
+    while (true) {
+        docstore::Query page = query.limit(kMovementPageSize);
+        if (last) {
+            page = page.startAfterDocument(*last);
+        }
+        const docstore::QuerySnapshot snapshot = co_await page.get();
+        for (const docstore::DocumentSnapshot& doc : snapshot.docs()) {
+            records.append(inventory::MovementRecord::fromDoc(doc.id(), doc.data()));
+        }
+        if (snapshot.docs().size() < kMovementPageSize) {
+            break;
+        }
+        last = snapshot.docs().last();
+    }
+    co_return records;
+}
+
+QCoro::Task<QList<inventory::CurrentStockRow>>
+InventoryReportsRepository::loadCurrentStock(ExportDateRange range,
+                                             inventory::ReportFilter filter) const {
+    const QList<CatalogItem> catalog = co_await loadCatalog();
+    QList<inventory::MovementRecord> movements = co_await loadMovementsInRange(range);
+    const QList<Bill> bills = co_await loadBills(range);
+    movements.append(inventory::derivedSales(catalog, bills));
+    co_return inventory::currentStockRows(catalog, movements, filter);
+}
+
+QCoro::Task<QList<inventory::MovementRecord>>
+InventoryReportsRepository::loadStockInReport(ExportDateRange range, inventory::ReportFilter filter,
+                                              QString supplier) const {
+    const QList<inventory::MovementRecord> movements = co_await loadMovementsInRange(range);
+    co_return inventory::stockInRows(
+        ofTypes(movements, {inventory::MovementType::stockIn, inventory::MovementType::returnItem}),
+        filter, supplier);
+}
+
+QCoro::Task<QList<inventory::MovementRecord>>
+InventoryReportsRepository::loadWastageReport(ExportDateRange range,
+                                              inventory::ReportFilter filter) const {
+    const QList<CatalogItem> catalog = co_await loadCatalog();
+    const QList<inventory::MovementRecord> movements = co_await loadMovementsInRange(range);
+    co_return inventory::wastageRows(
+        catalog, ofTypes(movements, {inventory::MovementType::wastage}), filter);
+}
+
+QCoro::Task<QList<inventory::LowStockRow>>
+InventoryReportsRepository::loadLowStockReport(inventory::ReportFilter filter) const {
+    const QList<CatalogItem> catalog = co_await loadCatalog();
+    co_return inventory::lowStockRows(catalog, filter);
+}
+
+QCoro::Task<QList<inventory::ValuationRow>>
+InventoryReportsRepository::loadValuationReport(inventory::ReportFilter filter) const {
+    const QList<CatalogItem> catalog = co_await loadCatalog();
+    co_return inventory::valuationRows(catalog, filter);
+}
+
+QCoro::Task<QList<inventory::ItemConsumptionRow>>
+InventoryReportsRepository::loadItemConsumption(ExportDateRange range,
+                                                inventory::ConsumptionSortOption sort,
+                                                inventory::ReportFilter filter) const {
+    const QList<CatalogItem> catalog = co_await loadCatalog();
+    const QList<Bill> bills = co_await loadBills(range);
+    co_return inventory::consumptionRows(catalog, bills, sort, filter);
+}
+
+QCoro::Task<inventory::DashboardData>
+InventoryReportsRepository::loadDashboard(ExportDateRange range) const {
+    const QList<CatalogItem> catalog = co_await loadCatalog();
+    QList<inventory::MovementRecord> movements = co_await loadMovementsInRange(range);
+    const QList<Bill> bills = co_await loadBills(range);
+    movements.append(inventory::derivedSales(catalog, bills));
+    co_return inventory::dashboard(range, catalog, movements, bills);
+}
+
 } // namespace velmora

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/features/inventory_reports/models/inventory_computations.h"
 #include "app/features/inventory_reports/models/inventory_records.h"
+#include "app/records/bill.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -40,6 +42,32 @@ public:
     // new stock. Throws "Quantity must be greater than 0." for a quantity that is not positive.
     [[nodiscard]] QCoro::Task<double> addStockIn(inventory::CatalogItem item, double quantity,
                                                  StockIn details) const;
+
+    // The reports. Each reads afresh; a failed read of bills or movements reaches the caller.
+    static constexpr int kBillPageSize = 200;
+    static constexpr int kMovementPageSize = 50;
+
+    // Every bill of the range, oldest first, read in pages of kBillPageSize.
+    [[nodiscard]] QCoro::Task<QList<Bill>> loadBills(ExportDateRange range) const;
+    // Every stored movement of the range, oldest first, read in pages of kMovementPageSize.
+    [[nodiscard]] QCoro::Task<QList<inventory::MovementRecord>>
+    loadMovementsInRange(ExportDateRange range) const;
+
+    [[nodiscard]] QCoro::Task<QList<inventory::CurrentStockRow>>
+    loadCurrentStock(ExportDateRange range, inventory::ReportFilter filter) const;
+    [[nodiscard]] QCoro::Task<QList<inventory::MovementRecord>>
+    loadStockInReport(ExportDateRange range, inventory::ReportFilter filter,
+                      QString supplier) const;
+    [[nodiscard]] QCoro::Task<QList<inventory::MovementRecord>>
+    loadWastageReport(ExportDateRange range, inventory::ReportFilter filter) const;
+    [[nodiscard]] QCoro::Task<QList<inventory::LowStockRow>>
+    loadLowStockReport(inventory::ReportFilter filter) const;
+    [[nodiscard]] QCoro::Task<QList<inventory::ValuationRow>>
+    loadValuationReport(inventory::ReportFilter filter) const;
+    [[nodiscard]] QCoro::Task<QList<inventory::ItemConsumptionRow>>
+    loadItemConsumption(ExportDateRange range, inventory::ConsumptionSortOption sort,
+                        inventory::ReportFilter filter) const;
+    [[nodiscard]] QCoro::Task<inventory::DashboardData> loadDashboard(ExportDateRange range) const;
 };
 
 } // namespace velmora

@@ -203,5 +203,74 @@ TEST_F(InventoryRepositoryTest, ConcurrentStockInsBothCount) {
     EXPECT_EQ(movements().size(), 2);
 }
 
+TEST_F(InventoryRepositoryTest, ReportsReadEveryPageOfTheRange) {
+    cacheMenu({cached("Drinks", "c1", "tea", "Tea")});
+    storeItem(QStringLiteral("c1__tea"), {{QStringLiteral("menuItemKey"), Value("c1|tea")},
+                                          {QStringLiteral("currentStock"), Value(qint64(500))},
+                                          {QStringLiteral("costPerUnit"), Value(qint64(20))}});
+    const QDateTime day(QDate(2024, 5, 5), QTime(0, 0));
+    const ExportDateRange range{day, QDateTime(QDate(2024, 5, 5), QTime(23, 59, 59, 999))};
+    const auto at = [&](int minute) {
+        return Value(docstore::Timestamp::fromDateTime(day.addSecs(60 * minute)));
+    };
+    // Exactly one full page of bills, then one just after the range.
+    for (int i = 0; i < InventoryReportsRepository::kBillPageSize; ++i) {
+        Bill b;
+        BillLine l;
+        l.name = QStringLiteral("tea ");
+        l.qty = 1;
+        l.price = 10;
+        l.total = 10;
+        b.items = {l};
+        Map data = b.encode();
+        data.insert(QStringLiteral("createdAt"), at(i));
+        runTask(FirestorePaths::scoped(QStringLiteral("transactions")).add(data));
+    }
+    Map late = Bill().encode();
+    late.insert(QStringLiteral("createdAt"),
+                Value(docstore::Timestamp::fromDateTime(range.to.addMSecs(1))));
+    runTask(FirestorePaths::scoped(QStringLiteral("transactions")).add(late));
+    // 60 stored movements: wastage of 1 each without a price.
+    for (int i = 0; i < 60; ++i) {
+        runTask(FirestorePaths::scoped(QStringLiteral("inventory_movements"))
+                    .add({{QStringLiteral("menuItemKey"), Value("c1|tea")},
+                          {QStringLiteral("itemName"), Value("Tea")},
+                          {QStringLiteral("categoryName"), Value("Drinks")},
+                          {QStringLiteral("movementType"), Value("wastage")},
+                          {QStringLiteral("quantity"), Value(qint64(1))},
+                          {QStringLiteral("createdAt"), at(i)}}));
+    }
+    runTask(FirestorePaths::scoped(QStringLiteral("inventory_movements"))
+                .add({{QStringLiteral("menuItemKey"), Value("c1|tea")},
+                      {QStringLiteral("movementType"), Value("stock_in")},
+                      {QStringLiteral("quantity"), Value(qint64(7))}})); // no date: never read
+
+    EXPECT_EQ(runTask(m_repository.loadBills(range)).size(), 200);
+    EXPECT_EQ(runTask(m_repository.loadMovementsInRange(range)).size(), 60);
+
+    const QList<inventory::CurrentStockRow> stock =
+        runTask(m_repository.loadCurrentStock(range, {}));
+    ASSERT_EQ(stock.size(), 1);
+    EXPECT_EQ(stock[0].used, 200.0);
+    EXPECT_EQ(stock[0].wastage, 60.0);
+    EXPECT_EQ(stock[0].stockIn, 0.0);
+
+    const QList<inventory::ItemConsumptionRow> consumed = runTask(m_repository.loadItemConsumption(
+        range, inventory::ConsumptionSortOption::highestConsumption, {}));
+    ASSERT_EQ(consumed.size(), 1);
+    EXPECT_EQ(consumed[0].quantity, 200.0);
+    EXPECT_EQ(consumed[0].revenue, 2000.0);
+
+    const QList<inventory::MovementRecord> wasted =
+        runTask(m_repository.loadWastageReport(range, {}));
+    ASSERT_EQ(wasted.size(), 60);
+    EXPECT_EQ(wasted[0].totalCost(), 20.0);
+
+    const inventory::DashboardData data = runTask(m_repository.loadDashboard(range));
+    EXPECT_EQ(data.stockOut, 200.0);
+    EXPECT_EQ(data.wastageCost, 1200.0);
+    EXPECT_EQ(data.inventoryValue, 10000.0);
+}
+
 } // namespace
 } // namespace velmora
