@@ -213,22 +213,6 @@ QString TransactionsRepository::billNumber(const QDate& day, qint64 sequence) {
         .arg(sequence, 4, 10, QLatin1Char('0'));
 }
 
-QCoro::Task<CreatedTransaction>
-TransactionsRepository::createTransaction(TransactionDraft draft) const {
-    QCoro::Task<std::optional<CreatedTransaction>> task = storeBill(std::move(draft), {});
-    const std::optional<CreatedTransaction> created = co_await std::move(task);
-    CreatedTransaction result = *created;
-    co_return result;
-}
-
-QCoro::Task<std::optional<CreatedTransaction>>
-TransactionsRepository::createTransactionEndingOrder(TransactionDraft draft,
-                                                     docstore::DocumentReference order) const {
-    QCoro::Task<std::optional<CreatedTransaction>> task = storeBill(std::move(draft), order);
-    std::optional<CreatedTransaction> created = co_await std::move(task);
-    co_return created;
-}
-
 namespace {
 
 // The bill document as createTransaction writes it, with an empty number (set once it is known).
@@ -278,65 +262,13 @@ template <typename T> QCoro::Task<T> reportingSaveFailures(QCoro::Task<T> task) 
 
 } // namespace
 
-QCoro::Task<std::optional<CreatedTransaction>>
-TransactionsRepository::storeBill(TransactionDraft given,
-                                  std::optional<docstore::DocumentReference> ending) const {
-    const auto run = [this](TransactionDraft draft,
-                            std::optional<docstore::DocumentReference> order)
-        -> QCoro::Task<std::optional<CreatedTransaction>> {
-        const QDate today = Clock::instance().now().date();
-        const QString dateKey = today.toString(QStringLiteral("yyyyMMdd"));
-        const DocumentReference bill = collection(kTransactions).doc();
-        const DocumentReference counter = collection(kBillCounters).doc(dateKey);
-        const DocumentReference daily = collection(kDailyStats).doc(dayKeyOf(today));
-        const DocumentReference summary = collection(kStats).doc(key(kSummary));
-
-        const QList<Map> lines = normalizeTransactionItems(draft.items);
-        if (lines.isEmpty()) {
-            throw AppError(QStringLiteral("Exception: ") + key(kNoItemsMessage));
-        }
-        const Bill newBill = billOf(draft, lines);
-        const Map billData = billDataOf(newBill);
-        const BillStats added = BillStats::delta(std::nullopt, newBill);
-        const Map dailyData = added.dailyStatsIncrements();
-        const Map summaryData = added.salesSummaryIncrements();
-
-        std::function<QCoro::Task<QString>(Transaction&)> body =
-            [=](Transaction& transaction) -> QCoro::Task<QString> {
-            if (order) {
-                const DocumentSnapshot open = co_await transaction.get(*order);
-                if (!open.exists()) {
-                    co_return QString();
-                }
-            }
-            const DocumentSnapshot current = co_await transaction.get(counter);
-            if (order) {
-                transaction.remove(*order);
-            }
-            const qint64 sequence = billAmountOf(current.get(BillCounterFields::seq)) + 1;
-            const QString number = billNumber(today, sequence);
-            const Map counterData{{BillCounterFields::seq, sequence},
-                                  {BillCounterFields::updatedAt, FieldValue::serverTimestamp()}};
-            Map data = billData;
-            data.insert(BillFields::billId, number);
-            transaction.set(counter, counterData, SetOptions::merge());
-            transaction.set(bill, data);
-            transaction.set(daily, dailyData, SetOptions::merge());
-            transaction.set(summary, summaryData, SetOptions::merge());
-            co_return number;
-        };
-        const QString number = co_await runWithRetry<QString>(bill.store(), body);
-        if (number.isEmpty()) {
-            co_return std::nullopt;
-        }
-        co_return CreatedTransaction{number, bill.id()};
-    };
-    QCoro::Task<std::optional<CreatedTransaction>> stored =
-        run(std::move(given), std::move(ending));
-    QCoro::Task<std::optional<CreatedTransaction>> reported =
-        reportingSaveFailures(std::move(stored));
-    std::optional<CreatedTransaction> created = co_await std::move(reported);
-    co_return created;
+QCoro::Task<CreatedTransaction>
+TransactionsRepository::createTransaction(TransactionDraft draft) const {
+    SettleRequest request;
+    request.draft = std::move(draft);
+    QCoro::Task<SettleOutcome> settled = settleBill(std::move(request));
+    const SettleOutcome outcome = co_await std::move(settled);
+    co_return outcome.bill;
 }
 
 QCoro::Task<SettleOutcome> TransactionsRepository::settleBill(SettleRequest given) const {
@@ -366,6 +298,7 @@ QCoro::Task<SettleOutcome> TransactionsRepository::settleBill(SettleRequest give
         const Map dailyData = added.dailyStatsIncrements();
         const Map summaryData = added.salesSummaryIncrements();
         const bool keep = request.mode == TableBillingMode::paidWithoutServing;
+        const bool goneIsSettled = request.goneIsSettled;
 
         std::function<QCoro::Task<SettleOutcome>(Transaction&)> body =
             [=](Transaction& transaction) -> QCoro::Task<SettleOutcome> {
@@ -382,6 +315,11 @@ QCoro::Task<SettleOutcome> TransactionsRepository::settleBill(SettleRequest give
             if (order) {
                 open = co_await transaction.get(*order);
                 if (!open->exists()) {
+                    if (goneIsSettled) {
+                        SettleOutcome gone;
+                        gone.orderGone = true;
+                        co_return gone;
+                    }
                     throw AppError(key(kOrderGoneMessage));
                 }
             }
@@ -413,6 +351,7 @@ QCoro::Task<SettleOutcome> TransactionsRepository::settleBill(SettleRequest give
                     if (request.deleteWhenEnded) {
                         transaction.remove(*order);
                         outcome.orderDeleted = true;
+                        outcome.endedOrder = data;
                     } else {
                         // The table waits for its next guests: it remembers only the lines of
                         // this last bill, so that a late second bill of them is named.

@@ -33,6 +33,9 @@ struct SettleRequest {
     // The bill's document id, chosen once per billing: a confirmation repeated after a failure
     // whose commit did land finds its bill and stores nothing again. Empty: a new id.
     QString billDocumentId;
+    // An order that no longer exists (ended on another device) stores nothing and is reported
+    // in SettleOutcome::orderGone instead of failing with kOrderGoneMessage.
+    bool goneIsSettled = false;
 };
 
 // What a settle stored.
@@ -42,6 +45,10 @@ struct SettleOutcome {
     // added): they stay on the order, unbilled.
     QList<OrderLine> kept;
     bool orderDeleted = false;
+    // The order's document as the settle read it, when the settle deleted it.
+    docstore::Map endedOrder;
+    // The order no longer existed and nothing was stored (only with goneIsSettled).
+    bool orderGone = false;
     // The bill had already been stored by an earlier confirmation of the same billing.
     bool alreadyStored = false;
 };
@@ -82,12 +89,6 @@ public:
     // message (or "Failed to save transaction (<code>)."), or "Failed to save transaction: "
     // followed by any other failure (no line with a quantity above 0 among them).
     [[nodiscard]] QCoro::Task<CreatedTransaction> createTransaction(TransactionDraft draft) const;
-    // The same, and in the same store transaction the open order `order` is deleted: the bill
-    // and the end of the order land together or not at all. When the order no longer exists
-    // nothing is stored and none is returned.
-    [[nodiscard]] QCoro::Task<std::optional<CreatedTransaction>>
-    createTransactionEndingOrder(TransactionDraft draft, docstore::DocumentReference order) const;
-
     // Stores the bill of an open order and changes the order in the same store transaction: the
     // billed lines (by their stored line ids and the quantities shown) leave the order, or stay
     // on it marked with the bill's number when kept for serving; whatever the order gained since
@@ -126,9 +127,6 @@ public:
     docstore::CollectionReference collection(const char* name) const;
 
 private:
-    [[nodiscard]] QCoro::Task<std::optional<CreatedTransaction>>
-    storeBill(TransactionDraft draft, std::optional<docstore::DocumentReference> order) const;
-
     Collections m_collections;
 };
 

@@ -8,6 +8,7 @@
 #include "app/features/settings/services/tax_settings_service.h"
 #include "app/features/shell/controllers/shell_controller.h"
 #include "app/features/transactions/models/bill_settlement.h"
+#include "app/features/transactions/repositories/transactions_repository.h"
 #include "app/features/transactions/services/food_bill_pdf_service.h"
 #include "app/features/transactions/views/unified_billing_dialog.h"
 #include "app/records/zomato_order_utils.h"
@@ -242,8 +243,16 @@ TableBillingSheet::runBillingFlow(QWidget* screen, QList<OrderLine> lines, Submi
     }
     SettleLines settle;
     QString orderDocId;
+    // A stored order is only billed together with its change: when it cannot be read, or the
+    // order the caller named is gone, nothing is billed (a bill without its order's change would
+    // leave the lines on the order to be billed again).
+    std::optional<QString> refusal;
+    const bool knownOrder = !options.orderDocId.value_or(QString()).trimmed().isEmpty();
     try {
         const std::optional<FreshOrder> fresh = co_await readOrder(tableName, options.orderDocId);
+        if (!fresh && knownOrder) {
+            refusal = QString::fromLatin1(TransactionsRepository::kOrderGoneMessage);
+        }
         if (fresh) {
             orderDocId = fresh->id;
             settle = linesToSettle(lines, options.storedLinesSeen.value_or(lines),
@@ -256,6 +265,12 @@ TableBillingSheet::runBillingFlow(QWidget* screen, QList<OrderLine> lines, Submi
         }
     } catch (...) {
         debugLog(kTag, QStringLiteral("Fresh read of the order failed: ") + currentErrorMessage());
+        refusal = QStringLiteral("Could not load the order: ") + currentErrorMessage();
+    }
+    if (refusal) {
+        navigator.removeRoute(loading);
+        ui::MessageBar::showText(*refusal);
+        co_return std::nullopt;
     }
 
     TaxSettings rates;

@@ -2,11 +2,14 @@
 
 #include "app/core/testing/core_test_environment.h"
 #include "app/core/utils/phone_number_rule.h"
+#include "app/features/orders/repositories/tables_repository.h"
 #include "app/features/tables/bindings/tables_binding.h"
 #include "app/features/transactions/bindings/transactions_binding.h"
 #include "app/features/transactions/views/unified_billing_dialog.h"
+#include "platform/common/app_error.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/navigator_host.h"
+#include "platform/ui/service_registry.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -245,6 +248,48 @@ TEST_F(TableBillingSheetTest, ProgressIndicatorClosesItsOwnRoute) {
     EXPECT_EQ(ui::Navigator::root().currentRouteName(), "other");
     EXPECT_EQ(ui::Navigator::root().depth(), 2);
     EXPECT_FALSE(BillingProgressDialog::isOpen());
+}
+
+// A stored order is billed with its change or not at all: when the named order is gone or
+// cannot be read, no dialog opens, no bill is stored and the caller writes nothing.
+TEST_F(TableBillingSheetTest, AnOrderThatIsGoneOrUnreadableIsNotBilled) {
+    struct Case {
+        const char* what;
+        bool unreadable;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ended on another device", false, "This order is no longer open."},
+        {"unreadable", true, "Could not load the order: the store is unreachable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.unreadable) {
+            env.setDoc("restaurants/default/tables/o7",
+                       {{"name", "Table 7"}, {"items", stored({line("Dal", 1, 120)})}});
+            ui::Registry::remove<TablesRepository>();
+            ui::Registry::put(
+                std::make_unique<TablesRepository>([]() -> docstore::CollectionReference {
+                    throw AppError("the store is unreachable");
+                }));
+        }
+        int submitted = 0;
+        BillingFlowOptions options;
+        options.orderDocId = "o7";
+        const int depth = ui::Navigator::root().depth();
+        const auto result = runTask(TableBillingSheet::runBillingFlow(
+            screen, {line("Dal", 1, 120)},
+            [&](TableBillingSubmission) -> QCoro::Task<void> {
+                ++submitted;
+                co_return;
+            },
+            "Table 7", std::nullopt, false, options));
+        EXPECT_FALSE(result);
+        EXPECT_EQ(ui::MessageBar::currentMessage(), c.message);
+        EXPECT_EQ(ui::Navigator::root().depth(), depth);
+        EXPECT_EQ(submitted, 0);
+        EXPECT_EQ(bills(), 0);
+    }
 }
 
 TEST_F(TableBillingSheetTest, NothingToBillOpensNothing) {

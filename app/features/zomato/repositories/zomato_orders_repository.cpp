@@ -112,6 +112,19 @@ QCoro::Task<std::optional<QString>> ZomatoOrdersRepository::getOrderName(QString
     co_return name;
 }
 
+ZomatoOrderServeInfo ZomatoOrdersRepository::serveInfoOf(const QString& docId,
+                                                         const docstore::Map& data) {
+    ZomatoOrderServeInfo info;
+    info.docId = docId;
+    info.name = textOf(data.value(key("name"))).value_or(QString()).trimmed();
+    if (info.name.isEmpty()) {
+        info.name = key(kDefaultName);
+    }
+    info.imagekitFileId = textOf(data.value(key("imagekitFileId")));
+    info.screenshotUrl = textOf(data.value(key("screenshotUrl")));
+    return info;
+}
+
 QCoro::Task<std::optional<ZomatoOrderServeInfo>>
 ZomatoOrdersRepository::readOrderForServe(QString docId) const {
     const DocumentReference doc = orderDoc(docId);
@@ -119,14 +132,7 @@ ZomatoOrdersRepository::readOrderForServe(QString docId) const {
     if (!snapshot.exists()) {
         co_return std::nullopt;
     }
-    ZomatoOrderServeInfo info;
-    info.docId = docId;
-    info.name = textOf(snapshot.get(key("name"))).value_or(QString()).trimmed();
-    if (info.name.isEmpty()) {
-        info.name = key(kDefaultName);
-    }
-    info.imagekitFileId = textOf(snapshot.get(key("imagekitFileId")));
-    info.screenshotUrl = textOf(snapshot.get(key("screenshotUrl")));
+    const ZomatoOrderServeInfo info = serveInfoOf(docId, snapshot.data());
     co_return info;
 }
 

@@ -41,6 +41,8 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<QString>> getOrderName(QString docId) const;
     [[nodiscard]] QCoro::Task<std::optional<ZomatoOrderServeInfo>>
     readOrderForServe(QString docId) const;
+    // What serving needs of the order's stored fields.
+    static ZomatoOrderServeInfo serveInfoOf(const QString& docId, const docstore::Map& data);
     [[nodiscard]] QCoro::Task<void> deleteOrderDoc(QString docId) const;
     // Open delivery-platform orders that are not completed and have no screenshot, by name in
     // ascending order of character codes.

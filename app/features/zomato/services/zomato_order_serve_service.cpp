@@ -1,6 +1,7 @@
 #include "app/features/zomato/services/zomato_order_serve_service.h"
 
 #include "app/core/services/restaurant_session.h"
+#include "platform/common/app_error.h"
 #include "platform/common/clock.h"
 #include "platform/common/detached_task.h"
 #include "platform/ui/service_registry.h"
@@ -59,19 +60,32 @@ QCoro::Task<void> ZomatoOrderServeService::serveOrder(std::optional<QString> com
     if (!info) {
         co_return;
     }
-    const TransactionDraft draft = zeroValueBill(info->name, completedBy);
-    const docstore::DocumentReference order = repository.orderDoc(docId);
-    QCoro::Task<std::optional<CreatedTransaction>> billing =
-        bills.createTransactionEndingOrder(draft, order);
-    const std::optional<CreatedTransaction> created = co_await std::move(billing);
-    if (!created) {
+    SettleRequest request;
+    request.orderId = docId;
+    request.draft = zeroValueBill(info->name, completedBy);
+    request.mode = TableBillingMode::paid;
+    request.deleteWhenEnded = true;
+    request.goneIsSettled = true;
+    QCoro::Task<SettleOutcome> billing = bills.settleBill(std::move(request));
+    const SettleOutcome settled = co_await std::move(billing);
+    if (settled.orderGone) {
         co_return; // served elsewhere meanwhile
     }
+    if (!settled.orderDeleted) {
+        // Lines another device added meanwhile stay on the order, with its screenshot.
+        throw AppError(
+            QStringLiteral(
+                "%1 got new items on another screen after the bill; they stay on the order.")
+                .arg(info->name));
+    }
 
+    // The screenshot as the order held it when it ended: one attached meanwhile goes too.
+    const ZomatoOrderServeInfo ended =
+        ZomatoOrdersRepository::serveInfoOf(docId, settled.endedOrder);
     ZomatoImageKitCleanupJob job;
     job.id = docId;
-    job.fileId = info->imagekitFileId;
-    job.screenshotUrl = info->screenshotUrl;
+    job.fileId = ended.imagekitFileId;
+    job.screenshotUrl = ended.screenshotUrl;
     if (ui::Registry::isRegistered<RestaurantSession>()) {
         job.restaurantId = ui::Registry::find<RestaurantSession>().scopedRestaurantId();
     }

@@ -12,7 +12,8 @@
 namespace velmora {
 
 // Serving a delivery-platform order: its zero-value bill ("Zomato Order", completed by the
-// serving user) and the deletion of its document are one store transaction, so the order ends
+// serving user) and the deletion of its document are one store transaction (the bill store's
+// settle), so the order ends
 // exactly when its bill exists; then the screenshot's deletion on the media service is queued
 // and tried in the background. The queue is worked through again each time the shell opens.
 //
@@ -24,8 +25,12 @@ public:
                                      ScreenshotDeleter deleter = {},
                                      std::optional<TransactionsRepository> bills = std::nullopt);
 
-    // Returns once the bill is stored and the order gone; a document that no longer exists
-    // ends it without a bill. Store failures reach the caller and leave the order as it was.
+    // Returns once the bill is stored and the order gone, in one settle of the bill store; a
+    // document that no longer exists (also one served elsewhere meanwhile) ends it without a
+    // bill. Store failures reach the caller and leave the order as it was. Lines another device
+    // put on the order meanwhile stay on it with its screenshot, and the caller is told so
+    // (AppError) after the bill is stored. The screenshot cleaned up is the one the order held
+    // when it ended.
     [[nodiscard]] QCoro::Task<void> serveOrder(std::optional<QString> completedBy,
                                                QString docId) const;
     // Works through the clean-up queue once.

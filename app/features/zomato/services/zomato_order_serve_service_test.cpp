@@ -112,6 +112,89 @@ TEST_F(ZomatoServeTest, AFailingBillIsReportedAndTheOrderStays) {
     EXPECT_TRUE(Queue::listAll().isEmpty());
 }
 
+// A second device writes the order after the serve read it and before the bill is stored: the
+// bill and the order's end are one settle, so what the other device did is never lost.
+TEST_F(ZomatoServeTest, ASecondDeviceWritingTheOrderMeanwhile) {
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        int bills;
+        bool orderStays;
+        std::optional<QString> cleanedFile; // none: no clean-up asked
+        const char* failure;                // empty: serving succeeds
+    };
+    const QList<Case> cases{
+        {"attaches the screenshot",
+         [this] {
+             m_env.setDoc(tablePath("z9"), {{"name", "Zomato 9"},
+                                            {"source", "ZOMATO"},
+                                            {"isPaid", true},
+                                            {"imagekitFileId", "late"},
+                                            {"screenshotUrl", "https://media/late.png"}});
+         },
+         1, false, QStringLiteral("late"), ""},
+        {"sends a round onto it",
+         [this] {
+             m_env.setDoc(tablePath("z9"), {{"name", "Zomato 9"},
+                                            {"source", "ZOMATO"},
+                                            {"isPaid", true},
+                                            {"items", items({line("Tea", 1)})}});
+         },
+         1, true, std::nullopt,
+         "Zomato 9 got new items on another screen after the bill; they stay on the order."},
+        {"serves it first",
+         [this] {
+             runTask(ZomatoOrderServeService({}, m_deleter.function())
+                         .serveOrder(QStringLiteral("Ravi"), "z9"));
+         },
+         1, false, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const docstore::QuerySnapshot earlier =
+            runTask(m_env.db().collection("restaurants/default/transactions").get());
+        for (const auto& doc : earlier.docs()) {
+            runTask(doc.reference().remove());
+        }
+        m_deleter.asked.clear();
+        putOrder("z9", {{"name", "Zomato 9"}, {"source", "ZOMATO"}, {"isPaid", true}});
+        // The bill store resolves its collections when the settle starts, after the read.
+        bool written = false;
+        const TransactionsRepository store([&](const QString& name) {
+            if (!written) {
+                written = true;
+                c.meanwhile();
+            }
+            return m_env.db().collection("restaurants/default/" + name);
+        });
+        const ZomatoOrderServeService serving({}, m_deleter.function(), store);
+        QString failure;
+        try {
+            runTask(serving.serveOrder(QStringLiteral("Asha"), "z9"));
+        } catch (const AppError& error) {
+            failure = error.message();
+        }
+        EXPECT_EQ(failure, QString::fromUtf8(c.failure));
+        EXPECT_EQ(bills().size(), c.bills);
+        EXPECT_EQ(m_env.exists(tablePath("z9")), c.orderStays);
+        if (c.orderStays) {
+            EXPECT_EQ(lines("z9").size(), 1);
+            EXPECT_EQ(lines("z9").value(0).value("name"), Value("Tea"));
+        }
+        if (c.cleanedFile) {
+            ASSERT_TRUE(testing::waitUntil([&] { return !m_deleter.asked.isEmpty(); }));
+            EXPECT_EQ(m_deleter.asked.last().fileId, c.cleanedFile);
+        } else {
+            testing::spinFor(20);
+            EXPECT_TRUE(m_deleter.asked.isEmpty());
+        }
+        EXPECT_TRUE(testing::waitUntil([] { return Queue::listAll().isEmpty(); }));
+        if (m_env.exists(tablePath("z9"))) {
+            runTask(tables().doc("z9").remove());
+        }
+    }
+}
+
 class ZomatoCleanupQueueTest : public ::testing::Test {
 protected:
     testing::CoreTestEnvironment m_env;
