@@ -84,6 +84,47 @@ QList<MovementRecord> derivedSales(const QList<CatalogItem>& catalog, const QLis
     return sales;
 }
 
+void lowerStockByLaterMovements(QList<CatalogItem>& catalog, const QList<MovementRecord>& movements,
+                                const QList<Bill>& bills) {
+    QHash<QString, qsizetype> byKey;
+    for (qsizetype i = 0; i < catalog.size(); ++i) {
+        if (catalog[i].stockUpdatedAt) {
+            byKey.insert(catalog[i].menuItemKey, i);
+        }
+    }
+    const auto apply = [&](const MovementRecord& record) {
+        const auto it = byKey.constFind(record.menuItemKey);
+        if (it == byKey.constEnd() || !record.createdAt) {
+            return;
+        }
+        CatalogItem& item = catalog[*it];
+        if (*record.createdAt <= *item.stockUpdatedAt) {
+            return;
+        }
+        switch (record.movementType) {
+        case MovementType::sale:
+        case MovementType::wastage:
+            item.currentStock -= std::abs(record.quantity);
+            break;
+        case MovementType::adjustment:
+            item.currentStock += record.quantity;
+            break;
+        case MovementType::returnItem:
+            item.currentStock += std::abs(record.quantity);
+            break;
+        case MovementType::stockIn:
+            // Already counted in the stored stock by the stock-in that wrote it.
+            break;
+        }
+    };
+    for (const MovementRecord& record : movements) {
+        apply(record);
+    }
+    for (const MovementRecord& record : derivedSales(catalog, bills)) {
+        apply(record);
+    }
+}
+
 QHash<QString, PeriodTotals> periodTotals(const QList<MovementRecord>& movements) {
     QHash<QString, PeriodTotals> totals;
     for (const MovementRecord& record : movements) {

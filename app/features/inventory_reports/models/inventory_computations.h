@@ -32,6 +32,12 @@ struct PeriodTotals {
 // catalogue item of the same trimmed, case-folded name (the last such item wins).
 QList<MovementRecord> derivedSales(const QList<CatalogItem>& catalog, const QList<Bill>& bills);
 
+// The stock now: each stored item's stock (as of its last stock-in) less what was sold and
+// wasted after that time, plus signed adjustments after it. `movements` and `bills` must cover
+// every time after the earliest stockUpdatedAt of the catalogue.
+void lowerStockByLaterMovements(QList<CatalogItem>& catalog, const QList<MovementRecord>& movements,
+                                const QList<Bill>& bills);
+
 // Sums per menu item key (records without a key count for nothing).
 QHash<QString, PeriodTotals> periodTotals(const QList<MovementRecord>& movements);
 

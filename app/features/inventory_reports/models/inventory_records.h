@@ -56,6 +56,8 @@ struct CatalogItem {
     double costPerUnit = 0;
     double currentStock = 0;
     double minimumStock = 0;
+    // When the stored stock was last written (its last stock-in); none without a stored item.
+    std::optional<QDateTime> stockUpdatedAt;
 };
 
 struct MovementRecord {

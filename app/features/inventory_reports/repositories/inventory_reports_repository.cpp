@@ -7,6 +7,7 @@
 #include "app/core/services/restaurant_session.h"
 #include "app/records/record_fields.h"
 #include "platform/common/app_error.h"
+#include "platform/common/clock.h"
 #include "platform/docstore/docstore.h"
 #include "platform/ui/service_registry.h"
 
@@ -77,6 +78,10 @@ CatalogItem catalogItem(const QString& categoryId, const QString& categoryName,
         item.costPerUnit = inventory::asDouble(fieldOf(*stored, QStringLiteral("costPerUnit")));
         item.currentStock = inventory::asDouble(fieldOf(*stored, QStringLiteral("currentStock")));
         item.minimumStock = inventory::asDouble(fieldOf(*stored, QStringLiteral("minimumStock")));
+        const Value updatedAt = fieldOf(*stored, QStringLiteral("updatedAt"));
+        if (updatedAt.isTimestamp()) {
+            item.stockUpdatedAt = updatedAt.toDateTime();
+        }
     }
     return item;
 }
@@ -222,9 +227,17 @@ QCoro::Task<double> stockInAttempt(docstore::Transaction& transaction, StockInPl
     const Map data = stored.data();
     // The stored figures win over the caller's copy: another device may have added
     // stock since the caller's catalogue was read.
-    const double previous = stored.exists()
-                                ? inventory::asDouble(fieldOf(data, QStringLiteral("currentStock")))
-                                : plan.item.currentStock;
+    double previous = stored.exists()
+                          ? inventory::asDouble(fieldOf(data, QStringLiteral("currentStock")))
+                          : plan.item.currentStock;
+    if (stored.exists() && fieldOf(data, QStringLiteral("updatedAt")).isTimestamp()) {
+        // What was sold and wasted since the last stock-in lowers the stock this one adds to.
+        QList<CatalogItem> one{plan.item};
+        one[0].currentStock = previous;
+        one[0].stockUpdatedAt = fieldOf(data, QStringLiteral("updatedAt")).toDateTime();
+        co_await InventoryReportsRepository().lowerBySalesSinceStockIn(one);
+        previous = one[0].currentStock;
+    }
     const double storedCost =
         stored.exists() ? inventory::asDouble(fieldOf(data, QStringLiteral("costPerUnit")))
                         : plan.item.costPerUnit;
@@ -295,10 +308,30 @@ QCoro::Task<double> rejectedStockIn() {
 QCoro::Task<QList<CatalogItem>> InventoryReportsRepository::loadCatalog() const {
     const Overlay overlay = co_await loadOverlaySafe();
     QList<CatalogItem> items = co_await catalogFromMenuCache(overlay);
-    if (!items.isEmpty()) {
-        co_return items;
+    if (items.isEmpty()) {
+        items = co_await catalogFromDatabase(overlay);
     }
-    co_return co_await catalogFromDatabase(overlay);
+    co_await lowerBySalesSinceStockIn(items);
+    co_return items;
+}
+
+QCoro::Task<void>
+InventoryReportsRepository::lowerBySalesSinceStockIn(QList<CatalogItem>& items) const {
+    std::optional<QDateTime> earliest;
+    for (const CatalogItem& item : items) {
+        if (item.stockUpdatedAt && (!earliest || *item.stockUpdatedAt < *earliest)) {
+            earliest = item.stockUpdatedAt;
+        }
+    }
+    if (!earliest) {
+        co_return;
+    }
+    ExportDateRange since;
+    since.from = *earliest;
+    since.to = Clock::instance().now().addYears(1);
+    const QList<inventory::MovementRecord> movements = co_await loadMovementsInRange(since);
+    const QList<Bill> bills = co_await loadBills(since);
+    inventory::lowerStockByLaterMovements(items, movements, bills);
 }
 
 QCoro::Task<QStringList> InventoryReportsRepository::loadCategories() const {

@@ -68,6 +68,11 @@ public:
     loadItemConsumption(ExportDateRange range, inventory::ConsumptionSortOption sort,
                         inventory::ReportFilter filter) const;
     [[nodiscard]] QCoro::Task<inventory::DashboardData> loadDashboard(ExportDateRange range) const;
+
+    // Lowers each stored item's stock by the sales, wastage and adjustments recorded after its
+    // last stock-in, so that the figures are the stock now.
+    [[nodiscard]] QCoro::Task<void>
+    lowerBySalesSinceStockIn(QList<inventory::CatalogItem>& items) const;
 };
 
 } // namespace velmora

@@ -203,6 +203,54 @@ TEST_F(InventoryRepositoryTest, ConcurrentStockInsBothCount) {
     EXPECT_EQ(movements().size(), 2);
 }
 
+TEST_F(InventoryRepositoryTest, SalesAfterTheLastStockInLowerTheStock) {
+    cacheMenu({cached("Drinks", "c1", "tea", "Tea")});
+    const QDateTime stockInTime = m_clock->now();
+    const auto addBill = [&](const QDateTime& at, qint64 qty) {
+        Bill b;
+        BillLine l;
+        l.name = QStringLiteral("TEA");
+        l.qty = qty;
+        l.price = 10;
+        l.total = qty * 10;
+        b.items = {l};
+        Map data = b.encode();
+        data.insert(QStringLiteral("createdAt"), Value(docstore::Timestamp::fromDateTime(at)));
+        runTask(FirestorePaths::scoped(QStringLiteral("transactions")).add(data));
+    };
+    addBill(stockInTime.addSecs(-3600), 4); // before the stock-in: already in its figure
+
+    QList<CatalogItem> catalog = runTask(m_repository.loadCatalog());
+    ASSERT_EQ(catalog.size(), 1);
+    InventoryReportsRepository::StockIn details;
+    details.stockDate = stockInTime;
+    EXPECT_EQ(runTask(m_repository.addStockIn(catalog[0], 10, details)), 10.0);
+
+    addBill(stockInTime.addSecs(3600), 3);
+    runTask(FirestorePaths::scoped(QStringLiteral("inventory_movements"))
+                .add({{QStringLiteral("menuItemKey"), Value("c1|tea")},
+                      {QStringLiteral("movementType"), Value("wastage")},
+                      {QStringLiteral("quantity"), Value(qint64(1))},
+                      {QStringLiteral("createdAt"),
+                       Value(docstore::Timestamp::fromDateTime(stockInTime.addSecs(7200)))}}));
+
+    catalog = runTask(m_repository.loadCatalog());
+    EXPECT_EQ(catalog[0].currentStock, 6.0);
+    const ExportDateRange day{QDateTime(stockInTime.date(), QTime(0, 0)),
+                              QDateTime(stockInTime.date(), QTime(23, 59, 59, 999))};
+    const QList<inventory::CurrentStockRow> rows = runTask(m_repository.loadCurrentStock(day, {}));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].current, 6.0);
+    EXPECT_EQ(rows[0].used, 7.0);
+    EXPECT_EQ(rows[0].opening, 4.0); // worked back from the stock now: 6 − 10 + 7 + 1
+
+    // The next stock-in adds to the stock now, even from a copy that still says 10.
+    catalog[0].currentStock = 10;
+    m_clock->advanceSeconds(3 * 3600);
+    EXPECT_EQ(runTask(m_repository.addStockIn(catalog[0], 5, details)), 11.0);
+    EXPECT_EQ(runTask(m_repository.loadCatalog())[0].currentStock, 11.0);
+}
+
 TEST_F(InventoryRepositoryTest, ReportsReadEveryPageOfTheRange) {
     cacheMenu({cached("Drinks", "c1", "tea", "Tea")});
     storeItem(QStringLiteral("c1__tea"), {{QStringLiteral("menuItemKey"), Value("c1|tea")},
