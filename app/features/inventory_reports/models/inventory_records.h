@@ -124,7 +124,8 @@ struct ItemConsumptionRow {
     double grossProfit = 0;
 };
 
-// A page of movements; `cursor` is handed back to fetch the next page.
+// A page of movements; `cursor` (the place of its last record) is handed back to fetch the
+// next page.
 struct PaginatedMovements {
     QList<MovementRecord> records;
     bool hasMore = false;

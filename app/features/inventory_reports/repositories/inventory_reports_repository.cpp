@@ -433,6 +433,100 @@ InventoryReportsRepository::loadMovementsInRange(ExportDateRange range) const {
     co_return records;
 }
 
+namespace {
+
+struct MovementPlace {
+    qint64 ms = 0;
+    QString id;
+};
+
+MovementPlace placeOf(const inventory::MovementRecord& record) {
+    return MovementPlace{record.createdAt ? record.createdAt->toMSecsSinceEpoch() : 0, record.id};
+}
+
+// Newest first; equal times by id, descending (the stored query's order).
+bool newerThan(const MovementPlace& a, const MovementPlace& b) {
+    return a.ms != b.ms ? a.ms > b.ms : a.id > b.id;
+}
+
+std::optional<MovementPlace> parseCursor(const std::optional<QString>& cursor) {
+    if (!cursor) {
+        return std::nullopt;
+    }
+    const qsizetype bar = cursor->indexOf(u'|');
+    bool ok = false;
+    const qint64 ms = cursor->left(bar).toLongLong(&ok);
+    if (bar < 0 || !ok) {
+        return std::nullopt;
+    }
+    return MovementPlace{ms, cursor->mid(bar + 1)};
+}
+
+} // namespace
+
+QCoro::Task<inventory::PaginatedMovements> InventoryReportsRepository::loadStockMovements(
+    QString category, std::optional<inventory::MovementType> type, ExportDateRange range,
+    std::optional<QString> cursor) const {
+    const std::optional<MovementPlace> after = parseCursor(cursor);
+    docstore::Query query =
+        FirestorePaths::scoped(kMovements)
+            .where(QStringLiteral("createdAt"), docstore::Op::greaterOrEqual,
+                   Value(docstore::Timestamp::fromDateTime(range.from)))
+            .where(QStringLiteral("createdAt"), docstore::Op::lessOrEqual,
+                   Value(docstore::Timestamp::fromDateTime(range.to)))
+            .orderBy(QStringLiteral("createdAt"), docstore::Direction::descending)
+            .orderBy(docstore::FieldPath::documentId(), docstore::Direction::descending);
+    if (after) {
+        query = query.startAfter(
+            {Value(docstore::Timestamp::fromMSecsSinceEpoch(after->ms)), Value(after->id)});
+    }
+    const docstore::QuerySnapshot snapshot = co_await query.limit(kMovementPageSize).get();
+    QList<inventory::MovementRecord> merged;
+    for (const docstore::DocumentSnapshot& doc : snapshot.docs()) {
+        merged.append(inventory::MovementRecord::fromDoc(doc.id(), doc.data()));
+    }
+    const bool storedFull = snapshot.docs().size() == kMovementPageSize;
+    const std::optional<MovementPlace> lastStored =
+        merged.isEmpty() ? std::nullopt : std::optional(placeOf(merged.last()));
+    if (!type || *type == inventory::MovementType::sale) {
+        const QList<CatalogItem> catalog = co_await loadCatalog();
+        const QList<Bill> bills = co_await loadBills(range);
+        for (const inventory::MovementRecord& sale : inventory::derivedSales(catalog, bills)) {
+            if (!after || newerThan(*after, placeOf(sale))) {
+                merged.append(sale);
+            }
+        }
+    }
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const inventory::MovementRecord& a, const inventory::MovementRecord& b) {
+                         return newerThan(placeOf(a), placeOf(b));
+                     });
+    const qsizetype candidates = merged.size();
+    if (storedFull) {
+        // Stored movements older than the last one read are not read yet: nothing older than it
+        // may be shown on this page.
+        while (!merged.isEmpty() && newerThan(*lastStored, placeOf(merged.last()))) {
+            merged.removeLast();
+        }
+    }
+    if (merged.size() > kMovementPageSize) {
+        merged.resize(kMovementPageSize);
+    }
+    inventory::PaginatedMovements page;
+    page.hasMore = storedFull || candidates > merged.size();
+    if (!merged.isEmpty()) {
+        const MovementPlace last = placeOf(merged.last());
+        page.cursor = QStringLiteral("%1|%2").arg(last.ms).arg(last.id);
+    }
+    for (const inventory::MovementRecord& record : merged) {
+        if ((category.isEmpty() || record.categoryName == category) &&
+            (!type || record.movementType == *type)) {
+            page.records.append(record);
+        }
+    }
+    co_return page;
+}
+
 QCoro::Task<QList<inventory::CurrentStockRow>>
 InventoryReportsRepository::loadCurrentStock(ExportDateRange range,
                                              inventory::ReportFilter filter) const {

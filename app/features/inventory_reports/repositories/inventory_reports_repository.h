@@ -53,6 +53,14 @@ public:
     [[nodiscard]] QCoro::Task<QList<inventory::MovementRecord>>
     loadMovementsInRange(ExportDateRange range) const;
 
+    // One page of stored movements and derived sales (unless another type is asked for), newest
+    // first, at most kMovementPageSize records before the filters. Both kinds are merged by time
+    // and the cursor is the last record's place, so every record of the range is on one page.
+    // A page may come back short, even empty, while hasMore is true.
+    [[nodiscard]] QCoro::Task<inventory::PaginatedMovements>
+    loadStockMovements(QString category, std::optional<inventory::MovementType> type,
+                       ExportDateRange range, std::optional<QString> cursor) const;
+
     [[nodiscard]] QCoro::Task<QList<inventory::CurrentStockRow>>
     loadCurrentStock(ExportDateRange range, inventory::ReportFilter filter) const;
     [[nodiscard]] QCoro::Task<QList<inventory::MovementRecord>>

@@ -10,7 +10,10 @@
 #include "platform/testing/test_support.h"
 #include "platform/ui/service_registry.h"
 
+#include <QSet>
 #include <QTemporaryDir>
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -249,6 +252,60 @@ TEST_F(InventoryRepositoryTest, SalesAfterTheLastStockInLowerTheStock) {
     m_clock->advanceSeconds(3 * 3600);
     EXPECT_EQ(runTask(m_repository.addStockIn(catalog[0], 5, details)), 11.0);
     EXPECT_EQ(runTask(m_repository.loadCatalog())[0].currentStock, 11.0);
+}
+
+TEST_F(InventoryRepositoryTest, MovementPagesMergeStoredAndDerivedByTime) {
+    cacheMenu({cached("Drinks", "c1", "tea", "Tea")});
+    const QDateTime day(QDate(2024, 5, 5), QTime(0, 0));
+    const ExportDateRange range{day, QDateTime(QDate(2024, 5, 5), QTime(23, 59, 59, 999))};
+    const auto at = [&](int minute) {
+        return Value(docstore::Timestamp::fromDateTime(day.addSecs(60 * minute)));
+    };
+    for (int i = 0; i < 60; ++i) {
+        runTask(FirestorePaths::scoped(QStringLiteral("inventory_movements"))
+                    .add({{QStringLiteral("menuItemKey"), Value("c1|tea")},
+                          {QStringLiteral("categoryName"), Value("Drinks")},
+                          {QStringLiteral("movementType"), Value("stock_in")},
+                          {QStringLiteral("quantity"), Value(qint64(1))},
+                          {QStringLiteral("createdAt"), at(2 * i)}}));
+    }
+    for (int i = 0; i < 30; ++i) {
+        Bill b;
+        BillLine l;
+        l.name = QStringLiteral("Tea");
+        l.qty = 1;
+        b.items = {l};
+        Map data = b.encode();
+        data.insert(QStringLiteral("createdAt"), at(4 * i + 1));
+        runTask(FirestorePaths::scoped(QStringLiteral("transactions")).add(data));
+    }
+    QSet<QString> seen;
+    std::optional<QString> cursor;
+    qint64 previousMs = std::numeric_limits<qint64>::max();
+    int pages = 0;
+    for (bool more = true; more && pages < 10; ++pages) {
+        const inventory::PaginatedMovements page =
+            runTask(m_repository.loadStockMovements({}, std::nullopt, range, cursor));
+        EXPECT_LE(page.records.size(), InventoryReportsRepository::kMovementPageSize);
+        for (const inventory::MovementRecord& record : page.records) {
+            EXPECT_FALSE(seen.contains(record.id)) << record.id.toStdString();
+            seen.insert(record.id);
+            EXPECT_LE(record.createdAt->toMSecsSinceEpoch(), previousMs);
+            previousMs = record.createdAt->toMSecsSinceEpoch();
+        }
+        if (pages == 0) {
+            EXPECT_TRUE(page.hasMore);
+        }
+        more = page.hasMore;
+        cursor = page.cursor;
+    }
+    EXPECT_EQ(seen.size(), 90);
+
+    // A filter works on the page read: it can come back empty with more to come.
+    const inventory::PaginatedMovements wastage =
+        runTask(m_repository.loadStockMovements({}, inventory::MovementType::wastage, range, {}));
+    EXPECT_TRUE(wastage.records.isEmpty());
+    EXPECT_TRUE(wastage.hasMore);
 }
 
 TEST_F(InventoryRepositoryTest, ReportsReadEveryPageOfTheRange) {
