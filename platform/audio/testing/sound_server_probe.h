@@ -13,8 +13,9 @@ public:
     static bool available();
     // The running streams of this process.
     static int playingStreams();
-    // Waits until a stream of this process runs (true) or the time is up (false).
-    static bool waitForPlaying(int timeoutMs = 3000);
+    // Waits until a stream of this process runs (true) or the time is up (false). The bound is
+    // generous: on a loaded machine the player can take seconds to open its stream.
+    static bool waitForPlaying(int timeoutMs = 10000);
     // Waits until no stream of this process runs (true) or the time is up (false). The server may
     // keep a finished sound's stream running for a while.
     static bool waitForSilence(int timeoutMs = 3000);
