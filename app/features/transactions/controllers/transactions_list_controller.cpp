@@ -12,15 +12,6 @@ using docstore::Op;
 using docstore::Timestamp;
 using docstore::Value;
 
-namespace {
-
-double decimalOf(const docstore::Map& bill, const QString& field) {
-    const Value value = bill.value(field);
-    return value.isNumber() ? value.toDouble() : 0.0;
-}
-
-} // namespace
-
 TransactionsListController::TransactionsListController(TransactionsRepository repository)
     : m_repository(std::move(repository)) {}
 
@@ -59,11 +50,11 @@ TransactionsListController::revenueBetweenDates(QDateTime start, QDateTime end) 
     const docstore::QuerySnapshot bills = co_await rangeQuery(start, end).get();
     Totals totals;
     for (const docstore::DocumentSnapshot& bill : bills.docs()) {
-        const docstore::Map data = bill.data();
-        totals.revenue += decimalOf(data, BillFields::total);
-        totals.cash += decimalOf(data, BillFields::cashAmount);
-        totals.online += decimalOf(data, BillFields::onlineAmount);
-        totals.discount += decimalOf(data, BillFields::discount);
+        const velmora::Bill record = velmora::Bill::decode(bill.id(), bill.data());
+        totals.revenue += static_cast<double>(record.total);
+        totals.cash += static_cast<double>(record.cashAmount);
+        totals.online += static_cast<double>(record.onlineAmount);
+        totals.discount += static_cast<double>(record.discount);
         ++totals.count;
     }
     co_return totals;
@@ -77,6 +68,7 @@ QCoro::Task<void> TransactionsListController::reload() {
     m_hasMore = true;
     m_loading = false; // a read of an older generation no longer holds the list
     m_error.clear();
+    m_totalsError.clear();
     changed();
     try {
         const Totals totals = co_await revenueBetweenDates(m_start, m_end);
@@ -88,7 +80,8 @@ QCoro::Task<void> TransactionsListController::reload() {
         if (!alive || generation != m_generation) {
             co_return;
         }
-        m_error = QStringLiteral("Could not load totals: ") + currentErrorMessage();
+        m_totals = Totals{};
+        m_totalsError = QStringLiteral("Could not load totals: ") + currentErrorMessage();
     }
     changed();
     co_await fetchTransactions();
@@ -122,7 +115,8 @@ QCoro::Task<void> TransactionsListController::fetchTransactions() {
     if (read) {
         const QList<docstore::DocumentSnapshot> docs = read->docs();
         for (const docstore::DocumentSnapshot& doc : docs) {
-            m_loaded.append(Bill{doc.id(), doc.data()});
+            const docstore::Map data = doc.data();
+            m_loaded.append(Bill{doc.id(), data, velmora::Bill::decode(doc.id(), data)});
         }
         if (!docs.isEmpty()) {
             m_last = docs.last();

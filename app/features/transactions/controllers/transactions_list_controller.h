@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/features/transactions/repositories/transactions_repository.h"
+#include "app/records/bill.h"
 #include "platform/common/lifetime_guard.h"
 #include "platform/docstore/docstore.h"
 
@@ -22,7 +23,9 @@ namespace velmora {
 // Every reload (a new range, or a bill edited or deleted) starts a new generation: it empties
 // the list and the cursor, and a read still running for an older generation is dropped when it
 // completes, so the list holds only bills of the current range. The loading flag is cleared on
-// every path; a failed read leaves its message in error() and the next fetch tries again.
+// every path; a failed page read leaves its message in error() and the next fetch tries again.
+// A failed totals read zeroes the totals (they never show another range's sums) and leaves its
+// message in totalsError() until the next reload, whatever the page reads do.
 //
 // GUI thread only.
 class TransactionsListController {
@@ -32,6 +35,7 @@ public:
     struct Bill {
         QString id;
         docstore::Map data;
+        velmora::Bill record; // the amounts as the bill store parses them
     };
     struct Totals {
         double revenue = 0;
@@ -50,6 +54,7 @@ public:
     bool isLoading() const { return m_loading; }
     bool hasMore() const { return m_hasMore; }
     const QString& error() const { return m_error; }
+    const QString& totalsError() const { return m_totalsError; }
     const QString& searchText() const { return m_search; }
 
     // Told after every change of the list, the totals, the flags or the error.
@@ -86,6 +91,7 @@ private:
     bool m_hasMore = true;
     Totals m_totals;
     QString m_error;
+    QString m_totalsError;
     quint64 m_generation = 0;
     LifetimeGuard m_guard;
 };

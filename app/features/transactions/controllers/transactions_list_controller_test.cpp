@@ -129,6 +129,63 @@ TEST_F(TransactionsListControllerTest, AFailedReadIsShownAndTheNextFetchTriesAga
     EXPECT_EQ(c.loaded().size(), 3);
 }
 
+TEST_F(TransactionsListControllerTest, AFailedTotalsReadStaysShownAndShowsNoOtherRangesSums) {
+    putBill("b0", m_today, 0, 100, 100);
+    putBill("b1", m_today, 1, 100, 40);
+    bool failTotals = false;
+    int reads = 0;
+    TransactionsListController c(
+        TransactionsRepository([this, &failTotals, &reads](const QString& name) {
+            // The totals are the first read of a reload.
+            if (failTotals && reads++ == 0) {
+                throw AppError(QStringLiteral("the store is closed"));
+            }
+            return m_env.db().collection(QStringLiteral("restaurants/default/") + name);
+        }));
+    c.setDefaultTodayRange();
+    runTask(c.reload());
+    EXPECT_EQ(c.totals().revenue, 200);
+    EXPECT_TRUE(c.totalsError().isEmpty());
+
+    failTotals = true;
+    c.setRange(QDateTime(m_today.addDays(-1), QTime(0, 0)), c.rangeEnd());
+    runTask(c.reload());
+    EXPECT_EQ(c.loaded().size(), 2) << "the page read succeeded";
+    EXPECT_TRUE(c.error().isEmpty());
+    EXPECT_EQ(c.totalsError(), "Could not load totals: the store is closed");
+    EXPECT_EQ(c.totals().revenue, 0);
+    EXPECT_EQ(c.totals().count, 0);
+    runTask(c.fetchTransactions());
+    EXPECT_FALSE(c.totalsError().isEmpty()) << "a later page read does not hide it";
+
+    failTotals = false;
+    runTask(c.reload());
+    EXPECT_TRUE(c.totalsError().isEmpty());
+    EXPECT_EQ(c.totals().revenue, 200);
+}
+
+TEST_F(TransactionsListControllerTest, AmountsStoredAsTextCountInTotalsAndRows) {
+    m_env.setDoc(QLatin1String(kBills) + "text",
+                 Map{{"table", "Table 1"},
+                     {"total", "340.00"},
+                     {"cashAmount", "140"},
+                     {"onlineAmount", " 200.4 "},
+                     {"discount", "10.5"},
+                     {"createdAt", Timestamp::fromDateTime(QDateTime(m_today, QTime(12, 0)))}});
+    putBill("number", m_today, 0, 100, 100);
+    TransactionsListController c;
+    c.setDefaultTodayRange();
+    runTask(c.reload());
+    EXPECT_EQ(c.totals().revenue, 440);
+    EXPECT_EQ(c.totals().cash, 240);
+    EXPECT_EQ(c.totals().online, 200);
+    EXPECT_EQ(c.totals().discount, 11);
+    ASSERT_EQ(c.loaded().size(), 2);
+    EXPECT_EQ(c.loaded().first().id, "text");
+    EXPECT_EQ(c.loaded().first().record.total, 340);
+    EXPECT_EQ(c.loaded().first().record.onlineAmount, 200);
+}
+
 TEST_F(TransactionsListControllerTest, AReadOfAnEarlierRangeIsDropped) {
     for (int i = 0; i < 12; ++i) {
         putBill(QStringLiteral("today%1").arg(i, 2, 10, QLatin1Char('0')), m_today, i, 10, 10);

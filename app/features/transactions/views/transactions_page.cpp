@@ -54,11 +54,6 @@ std::optional<QDateTime> createdAtOf(const docstore::Map& bill) {
     return value.toDateTime().toLocalTime();
 }
 
-double decimalOf(const docstore::Map& bill, const QString& field) {
-    const docstore::Value value = bill.value(field);
-    return value.isNumber() ? value.toDouble() : 0.0;
-}
-
 QLabel* chip(const QString& text, const QColor& color, const QString& name, QWidget* parent) {
     auto* label = AppStyle::label(text, MyFont::semiBold(color, 12), parent);
     label->setObjectName(name);
@@ -131,9 +126,9 @@ void TransactionsPage::build() {
     m_onlineTotal->setObjectName(QStringLiteral("onlineTotal"));
     barLayout->addWidget(m_onlineTotal);
     barLayout->addSpacing(12);
-    auto* rupee = new QLabel(bar);
-    rupee->setPixmap(AppStyle::iconPixmap(AppIcon::currencyRupee, Qt::white, 18));
-    barLayout->addWidget(rupee);
+    auto* cash = new QLabel(bar);
+    cash->setPixmap(AppStyle::iconPixmap(AppIcon::payments, Qt::white, 18));
+    barLayout->addWidget(cash);
     m_cashTotal = AppStyle::label(QString(), MyFont::semiBold(Qt::white, 14), bar);
     m_cashTotal->setObjectName(QStringLiteral("cashTotal"));
     barLayout->addWidget(m_cashTotal);
@@ -270,8 +265,8 @@ void TransactionsPage::rebuild() {
     const TransactionsListController::Totals& totals = m_controller.totals();
     m_title->setText(totals.count != 0 ? QStringLiteral("Transactions (%1)").arg(totals.count)
                                        : QStringLiteral("Transactions"));
-    m_onlineTotal->setText(rupees(totals.online));
-    m_cashTotal->setText(rupees(totals.cash));
+    m_onlineTotal->setText(QStringLiteral("Online ") + rupees(totals.online));
+    m_cashTotal->setText(QStringLiteral("Cash ") + rupees(totals.cash));
     m_discountTotal->setText(rupees(totals.discount));
     m_grandTotal->setText(rupees(totals.revenue));
 
@@ -280,11 +275,23 @@ void TransactionsPage::rebuild() {
     const QSignalBlocker blocker(m_scrollArea->verticalScrollBar());
     clearLayout(m_listLayout);
     const QString error = m_controller.error();
+    const QString totalsError = m_controller.totalsError();
     if (m_controller.loaded().isEmpty() && m_controller.isLoading()) {
         m_body->setCurrentIndex(0);
         return;
     }
-    if (!bills.isEmpty()) {
+    if (!bills.isEmpty() || !error.isEmpty() || !totalsError.isEmpty()) {
+        if (!totalsError.isEmpty()) {
+            auto* retry =
+                new QPushButton(totalsError + QStringLiteral("  \u00B7  Retry"), m_listContent);
+            retry->setObjectName(QStringLiteral("totalsError"));
+            retry->setCursor(Qt::PointingHandCursor);
+            retry->setStyleSheet(AppStyle::textButton(kRed));
+            connect(retry, &QPushButton::clicked, this, [this] {
+                runDetached(m_controller.reload(), kLog, QStringLiteral("Loading transactions"));
+            });
+            m_listLayout->addWidget(retry, 0, Qt::AlignHCenter);
+        }
         std::optional<QDate> previousDay;
         bool first = true;
         for (const TransactionsListController::Bill& bill : bills) {
@@ -313,6 +320,13 @@ void TransactionsPage::rebuild() {
                 runDetached(m_controller.fetchTransactions(), kLog, QStringLiteral("Loading more"));
             });
             footer = retry;
+        } else if (bills.isEmpty()) {
+            footer = AppStyle::label(m_controller.searchText().trimmed().isEmpty()
+                                         ? QStringLiteral("No transactions found")
+                                         : QStringLiteral("No transactions match \"") +
+                                               m_controller.searchText() + QStringLiteral("\""),
+                                     MyFont::regular(15, AppColors::muted), m_listContent);
+            footer->setObjectName(QStringLiteral("emptyText"));
         } else if (m_controller.hasMore()) {
             footer = new ui::Spinner(m_listContent, AppColors::accent, 22);
             footer->setObjectName(QStringLiteral("moreSpinner"));
@@ -343,14 +357,9 @@ void TransactionsPage::rebuild() {
         return;
     }
     const QString search = m_controller.searchText().trimmed();
-    if (!error.isEmpty()) {
-        m_emptyText->setText(error);
-    } else {
-        m_emptyText->setText(search.isEmpty()
-                                 ? QStringLiteral("No transactions found")
-                                 : QStringLiteral("No transactions match \"") +
-                                       m_controller.searchText() + QStringLiteral("\""));
-    }
+    m_emptyText->setText(search.isEmpty() ? QStringLiteral("No transactions found")
+                                          : QStringLiteral("No transactions match \"") +
+                                                m_controller.searchText() + QStringLiteral("\""));
     m_body->setCurrentIndex(2);
 }
 
@@ -366,9 +375,9 @@ QWidget* TransactionsPage::billRow(const TransactionsListController::Bill& bill)
         },
         m_listContent);
     row->setObjectName(QStringLiteral("billRow"));
-    const double cash = decimalOf(stored, BillFields::cashAmount);
-    const double online = decimalOf(stored, BillFields::onlineAmount);
-    const double discount = decimalOf(stored, BillFields::discount);
+    const double cash = static_cast<double>(bill.record.cashAmount);
+    const double online = static_cast<double>(bill.record.onlineAmount);
+    const double discount = static_cast<double>(bill.record.discount);
     const QColor stripe = cash >= 1 && online >= 1 ? kPurple : (online < 1 ? kOrange : kBlue);
     row->setProperty("stripe", stripe.name());
     row->setStyleSheet(QStringLiteral("QFrame#billRow { background: white; border-radius: 10px; "
@@ -424,7 +433,7 @@ QWidget* TransactionsPage::billRow(const TransactionsListController::Bill& bill)
 
     auto* amounts = new QVBoxLayout;
     amounts->setSpacing(2);
-    auto* total = AppStyle::label(rupees(decimalOf(stored, BillFields::total)),
+    auto* total = AppStyle::label(rupees(static_cast<double>(bill.record.total)),
                                   MyFont::bold(AppColors::navy, 16), row);
     total->setObjectName(QStringLiteral("billTotal"));
     total->setAlignment(Qt::AlignRight);
