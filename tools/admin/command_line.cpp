@@ -185,7 +185,8 @@ QString usageText(const QString& defaultDatabasePath) {
                "user=velmora\");\n"
                "           its tables are created when missing\n"
                "Passwords come from the environment variable VELMORA_ADMIN_PASSWORD, or are typed\n"
-               "at a prompt that does not show them. No password is ever printed.\n"
+               "at a prompt that does not show them, and are never printed; only seed-demo prints\n"
+               "the passwords it makes for the demo accounts.\n"
                "Exit codes: 0 done, 1 failed, 2 wrong usage.\n")
         .arg(defaultDatabasePath);
 }

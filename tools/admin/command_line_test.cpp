@@ -70,7 +70,11 @@ TEST_F(CommandLineTest, ExitCodesAndMessages) {
         EXPECT_TRUE(result.err.contains(c.errorText))
             << c.arguments.join(' ').toStdString() << ": " << result.err.toStdString();
     }
-    EXPECT_EQ(run({"--help"}).exitCode, 0);
+    const ProgramRun help = run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    // seed-demo prints the passwords it made: the help must not promise otherwise.
+    EXPECT_FALSE(help.out.contains("No password is ever printed")) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains("only seed-demo prints")) << help.out.toStdString();
 }
 
 TEST_F(CommandLineTest, SuperAdminPasswordComesFromTheEnvironmentOrStandardInput) {

@@ -72,6 +72,30 @@ bool hasDisplay() {
 
 } // namespace
 
+bool asksForHelp(const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments) {
+        if (argument == "--help" || argument == "-h") {
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* usageText() {
+    return "Usage: velmora [--server ws[s]://HOST:PORT] [velmora://LINK]\n"
+           "\n"
+           "Starts the point of sale in one window.\n"
+           "\n"
+           "  --server URL, --server=URL  work with the documents and accounts of a\n"
+           "                              velmora-server (default: $VELMORA_SERVER, else this\n"
+           "                              device's own store)\n"
+           "  velmora://reveal-pdf?name=F  show a saved receipt in the file manager and exit\n"
+           "  -h, --help                  print this text and exit\n"
+           "\n"
+           "Environment: VELMORA_SERVER, VELMORA_SERVER_CA (CA certificates for wss://),\n"
+           "VELMORA_DB (the device's store), VELMORA_SETTINGS, VELMORA_SESSION_FILE.\n";
+}
+
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
@@ -101,6 +125,11 @@ int RunHost(int argc, char** argv) {
         // No window and no display: only the file manager is asked, over D-Bus.
         QCoreApplication core(qtArgc, qtArgv);
         HandleRevealPdfLink(arguments);
+        return 0;
+    }
+
+    if (asksForHelp(arguments)) {
+        std::fputs(usageText(), stdout);
         return 0;
     }
 

@@ -40,10 +40,10 @@ protected:
     }
 
     // Exit code of a run that must end by itself; -1 when it did not end or crashed. Its standard
-    // error goes to *errors when given.
+    // error goes to *errors and its standard output to *output when given.
     int run(const QString& program, const QStringList& arguments,
             const QProcessEnvironment& environment, const QString& workingDirectory = {},
-            QString* errors = nullptr) {
+            QString* errors = nullptr, QString* output = nullptr) {
         QProcess process;
         process.setProcessEnvironment(environment);
         if (!workingDirectory.isEmpty()) {
@@ -57,6 +57,9 @@ protected:
         }
         if (errors != nullptr) {
             *errors = QString::fromUtf8(process.readAllStandardError());
+        }
+        if (output != nullptr) {
+            *output = QString::fromUtf8(process.readAllStandardOutput());
         }
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
@@ -110,6 +113,26 @@ TEST_F(HostProcessTest, WithoutDisplayTheNormalStartSaysWhyAndExitsWithOne) {
     EXPECT_EQ(run(kProgram, {}, bareEnvironment(), {}, &errors), 1);
     EXPECT_TRUE(errors.contains("no display to open the window on")) << errors.toStdString();
     EXPECT_TRUE(errors.contains("DISPLAY")) << errors.toStdString();
+}
+
+TEST_F(HostProcessTest, HelpPrintsTheOptionsAndOpensNoWindow) {
+    QProcessEnvironment withDisplay = bareEnvironment();
+    withDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QStringList cases[] = {
+        {QStringLiteral("--help")},
+        {QStringLiteral("-h")},
+        {QStringLiteral("--server"), QStringLiteral("ws://127.0.0.1:9"), QStringLiteral("--help")},
+    };
+    for (const QStringList& arguments : cases) {
+        for (const QProcessEnvironment& environment : {bareEnvironment(), withDisplay}) {
+            QString output;
+            EXPECT_EQ(run(kProgram, arguments, environment, {}, nullptr, &output), 0)
+                << arguments.join(' ').toStdString();
+            EXPECT_TRUE(output.startsWith("Usage: velmora")) << output.toStdString();
+            EXPECT_TRUE(output.contains("--server")) << output.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFile::exists(desktopEntry()));
 }
 
 TEST_F(HostProcessTest, EngineIsLoadedOnlyFromTheExecutablesOwnFolder) {
