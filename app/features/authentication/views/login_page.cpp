@@ -219,6 +219,18 @@ void LoginPage::buildForm(QWidget* panel) {
                           MyFont::regular(13, kGrey), panel));
     form->addSpacing(22);
 
+    m_sessionNotice = label(QString(), MyFont::semiBold(AppColors::error, 13), panel);
+    m_sessionNotice->setObjectName(QStringLiteral("sessionNotice"));
+    m_sessionNotice->setWordWrap(true);
+    m_sessionNotice->setStyleSheet(
+        m_sessionNotice->styleSheet() +
+        QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 10px; "
+                       "padding: 10px 12px; }")
+            .arg(AppStyle::rgba(AppColors::error, 24), AppStyle::rgba(AppColors::error, 90)));
+    m_sessionNotice->hide();
+    form->addWidget(m_sessionNotice);
+    form->addSpacing(4);
+
     form->addWidget(
         label(QStringLiteral("Email Address"), MyFont::semiBold(AppColors::navy, 13), panel));
     m_email = new QLineEdit(panel);
@@ -231,6 +243,7 @@ void LoginPage::buildForm(QWidget* panel) {
     addLeadingIcon(m_email, AppIcon::mail);
     connect(m_email, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_controller.emailController().setText(text); });
+    connect(m_email, &QLineEdit::textEdited, this, &LoginPage::dismissSessionNotice);
     form->addWidget(m_email);
     form->addSpacing(12);
 
@@ -247,6 +260,7 @@ void LoginPage::buildForm(QWidget* panel) {
     addLeadingIcon(m_password, AppIcon::lock);
     connect(m_password, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_controller.passwordController().setText(text); });
+    connect(m_password, &QLineEdit::textEdited, this, &LoginPage::dismissSessionNotice);
     m_eye = new QToolButton(m_password);
     m_eye->setObjectName(QStringLiteral("passwordToggle"));
     m_eye->setCursor(Qt::PointingHandCursor);
@@ -421,14 +435,12 @@ void LoginPage::showPendingSessionMessage() {
     if (!message || message->isEmpty()) {
         return;
     }
-    const QString text = *message;
-    ui::runAfterFrame(this, [text] {
-        ui::MessageBarOptions options;
-        options.message = text;
-        options.durationMs = 5000;
-        options.background = AppColors::error;
-        ui::MessageBar::show(options);
-    });
+    m_sessionNotice->setText(*message);
+    m_sessionNotice->show();
+}
+
+void LoginPage::dismissSessionNotice() {
+    m_sessionNotice->hide();
 }
 
 void LoginPage::showEvent(QShowEvent* event) {
@@ -475,6 +487,7 @@ void LoginPage::signIn() {
     if (m_controller.isLoading.value()) {
         return;
     }
+    dismissSessionNotice();
     QPointer<LoginPage> self(this);
     runDetached(
         [](QPointer<LoginPage> page, LoginController* controller) -> QCoro::Task<void> {

@@ -47,6 +47,7 @@ private:
     void applyLayout(bool wide);
     void loadRememberedCredentials();
     void showPendingSessionMessage();
+    void dismissSessionNotice();
     void startEntryAnimation();
     void signIn();
     void forgotPassword();
@@ -63,6 +64,9 @@ private:
     QWidget* m_formArea;
     QWidget* m_formPanel;
     QLabel* m_logo;
+    // Why this device was signed out (another sign-in of the account); shown until the user
+    // edits a field or signs in.
+    QLabel* m_sessionNotice = nullptr;
     QLineEdit* m_email;
     QLineEdit* m_password;
     QToolButton* m_eye;

@@ -1,16 +1,24 @@
 #include "app/features/authentication/views/login_page.h"
 
 #include "app/application/my_app.h"
+#include "app/core/services/device_session_settings.h"
 #include "app/core/testing/core_test_environment.h"
+#include "app/features/authentication/bindings/auth_binding.h"
 #include "platform/testing/test_support.h"
 #include "platform/ui/navigator.h"
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace velmora {
 namespace {
@@ -82,6 +90,49 @@ TEST_F(LoginPageOnADisplayTest, BrandPanelAndFormPaintOnTheFirstShow) {
     app.resize(1366, 768);
     spinFor(300);
     EXPECT_TRUE(isNavy(shownPicture(app).pixel(20, 740)));
+}
+
+TEST(LoginPageSessionNotice, TheReasonForASignOutStaysUntilTheUserActs) {
+    testing::CoreTestEnvironment env{/*runCoreBinding=*/false};
+    AuthBinding::dependencies();
+    const auto noticeOf = [](LoginPage& page) {
+        return page.findChild<QLabel*>(QStringLiteral("sessionNotice"));
+    };
+    {
+        LoginPage plain;
+        plain.resize(1100, 700);
+        plain.show();
+        ASSERT_NE(noticeOf(plain), nullptr);
+        EXPECT_TRUE(noticeOf(plain)->isHidden()) << "no reason, no notice";
+    }
+
+    struct Act {
+        const char* name;
+        std::function<void(LoginPage&)> act;
+    };
+    const Act acts[] = {
+        {"typing the e-mail",
+         [](LoginPage& p) { QTest::keyClicks(p.findChild<QLineEdit*>("emailField"), "a"); }},
+        {"typing the password",
+         [](LoginPage& p) { QTest::keyClicks(p.findChild<QLineEdit*>("passwordField"), "x"); }},
+        {"signing in", [](LoginPage& p) { p.findChild<QPushButton*>("signInButton")->click(); }},
+    };
+    bool first = true;
+    for (const Act& a : acts) {
+        DeviceSessionSettings::setPendingLoginMessage();
+        LoginPage page;
+        page.resize(1100, 700);
+        page.show();
+        QLabel* notice = noticeOf(page);
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->text(), DeviceSessionSettings::kPendingLoginMessage) << a.name;
+        spinFor(first ? 6000 : 50); // longer than a message bar stays
+        first = false;
+        EXPECT_TRUE(notice->isVisible()) << a.name << ": still shown while nobody acts";
+        a.act(page);
+        EXPECT_FALSE(notice->isVisible()) << a.name;
+        spinFor(50);
+    }
 }
 
 } // namespace
