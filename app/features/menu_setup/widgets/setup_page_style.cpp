@@ -210,7 +210,7 @@ QLabel* SetupPageStyle::leadingIcon(SetupIcon icon, const QColor& color) {
     return square;
 }
 
-QWidget* SetupPageStyle::emptyState(SetupIcon icon, const QString& message) {
+QWidget* SetupPageStyle::emptyState(SetupIcon icon, const QString& message, const QString& title) {
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("emptyState"));
     auto* layout = new QVBoxLayout(box);
@@ -218,9 +218,10 @@ QWidget* SetupPageStyle::emptyState(SetupIcon icon, const QString& message) {
     auto* symbol = new QLabel;
     symbol->setPixmap(setupIconPixmap(icon, grey400, 48));
     symbol->setAlignment(Qt::AlignCenter);
-    auto* title = new QLabel(QStringLiteral("No categories found"));
-    title->setStyleSheet(MyFont::semiBold(grey600, 15).styleSheet());
-    title->setAlignment(Qt::AlignCenter);
+    auto* heading = new QLabel(title);
+    heading->setObjectName(QStringLiteral("emptyStateTitle"));
+    heading->setStyleSheet(MyFont::semiBold(grey600, 15).styleSheet());
+    heading->setAlignment(Qt::AlignCenter);
     auto* text = new QLabel(message);
     text->setObjectName(QStringLiteral("emptyStateMessage"));
     text->setStyleSheet(MyFont::regular(13, grey500).styleSheet());
@@ -228,7 +229,7 @@ QWidget* SetupPageStyle::emptyState(SetupIcon icon, const QString& message) {
     text->setWordWrap(true);
     layout->addWidget(symbol);
     layout->addSpacing(8);
-    layout->addWidget(title);
+    layout->addWidget(heading);
     layout->addWidget(text);
     return box;
 }
@@ -267,13 +268,13 @@ QWidget* SetupPageStyle::dot(bool active) {
 }
 
 SetupPageStyle::ListArea SetupPageStyle::listArea(SetupIcon emptyIcon, const QString& emptyMessage,
-                                                  int bottomMargin) {
+                                                  int bottomMargin, const QString& emptyTitle) {
     ListArea area;
     area.stack = new QStackedWidget;
     auto* loading = new QWidget;
     (new QVBoxLayout(loading))->addWidget(spinner(36), 0, Qt::AlignCenter);
     area.stack->addWidget(loading);
-    area.emptyState = emptyState(emptyIcon, emptyMessage);
+    area.emptyState = emptyState(emptyIcon, emptyMessage, emptyTitle);
     area.stack->addWidget(area.emptyState);
     area.scroll = new QScrollArea;
     area.scroll->setWidgetResizable(true);

@@ -65,7 +65,9 @@ public:
                                       std::function<void()> onPressed);
     static QFrame* listCard(QWidget* child);
     static QLabel* leadingIcon(SetupIcon icon, const QColor& color = accent);
-    static QWidget* emptyState(SetupIcon icon, const QString& message);
+    // The title line reads "No categories found" unless another is given.
+    static QWidget* emptyState(SetupIcon icon, const QString& message,
+                               const QString& title = QStringLiteral("No categories found"));
     static QWidget* sectionDivider(const QString& caption);
     static QWidget* panelIllustration(SetupIcon first, SetupIcon second);
     // The delete confirmation: true only when "Delete" was pressed ("Cancel", a tap outside the
@@ -74,7 +76,8 @@ public:
     // An indicator dot of the side panel.
     static QWidget* dot(bool active);
     // The list ends in room for bottomMargin pixels below its last card.
-    static ListArea listArea(SetupIcon emptyIcon, const QString& emptyMessage, int bottomMargin);
+    static ListArea listArea(SetupIcon emptyIcon, const QString& emptyMessage, int bottomMargin,
+                             const QString& emptyTitle = QStringLiteral("No categories found"));
     // A small accent spinner.
     static QWidget* spinner(int diameter = 28);
 

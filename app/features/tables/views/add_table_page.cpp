@@ -63,7 +63,8 @@ AddTablePage::AddTablePage(QWidget* parent)
     column->addWidget(m_spinner, 0, Qt::AlignHCenter);
     column->addWidget(SetupPageStyle::sectionDivider(QStringLiteral("your tables")));
     const SetupPageStyle::ListArea area = SetupPageStyle::listArea(
-        SetupIcon::restaurant, QStringLiteral("No tables found\nAdd your first table above"), 24);
+        SetupIcon::restaurant, QStringLiteral("Add your first table above"), 24,
+        QStringLiteral("No tables found"));
     m_listStack = area.stack;
     m_listLayout = area.listLayout;
     column->addWidget(m_listStack, 1);

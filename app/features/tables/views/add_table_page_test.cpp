@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QStackedWidget>
 #include <QToolButton>
 
 namespace velmora {
@@ -50,6 +52,18 @@ TEST_F(AddTablePageTest, AddsListsAndOnlyAdminsMayDelete) {
     AddTablePage adminPage;
     ASSERT_TRUE(waitUntil([&] { return adminPage.listedNames().size() == 3; }));
     EXPECT_EQ(adminPage.findChildren<QToolButton*>("deleteTableButton").size(), 3);
+}
+
+TEST_F(AddTablePageTest, AnEmptyListSaysThereAreNoTables) {
+    signInAs("Admin");
+    AddTablePage page;
+    QWidget* empty = page.findChild<QWidget*>("emptyState");
+    ASSERT_NE(empty, nullptr);
+    auto* stack = qobject_cast<QStackedWidget*>(empty->parentWidget());
+    ASSERT_NE(stack, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return stack->currentWidget() == empty; }));
+    EXPECT_EQ(empty->findChild<QLabel*>("emptyStateTitle")->text(), "No tables found");
+    EXPECT_EQ(empty->findChild<QLabel*>("emptyStateMessage")->text(), "Add your first table above");
 }
 
 } // namespace

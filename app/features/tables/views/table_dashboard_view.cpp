@@ -408,7 +408,7 @@ void TableDashboardView::rebuild() {
     } else if (board.isEmpty()) {
         message = QStringLiteral("<p style='color:#1A3A5C;font-size:18px;font-weight:700'>No "
                                  "tables yet</p><p style='color:#757575;font-size:14px'>Add tables "
-                                 "from the Table tab<br>or use the Take Away button below</p>");
+                                 "with Manage Tables<br>or use the Take Away button below</p>");
     } else if (names.isEmpty()) {
         message = m_controller->filterSelection().isEmpty()
                       ? QStringLiteral("<p style='color:#1A3A5C;font-size:18px;font-weight:700'>No "

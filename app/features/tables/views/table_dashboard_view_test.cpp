@@ -132,6 +132,10 @@ TEST_F(DashboardViewTest, EmptyStatesAndTheFilterMessage) {
     sync(view);
     auto* message = view.findChild<QLabel*>("dashboardMessage");
     EXPECT_TRUE(message->text().contains("No tables yet"));
+    // The hint names the button that adds tables, shown on the same page.
+    EXPECT_TRUE(message->text().contains("Manage Tables")) << message->text().toStdString();
+    EXPECT_FALSE(message->text().contains("Table tab"));
+    EXPECT_EQ(view.findChild<QPushButton*>("manageTablesButton")->text(), "Manage Tables");
 
     putTable("a", "Table 1", {}, 1);
     putTable("b", "Take Away 2", {}, 2);
