@@ -163,12 +163,18 @@ TEST(AccessRules, QueriesAreRefusedWholeUnlessProvablyOwn) {
         withEquality(withEquality(itemsGroup(), "restaurantId", "A"), "stockMode", "auto");
     QuerySpec scopedGroup = itemsGroup();
     scopedGroup.parent = path("restaurants/A");
+    // The automatic re-stock's query as devices send it.
+    QuerySpec dueRestock = withEquality(restock, "inStock", false);
+    dueRestock.filters.append(Filter{FieldPath::parse(QStringLiteral("nextStockTime")),
+                                     Op::lessOrEqual, Timestamp{1700000000, 0}});
     const Case cases[] = {
         {"own tables", u.staff, collectionQuery("restaurants/A/tables"), true, true, false},
         {"other tables", u.staff, collectionQuery("restaurants/B/tables"), true, false, false},
         {"items of own category", u.staff, collectionQuery("restaurants/A/menus/c1/items"), false,
          true, false},
         {"restock over every items collection", u.staff, restock, false, true, false},
+        {"due restock by staff", u.staff, dueRestock, false, true, false},
+        {"due restock by an admin", u.admin, dueRestock, false, true, false},
         {"restock for another restaurant", u.staff, withEquality(itemsGroup(), "restaurantId", "B"),
          false, false, false},
         {"unconstrained collection group", u.admin, itemsGroup(), false, false, false},
