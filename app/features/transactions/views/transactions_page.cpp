@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -261,12 +262,29 @@ void TransactionsPage::onScroll() {
     }
 }
 
+void TransactionsPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    showBarTotals();
+}
+
+void TransactionsPage::showBarTotals() {
+    if (!m_onlineTotal || !m_cashTotal) {
+        return;
+    }
+    const TransactionsListController::Totals& totals = m_controller.totals();
+    // The words fit beside the title from 600 px; narrower, the icons and tool tips say it.
+    const bool words = width() >= 600;
+    m_onlineTotal->setText((words ? QStringLiteral("Online ") : QString()) + rupees(totals.online));
+    m_onlineTotal->setToolTip(QStringLiteral("Online total"));
+    m_cashTotal->setText((words ? QStringLiteral("Cash ") : QString()) + rupees(totals.cash));
+    m_cashTotal->setToolTip(QStringLiteral("Cash total"));
+}
+
 void TransactionsPage::rebuild() {
     const TransactionsListController::Totals& totals = m_controller.totals();
     m_title->setText(totals.count != 0 ? QStringLiteral("Transactions (%1)").arg(totals.count)
                                        : QStringLiteral("Transactions"));
-    m_onlineTotal->setText(QStringLiteral("Online ") + rupees(totals.online));
-    m_cashTotal->setText(QStringLiteral("Cash ") + rupees(totals.cash));
+    showBarTotals();
     m_discountTotal->setText(rupees(totals.discount));
     m_grandTotal->setText(rupees(totals.revenue));
 

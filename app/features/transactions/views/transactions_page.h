@@ -41,9 +41,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void build();
+    void showBarTotals();
     void rebuild();
     void onScroll();
     void updateRangeFields();
