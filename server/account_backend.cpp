@@ -53,6 +53,16 @@ public:
         m_db->insertOutbox(kind, recipient, uid, nowMs);
     }
     QList<OutboxMessage> outbox() override { return m_db->outbox(); }
+    QList<OutboxMessage> dueOutbox(qint64 nowMs) override { return m_db->dueOutbox(nowMs); }
+    void markOutboxSent(qint64 id, qint64 nowMs) override { m_db->markOutboxSent(id, nowMs); }
+    void markOutboxFailed(qint64 id, int attempts, qint64 nextAttemptAtMs) override {
+        m_db->markOutboxFailed(id, attempts, nextAttemptAtMs);
+    }
+    void insertResetToken(const ResetToken& token) override { m_db->insertResetToken(token); }
+    std::optional<ResetToken> resetToken(const QByteArray& digest) override {
+        return m_db->resetToken(digest);
+    }
+    void deleteResetTokensOf(const QString& uid) override { m_db->deleteResetTokensOf(uid); }
 
 private:
     std::shared_ptr<AuthDatabase> m_db;

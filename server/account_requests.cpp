@@ -3,6 +3,7 @@
 // (the lifetime watch of each request tells).
 
 #include "platform/auth/auth_error.h"
+#include "platform/auth/credential_rules.h"
 #include "platform/common/app_error.h"
 #include "platform/common/clock.h"
 #include "platform/remote/wire_requests.h"
@@ -200,8 +201,22 @@ QCoro::Task<QCborMap> Server::Private::updatePassword(AccountRequest request) {
 
 QCoro::Task<QCborMap> Server::Private::passwordReset(AccountRequest request) {
     const wire::PasswordResetRequest reset = wire::decodePasswordResetRequest(request.frame);
+    const qint64 now = Clock::instance().nowMs();
+    if (!resetConnectionLimiter->tryAcquire(QString::number(request.connectionId), now)) {
+        throw AuthError(QString::fromLatin1(AuthErrorCode::kTooManyRequests),
+                        QStringLiteral("Too many password reset requests. Please try again "
+                                       "later."));
+    }
+    // Beyond the address's budget the request is dropped with the usual answer, so that the
+    // answer tells nothing about the address.
+    if (!resetAddressLimiter->tryAcquire(auth::normalizeEmail(reset.email), now)) {
+        co_return QCborMap();
+    }
     auto t = temporary();
     co_await t->auth->sendPasswordResetEmail(reset.email);
+    if (request.watch.alive() && mailer) {
+        mailer->deliverDue();
+    }
     co_return QCborMap();
 }
 

@@ -2,6 +2,7 @@
 //
 //   velmora-server --db /srv/velmora/server.db --port 8787
 //   velmora-server --postgres "host=db dbname=velmora" --listen 0.0.0.0 --cert c.pem --key k.pem
+//   velmora-server --db server.db --mail-settings /etc/velmora/mail.ini
 //
 // Prints "listening on <url>" once it serves (with --port 0, on a free port). SIGTERM and
 // SIGINT stop it cleanly.
@@ -83,7 +84,14 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption openSignup(
         QStringLiteral("open-signup"),
         QStringLiteral("Let anyone create an account (by default only signed-in admins can)."));
-    parser.addOptions({db, postgres, listen, port, cert, key, keyPassphrase, insecure, openSignup});
+    const QCommandLineOption mail(
+        QStringLiteral("mail-settings"),
+        QStringLiteral("INI file with the [relay] that mails password-reset links (host, port, "
+                       "security, user, password, from; VELMORA_SMTP_PASSWORD overrides the "
+                       "password)."),
+        QStringLiteral("file"));
+    parser.addOptions(
+        {db, postgres, listen, port, cert, key, keyPassphrase, insecure, openSignup, mail});
     parser.process(app);
 
     velmora::server::ServerOptions options;
@@ -124,6 +132,15 @@ int main(int argc, char* argv[]) {
     if (options.databasePath.isEmpty() && options.postgres.isEmpty()) {
         std::fprintf(stderr, "velmora-server: give --db PATH or --postgres CONNINFO.\n");
         return 2;
+    }
+
+    if (parser.isSet(mail)) {
+        try {
+            options.mailRelay = velmora::server::MailRelaySettings::fromFile(parser.value(mail));
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "velmora-server: %s\n", qPrintable(velmora::errorMessage(error)));
+            return 2;
+        }
     }
 
     installSignalHandlers();

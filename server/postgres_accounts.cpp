@@ -41,6 +41,18 @@ CREATE TABLE IF NOT EXISTS auth_outbox (
     created_at BIGINT NOT NULL,
     sent_at BIGINT
 );
+CREATE TABLE IF NOT EXISTS auth_outbox_attempts (
+    id BIGINT PRIMARY KEY REFERENCES auth_outbox(id) ON DELETE CASCADE,
+    attempts BIGINT NOT NULL,
+    next_attempt_at BIGINT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS auth_reset_tokens (
+    token_digest BYTEA PRIMARY KEY,
+    uid TEXT NOT NULL REFERENCES auth_accounts(uid) ON DELETE CASCADE,
+    created_at BIGINT NOT NULL,
+    expires_at BIGINT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS auth_reset_tokens_uid ON auth_reset_tokens (uid);
 )sql";
 
 constexpr const char* kAccountColumns =
@@ -59,6 +71,32 @@ AuthDatabase::Account readAccount(const P::Result& r, int row) {
 
 QByteArray select(const char* rest) {
     return QByteArray("SELECT ") + kAccountColumns + " FROM auth_accounts " + rest;
+}
+
+QByteArray outboxSelect(const char* rest) {
+    return QByteArray("SELECT o.id, o.kind, o.recipient, o.uid, o.created_at, o.sent_at, "
+                      "COALESCE(a.attempts, 0), COALESCE(a.next_attempt_at, 0) FROM auth_outbox "
+                      "o LEFT JOIN auth_outbox_attempts a ON a.id = o.id ") +
+           rest;
+}
+
+QList<AuthDatabase::OutboxMessage> readOutbox(const P::Result& r) {
+    QList<AuthDatabase::OutboxMessage> out;
+    for (int i = 0; i < r.rows(); ++i) {
+        AuthDatabase::OutboxMessage m;
+        m.id = r.integer(i, 0);
+        m.kind = r.text(i, 1);
+        m.recipient = r.text(i, 2);
+        m.uid = r.text(i, 3);
+        m.createdAtMs = r.integer(i, 4);
+        if (!r.isNull(i, 5)) {
+            m.sentAtMs = r.integer(i, 5);
+        }
+        m.attempts = static_cast<int>(r.integer(i, 6));
+        m.nextAttemptAtMs = r.integer(i, 7);
+        out.append(m);
+    }
+    return out;
 }
 
 // The account tables of LocalAuth, in PostgreSQL.
@@ -178,22 +216,48 @@ public:
     }
 
     QList<OutboxMessage> outbox() override {
-        const P::Result r = m_db->exec(
-            "SELECT id, kind, recipient, uid, created_at, sent_at FROM auth_outbox ORDER BY id");
-        QList<OutboxMessage> out;
-        for (int i = 0; i < r.rows(); ++i) {
-            OutboxMessage m;
-            m.id = r.integer(i, 0);
-            m.kind = r.text(i, 1);
-            m.recipient = r.text(i, 2);
-            m.uid = r.text(i, 3);
-            m.createdAtMs = r.integer(i, 4);
-            if (!r.isNull(i, 5)) {
-                m.sentAtMs = r.integer(i, 5);
-            }
-            out.append(m);
+        return readOutbox(m_db->exec(outboxSelect("ORDER BY o.id").constData()));
+    }
+
+    QList<OutboxMessage> dueOutbox(qint64 nowMs) override {
+        return readOutbox(m_db->exec(
+            outboxSelect("WHERE o.sent_at IS NULL AND COALESCE(a.next_attempt_at, 0) <= $1 "
+                         "ORDER BY o.id")
+                .constData(),
+            {P::integer(nowMs)}));
+    }
+
+    void markOutboxSent(qint64 id, qint64 nowMs) override {
+        m_db->exec("UPDATE auth_outbox SET sent_at = $2 WHERE id = $1",
+                   {P::integer(id), P::integer(nowMs)});
+    }
+
+    void markOutboxFailed(qint64 id, int attempts, qint64 nextAttemptAtMs) override {
+        m_db->exec("INSERT INTO auth_outbox_attempts (id, attempts, next_attempt_at) VALUES ($1, "
+                   "$2, $3) ON CONFLICT (id) DO UPDATE SET attempts = excluded.attempts, "
+                   "next_attempt_at = excluded.next_attempt_at",
+                   {P::integer(id), P::integer(attempts), P::integer(nextAttemptAtMs)});
+    }
+
+    void insertResetToken(const ResetToken& t) override {
+        m_db->exec("INSERT INTO auth_reset_tokens (token_digest, uid, created_at, expires_at) "
+                   "VALUES ($1, $2, $3, $4)",
+                   {P::bytes(t.digest), P::text(t.uid), P::integer(t.createdAtMs),
+                    P::integer(t.expiresAtMs)});
+    }
+
+    std::optional<ResetToken> resetToken(const QByteArray& digest) override {
+        const P::Result r = m_db->exec("SELECT token_digest, uid, created_at, expires_at FROM "
+                                       "auth_reset_tokens WHERE token_digest = $1",
+                                       {P::bytes(digest)});
+        if (!r.rows()) {
+            return std::nullopt;
         }
-        return out;
+        return ResetToken{r.bytes(0, 0), r.text(0, 1), r.integer(0, 2), r.integer(0, 3)};
+    }
+
+    void deleteResetTokensOf(const QString& uid) override {
+        m_db->exec("DELETE FROM auth_reset_tokens WHERE uid = $1", {P::text(uid)});
     }
 
 private:

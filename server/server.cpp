@@ -251,6 +251,21 @@ void Server::start() {
     d->access = std::make_unique<AccessContextCache>(*d->host);
     d->signInLimiter = std::make_unique<SignInRateLimiter>(
         SignInRateLimiter::Options{o.credentialBurst, o.credentialsPerSecond});
+    d->resetConnectionLimiter = std::make_unique<SignInRateLimiter>(
+        SignInRateLimiter::Options{o.resetBurst, o.resetsPerSecond});
+    d->resetAddressLimiter = std::make_unique<SignInRateLimiter>(
+        SignInRateLimiter::Options{o.resetBurst, o.resetsPerSecond});
+    o.mailRelay.validate();
+    if (o.mailRelay.configured()) {
+        ResetMailer::Options mail;
+        mail.relay = o.mailRelay;
+        mail.pollInterval = o.mailPollInterval;
+        mail.retryDelay = o.mailRetryDelay;
+        d->mailer = std::make_unique<ResetMailer>(mail, d->accounts);
+    } else {
+        serverLog(QStringLiteral("No mail relay: password-reset requests wait in the outbox; "
+                                 "reset passwords with velmora-admin reset-password."));
+    }
     d->tls = tls;
     // The WebSocket server only does the handshakes of the connections the listener accepts
     // (the TLS handshake, when there is one, is done by then).
@@ -313,6 +328,7 @@ void Server::stop() {
         return;
     }
     d->listener->close();
+    d->mailer.reset();
     std::vector<quint64> ids;
     for (auto& [id, c] : d->connections) {
         ids.push_back(id);

@@ -2,6 +2,7 @@
 
 #include "platform/remote/wire_codec.h"
 #include "server/document_host.h"
+#include "server/reset_mailer.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -43,6 +44,15 @@ struct ServerOptions {
     std::chrono::milliseconds lockCheckInterval = std::chrono::seconds(10);
     // Listeners one connection may hold at a time.
     int maxListenersPerConnection = 1000;
+    // Where password-reset mail goes; without a relay the requests wait in the outbox.
+    MailRelaySettings mailRelay;
+    std::chrono::milliseconds mailPollInterval = std::chrono::seconds(5);
+    std::chrono::milliseconds mailRetryDelay = std::chrono::seconds(30);
+    // Reset requests: per connection a burst, then a steady rate (refused beyond it); per
+    // e-mail address the same, with requests beyond it quietly dropped (the answer is the
+    // same whether or not the address has an account).
+    int resetBurst = 3;
+    double resetsPerSecond = 1.0 / 60;
 };
 
 // velmora-server's endpoint: the document engine and the accounts behind one WebSocket

@@ -61,6 +61,9 @@ struct Server::Private {
     quint64 nextConnectionId = 1;
     quint64 nextListenerKey = 1;
     std::unique_ptr<SignInRateLimiter> signInLimiter;
+    std::unique_ptr<SignInRateLimiter> resetConnectionLimiter;
+    std::unique_ptr<SignInRateLimiter> resetAddressLimiter;
+    std::unique_ptr<ResetMailer> mailer;
     // Declared last: destroyed first, so that work resuming later sees the server gone.
     LifetimeGuard lifetime;
 

@@ -44,6 +44,18 @@ CREATE TABLE IF NOT EXISTS auth_outbox (
     created_at INTEGER NOT NULL,
     sent_at INTEGER
 );
+CREATE TABLE IF NOT EXISTS auth_outbox_attempts (
+    id INTEGER PRIMARY KEY NOT NULL REFERENCES auth_outbox(id) ON DELETE CASCADE,
+    attempts INTEGER NOT NULL,
+    next_attempt_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS auth_reset_tokens (
+    token_digest TEXT PRIMARY KEY NOT NULL,
+    uid TEXT NOT NULL REFERENCES auth_accounts(uid) ON DELETE CASCADE,
+    created_at INTEGER NOT NULL,
+    expires_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS auth_reset_tokens_uid ON auth_reset_tokens(uid);
 )sql";
 
 #define VELMORA_ACCOUNT_COLUMNS "uid, email, password_hash, disabled, created_at, updated_at"
@@ -138,6 +150,7 @@ void AuthDatabase::deleteAccount(const QString& uid) {
         auto sessions = VELMORA_STMT("DELETE FROM auth_sessions WHERE uid = ?1");
         sessions.bind(1, uid);
         sessions.run();
+        deleteResetTokensOf(uid);
         auto account = VELMORA_STMT("DELETE FROM auth_accounts WHERE uid = ?1");
         account.bind(1, uid);
         account.run();
@@ -236,12 +249,17 @@ void AuthDatabase::insertOutbox(const QString& kind, const QString& recipient, c
     stmt.run();
 }
 
-QList<AuthDatabase::OutboxMessage> AuthDatabase::outbox() {
-    auto stmt = VELMORA_STMT(
-        "SELECT id, kind, recipient, uid, created_at, sent_at FROM auth_outbox ORDER BY id");
-    QList<OutboxMessage> result;
+namespace {
+
+#define VELMORA_OUTBOX_SELECT                                                                      \
+    "SELECT o.id, o.kind, o.recipient, o.uid, o.created_at, o.sent_at, "                           \
+    "COALESCE(a.attempts, 0), COALESCE(a.next_attempt_at, 0) FROM auth_outbox o "                  \
+    "LEFT JOIN auth_outbox_attempts a ON a.id = o.id "
+
+QList<AuthDatabase::OutboxMessage> readOutbox(Statement& stmt) {
+    QList<AuthDatabase::OutboxMessage> result;
     while (stmt.step()) {
-        OutboxMessage message;
+        AuthDatabase::OutboxMessage message;
         message.id = stmt.integer(0);
         message.kind = stmt.text(1);
         message.recipient = stmt.text(2);
@@ -250,9 +268,69 @@ QList<AuthDatabase::OutboxMessage> AuthDatabase::outbox() {
         if (!stmt.isNull(5)) {
             message.sentAtMs = stmt.integer(5);
         }
+        message.attempts = static_cast<int>(stmt.integer(6));
+        message.nextAttemptAtMs = stmt.integer(7);
         result.append(message);
     }
     return result;
+}
+
+} // namespace
+
+QList<AuthDatabase::OutboxMessage> AuthDatabase::outbox() {
+    auto stmt = VELMORA_STMT(VELMORA_OUTBOX_SELECT "ORDER BY o.id");
+    return readOutbox(stmt);
+}
+
+QList<AuthDatabase::OutboxMessage> AuthDatabase::dueOutbox(qint64 nowMs) {
+    auto stmt = VELMORA_STMT(VELMORA_OUTBOX_SELECT
+                             "WHERE o.sent_at IS NULL AND COALESCE(a.next_attempt_at, 0) <= ?1 "
+                             "ORDER BY o.id");
+    stmt.bind(1, nowMs);
+    return readOutbox(stmt);
+}
+
+#undef VELMORA_OUTBOX_SELECT
+
+void AuthDatabase::markOutboxSent(qint64 id, qint64 nowMs) {
+    auto stmt = VELMORA_STMT("UPDATE auth_outbox SET sent_at = ?2 WHERE id = ?1");
+    stmt.bind(1, id).bind(2, nowMs);
+    stmt.run();
+}
+
+void AuthDatabase::markOutboxFailed(qint64 id, int attempts, qint64 nextAttemptAtMs) {
+    auto stmt = VELMORA_STMT(
+        "INSERT INTO auth_outbox_attempts (id, attempts, next_attempt_at) VALUES (?1, ?2, ?3) "
+        "ON CONFLICT(id) DO UPDATE SET attempts = excluded.attempts, "
+        "next_attempt_at = excluded.next_attempt_at");
+    stmt.bind(1, id).bind(2, qint64(attempts)).bind(3, nextAttemptAtMs);
+    stmt.run();
+}
+
+void AuthDatabase::insertResetToken(const ResetToken& token) {
+    auto stmt = VELMORA_STMT("INSERT INTO auth_reset_tokens (token_digest, uid, created_at, "
+                             "expires_at) VALUES (?1, ?2, ?3, ?4)");
+    stmt.bindUtf8(1, token.digest)
+        .bind(2, token.uid)
+        .bind(3, token.createdAtMs)
+        .bind(4, token.expiresAtMs);
+    stmt.run();
+}
+
+std::optional<AuthDatabase::ResetToken> AuthDatabase::resetToken(const QByteArray& digest) {
+    auto stmt = VELMORA_STMT("SELECT token_digest, uid, created_at, expires_at FROM "
+                             "auth_reset_tokens WHERE token_digest = ?1");
+    stmt.bindUtf8(1, digest);
+    if (!stmt.step()) {
+        return std::nullopt;
+    }
+    return ResetToken{stmt.utf8(0), stmt.text(1), stmt.integer(2), stmt.integer(3)};
+}
+
+void AuthDatabase::deleteResetTokensOf(const QString& uid) {
+    auto stmt = VELMORA_STMT("DELETE FROM auth_reset_tokens WHERE uid = ?1");
+    stmt.bind(1, uid);
+    stmt.run();
 }
 
 #undef VELMORA_STMT

@@ -47,6 +47,16 @@ public:
         QString uid;
         qint64 createdAtMs = 0;
         std::optional<qint64> sentAtMs;
+        int attempts = 0; // failed deliveries so far
+        qint64 nextAttemptAtMs = 0;
+    };
+
+    // A password-reset token, kept only as its digest.
+    struct ResetToken {
+        QByteArray digest;
+        QString uid;
+        qint64 createdAtMs = 0;
+        qint64 expiresAtMs = 0;
     };
 
     // Opens (creating when missing) the file and the account tables.
@@ -84,6 +94,15 @@ public:
     virtual void insertOutbox(const QString& kind, const QString& recipient, const QString& uid,
                               qint64 nowMs);
     virtual QList<OutboxMessage> outbox();
+    // Unsent messages whose next delivery attempt is due at nowMs, oldest first.
+    virtual QList<OutboxMessage> dueOutbox(qint64 nowMs);
+    virtual void markOutboxSent(qint64 id, qint64 nowMs);
+    virtual void markOutboxFailed(qint64 id, int attempts, qint64 nextAttemptAtMs);
+
+    virtual void insertResetToken(const ResetToken& token);
+    virtual std::optional<ResetToken> resetToken(const QByteArray& digest);
+    // Every reset token of the account (after its password changed, or one was used).
+    virtual void deleteResetTokensOf(const QString& uid);
 
 protected:
     // For account tables kept elsewhere (another database): a subclass overrides every

@@ -32,6 +32,9 @@ QString standardMessage(const QString& code) {
         {C::kNetworkRequestFailed, "The sign-in service cannot be reached."},
         {C::kNotConfigured, "The sign-in service is not set up."},
         {C::kInternalError, "The account database could not be used."},
+        {C::kInvalidActionCode,
+         "This password reset link is no longer valid. Please ask for a new one."},
+        {C::kExpiredActionCode, "This password reset link has expired. Please ask for a new one."},
     };
     for (const auto& entry : kMessages) {
         if (code == QLatin1String(entry.code)) {

@@ -25,6 +25,9 @@ inline constexpr auto kUserTokenExpired = "user-token-expired";
 inline constexpr auto kNetworkRequestFailed = "network-request-failed";
 inline constexpr auto kNotConfigured = "not-configured";
 inline constexpr auto kInternalError = "internal-error";
+// A password-reset link that is unknown, already used, or given up by a later password change.
+inline constexpr auto kInvalidActionCode = "invalid-action-code";
+inline constexpr auto kExpiredActionCode = "expired-action-code";
 } // namespace AuthErrorCode
 
 // An error of the authentication service: a stable code and a user-readable message (what()).

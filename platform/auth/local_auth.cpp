@@ -189,6 +189,7 @@ QCoro::Task<void> LocalAuth::updatePassword(QString newPassword) {
     m_db->transaction([&] {
         m_db->updatePasswordHash(user.uid, hash, nowMs());
         m_db->deleteSessionsOf(user.uid, keep);
+        m_db->deleteResetTokensOf(user.uid);
         m_db->clearAttempts(user.email);
     });
     debugLog(QString::fromLatin1(kTag), QStringLiteral("Password changed for %1.").arg(user.uid));
@@ -238,6 +239,7 @@ QCoro::Task<void> LocalAuth::setPassword(QString email, QString newPassword) {
     m_db->transaction([&] {
         m_db->updatePasswordHash(uid, hash, nowMs());
         m_db->deleteSessionsOf(uid);
+        m_db->deleteResetTokensOf(uid);
         m_db->clearAttempts(normalized);
     });
     if (m_current && m_current->uid == uid) {
@@ -257,6 +259,71 @@ void LocalAuth::enableAccount(const QString& email) {
 
 QList<OutboxMessage> LocalAuth::outbox() {
     return m_db->outbox();
+}
+
+QList<OutboxMessage> LocalAuth::dueOutbox() {
+    return m_db->dueOutbox(nowMs());
+}
+
+void LocalAuth::markOutboxSent(qint64 id) {
+    m_db->markOutboxSent(id, nowMs());
+}
+
+void LocalAuth::markOutboxFailed(qint64 id, int attempts, qint64 nextAttemptAtMs) {
+    m_db->markOutboxFailed(id, attempts, nextAttemptAtMs);
+}
+
+std::optional<QByteArray> LocalAuth::issuePasswordResetToken(const QString& uid) {
+    const auto account = m_db->accountByUid(uid);
+    if (!account || account->disabled) {
+        return std::nullopt;
+    }
+    const QByteArray token = crypto::randomToken();
+    AuthDatabase::ResetToken stored;
+    stored.digest = crypto::tokenDigest(token);
+    stored.uid = uid;
+    stored.createdAtMs = nowMs();
+    stored.expiresAtMs = stored.createdAtMs + m_options.resetTokenLifetime.count();
+    m_db->insertResetToken(stored);
+    return token;
+}
+
+QCoro::Task<void> LocalAuth::redeemPasswordReset(QByteArray token, QString newPassword) {
+    requireAcceptablePassword(newPassword);
+    const QByteArray digest = crypto::tokenDigest(token.trimmed());
+    const auto stored = m_db->resetToken(digest);
+    if (!stored) {
+        throw AuthError::fromCode(AuthErrorCode::kInvalidActionCode);
+    }
+    if (stored->expiresAtMs <= nowMs()) {
+        throw AuthError::fromCode(AuthErrorCode::kExpiredActionCode);
+    }
+    const QByteArray hash = co_await hashOffThread(std::move(newPassword));
+    bool redeemed = false;
+    QString uid;
+    m_db->transaction([&] {
+        // Checked again inside the transaction: a second redeem of the same token, or a
+        // password change, may have happened while the hash was computed.
+        const auto current = m_db->resetToken(digest);
+        const auto account = current ? m_db->accountByUid(current->uid) : std::nullopt;
+        if (!current || !account || account->disabled || current->expiresAtMs <= nowMs()) {
+            return;
+        }
+        uid = account->uid;
+        m_db->updatePasswordHash(uid, hash, nowMs());
+        m_db->deleteSessionsOf(uid);
+        m_db->deleteResetTokensOf(uid);
+        m_db->clearAttempts(account->email);
+        redeemed = true;
+    });
+    if (!redeemed) {
+        throw AuthError::fromCode(AuthErrorCode::kInvalidActionCode);
+    }
+    if (m_current && m_current->uid == uid) {
+        endLocalSession();
+        setCurrent(std::nullopt);
+    }
+    debugLog(QString::fromLatin1(kTag), QStringLiteral("Password reset by link for %1.").arg(uid));
 }
 
 void LocalAuth::setDisabled(const QString& email, bool disabled) {

@@ -33,6 +33,8 @@ struct LocalAuthOptions {
     // Where the account tables are when not in databasePath (e.g. a server's PostgreSQL);
     // called once per instance.
     std::function<std::unique_ptr<AuthDatabase>()> openDatabase;
+    // How long a password-reset link can be used.
+    std::chrono::milliseconds resetTokenLifetime = std::chrono::hours(1);
 };
 
 struct AccountInfo {
@@ -52,9 +54,10 @@ using OutboxMessage = AuthDatabase::OutboxMessage;
 // A persisted session is checked against the database when the instance is created: a session
 // that was ended, or an account that was disabled, starts signed out.
 //
-// Password-reset requests are queued in auth_outbox with the recipient and account; nothing is
-// mailed: a mail relay that sends the queue is a separate deployment piece, not part of this
-// class.
+// Password-reset requests are queued in auth_outbox with the recipient and account; whoever
+// delivers the queue (velmora-server's mailer) asks for a reset token when it writes the mail.
+// Reset tokens are kept only as digests, expire after resetTokenLifetime and end with the first
+// use or any password change of the account.
 class LocalAuth final : public AuthService {
     Q_OBJECT
 
@@ -95,6 +98,19 @@ public:
     void enableAccount(const QString& email);
     // Queued messages, oldest first.
     QList<OutboxMessage> outbox();
+    // Unsent messages whose next attempt is due now, and what became of an attempt.
+    QList<OutboxMessage> dueOutbox();
+    void markOutboxSent(qint64 id);
+    void markOutboxFailed(qint64 id, int attempts, qint64 nextAttemptAtMs);
+
+    // A new single-use reset token for the account (the token itself is not kept); nullopt
+    // when the account is gone or disabled.
+    std::optional<QByteArray> issuePasswordResetToken(const QString& uid);
+    // Sets a new password (same rules as sign-up) with a token from issuePasswordResetToken,
+    // ends every session of the account and every other reset token. Fails with
+    // invalid-action-code for an unknown, used or superseded token and expired-action-code
+    // for one past its lifetime.
+    QCoro::Task<void> redeemPasswordReset(QByteArray token, QString newPassword);
 
 private:
     QCoro::Task<AuthDatabase::Account> verifyCredentials(QString normalizedEmail, QString password);

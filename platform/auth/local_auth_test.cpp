@@ -227,6 +227,75 @@ TEST_F(LocalAuthTest, DisablingSignsOutThisInstanceAndEnablingRestoresSignIn) {
               QLatin1String(AuthErrorCode::kUserNotFound));
 }
 
+TEST_F(LocalAuthTest, ResetTokenIsSingleUseExpiresAndEndsWithAPasswordChange) {
+    ManualTestClock clock;
+    const QString uid = createAccount(QStringLiteral("ana@example.com"));
+    LocalAuth& op = env.operatorAuth();
+    auto device = env.openInstance();
+    runTask(device->signInWithEmailAndPassword(QStringLiteral("ana@example.com"), kPassword));
+    const auto redeemCode = [&](const QByteArray& token, const QString& password) {
+        return codeOf([&] { runTask(op.redeemPasswordReset(token, password)); });
+    };
+
+    const QByteArray token = op.issuePasswordResetToken(uid).value();
+    EXPECT_EQ(redeemCode(token, QStringLiteral("short")),
+              QLatin1String(AuthErrorCode::kWeakPassword));
+    EXPECT_EQ(redeemCode(token, QStringLiteral("fresh-pass-1")), QString());
+    // Used once: refused, and the account's sessions ended.
+    EXPECT_EQ(redeemCode(token, QStringLiteral("fresh-pass-2")),
+              QLatin1String(AuthErrorCode::kInvalidActionCode));
+    EXPECT_FALSE(env.openInstance()->currentUser().has_value());
+    EXPECT_EQ(
+        signInCode(*device, QStringLiteral("ana@example.com"), QStringLiteral("fresh-pass-1")),
+        QString());
+
+    // Refused an hour after it was made, after any password change, and when unknown.
+    const QByteArray late = op.issuePasswordResetToken(uid).value();
+    clock.advance(LocalAuthOptions{}.resetTokenLifetime);
+    EXPECT_EQ(redeemCode(late, QStringLiteral("fresh-pass-2")),
+              QLatin1String(AuthErrorCode::kExpiredActionCode));
+    const QByteArray superseded = op.issuePasswordResetToken(uid).value();
+    const QByteArray sibling = op.issuePasswordResetToken(uid).value();
+    runTask(op.setPassword(QStringLiteral("ana@example.com"), QStringLiteral("fresh-pass-3")));
+    EXPECT_EQ(redeemCode(superseded, QStringLiteral("fresh-pass-4")),
+              QLatin1String(AuthErrorCode::kInvalidActionCode));
+    const QByteArray used = op.issuePasswordResetToken(uid).value();
+    EXPECT_EQ(redeemCode(used, QStringLiteral("fresh-pass-5")), QString());
+    EXPECT_EQ(redeemCode(sibling, QStringLiteral("fresh-pass-6")),
+              QLatin1String(AuthErrorCode::kInvalidActionCode));
+    EXPECT_EQ(redeemCode("not-a-token", QStringLiteral("fresh-pass-6")),
+              QLatin1String(AuthErrorCode::kInvalidActionCode));
+
+    // No token for a disabled account, and a token made before disabling is refused.
+    const QByteArray beforeDisable = op.issuePasswordResetToken(uid).value();
+    op.disableAccount(QStringLiteral("ana@example.com"));
+    EXPECT_FALSE(op.issuePasswordResetToken(uid).has_value());
+    EXPECT_EQ(redeemCode(beforeDisable, QStringLiteral("fresh-pass-7")),
+              QLatin1String(AuthErrorCode::kInvalidActionCode));
+}
+
+TEST_F(LocalAuthTest, OutboxKeepsAFailedMessageUntilItsNextAttempt) {
+    ManualTestClock clock;
+    createAccount(QStringLiteral("ana@example.com"));
+    LocalAuth& op = env.operatorAuth();
+    runTask(op.sendPasswordResetEmail(QStringLiteral("Ana@example.com ")));
+    runTask(op.sendPasswordResetEmail(QStringLiteral("nobody@example.com")));
+    QList<OutboxMessage> due = op.dueOutbox();
+    ASSERT_EQ(due.size(), 1);
+    EXPECT_EQ(due[0].recipient, QStringLiteral("ana@example.com"));
+
+    op.markOutboxFailed(due[0].id, 1, Clock::instance().nowMs() + 60'000);
+    EXPECT_TRUE(op.dueOutbox().isEmpty());
+    clock.advance(std::chrono::seconds(60));
+    due = op.dueOutbox();
+    ASSERT_EQ(due.size(), 1);
+    EXPECT_EQ(due[0].attempts, 1);
+    op.markOutboxSent(due[0].id);
+    EXPECT_TRUE(op.dueOutbox().isEmpty());
+    ASSERT_EQ(op.outbox().size(), 1);
+    EXPECT_TRUE(op.outbox()[0].sentAtMs.has_value());
+}
+
 TEST_F(LocalAuthTest, SessionFileIsPrivateAndAStaleOneIsDropped) {
     createAccount(QStringLiteral("ana@example.com"));
     {
