@@ -4,6 +4,7 @@
 
 #include "platform/auth/auth_error.h"
 #include "platform/auth/credential_rules.h"
+#include "platform/auth/local_auth.h"
 #include "platform/common/app_error.h"
 #include "platform/common/clock.h"
 #include "platform/remote/wire_requests.h"
@@ -51,6 +52,7 @@ bool Server::Private::handleAccountOperation(ClientConnection& c, qint64 request
         {wire::op::kReauthenticate, true, &Private::reauthenticate},
         {wire::op::kUpdatePassword, false, &Private::updatePassword},
         {wire::op::kPasswordReset, true, &Private::passwordReset},
+        {wire::op::kConfirmPasswordReset, true, &Private::confirmPasswordReset},
         {wire::op::kSecondarySignIn, true, &Private::secondarySignIn},
         {wire::op::kSecondaryCreate, true, &Private::secondaryCreate},
         {wire::op::kSecondarySignOut, false, &Private::secondarySignOut},
@@ -216,6 +218,22 @@ QCoro::Task<QCborMap> Server::Private::passwordReset(AccountRequest request) {
     co_await t->auth->sendPasswordResetEmail(reset.email);
     if (request.watch.alive() && mailer) {
         mailer->deliverDue();
+    }
+    co_return QCborMap();
+}
+
+QCoro::Task<QCborMap> Server::Private::confirmPasswordReset(AccountRequest request) {
+    const wire::ConfirmPasswordResetRequest confirm =
+        wire::decodeConfirmPasswordResetRequest(request.frame);
+    auto t = temporary();
+    auto* local = dynamic_cast<auth::LocalAuth*>(t->auth.get());
+    if (!local) {
+        throw AuthError::fromCode(AuthErrorCode::kNotConfigured);
+    }
+    const QString uid = co_await local->redeemPasswordReset(confirm.token, confirm.password);
+    if (request.watch.alive()) {
+        // Every device of the account is signed out, this connection's too.
+        recheckSessions(uid, 0);
     }
     co_return QCborMap();
 }

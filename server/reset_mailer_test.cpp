@@ -4,6 +4,8 @@
 #include "platform/auth/local_auth.h"
 #include "platform/common/app_error.h"
 #include "platform/testing/test_support.h"
+#include "server/server.h"
+#include "server/testing/server_fixture.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -145,7 +147,7 @@ TEST_F(ResetMailerTest, MailCarriesASingleUseLinkAndAFailedSendIsRetried) {
 
     const QByteArray token = tokenOf(mail.data);
     ASSERT_FALSE(token.isEmpty());
-    runTask(auth->redeemPasswordReset(token, QStringLiteral("fresh-pass-1")));
+    runTask(auth->confirmPasswordReset(QString::fromLatin1(token), QStringLiteral("fresh-pass-1")));
     EXPECT_NO_THROW(runTask(auth->signInWithEmailAndPassword(QStringLiteral("ana@example.com"),
                                                              QStringLiteral("fresh-pass-1"))));
     try {
@@ -154,6 +156,63 @@ TEST_F(ResetMailerTest, MailCarriesASingleUseLinkAndAFailedSendIsRetried) {
     } catch (const auth::AuthError& error) {
         EXPECT_EQ(error.code(), QLatin1String(auth::AuthErrorCode::kInvalidActionCode));
     }
+}
+
+QString codeOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const auth::AuthError& error) {
+        return error.code();
+    }
+    return {};
+}
+
+// Through the server: a device asks for the mail, another redeems the link; every session of
+// the account ends, and the link works once.
+TEST(ServerResetMail, RequestMailAndRedeemOverTheWire) {
+    SmtpSink sink;
+    ASSERT_TRUE(sink.listen());
+    ServerOptions options;
+    options.mailRelay.host = QStringLiteral("127.0.0.1");
+    options.mailRelay.port = sink.port();
+    options.mailRelay.security = MailRelaySettings::Security::none;
+    options.mailRelay.from = QStringLiteral("reset@restaurant.example");
+    options.mailPollInterval = std::chrono::milliseconds(100);
+    testing::InProcessServer server(options);
+    const QString uid = server.createAccount("ana@example.com", "Ana-Pass-1");
+    server.seed("users/" + uid, docstore::Map{{"role", "Staff"}, {"restaurantId", "A"}});
+    testing::RemoteClient device =
+        testing::connectClient(server.url(), "ana@example.com", "Ana-Pass-1");
+
+    remote::RemoteConnectionOptions clientOptions;
+    clientOptions.url = server.url();
+    auto connection = std::make_shared<remote::RemoteConnection>(clientOptions);
+    remote::RemoteAuth signedOut(connection, nullptr);
+    runTask(signedOut.sendPasswordResetEmail("nobody@example.com"));
+    runTask(signedOut.sendPasswordResetEmail("ana@example.com"));
+    ASSERT_TRUE(waitUntil([&] { return sink.mails().size() == 1; }, 10000));
+    EXPECT_EQ(sink.mails()[0].recipients, QList<QByteArray>{"<ana@example.com>"});
+    const QString token = QString::fromLatin1(tokenOf(sink.mails()[0].data));
+    ASSERT_FALSE(token.isEmpty());
+
+    EXPECT_EQ(codeOf([&] { runTask(signedOut.confirmPasswordReset(token, "short")); }),
+              QLatin1String(auth::AuthErrorCode::kWeakPassword));
+    EXPECT_EQ(codeOf([&] { runTask(signedOut.confirmPasswordReset(token, "Fresh-Pass-1")); }),
+              QString());
+    EXPECT_TRUE(waitUntil([&] { return !device.auth->currentUser(); }, 5000));
+    EXPECT_EQ(codeOf([&] { runTask(signedOut.confirmPasswordReset(token, "Fresh-Pass-2")); }),
+              QLatin1String(auth::AuthErrorCode::kInvalidActionCode));
+    EXPECT_EQ(codeOf([&] {
+                  runTask(signedOut.signInWithEmailAndPassword("ana@example.com", "Fresh-Pass-1"));
+              }),
+              QString());
+
+    // The connection's budget of requests runs out; the refusal names no address.
+    QString refusal;
+    for (int i = 0; i < options.resetBurst + 1 && refusal.isEmpty(); ++i) {
+        refusal = codeOf([&] { runTask(signedOut.sendPasswordResetEmail("ben@example.com")); });
+    }
+    EXPECT_EQ(refusal, QLatin1String(auth::AuthErrorCode::kTooManyRequests));
 }
 
 TEST(MailRelaySettingsTest, FileAndEnvironment) {

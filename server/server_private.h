@@ -128,6 +128,7 @@ struct Server::Private {
     QCoro::Task<QCborMap> reauthenticate(AccountRequest request);
     QCoro::Task<QCborMap> updatePassword(AccountRequest request);
     QCoro::Task<QCborMap> passwordReset(AccountRequest request);
+    QCoro::Task<QCborMap> confirmPasswordReset(AccountRequest request);
     QCoro::Task<QCborMap> secondarySignIn(AccountRequest request);
     QCoro::Task<QCborMap> secondaryCreate(AccountRequest request);
     QCoro::Task<QCborMap> secondarySignOut(AccountRequest request);

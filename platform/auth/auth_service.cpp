@@ -59,6 +59,11 @@ QCoro::Task<QString> AuthService::createAccount(QString email, QString password)
     co_return user.uid;
 }
 
+QCoro::Task<void> AuthService::confirmPasswordReset(QString, QString) {
+    throw AuthError::fromCode(AuthErrorCode::kNotConfigured);
+    co_return;
+}
+
 QCoro::Task<void> AuthService::deleteCurrentUser() {
     throw AuthError(QString::fromLatin1(AuthErrorCode::kInternalError),
                     QStringLiteral("This accounts service cannot delete accounts."));

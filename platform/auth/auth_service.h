@@ -82,6 +82,12 @@ public:
     // account has that address; fails only for an address that is not an e-mail address.
     virtual QCoro::Task<void> sendPasswordResetEmail(QString email) = 0;
 
+    // Sets a new password with the code of a password-reset mail (the same rules as sign-up)
+    // and ends every session of the account. Fails with invalid-action-code for a code that
+    // is unknown, used or given up by a later password change, expired-action-code for an
+    // expired one.
+    virtual QCoro::Task<void> confirmPasswordReset(QString code, QString newPassword);
+
     // Deletes the current user's account and signs this instance out. Meant for an account that
     // was just created on a secondary instance and could not be completed (see createAccount);
     // a server may refuse it for any other account (permission-denied).

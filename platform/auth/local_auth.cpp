@@ -288,7 +288,11 @@ std::optional<QByteArray> LocalAuth::issuePasswordResetToken(const QString& uid)
     return token;
 }
 
-QCoro::Task<void> LocalAuth::redeemPasswordReset(QByteArray token, QString newPassword) {
+QCoro::Task<void> LocalAuth::confirmPasswordReset(QString code, QString newPassword) {
+    co_await redeemPasswordReset(code.toLatin1(), std::move(newPassword));
+}
+
+QCoro::Task<QString> LocalAuth::redeemPasswordReset(QByteArray token, QString newPassword) {
     requireAcceptablePassword(newPassword);
     const QByteArray digest = crypto::tokenDigest(token.trimmed());
     const auto stored = m_db->resetToken(digest);
@@ -324,6 +328,7 @@ QCoro::Task<void> LocalAuth::redeemPasswordReset(QByteArray token, QString newPa
         setCurrent(std::nullopt);
     }
     debugLog(QString::fromLatin1(kTag), QStringLiteral("Password reset by link for %1.").arg(uid));
+    co_return uid;
 }
 
 void LocalAuth::setDisabled(const QString& email, bool disabled) {

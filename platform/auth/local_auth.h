@@ -84,6 +84,7 @@ public:
     QCoro::Task<void> reauthenticate(QString email, QString password) override;
     QCoro::Task<void> updatePassword(QString newPassword) override;
     QCoro::Task<void> sendPasswordResetEmail(QString email) override;
+    QCoro::Task<void> confirmPasswordReset(QString code, QString newPassword) override;
     QCoro::Task<void> deleteCurrentUser() override;
     std::unique_ptr<AuthService> secondaryInstance(const QString& name) override;
 
@@ -110,7 +111,8 @@ public:
     // ends every session of the account and every other reset token. Fails with
     // invalid-action-code for an unknown, used or superseded token and expired-action-code
     // for one past its lifetime.
-    QCoro::Task<void> redeemPasswordReset(QByteArray token, QString newPassword);
+    // Gives the account's uid.
+    QCoro::Task<QString> redeemPasswordReset(QByteArray token, QString newPassword);
 
 private:
     QCoro::Task<AuthDatabase::Account> verifyCredentials(QString normalizedEmail, QString password);

@@ -262,6 +262,12 @@ QCoro::Task<void> RemoteAuth::sendPasswordResetEmail(QString email) {
     co_await call(frame);
 }
 
+QCoro::Task<void> RemoteAuth::confirmPasswordReset(QString code, QString newPassword) {
+    QCborMap frame = wire::encodeConfirmPasswordResetRequest(
+        wire::ConfirmPasswordResetRequest{code.trimmed().toLatin1(), newPassword});
+    co_await call(frame);
+}
+
 QCoro::Task<void> RemoteAuth::deleteCurrentUser() {
     if (!m_current) {
         throw AuthError::fromCode(AuthErrorCode::kNoCurrentUser);

@@ -39,6 +39,7 @@ public:
     QCoro::Task<void> reauthenticate(QString email, QString password) override;
     QCoro::Task<void> updatePassword(QString newPassword) override;
     QCoro::Task<void> sendPasswordResetEmail(QString email) override;
+    QCoro::Task<void> confirmPasswordReset(QString code, QString newPassword) override;
     QCoro::Task<void> deleteCurrentUser() override;
     std::unique_ptr<AuthService> secondaryInstance(const QString& name) override;
 

@@ -86,6 +86,7 @@ inline constexpr auto kSignOut = "signOut";             // ends the connection's
 inline constexpr auto kReauthenticate = "reauth";       // email, password
 inline constexpr auto kUpdatePassword = "setPassword";  // password
 inline constexpr auto kPasswordReset = "passwordReset"; // email
+inline constexpr auto kConfirmPasswordReset = "confirmPasswordReset"; // token, password
 // Sign-ins of further instances that leave the connection's own user alone.
 inline constexpr auto kSecondarySignIn = "secondarySignIn"; // email, password -> uid, email, token
 inline constexpr auto kSecondaryCreate = "secondaryCreate"; // email, password -> uid, email, token

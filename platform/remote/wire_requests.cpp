@@ -297,6 +297,18 @@ PasswordResetRequest decodePasswordResetRequest(const QCborMap& frame) {
     return PasswordResetRequest{emailOf(frame)};
 }
 
+QCborMap encodeConfirmPasswordResetRequest(const ConfirmPasswordResetRequest& request) {
+    QCborMap frame = operation(op::kConfirmPasswordReset);
+    frame.insert(member::kToken, QString::fromLatin1(request.token));
+    frame.insert(member::kPassword, request.password);
+    return frame;
+}
+
+ConfirmPasswordResetRequest decodeConfirmPasswordResetRequest(const QCborMap& frame) {
+    return ConfirmPasswordResetRequest{optionalText(frame, member::kToken).toLatin1(),
+                                       optionalText(frame, member::kPassword)};
+}
+
 QCborMap encodeUserReply(const UserReply& reply) {
     QCborMap result;
     result.insert(member::kUid, reply.uid);

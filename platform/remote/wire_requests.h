@@ -117,6 +117,13 @@ struct PasswordResetRequest { // op::kPasswordReset
 QCborMap encodePasswordResetRequest(const PasswordResetRequest& request);
 PasswordResetRequest decodePasswordResetRequest(const QCborMap& frame);
 
+struct ConfirmPasswordResetRequest { // op::kConfirmPasswordReset
+    QByteArray token;
+    QString password;
+};
+QCborMap encodeConfirmPasswordResetRequest(const ConfirmPasswordResetRequest& request);
+ConfirmPasswordResetRequest decodeConfirmPasswordResetRequest(const QCborMap& frame);
+
 // The answer to a sign-in, an account creation or a resumed session (which has no token).
 struct UserReply {
     QString uid;

@@ -161,6 +161,12 @@ TEST(WireRequests, EveryRequestAndAnswerRoundTripsWithItsMembers) {
              return encodePasswordResetRequest(decodePasswordResetRequest(f));
          },
          {"email", "op"}},
+        {"reset link redeemed",
+         encodeConfirmPasswordResetRequest(ConfirmPasswordResetRequest{"token-1", "Pass-3"}),
+         [](const QCborMap& f) {
+             return encodeConfirmPasswordResetRequest(decodeConfirmPasswordResetRequest(f));
+         },
+         {"op", "password", "token"}},
         {"signed-in user",
          encodeUserReply(UserReply{"u1", "a@b.c", QByteArray("token-1")}),
          [](const QCborMap& f) { return encodeUserReply(decodeUserReply(f)); },
