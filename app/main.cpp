@@ -6,6 +6,8 @@
 #include "app/core/services/app_tab_settings.h"
 #include "app/core/services/dashboard_settings.h"
 #include "app/core/services/kitchen_settings.h"
+#include "app/features/authentication/controllers/password_reset_controller.h"
+#include "app/features/authentication/views/set_new_password_page.h"
 #include "app/features/settings/services/print_settings.h"
 #include "app/styles/app_fonts.h"
 #include "platform/common/app_error.h"
@@ -16,6 +18,7 @@
 #include <QCoro/QCoroTask>
 #include <QLabel>
 #include <QLocale>
+#include <QTimer>
 
 namespace velmora {
 
@@ -46,7 +49,16 @@ QWidget* startApplication(const QStringList& entrypointArguments) {
         waitForTask(KitchenBackgroundAlertService::initialize());
         waitForTask(AppTabSettings::load());
         waitForTask(PrintSettings::load());
-        return new MyApp();
+        auto* app = new MyApp();
+        if (const std::optional<QString> code = passwordResetCode(entrypointArguments)) {
+            // A password-reset link: its page opens over the application once it shows.
+            QTimer::singleShot(0, app, [app, code = *code] {
+                auto* page = new SetNewPasswordPage(code, app);
+                page->setAttribute(Qt::WA_DeleteOnClose);
+                page->open();
+            });
+        }
+        return app;
     } catch (...) {
         const QString message = currentErrorMessage();
         debugLog(QStringLiteral("Startup"), QStringLiteral("Start-up failed: ") + message);

@@ -5,6 +5,7 @@
 #include "platform/common/app_error.h"
 #include "platform/testing/test_support.h"
 #include "server/server.h"
+#include "server/testing/postgres_database.h"
 #include "server/testing/server_fixture.h"
 
 #include <QFile>
@@ -94,11 +95,20 @@ QByteArray tokenOf(const QByteArray& mailData) {
     return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
 }
 
-class ResetMailerTest : public ::testing::Test {
+// The account tables in the server's SQLite file, or in PostgreSQL when a test server is named.
+class ResetMailerTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        accounts = sqliteAccounts(m_dir.filePath(QStringLiteral("server.db")));
+        if (GetParam()) {
+            if (!testing::TemporaryPostgresDatabase::configured()) {
+                GTEST_SKIP() << "VELMORA_TEST_POSTGRES is not set";
+            }
+            m_postgres = std::make_unique<testing::TemporaryPostgresDatabase>();
+            accounts = postgresAccounts(m_postgres->connectionString());
+        } else {
+            accounts = sqliteAccounts(m_dir.filePath(QStringLiteral("server.db")));
+        }
         auth = std::unique_ptr<auth::LocalAuth>(
             static_cast<auth::LocalAuth*>(accounts(nullptr).release()));
         uid = runTask(auth->createAccount(QStringLiteral("ana@example.com"),
@@ -117,12 +127,13 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    std::unique_ptr<testing::TemporaryPostgresDatabase> m_postgres;
     AccountFactory accounts;
     std::unique_ptr<auth::LocalAuth> auth;
     QString uid;
 };
 
-TEST_F(ResetMailerTest, MailCarriesASingleUseLinkAndAFailedSendIsRetried) {
+TEST_P(ResetMailerTest, MailCarriesASingleUseLinkAndAFailedSendIsRetried) {
     // The relay is down at first: the message stays in the outbox with a later attempt.
     QTcpServer reserve;
     ASSERT_TRUE(reserve.listen(QHostAddress::LocalHost));
@@ -157,6 +168,11 @@ TEST_F(ResetMailerTest, MailCarriesASingleUseLinkAndAFailedSendIsRetried) {
         EXPECT_EQ(error.code(), QLatin1String(auth::AuthErrorCode::kInvalidActionCode));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Accounts, ResetMailerTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "PostgreSQL" : "SQLite";
+                         });
 
 QString codeOf(const std::function<void()>& call) {
     try {

@@ -8,6 +8,7 @@
 #include "app/features/authentication/bindings/auth_binding.h"
 #include "app/features/authentication/views/auth_gate_view.h"
 #include "app/features/authentication/views/login_page.h"
+#include "app/features/authentication/views/set_new_password_page.h"
 #include "app/features/settings/bindings/settings_binding.h"
 #include "app/features/shell/bindings/shell_binding.h"
 #include "app/features/shell/controllers/shell_controller.h"
@@ -79,7 +80,22 @@ QWidget* gateScreen(ScreenshotContext& ctx, bool deactivated, const char* tabMod
 
 } // namespace
 
+// The page a password-reset link opens, empty and after a refused entry.
+QWidget* setNewPasswordScreen(ScreenshotContext& ctx, bool refused) {
+    openStore(ctx);
+    auto* page =
+        new velmora::SetNewPasswordPage(QStringLiteral("AbCdEfGhIjKlMnOpQrStUvWxYz012345"));
+    if (refused) {
+        page->submit(QStringLiteral("secret1"), QStringLiteral("secret2"));
+    }
+    return page;
+}
+
 VELMORA_SCREENSHOT("sign_in_wide", 1366, 768, loginScreen);
+VELMORA_SCREENSHOT("set_new_password", 460, 440,
+                   [](ScreenshotContext& ctx) { return setNewPasswordScreen(ctx, false); });
+VELMORA_SCREENSHOT("set_new_password_refused", 460, 500,
+                   [](ScreenshotContext& ctx) { return setNewPasswordScreen(ctx, true); });
 VELMORA_SCREENSHOT("sign_in_narrow", 420, 860, loginScreen);
 VELMORA_SCREENSHOT("blocked_access", 1024, 700,
                    [](ScreenshotContext& ctx) { return gateScreen(ctx, true, nullptr); });

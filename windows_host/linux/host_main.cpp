@@ -121,7 +121,7 @@ int RunHost(int argc, char** argv) {
     int qtArgc = 1;
     char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("velmora"), nullptr};
 
-    if (HasProtocolLink(arguments)) {
+    if (HasProtocolLink(arguments) && !HasPasswordResetLink(arguments)) {
         // No window and no display: only the file manager is asked, over D-Bus.
         QCoreApplication core(qtArgc, qtArgv);
         HandleRevealPdfLink(arguments);

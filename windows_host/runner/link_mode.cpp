@@ -11,13 +11,13 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 }
 
 // Whether the link's host or one segment of its path (what comes before its query and
-// fragment) is the reveal action; a query that merely mentions it does not count.
-bool namesRevealAction(std::string_view lowerLink) {
+// fragment) is the action; a query that merely mentions it does not count.
+bool namesAction(std::string_view lowerLink, std::string_view action) {
     std::string_view rest = lowerLink.substr(std::string_view(kUrlPrefix).size());
     rest = rest.substr(0, rest.find_first_of("?#"));
     while (true) {
         const std::size_t slash = rest.find('/');
-        if (rest.substr(0, slash) == kRevealPdfAction) {
+        if (rest.substr(0, slash) == action) {
             return true;
         }
         if (slash == std::string_view::npos) {
@@ -123,10 +123,20 @@ bool isPlainFileName(std::string_view name) {
     return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
 
+bool HasPasswordResetLink(const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments) {
+        const std::string lower = asciiLower(argument);
+        if (startsWith(lower, kUrlPrefix)) {
+            return namesAction(lower, kResetPasswordAction);
+        }
+    }
+    return false;
+}
+
 std::optional<std::string> revealPdfFileName(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
         const std::string lower = asciiLower(argument);
-        if (!startsWith(lower, kUrlPrefix) || !namesRevealAction(lower)) {
+        if (!startsWith(lower, kUrlPrefix) || !namesAction(lower, kRevealPdfAction)) {
             continue;
         }
         const std::string value = GetQueryParameter(argument, kNameQueryKey);

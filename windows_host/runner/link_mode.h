@@ -14,6 +14,9 @@ inline constexpr std::string_view kUrlScheme = "velmora";
 inline constexpr std::string_view kUrlPrefix = "velmora://";
 inline constexpr std::string_view kRevealPdfAction = "reveal-pdf";
 inline constexpr std::string_view kNameQueryKey = "name";
+// "velmora://reset-password?token=…" (a password-reset mail's link) opens the application
+// with its "Set a new password" page instead of being handled without a window.
+inline constexpr std::string_view kResetPasswordAction = "reset-password";
 // Inside the user's Documents folder; the application saves bill PDFs there.
 inline constexpr std::string_view kReceiptsFolderName = "Velmora Receipts";
 
@@ -37,6 +40,9 @@ std::string sanitizeReceiptFileName(std::string_view name);
 // A name that can only mean a file directly inside a folder: not empty, not "." or "..", and
 // without separators, drive colons or zero bytes.
 bool isPlainFileName(std::string_view name);
+
+// True when the first argument that is a link of the scheme names the reset-password action.
+bool HasPasswordResetLink(const std::vector<std::string>& arguments);
 
 // The file name of the first argument that is a reveal-pdf link ("velmora://" and
 // "reveal-pdf" in any letter case), decoded and sanitised. Nothing when no argument is such a

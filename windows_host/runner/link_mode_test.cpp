@@ -13,6 +13,16 @@ TEST(LinkModeTest, ProtocolLinkInAnyLetterCaseAndPosition) {
     EXPECT_TRUE(HasProtocolLink({"one", "two", "VelMora://"}));
 }
 
+// A reset link opens the window; only the first link of the scheme decides.
+TEST(LinkModeTest, PasswordResetLinkOpensTheApplication) {
+    EXPECT_TRUE(HasPasswordResetLink({"--x", "velmora://reset-password?token=abc"}));
+    EXPECT_TRUE(HasPasswordResetLink({"VELMORA://Reset-Password/?token=abc"}));
+    EXPECT_FALSE(HasPasswordResetLink({}));
+    EXPECT_FALSE(HasPasswordResetLink({"velmora://reveal-pdf?name=reset-password"}));
+    EXPECT_FALSE(HasPasswordResetLink(
+        {"velmora://reveal-pdf?name=a.pdf", "velmora://reset-password?token=abc"}));
+}
+
 TEST(LinkModeTest, QueryParameter) {
     struct Case {
         const char* link;

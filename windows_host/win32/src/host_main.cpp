@@ -36,7 +36,7 @@ int RunHost() {
     EngineProject project = engineProjectForExecutableFolder(folder);
     std::vector<std::string> arguments = GetCommandLineArguments();
 
-    if (HasProtocolLink(arguments)) {
+    if (HasProtocolLink(arguments) && !HasPasswordResetLink(arguments)) {
         HandleRevealPdfLink(arguments);
         CoUninitialize();
         return 0;

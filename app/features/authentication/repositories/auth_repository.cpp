@@ -9,4 +9,8 @@ QCoro::Task<auth::User> AuthRepository::signInWithEmailAndPassword(QString email
     co_return co_await auth::Auth::instance().signInWithEmailAndPassword(email, password);
 }
 
+QCoro::Task<void> AuthRepository::confirmPasswordReset(QString code, QString newPassword) {
+    co_await auth::Auth::instance().confirmPasswordReset(code, newPassword);
+}
+
 } // namespace velmora

@@ -14,6 +14,8 @@ class AuthRepository : public ui::Service {
 public:
     [[nodiscard]] QCoro::Task<auth::User> signInWithEmailAndPassword(QString email,
                                                                      QString password);
+    // Sets a new password with the code of a password-reset link.
+    [[nodiscard]] QCoro::Task<void> confirmPasswordReset(QString code, QString newPassword);
 };
 
 } // namespace velmora
