@@ -13,10 +13,11 @@
 #include "platform/auth/session_store.h"
 #include "platform/docstore/local_store.h"
 #include "platform/settings/settings_store.h"
-#include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -28,6 +29,17 @@ namespace {
 
 using testing::runTask;
 using testing::waitUntil;
+
+// The text of the sign-in screen's notice of why this device was signed out, where one is shown.
+QString shownSessionNotice() {
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* label = qobject_cast<QLabel*>(widget);
+        if (label && label->objectName() == QLatin1String("sessionNotice") && label->isVisible()) {
+            return label->text();
+        }
+    }
+    return {};
+}
 
 constexpr auto kChildDbVariable = "VELMORA_SECOND_DEVICE_DB";
 constexpr auto kChildSettingsVariable = "VELMORA_SECOND_DEVICE_SETTINGS";
@@ -110,7 +122,7 @@ TEST(TwoDeviceTest, SecondSignInForcesTheFirstOutOnceWithTheMessage) {
     ASSERT_TRUE(
         waitUntil([] { return ui::Navigator::root().currentRouteName() == "login"; }, 10000));
     ASSERT_TRUE(waitUntil([] {
-        return ui::MessageBar::currentMessage() ==
+        return shownSessionNotice() ==
                "This account has been logged in from another device. Please sign in again.";
     }));
     EXPECT_FALSE(env.auth().currentUser());
@@ -123,10 +135,9 @@ TEST(TwoDeviceTest, SecondSignInForcesTheFirstOutOnceWithTheMessage) {
     EXPECT_EQ(loginPagesOpened, 1);
 
     // The message is shown once: a later sign-in screen does not repeat it.
-    ui::MessageBar::cancelAll();
     ui::Navigator::root().replaceAll({"login", [] { return new LoginPage(); }});
     testing::spinFor(200);
-    EXPECT_TRUE(ui::MessageBar::currentMessage().isEmpty());
+    EXPECT_TRUE(shownSessionNotice().isEmpty());
 
     ui::Navigator::root().clear();
     app.reset();
