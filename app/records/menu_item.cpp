@@ -1,5 +1,6 @@
 #include "app/records/menu_item.h"
 
+#include "app/records/line_values.h"
 #include "app/records/record_fields.h"
 
 #include <cmath>
@@ -80,17 +81,7 @@ std::optional<double> menuPriceOf(const Value& value) {
 }
 
 std::optional<qint64> menuSortOrderOf(const Value& value) {
-    if (value.isInt()) {
-        return value.toInt();
-    }
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        if (!std::isfinite(d)) {
-            return std::nullopt;
-        }
-        return static_cast<qint64>(std::trunc(d));
-    }
-    return std::nullopt;
+    return line_values::truncatedNumber(value);
 }
 
 MenuItemVariant MenuItemVariant::decode(const Map& fields) {
