@@ -88,10 +88,14 @@ QString AppStyle::iconFileName(AppIcon icon) {
         return QStringLiteral("filter_alt.svg");
     case AppIcon::filterAltFill:
         return QStringLiteral("filter_alt_fill.svg");
+    case AppIcon::filterAltOff:
+        return QStringLiteral("filter_alt_off.svg");
     case AppIcon::folder:
         return QStringLiteral("folder.svg");
     case AppIcon::image:
         return QStringLiteral("image.svg");
+    case AppIcon::inbox:
+        return QStringLiteral("inbox.svg");
     case AppIcon::info:
         return QStringLiteral("info.svg");
     case AppIcon::lock:

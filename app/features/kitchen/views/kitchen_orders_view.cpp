@@ -18,17 +18,14 @@
 #include "platform/ui/masonry_layout.h"
 #include "platform/ui/pull_to_refresh.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSvgRenderer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -38,31 +35,6 @@ namespace {
 
 const QString kLog = QStringLiteral("KitchenOrdersListView");
 const QColor kTabBlue(0x34, 0x98, 0xDB);
-
-// The empty state's symbol (an inbox, or the filter struck through when filters hide orders)
-// from the bundled icons, in the colour.
-QPixmap emptyStateIcon(const QString& file, const QColor& color, int size) {
-    static QHash<QString, QPixmap> rendered;
-    const QString key = file + u'|' + color.name() + u'|' + QString::number(size);
-    if (const auto found = rendered.constFind(key); found != rendered.cend()) {
-        return *found;
-    }
-    QFile source(bundledAssetsDir() + QStringLiteral("/icons/") + file);
-    QByteArray svg = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
-    svg.replace("<path ", "<path fill=\"" + color.name().toLatin1() + "\" ");
-    const qreal ratio = 2.0;
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(svg);
-    if (renderer.isValid()) {
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&painter);
-    }
-    pixmap.setDevicePixelRatio(ratio);
-    rendered.insert(key, pixmap);
-    return pixmap;
-}
 
 } // namespace
 
@@ -572,9 +544,9 @@ void KitchenOrdersView::rebuildCards(bool rebuildPreparation) {
     m_cardsHolder->setVisible(!nothing && !preparation);
     if (nothing) {
         const bool filtered = kitchen_board::anyDisplayFilterActive(input);
-        m_emptyIcon->setPixmap(emptyStateIcon(filtered ? QStringLiteral("filter_alt_off.svg")
-                                                       : QStringLiteral("inbox.svg"),
-                                              QColor(0xBD, 0xBD, 0xBD), 64));
+        // The inbox, or the filter struck through when filters hide the orders.
+        m_emptyIcon->setPixmap(AppStyle::iconPixmap(
+            filtered ? AppIcon::filterAltOff : AppIcon::inbox, QColor(0xBD, 0xBD, 0xBD), 64));
         m_emptyIcon->setProperty("filterOff", filtered);
         m_emptyText->setText(kitchen_board::emptyStateMessage(input));
         const QString detail = kitchen_board::emptyStateDetail(input);
