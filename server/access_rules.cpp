@@ -172,6 +172,31 @@ bool ownsRestaurantDocument(const AccessUser& user, const QString& restaurantId)
             legacyEntitled(user));
 }
 
+// An admin of the older single-restaurant layout: assigned to no restaurant at all.
+bool singleLayoutAdmin(const AccessUser& user) {
+    return user.isAdmin() && user.active && user.assignedRestaurantIds.isEmpty();
+}
+
+// An admin or staff account of the older single-restaurant layout (no restaurant assigned):
+// the accounts whose rights that layout's admins manage.
+bool singleLayoutAccount(const Map& fields) {
+    const records::UserRecord record = records::UserRecord::decode(QString(), fields);
+    return (record.role == QLatin1String("Admin") || record.role == QLatin1String("Staff")) &&
+           record.assignedRestaurantIds().isEmpty();
+}
+
+// Another account's users document, as the user may read it one by one or find it in a query.
+bool userDocumentReadable(const AccessUser& user, const Map& fields) {
+    if (user.isSuperAdmin()) {
+        return true;
+    }
+    const QString home = textField(fields, "restaurantId");
+    if (!home.isEmpty() && user.isAssigned(home)) {
+        return true;
+    }
+    return singleLayoutAdmin(user) && singleLayoutAccount(fields);
+}
+
 // Reading or writing below restaurants/{rid}.
 AccessDecision restaurantDataAccess(const AccessContext& context, const QString& restaurantId,
                                     const ResourcePath& path, const QString& what) {
@@ -304,7 +329,8 @@ AccessDecision writeUserDocument(const AccessContext& context, const ResourcePat
             return AccessDecision::allow();
         }
         if ((beforeRole == QLatin1String("Staff") || beforeRole == QLatin1String("Admin")) &&
-            ownRestaurant && subsetOf(changed, rightFields())) {
+            (ownRestaurant || (singleLayoutAdmin(user) && singleLayoutAccount(*before))) &&
+            subsetOf(changed, rightFields())) {
             return AccessDecision::allow();
         }
         return AccessDecision::deny(denied(QStringLiteral("change"), path));
@@ -415,16 +441,11 @@ AccessDecision AccessRules::readDocument(const AccessContext& context, const Res
     }
     const QString what = QStringLiteral("read");
     switch (place.area) {
-    case Area::userDocument: {
-        if (user.isSuperAdmin() || !current) {
-            return AccessDecision::allow();
-        }
-        const QString home = textField(*current, "restaurantId");
-        if (!home.isEmpty() && user.isAssigned(home)) {
+    case Area::userDocument:
+        if (!current || userDocumentReadable(user, *current)) {
             return AccessDecision::allow();
         }
         return AccessDecision::deny(denied(what, path));
-    }
     case Area::restaurantDocument:
         if (user.isSuperAdmin() || ownsRestaurantDocument(user, place.id)) {
             return AccessDecision::allow();
@@ -500,7 +521,10 @@ AccessDecision AccessRules::query(const AccessContext& context, const QuerySpec&
     }
     switch (place.area) {
     case Area::usersCollection:
-        if (user.isSuperAdmin() || constrainedToOwnRestaurant(context, query, false)) {
+        // The single-restaurant layout's accounts carry no restaurant to filter on: its admins
+        // query the collection, and only those accounts are returned (mayReturn).
+        if (user.isSuperAdmin() || constrainedToOwnRestaurant(context, query, false) ||
+            singleLayoutAdmin(user)) {
             return AccessDecision::allow();
         }
         return AccessDecision::deny(QStringLiteral(
@@ -524,10 +548,12 @@ AccessDecision AccessRules::query(const AccessContext& context, const QuerySpec&
     }
 }
 
-bool AccessRules::mayReturn(const AccessContext& context, const ResourcePath& path) {
+bool AccessRules::mayReturn(const AccessContext& context, const ResourcePath& path,
+                            const Map& fields) {
     const Place place = classify(path);
     switch (place.area) {
     case Area::userDocument:
+        return place.id == context.user.uid || userDocumentReadable(context.user, fields);
     case Area::restaurantDocument:
         // Decided for the query as a whole (its filters or the user's role).
         return true;

@@ -64,8 +64,10 @@ struct AccessDecision {
 // - Staff write neither roles, rights, `active` flags, restaurant settings nor other users; of
 //   their own `users` document everyone writes only the device-session fields.
 // - Only an admin of a restaurant creates or changes its staff (and may set the
-//   `allowMarkAsDelivered` right of its admins and staff); only a super admin manages
-//   restaurants (create, profile, status) and admins.
+//   `allowMarkAsDelivered` right of its admins and staff); an admin of the older
+//   single-restaurant layout (no restaurant assigned) lists that layout's admins and staff and
+//   sets their right; only a super admin manages restaurants (create, profile, status) and
+//   admins.
 // - A deactivated account may read its own `users` document (so the application can say why
 //   it is refused) and nothing else.
 // - The top-level collections of the older single-restaurant layout belong to the restaurant
@@ -92,9 +94,11 @@ public:
     // not read.
     static AccessDecision query(const AccessContext& context, const docstore::QuerySpec& query,
                                 bool live);
-    // Whether a document at this path may be part of a query result for the user (applied to
-    // the candidates of an allowed query, so nothing outside the user's paths is returned).
-    static bool mayReturn(const AccessContext& context, const docstore::ResourcePath& path);
+    // Whether a document at this path, holding these fields, may be part of a query result for
+    // the user (applied to the candidates of an allowed query, so nothing outside the user's
+    // paths is returned; of `users` only the accounts the user may read one by one).
+    static bool mayReturn(const AccessContext& context, const docstore::ResourcePath& path,
+                          const docstore::Map& fields = {});
     // One document written by a commit: its stored state before and after the commit
     // (nullopt: missing).
     static AccessDecision write(const AccessContext& context, const docstore::ResourcePath& path,

@@ -160,5 +160,107 @@ TEST(AccessRulesStaffRights, LegacyLayoutSettingsLiveInTheDefaultRestaurant) {
                      .allowed);
 }
 
+// The older layout's accounts carry no restaurant, so its admins list them by querying `users`
+// whole: the server returns only that layout's admins and staff, to that layout's admins only,
+// and lets those admins set nothing but the mark-as-delivered right.
+TEST(AccessRulesStaffRights, LegacyLayoutAdminsManageThatLayoutsRights) {
+    const AccessContext legacyAdmin = userOf("old1", {{"role", "Admin"}});
+    const AccessContext legacyStaff = userOf("old2", {{"role", "Staff"}});
+    const AccessContext adminA = userOf("adminA", {{"role", "Admin"}, {"restaurantId", "A"}});
+    const AccessContext defaultAdmin =
+        userOf("def", {{"role", "Admin"}, {"restaurantId", "default"}});
+    const AccessContext goneAdmin = userOf("old3", {{"role", "Admin"}, {"active", false}});
+    const Timestamp now{1700000000, 0};
+    const Map oldStaff{{"role", "Staff"}, {"name", "Ravi"}, {"allowMarkAsDelivered", false}};
+    const Map oldAdmin{{"role", "Admin"}, {"name", "Meera"}};
+    const Map staffOfA{{"role", "Staff"}, {"restaurantId", "A"}};
+    const Map rolesOnly{{"role", "Staff"}, {"restaurantRoles", Map{{"B", "Staff"}}}};
+    const Map blankHome{{"role", "Staff"}, {"restaurantId", " "}};
+    const Map root{{"role", "SuperAdmin"}, {"email", "root@example.com"}};
+    auto granted = [&](const Map& doc) {
+        return with(with(doc, "allowMarkAsDelivered", true), "updatedAt", now);
+    };
+
+    const Case writes[] = {
+        {"legacy admin grants legacy staff", legacyAdmin, "users/old2", oldStaff, granted(oldStaff),
+         true},
+        {"legacy admin grants a legacy admin", legacyAdmin, "users/old4", oldAdmin,
+         granted(oldAdmin), true},
+        {"legacy admin grants itself", legacyAdmin, "users/old1", Map{{"role", "Admin"}},
+         granted(Map{{"role", "Admin"}}), true},
+        {"legacy admin grants staff of A", legacyAdmin, "users/s1", staffOfA, granted(staffOfA),
+         false},
+        {"legacy admin grants staff assigned by roles only", legacyAdmin, "users/s2", rolesOnly,
+         granted(rolesOnly), false},
+        {"legacy admin grants a super admin", legacyAdmin, "users/root", root, granted(root),
+         false},
+        {"legacy admin moves legacy staff to A", legacyAdmin, "users/old2", oldStaff,
+         with(granted(oldStaff), "restaurantId", "A"), false},
+        {"legacy admin renames legacy staff", legacyAdmin, "users/old2", oldStaff,
+         with(oldStaff, "name", "R"), false},
+        {"legacy admin deactivates legacy staff", legacyAdmin, "users/old2", oldStaff,
+         with(oldStaff, "active", false), false},
+        {"legacy staff grants a colleague", legacyStaff, "users/old5", oldStaff, granted(oldStaff),
+         false},
+        {"legacy staff grants itself", legacyStaff, "users/old2", oldStaff, granted(oldStaff),
+         false},
+        {"admin of A grants legacy staff", adminA, "users/old2", oldStaff, granted(oldStaff),
+         false},
+        {"admin of default grants legacy staff", defaultAdmin, "users/old2", oldStaff,
+         granted(oldStaff), false},
+        {"deactivated legacy admin grants legacy staff", goneAdmin, "users/old2", oldStaff,
+         granted(oldStaff), false},
+    };
+    expectDecisions(writes);
+
+    docstore::QuerySpec allUsers;
+    allUsers.collectionId = QStringLiteral("users");
+    struct QueryCase {
+        const char* name;
+        const AccessContext& who;
+        bool allowed;
+    };
+    const QueryCase queries[] = {
+        {"legacy admin", legacyAdmin, true},
+        {"legacy staff", legacyStaff, false},
+        {"admin of A", adminA, false},
+        {"admin of default", defaultAdmin, false},
+        {"deactivated legacy admin", goneAdmin, false},
+    };
+    for (const QueryCase& c : queries) {
+        const AccessDecision decision = AccessRules::query(c.who, allUsers, true);
+        EXPECT_EQ(decision.allowed, c.allowed) << c.name;
+        EXPECT_FALSE(decision.emptyResult) << c.name;
+    }
+
+    // What such a query returns, and what a single read gives, to a legacy and a scoped admin.
+    struct ReturnCase {
+        const char* name;
+        const char* path;
+        Map doc;
+        bool toLegacyAdmin;
+        bool toAdminA;
+    };
+    const ReturnCase returned[] = {
+        {"legacy staff", "users/old5", oldStaff, true, false},
+        {"legacy admin", "users/old4", oldAdmin, true, false},
+        {"staff of A", "users/s1", staffOfA, false, true},
+        {"staff assigned by roles only", "users/s2", rolesOnly, false, false},
+        {"blank home restaurant", "users/s3", blankHome, true, false},
+        {"super admin", "users/root", root, false, false},
+        {"unknown role", "users/odd", Map{{"role", "Owner"}}, false, false},
+    };
+    for (const ReturnCase& c : returned) {
+        const ResourcePath at = ResourcePath::parse(QString::fromLatin1(c.path));
+        EXPECT_EQ(AccessRules::mayReturn(legacyAdmin, at, c.doc), c.toLegacyAdmin) << c.name;
+        EXPECT_EQ(AccessRules::readDocument(legacyAdmin, at, c.doc).allowed, c.toLegacyAdmin)
+            << c.name;
+        EXPECT_EQ(AccessRules::mayReturn(adminA, at, c.doc), c.toAdminA) << c.name;
+        EXPECT_FALSE(AccessRules::mayReturn(legacyStaff, at, c.doc)) << c.name;
+    }
+    // One's own document is always one's own.
+    EXPECT_TRUE(AccessRules::mayReturn(legacyStaff, ResourcePath::parse("users/old2"), oldStaff));
+}
+
 } // namespace
 } // namespace velmora::server

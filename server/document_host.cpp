@@ -21,14 +21,14 @@ using docstore::engine::DocumentState;
 using docstore::engine::LiveView;
 
 struct DocumentHost::Listener {
-    Listener(quint64 listenerKey, ListenTarget target, PathFilter pathFilter)
+    Listener(quint64 listenerKey, ListenTarget target, DocumentFilter documentFilter)
         : key(listenerKey)
         , view(std::move(target))
-        , filter(std::move(pathFilter)) {}
+        , filter(std::move(documentFilter)) {}
 
     quint64 key = 0;
     LiveView view;
-    PathFilter filter;
+    DocumentFilter filter;
 };
 
 DocumentHost::DocumentHost(std::unique_ptr<ServerStorage> storage)
@@ -48,11 +48,11 @@ std::optional<StoredDocument> DocumentHost::getDocument(const ResourcePath& path
 }
 
 QList<StoredDocument> DocumentHost::runQuery(const docstore::QuerySpec& query,
-                                             const PathFilter& filter) {
+                                             const DocumentFilter& filter) {
     docstore::engine::validateQuery(query);
     QList<StoredDocument> candidates = m_storage->candidates(query);
     if (filter) {
-        candidates.removeIf([&](const StoredDocument& d) { return !filter(d.path); });
+        candidates.removeIf([&](const StoredDocument& d) { return !filter(d); });
     }
     return docstore::engine::applyQuery(query, std::move(candidates));
 }
@@ -132,13 +132,11 @@ HostCommit DocumentHost::commit(const QList<Write>& writes,
 QList<StoredDocument> DocumentHost::evaluate(const Listener& listener) {
     const ListenTarget& target = listener.view.target();
     if (target.kind == ListenTarget::Kind::document) {
-        if (listener.filter && !listener.filter(target.documentPath)) {
+        auto d = m_storage->getDocument(target.documentPath);
+        if (!d || (listener.filter && !listener.filter(*d))) {
             return {};
         }
-        if (auto d = m_storage->getDocument(target.documentPath)) {
-            return {*d};
-        }
-        return {};
+        return {*d};
     }
     return runQuery(target.query, listener.filter);
 }
@@ -162,7 +160,7 @@ bool DocumentHost::touchedSince(const ListenTarget& target, qint64 sequence) con
     return false;
 }
 
-DocumentHost::Opened DocumentHost::listen(quint64 key, ListenTarget target, PathFilter filter,
+DocumentHost::Opened DocumentHost::listen(quint64 key, ListenTarget target, DocumentFilter filter,
                                           std::optional<qint64> resumeFrom) {
     if (target.kind == ListenTarget::Kind::query) {
         docstore::engine::validateQuery(target.query);

@@ -18,7 +18,7 @@
 namespace velmora::server {
 
 // Whether a document at this path may be part of a listener's or query's result.
-using PathFilter = docstore::engine::PathFilter;
+using DocumentFilter = docstore::engine::DocumentFilter;
 
 // One document entering, changing in or leaving a listener's view.
 struct ListenerChange {
@@ -56,7 +56,7 @@ struct HostCommit {
 // The document engine of the server: reads, queries and commits over a ServerStorage, and the
 // live views of every listener of every connection, kept up to date after each commit with
 // the shared engine (matching, ordering, differences). Knows nothing of users or access: the
-// caller checks access first and passes a PathFilter that narrows candidates further.
+// caller checks access first and passes a DocumentFilter that narrows candidates further.
 //
 // Threading: one thread (the server's event loop).
 class DocumentHost {
@@ -71,7 +71,7 @@ public:
     // Validates the query, narrows the candidates with the filter (before limit and cursor)
     // and applies the query with the engine.
     QList<docstore::StoredDocument> runQuery(const docstore::QuerySpec& query,
-                                             const PathFilter& filter);
+                                             const DocumentFilter& filter);
 
     // What the writes would do, without storing anything (validation errors are thrown).
     WritePreview preview(const QList<docstore::Write>& writes);
@@ -90,7 +90,7 @@ public:
     };
     // Starts a listener under the caller's key. resumeFrom: the sequence the client's copy of
     // this view is consistent with.
-    Opened listen(quint64 key, docstore::ListenTarget target, PathFilter filter,
+    Opened listen(quint64 key, docstore::ListenTarget target, DocumentFilter filter,
                   std::optional<qint64> resumeFrom);
     void unlisten(quint64 key);
     bool hasListener(quint64 key) const { return m_listeners.count(key) > 0; }

@@ -28,13 +28,13 @@ void Server::Private::check(const AccessDecision& decision) {
     }
 }
 
-PathFilter Server::Private::filterFor(quint64 connectionId) {
+DocumentFilter Server::Private::filterFor(quint64 connectionId) {
     if (!options.enforceAccessRules) {
         return {};
     }
-    return [this, connectionId](const ResourcePath& path) {
+    return [this, connectionId](const StoredDocument& document) {
         ClientConnection* c = find(connectionId);
-        return c && AccessRules::mayReturn(contextOf(*c), path);
+        return c && AccessRules::mayReturn(contextOf(*c), document.path, document.fields);
     };
 }
 

@@ -87,7 +87,7 @@ struct Server::Private {
         return access->contextOf(c.access, c.uid());
     }
     static void check(const AccessDecision& decision);
-    PathFilter filterFor(quint64 connectionId);
+    DocumentFilter filterFor(quint64 connectionId);
 
     // ---- documents (document_requests.cpp) ----
     // True when the operation is one of the document operations (and was handled).

@@ -34,7 +34,7 @@ bool LiveView::covers(const ResourcePath& path) const {
 }
 
 std::optional<QList<StoredDocument>> LiveView::withWrites(const QList<DocumentState>& written,
-                                                          const PathFilter& filter) const {
+                                                          const DocumentFilter& filter) const {
     if (isDocument()) {
         const DocumentState* last = nullptr;
         for (const DocumentState& s : written) {
@@ -45,7 +45,7 @@ std::optional<QList<StoredDocument>> LiveView::withWrites(const QList<DocumentSt
         if (!last) {
             return m_documents;
         }
-        if (!last->document || (filter && !filter(last->path))) {
+        if (!last->document || (filter && !filter(*last->document))) {
             return QList<StoredDocument>{};
         }
         return QList<StoredDocument>{*last->document};
@@ -61,7 +61,7 @@ std::optional<QList<StoredDocument>> LiveView::withWrites(const QList<DocumentSt
         touched = true;
         next.removeIf([&](const StoredDocument& d) { return d.path == s.path; });
         const std::optional<StoredDocument>& d = s.document;
-        if (d && (!filter || filter(s.path)) && matches(query, *d) &&
+        if (d && (!filter || filter(*d)) && matches(query, *d) &&
             (!query.startAfter || m_order->isAfterCursor(*d, *query.startAfter))) {
             next.insert(std::lower_bound(next.begin(), next.end(), *d, *m_order) - next.begin(),
                         *d);
@@ -85,7 +85,8 @@ std::optional<QList<StoredDocument>> LiveView::withWrites(const QList<DocumentSt
     return next;
 }
 
-LiveView::Update LiveView::apply(const QList<DocumentState>& written, const PathFilter& filter) {
+LiveView::Update LiveView::apply(const QList<DocumentState>& written,
+                                 const DocumentFilter& filter) {
     if (!isDocument()) {
         const DocumentState* only = nullptr;
         int count = 0;
@@ -109,7 +110,7 @@ LiveView::Update LiveView::apply(const QList<DocumentState>& written, const Path
     return compare(std::move(*next));
 }
 
-LiveView::Update LiveView::applyOne(const DocumentState& s, const PathFilter& filter) {
+LiveView::Update LiveView::applyOne(const DocumentState& s, const DocumentFilter& filter) {
     const QuerySpec& query = m_target.query;
     qsizetype from = -1;
     for (qsizetype i = 0; i < m_documents.size(); ++i) {
@@ -119,7 +120,7 @@ LiveView::Update LiveView::applyOne(const DocumentState& s, const PathFilter& fi
         }
     }
     const StoredDocument* d = s.document ? &*s.document : nullptr;
-    const bool in = d && (!filter || filter(s.path)) && matches(query, *d) &&
+    const bool in = d && (!filter || filter(*d)) && matches(query, *d) &&
                     (!query.startAfter || m_order->isAfterCursor(*d, *query.startAfter));
     const qsizetype limit =
         query.limit ? static_cast<qsizetype>(std::max<qint64>(*query.limit, 0)) : -1;

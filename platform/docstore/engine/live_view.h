@@ -20,8 +20,8 @@ struct DocumentState {
     std::optional<StoredDocument> document;
 };
 
-// Whether a document at this path may be part of a view (empty: every document may).
-using PathFilter = std::function<bool(const ResourcePath&)>;
+// Whether a document (its path and fields) may be part of a view (empty: every document may).
+using DocumentFilter = std::function<bool(const StoredDocument&)>;
 
 // What one listener sees: a document (none or one) or a query's result in the query's order,
 // kept up to date from the documents each commit writes. Every host keeps its listeners'
@@ -56,9 +56,9 @@ public:
     // counts), leaving the view as it is; nullopt when only a fresh read can tell. Documents
     // the filter refuses count as absent.
     std::optional<QList<StoredDocument>> withWrites(const QList<DocumentState>& written,
-                                                    const PathFilter& filter = {}) const;
+                                                    const DocumentFilter& filter = {}) const;
     // Brings the view past the written documents.
-    Update apply(const QList<DocumentState>& written, const PathFilter& filter = {});
+    Update apply(const QList<DocumentState>& written, const DocumentFilter& filter = {});
     // The view read afresh: a query's result in its order, or the document (none or one).
     Update replace(QList<StoredDocument> documents);
     // Puts one document where a host that keeps the view reported it: in the view (at its
@@ -70,7 +70,7 @@ private:
     Update compare(QList<StoredDocument> next);
     // apply() for a query view when one written document is in scope: its change is
     // worked out in place, without comparing whole results.
-    Update applyOne(const DocumentState& written, const PathFilter& filter);
+    Update applyOne(const DocumentState& written, const DocumentFilter& filter);
 
     ListenTarget m_target;
     std::optional<DocumentOrder> m_order;

@@ -72,7 +72,7 @@ TEST(LiveView, KeepsEveryKindOfViewUpToDate) {
         QList<DocumentState> writes;
         Outcome outcome;
         QStringList after; // the view afterwards (unchanged when a read is needed)
-        PathFilter filter = {};
+        DocumentFilter filter = {};
     };
     const QList<StoredDocument> three = {doc("c/a", 1), doc("c/b", 2), doc("c/c", 3)};
     const QList<Case> cases = {
@@ -124,7 +124,7 @@ TEST(LiveView, KeepsEveryKindOfViewUpToDate) {
          {written("c/x", 0)},
          Outcome::unchanged,
          {"c/a", "c/b", "c/c"},
-         [](const ResourcePath& p) { return p.lastSegment() != QLatin1String("x"); }},
+         [](const StoredDocument& d) { return d.path.lastSegment() != QLatin1String("x"); }},
         {"full limited view: a new first pushes the last out",
          byN(3),
          three,
@@ -203,7 +203,7 @@ TEST(LiveView, KeepsEveryKindOfViewUpToDate) {
          {written("c/a", 2)},
          Outcome::changed,
          {},
-         [](const ResourcePath&) { return false; }},
+         [](const StoredDocument&) { return false; }},
     };
     for (const Case& c : cases) {
         LiveView view(c.target);

@@ -3,6 +3,7 @@
 #include "app/core/firestore/firestore_paths.h"
 #include "app/core/services/restaurant_session.h"
 #include "app/core/services/secondary_auth_service.h"
+#include "app/records/user_record.h"
 #include "platform/auth/auth_error.h"
 #include "platform/auth/auth_service.h"
 #include "platform/common/app_error.h"
@@ -33,6 +34,17 @@ std::optional<QString> signedInUid() {
     return profile->uid;
 }
 
+// The older single-restaurant layout with no restaurant assigned: its accounts carry no
+// restaurant either, so they are the layout's users.
+bool singleRestaurantLayout() {
+    auto* session = ui::Registry::tryFind<RestaurantSession>();
+    return session && session->useLegacyPaths && !StaffRepository::restaurantInScope();
+}
+
+bool withoutRestaurant(const docstore::Map& data) {
+    return records::UserRecord::decode(QString(), data).assignedRestaurantIds().isEmpty();
+}
+
 QString requireRestaurant() {
     const auto restaurantId = StaffRepository::restaurantInScope();
     if (!restaurantId) {
@@ -56,7 +68,7 @@ QCoro::Task<docstore::Map> readStaffOf(QString uid, QString restaurantId, QStrin
     co_return data;
 }
 
-using MemberFilter = std::function<bool(const QString& role)>;
+using MemberFilter = std::function<bool(const docstore::Map& data)>;
 using MemberOrder = std::function<bool(const StaffMember&, const StaffMember&)>;
 
 ui::Subscription watchMembers(const docstore::Query& query, MemberFilter accept, MemberOrder order,
@@ -67,8 +79,7 @@ ui::Subscription watchMembers(const docstore::Query& query, MemberFilter accept,
             QList<StaffMember> members;
             for (const auto& doc : snapshot.docs()) {
                 const docstore::Map data = doc.data();
-                if (storedInactive(data) ||
-                    !accept(data.value(QStringLiteral("role")).toString())) {
+                if (storedInactive(data) || !accept(data)) {
                     continue;
                 }
                 members.append(StaffMember::fromFirestore(data, doc.id()));
@@ -86,6 +97,11 @@ ui::Subscription watchMembers(const docstore::Query& query, MemberFilter accept,
 
 bool byLowerName(const StaffMember& a, const StaffMember& b) {
     return a.name.toLower() < b.name.toLower();
+}
+
+bool adminOrStaff(const docstore::Map& data) {
+    const QString role = data.value(QStringLiteral("role")).toString();
+    return role == QLatin1String("Admin") || role == QLatin1String("Staff");
 }
 
 } // namespace
@@ -106,14 +122,16 @@ std::optional<QString> StaffRepository::restaurantInScope() {
 }
 
 QCoro::Task<void> StaffRepository::setAllowMarkAsDelivered(bool value, QString uid) {
-    const auto restaurantId = std::optional<QString>(requireRestaurant());
+    const bool singleLayout = singleRestaurantLayout();
+    const QString restaurantId = singleLayout ? QString() : requireRestaurant();
     const auto ref = FirestorePaths::user(uid);
     const auto snapshot = co_await ref.get();
     if (!snapshot.exists()) {
         throw AppError(QStringLiteral("User account not found."));
     }
     const docstore::Map data = snapshot.data();
-    if (data.value(QStringLiteral("restaurantId")).toString() != *restaurantId) {
+    if (singleLayout ? !withoutRestaurant(data)
+                     : data.value(QStringLiteral("restaurantId")).toString() != restaurantId) {
         throw AppError(QStringLiteral("You can only manage users in your restaurant."));
     }
     const QString role = data.value(QStringLiteral("role")).toString();
@@ -210,7 +228,7 @@ ui::Subscription StaffRepository::watchStaff(std::function<void(const QList<Staf
             .where(QStringLiteral("restaurantId"), docstore::Op::equal, *restaurantId)
             .where(QStringLiteral("role"), docstore::Op::equal, QStringLiteral("Staff"));
     return watchMembers(
-        query, [](const QString&) { return true; }, byLowerName, std::move(onData),
+        query, [](const docstore::Map&) { return true; }, byLowerName, std::move(onData),
         std::move(onError));
 }
 
@@ -218,16 +236,21 @@ ui::Subscription
 StaffRepository::watchRestaurantUsers(std::function<void(const QList<StaffMember>&)> onData,
                                       std::function<void(const QString&)> onError) {
     const auto restaurantId = restaurantInScope();
-    if (!restaurantId) {
+    const bool singleLayout = !restaurantId && singleRestaurantLayout();
+    if (!restaurantId && !singleLayout) {
         onData({});
         return {};
     }
-    const auto query = FirestorePaths::users().where(QStringLiteral("restaurantId"),
-                                                     docstore::Op::equal, *restaurantId);
+    // The single-restaurant layout's accounts have no restaurantId to query by: the whole
+    // collection is asked for, and the server returns only that layout's accounts.
+    const auto query = singleLayout
+                           ? docstore::Query(FirestorePaths::users())
+                           : FirestorePaths::users().where(QStringLiteral("restaurantId"),
+                                                           docstore::Op::equal, *restaurantId);
     return watchMembers(
         query,
-        [](const QString& role) {
-            return role == QLatin1String("Admin") || role == QLatin1String("Staff");
+        [singleLayout](const docstore::Map& data) {
+            return adminOrStaff(data) && (!singleLayout || withoutRestaurant(data));
         },
         [](const StaffMember& a, const StaffMember& b) {
             if (a.role != b.role) {

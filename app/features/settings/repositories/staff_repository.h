@@ -39,8 +39,10 @@ public:
     [[nodiscard]] QCoro::Task<void> sendPasswordResetEmail(StaffMember member);
 
     // Merges allowMarkAsDelivered and updatedAt into users/<uid> after checking that the
-    // account is an active admin or staff member of the restaurant in scope; for the signed-in
-    // user the session's profile follows at once. Throws AppError with the reason otherwise.
+    // account is an active admin or staff member of the restaurant in scope (in the older
+    // single-restaurant layout with no restaurant assigned: one of that layout's accounts, which
+    // have none either); for the signed-in user the session's profile follows at once. Throws
+    // AppError with the reason otherwise.
     [[nodiscard]] QCoro::Task<void> setAllowMarkAsDelivered(bool value, QString uid);
 
     // The restaurant's active staff (by lower-cased name), live until the subscription ends.
@@ -49,8 +51,10 @@ public:
                                               std::function<void(const QString&)> onError);
 
     // The restaurant's active admins and staff (role "Admin" before "Staff", then by lower-cased
-    // name), live until the subscription ends. Without a restaurant in scope: one empty list.
-    // A failing query reports its message and ends.
+    // name), live until the subscription ends. In the older single-restaurant layout with no
+    // restaurant assigned: that layout's accounts (those assigned to no restaurant). Otherwise,
+    // without a restaurant in scope: one empty list. A failing query reports its message and
+    // ends.
     [[nodiscard]] ui::Subscription
     watchRestaurantUsers(std::function<void(const QList<StaffMember>&)> onData,
                          std::function<void(const QString&)> onError);
