@@ -30,6 +30,7 @@ billFromCart(OrderingBillingHooks::CartBillingRequest request) {
     };
     BillingFlowOptions options;
     options.orderDocId = request.orderDocId;
+    options.orderNotStored = !request.orderDocId.has_value();
     options.storedLinesSeen = request.storedLinesSeen;
     QWidget* screen = ui::Navigator::root().currentPage();
     const std::optional<BillingFlowResult> result = co_await TableBillingSheet::runBillingFlow(
@@ -54,6 +55,7 @@ QCoro::Task<bool> openFinalBilling(OrderingBillingHooks::FinalBillingRequest req
     options.tableName = tableName;
     options.items = request.lines;
     options.orderDocId = request.orderDocId;
+    options.orderNotStored = !request.orderDocId.has_value();
     options.storedLinesSeen = request.storedLinesSeen;
     options.onConfirm = [onConfirm,
                          tableName](FinalBillingView::Confirmation c) -> QCoro::Task<void> {

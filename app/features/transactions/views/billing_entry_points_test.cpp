@@ -283,6 +283,47 @@ TEST_F(BillingEntryPointsTest, EveryEntryBillsWhatItShowedAndKeepsTheOtherDevice
     runEntryCases("restaurants/default/", Firestore(second));
 }
 
+TEST_F(BillingEntryPointsTest, ANewTakeAwayBilledFromItsCartReadsNoOrderOfTheSameName) {
+    const QString base = QStringLiteral("restaurants/default/");
+    ui::RouteSpec shell;
+    shell.name = "shell";
+    shell.build = [] { return new QWidget; };
+    ui::Navigator::root().push(shell);
+    // Another device opened an order under the name this cart's order is to get.
+    runTask(Firestore::instance()
+                .doc(base + "tables/theirs")
+                .set(Map{{"name", "Take Away 3"}, {"items", Array{stored("Dosa", 1, 90, 0)}}}));
+    QStringList handedBack;
+    QString billDocId;
+    OrderingBillingHooks::CartBillingRequest request;
+    request.lines = {item("Tea", 2, 20)};
+    request.tableName = "Take Away 3";
+    request.submit = [&](QList<OrderLine> lines, QString transactionId) -> QCoro::Task<void> {
+        for (const OrderLine& l : lines) {
+            handedBack.append(QStringLiteral("%1x%2").arg(l.name()).arg(l.quantity()));
+        }
+        billDocId = transactionId;
+        co_return;
+    };
+    auto billing = OrderingBillingHooks::instance().runCartBilling(std::move(request));
+    UnifiedBillingDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr) << ui::MessageBar::currentMessage().toStdString();
+    EXPECT_EQ(dialog->controller().lines().size(), 1);
+    runTask(dialog->confirm(TableBillingMode::paidWithoutServing));
+    EXPECT_TRUE(runTask(std::move(billing)).has_value());
+
+    // The dashboard gets the bill to store the new order with; the other order is untouched.
+    EXPECT_EQ(handedBack, QStringList{"Teax2"});
+    ASSERT_FALSE(billDocId.isEmpty());
+    EXPECT_EQ(namesOf(runTask(Firestore::instance().doc(base + "transactions/" + billDocId).get())
+                          .get("items")
+                          .toArray()),
+              QStringList{"Teax2"});
+    const Map theirs = runTask(Firestore::instance().doc(base + "tables/theirs").get()).data();
+    EXPECT_EQ(namesOf(theirs.value("items").toArray(), true), QStringList{"Dosax1"});
+    EXPECT_FALSE(theirs.contains("lastTransactionId"));
+}
+
 TEST(BillingEntryPointsServerTest, EveryEntryBillsWhatItShowedOverTheServer) {
     testing::CoreTestEnvironment env;
     server::testing::ServerWithDevices servers;

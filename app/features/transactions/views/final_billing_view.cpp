@@ -359,6 +359,7 @@ QCoro::Task<void> FinalBillingView::generateBill() {
     BillingFlowOptions options;
     options.orderDocId = m_options.orderDocId;
     options.storedLinesSeen = m_options.storedLinesSeen;
+    options.orderNotStored = m_options.orderNotStored;
     auto billedLines = std::make_shared<QList<OrderLine>>(lines);
     // Named before the co_await: a temporary callback inside it would be destroyed twice.
     const TableBillingSheet::SubmitCallback submit =

@@ -50,6 +50,8 @@ public:
         std::optional<QString> orderDocId;
         // The stored lines the items were built from (see BillingFlowOptions).
         std::optional<QList<OrderLine>> storedLinesSeen;
+        // The order is not stored yet (see BillingFlowOptions).
+        bool orderNotStored = false;
     };
 
     explicit FinalBillingView(Options options, QWidget* parent = nullptr);

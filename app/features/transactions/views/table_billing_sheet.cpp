@@ -249,7 +249,10 @@ TableBillingSheet::runBillingFlow(QWidget* screen, QList<OrderLine> lines, Submi
     std::optional<QString> refusal;
     const bool knownOrder = !options.orderDocId.value_or(QString()).trimmed().isEmpty();
     try {
-        const std::optional<FreshOrder> fresh = co_await readOrder(tableName, options.orderDocId);
+        std::optional<FreshOrder> fresh;
+        if (!options.orderNotStored) {
+            fresh = co_await readOrder(tableName, options.orderDocId);
+        }
         if (!fresh && knownOrder) {
             refusal = QString::fromLatin1(TransactionsRepository::kOrderGoneMessage);
         }

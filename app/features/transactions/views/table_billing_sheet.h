@@ -25,6 +25,9 @@ struct BillingFlowOptions {
     // unbilled, and the dialog says so. Absent: the caller's lines are taken as what it saw
     // stored.
     std::optional<QList<OrderLine>> storedLinesSeen;
+    // The caller's order is not stored yet (a new take-away order billed from its cart): nothing
+    // is read, by name or otherwise, and the bill is stored alone; the caller stores the order.
+    bool orderNotStored = false;
 };
 
 // The caller's lines matched against the stored order as the billing dialog opens.
