@@ -106,6 +106,15 @@ public:
     [[nodiscard]] QCoro::Task<ClearOutcome> clearBilledOrder(QString docId, qint64 billedRevision,
                                                              int billedRoundCount,
                                                              bool deleteWhenCleared) const;
+    // The rounds of a billed order that stay when it ends, by the rule of clearBilledOrder: the
+    // lines without a bill's mark, or, on an order without marks whose stored revision moved past
+    // billedRevision, the rounds from position billedRoundCount on.
+    static QList<OrderRound> roundsLeftAfterBill(const QList<OrderRound>& rounds,
+                                                 qint64 storedRevision, qint64 billedRevision,
+                                                 int billedRoundCount);
+    // The update that empties an order's lines at newRevision: unpaid, without added-by users
+    // and completion notice.
+    static docstore::Map clearedOrderUpdate(qint64 newRevision);
 
     // Creates an order under the id orderIdForName(name), in a transaction, only when no order
     // of that name exists; fields are written with name, createdAt and updatedAt (server time).

@@ -117,6 +117,23 @@ TablesRepository::moveOrderLines(QString sourceDocId, QString targetDocId) const
     co_return co_await db.runTransaction<MoveOutcome>(body, kAttempts);
 }
 
+QList<OrderRound> TablesRepository::roundsLeftAfterBill(const QList<OrderRound>& rounds,
+                                                        qint64 storedRevision,
+                                                        qint64 billedRevision,
+                                                        int billedRoundCount) {
+    if (const auto unbilled = roundsNotOnABill(rounds)) {
+        return *unbilled;
+    }
+    if (storedRevision != billedRevision) {
+        return rounds.mid(std::min<qsizetype>(std::max(billedRoundCount, 0), rounds.size()));
+    }
+    return {};
+}
+
+Map TablesRepository::clearedOrderUpdate(qint64 newRevision) {
+    return clearedLines(newRevision);
+}
+
 QCoro::Task<TablesRepository::ClearOutcome>
 TablesRepository::clearBilledOrder(QString docId, qint64 billedRevision, int billedRoundCount,
                                    bool deleteWhenCleared) const {
@@ -131,13 +148,8 @@ TablesRepository::clearBilledOrder(QString docId, qint64 billedRevision, int bil
         }
         const Map data = snapshot.data();
         const qint64 stored = orderRevisionFromData(data);
-        const QList<OrderRound> rounds = decodeOrderRounds(data.value(kItems));
-        QList<OrderRound> kept;
-        if (const auto unbilled = roundsNotOnABill(rounds)) {
-            kept = *unbilled;
-        } else if (stored != billedRevision) {
-            kept = rounds.mid(std::min<qsizetype>(billedRoundCount, rounds.size()));
-        }
+        const QList<OrderRound> kept = roundsLeftAfterBill(
+            decodeOrderRounds(data.value(kItems)), stored, billedRevision, billedRoundCount);
         int keptLines = 0;
         for (const OrderRound& round : kept) {
             keptLines += static_cast<int>(round.lines.size());

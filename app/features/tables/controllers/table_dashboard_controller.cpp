@@ -360,15 +360,26 @@ QCoro::Task<void> TableDashboardController::refresh() {
 
 QCoro::Task<std::optional<qint64>>
 TableDashboardController::updateOrderLines(QString name, QList<OrderRound> rounds, bool isPaid,
-                                           QString remarks, QString lastTransactionId) {
+                                           QString remarks, QString lastTransactionId,
+                                           QString docId) {
     const LifetimeGuard::Watch alive = m_lifetime.watch();
     const TableOrder* known = m_board.order(name);
+    const bool hasRounds = !rounds.isEmpty();
+    if (!docId.isEmpty() && known && !known->id.isEmpty() && known->id != docId) {
+        // The board shows another order of that name now: its rounds and revision are not this
+        // order's, so nothing is written over it.
+        if (hasRounds && alive.alive()) {
+            ui::MessageBar::showText(kChangedElsewhere, 4000);
+        }
+        co_return std::nullopt;
+    }
     OpenOrderWrites::RoundsWrite write;
     write.name = name;
-    if (known && !known->id.isEmpty()) {
+    if (!docId.isEmpty()) {
+        write.docId = docId;
+    } else if (known && !known->id.isEmpty()) {
         write.docId = known->id;
     }
-    const bool hasRounds = !rounds.isEmpty();
     write.rounds = std::move(rounds);
     write.isPaid = isPaid;
     write.remarks = remarks;
@@ -410,7 +421,8 @@ TableDashboardController::updateOrderLines(QString name, QList<OrderRound> round
 }
 
 QCoro::Task<bool> TableDashboardController::sendRound(QString name, QList<OrderLine> lines,
-                                                      QString remarks, bool offerRetry) {
+                                                      QString remarks, bool offerRetry,
+                                                      QString docId) {
     const LifetimeGuard::Watch alive = m_lifetime.watch();
     const QList<OrderLine> round = stamped(std::move(lines));
     TableOrder& order = m_board.orderRef(name);
@@ -423,7 +435,7 @@ QCoro::Task<bool> TableDashboardController::sendRound(QString name, QList<OrderL
     QString failure;
     std::exception_ptr error;
     try {
-        written = co_await updateOrderLines(name, rounds, false, remarks);
+        written = co_await updateOrderLines(name, rounds, false, remarks, QString(), docId);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
         error = std::current_exception();
@@ -540,12 +552,15 @@ QCoro::Task<bool> TableDashboardController::confirmNewTakeAway(std::shared_ptr<N
     }
     const QList<OrderLine> round = stamped(c.lines);
     if (flow->docId) {
-        // This flow's own order, by its id: billed or given the new round.
+        // This flow's own order, by its id and the name it was created under (the ordering
+        // screen may still show the name proposed first, which another device took): billed or
+        // given the new round.
+        const QString id = *flow->docId;
         if (billing) {
-            co_await applyBilling(c.orderName, round, c.overallRemarks, c.transactionId);
+            co_await applyBilling(flow->name, round, c.overallRemarks, c.transactionId, id);
             co_return true;
         }
-        co_return co_await sendRound(c.orderName, round, c.overallRemarks, false);
+        co_return co_await sendRound(flow->name, round, c.overallRemarks, false, id);
     }
     // The proposed name is taken atomically; when another device took it first, the next free
     // number goes (only for names the dashboard proposed; a typed name already in use is not
@@ -598,7 +613,8 @@ QCoro::Task<bool> TableDashboardController::confirmNewTakeAway(std::shared_ptr<N
 }
 
 QCoro::Task<void> TableDashboardController::applyBilling(QString name, QList<OrderLine> lines,
-                                                         QString remarks, QString transactionId) {
+                                                         QString remarks, QString transactionId,
+                                                         QString docId) {
     if (lines.isEmpty()) {
         co_return;
     }
@@ -608,16 +624,19 @@ QCoro::Task<void> TableDashboardController::applyBilling(QString name, QList<Ord
     order.isPaid = true;
     emit changed();
     try {
-        co_await updateOrderLines(name, rounds, true, remarks, transactionId);
+        co_await updateOrderLines(name, rounds, true, remarks, transactionId, docId);
     } catch (const std::exception&) {
     }
 }
 
-QCoro::Task<void> TableDashboardController::finishBilledOrder(QString name, qint64 billedRevision,
+QCoro::Task<void> TableDashboardController::finishBilledOrder(QString name, QString docId,
+                                                              qint64 billedRevision,
                                                               int billedRoundCount) {
     const LifetimeGuard::Watch alive = m_lifetime.watch();
     const TableOrder* known = m_board.order(name);
-    const QString docId = known ? known->id : QString();
+    if (docId.isEmpty() && known) {
+        docId = known->id;
+    }
     const bool takeAway = m_board.isTakeAway(name);
     const std::optional<TablesRepository::ClearOutcome> ended =
         co_await m_writes.endBilledOrder(docId, name, billedRevision, billedRoundCount, takeAway);
@@ -625,9 +644,18 @@ QCoro::Task<void> TableDashboardController::finishBilledOrder(QString name, qint
         co_return;
     }
     const TablesRepository::ClearOutcome outcome = *ended;
-    if (outcome.deleted) {
+    showOrderEnded(name, docId, outcome);
+}
+
+void TableDashboardController::showOrderEnded(const QString& name, const QString& docId,
+                                              const TablesRepository::ClearOutcome& outcome) {
+    // The board's entry of that name, when it is this order (it may show another of the name).
+    const TableOrder* shown = m_board.order(name);
+    const bool isThisOrder =
+        shown && (docId.isEmpty() || shown->id.isEmpty() || shown->id == docId);
+    if (outcome.deleted && isThisOrder) {
         m_board.remove(name);
-    } else if (outcome.written && outcome.keptLines == 0 && m_board.contains(name)) {
+    } else if (outcome.written && outcome.keptLines == 0 && isThisOrder) {
         TableOrder& order = m_board.orderRef(name);
         order.rounds.clear();
         order.isPaid = false;
@@ -643,18 +671,21 @@ QCoro::Task<void> TableDashboardController::finishBilledOrder(QString name, qint
     emit changed();
 }
 
-QCoro::Task<void> TableDashboardController::serveZomatoOrder(QString name) {
+QCoro::Task<void> TableDashboardController::serveZomatoOrder(QString name, QString docId) {
     const LifetimeGuard::Watch alive = m_lifetime.watch();
     const TableOrder* known = m_board.order(name);
     const auto serve = m_screens.serveZomatoOrder;
-    if (!known || !serve) {
+    if (docId.isEmpty() && known) {
+        docId = known->id;
+    }
+    if (docId.isEmpty() || !serve) {
         co_return;
     }
     const std::optional<AddedByUser> user = currentAddedByUser();
     const std::optional<QString> completedBy =
         user ? std::optional<QString>(user->name) : std::nullopt;
     try {
-        QCoro::Task<void> serving = serve(completedBy, known->id);
+        QCoro::Task<void> serving = serve(completedBy, docId);
         co_await std::move(serving);
     } catch (const std::exception& error) {
         ui::MessageBar::showText(QStringLiteral("Could not mark as served: ") +
@@ -665,7 +696,10 @@ QCoro::Task<void> TableDashboardController::serveZomatoOrder(QString name) {
         co_return;
     }
     ui::MessageBar::showText(QStringLiteral("Zomato order served."), 4000);
-    m_board.remove(name);
+    const TableOrder* shown = m_board.order(name);
+    if (shown && (shown->id.isEmpty() || shown->id == docId)) {
+        m_board.remove(name);
+    }
     emit changed();
 }
 
@@ -707,38 +741,53 @@ QCoro::Task<void> TableDashboardController::handleZomatoPaste() {
     }
 }
 
-QCoro::Task<void> TableDashboardController::serveWholeOrder(QString name, qint64 billedRevision,
+QCoro::Task<void> TableDashboardController::serveWholeOrder(QString name, QString docId,
+                                                            qint64 billedRevision,
                                                             int billedRoundCount) {
     const LifetimeGuard::Watch alive = m_lifetime.watch();
+    const TableOrder* known = m_board.order(name);
+    if (docId.isEmpty() && known) {
+        docId = known->id;
+    }
+    const auto serve = m_screens.serveBilledOrder;
+    if (docId.isEmpty() || !serve) {
+        co_return;
+    }
     const auto user = currentAddedByUser();
-    const std::optional<QString> completedBy =
-        user ? std::optional<QString>(user->name) : std::nullopt;
-    co_await recordCompletedBy(completedBy, name);
+    WholeOrderServe request;
+    request.orderDocId = docId;
+    if (user) {
+        request.completedBy = user->name;
+    }
+    request.deleteWhenEnded = m_board.isTakeAway(name);
+    request.seenRevision = billedRevision;
+    request.seenRoundCount = billedRoundCount;
+    WholeOrderServed served;
+    try {
+        QCoro::Task<WholeOrderServed> serving = serve(std::move(request));
+        served = co_await std::move(serving);
+    } catch (const std::exception& error) {
+        if (alive.alive()) {
+            ui::MessageBar::showText(QStringLiteral("Could not mark as served: ") +
+                                     errorMessage(error));
+        }
+        co_return;
+    }
     if (!alive.alive()) {
         co_return;
     }
-    co_await finishBilledOrder(name, billedRevision, billedRoundCount);
-}
-
-QCoro::Task<void> TableDashboardController::recordCompletedBy(std::optional<QString> completedBy,
-                                                              QString name) {
-    const QString by = completedBy.value_or(QString()).trimmed();
-    const TableOrder* known = m_board.order(name);
-    const QString billId = known ? known->lastTransactionId.trimmed() : QString();
-    const auto record = m_screens.recordCompletedBy;
-    if (by.isEmpty() || billId.isEmpty() || !record) {
+    if (!served.completedByFailure.isEmpty()) {
+        ui::MessageBar::showText(QStringLiteral("Could not save completed by: ") +
+                                 served.completedByFailure);
+    }
+    if (served.gone) {
         co_return;
     }
-    const LifetimeGuard::Watch alive = m_lifetime.watch();
-    try {
-        QCoro::Task<void> writing = record(by, billId);
-        co_await std::move(writing);
-    } catch (const std::exception& error) {
-        if (alive.alive()) {
-            ui::MessageBar::showText(QStringLiteral("Could not save completed by: ") +
-                                     errorMessage(error));
-        }
-    }
+    TablesRepository::ClearOutcome outcome;
+    outcome.written = true;
+    outcome.deleted = served.deleted;
+    outcome.keptLines = served.keptLines;
+    showOrderEnded(name, docId, outcome);
 }
 
 QCoro::Task<void> TableDashboardController::deleteFromMenu(QString name, QString docId) {
@@ -755,7 +804,7 @@ QCoro::Task<void> TableDashboardController::deleteFromMenu(QString name, QString
         takeAway, lines, id.isEmpty() ? std::nullopt : std::optional(id), name);
     const qint64 revision = known ? known->revision : 0;
     const int rounds = known ? static_cast<int>(known->rounds.size()) : 0;
-    co_await finishBilledOrder(name, revision, rounds);
+    co_await finishBilledOrder(name, id, revision, rounds);
 }
 
 QCoro::Task<bool> TableDashboardController::moveOrder(QString source, QString target) {
@@ -841,6 +890,8 @@ QCoro::Task<bool> TableDashboardController::confirmFromCard(QString cardName, QS
     const TableOrder* known = m_board.order(cardName);
     const qint64 billedRevision = known ? known->revision : 0;
     const int billedRounds = known ? static_cast<int>(known->rounds.size()) : 0;
+    // The order this confirmation writes: the card's, by its id (a rename keeps the document).
+    QString writeId = !cardDocId.isEmpty() ? cardDocId : (known ? known->id : QString());
     if (name != cardName) {
         if (isDiningTableName(cardName) && m_board.isTakeAway(name) && !isDiningTableName(name)) {
             // A dining table's rounds move to a new take-away order; the table stays, empty.
@@ -871,6 +922,7 @@ QCoro::Task<bool> TableDashboardController::confirmFromCard(QString cardName, QS
             created.id = *id;
             created.rounds = rounds;
             created.revision = 0;
+            writeId = *id;
             emit changed();
         } else {
             co_await renameOrder(cardName, name, cardDocId);
@@ -880,17 +932,20 @@ QCoro::Task<bool> TableDashboardController::confirmFromCard(QString cardName, QS
         }
     }
     if (c.fromFinalBilling) {
+        // Under the revision the order was billed on: a round sent since stays on the order.
         const TableOrder* now = m_board.order(name);
-        const qint64 revision = now ? now->revision : billedRevision;
-        const int rounds = now ? static_cast<int>(now->rounds.size()) : billedRounds;
-        co_await finishBilledOrder(name, revision, rounds);
+        const bool same = now && (writeId.isEmpty() || now->id == writeId);
+        const qint64 revision = same && name != cardName ? now->revision : billedRevision;
+        const int rounds =
+            same && name != cardName ? static_cast<int>(now->rounds.size()) : billedRounds;
+        co_await finishBilledOrder(name, writeId, revision, rounds);
     } else if (c.fromBilling) {
-        co_await applyBilling(name, c.lines, c.overallRemarks, c.transactionId);
+        co_await applyBilling(name, c.lines, c.overallRemarks, c.transactionId, writeId);
     } else if (c.isPaid) {
         const QList<OrderRound> noRounds;
-        co_await updateOrderLines(name, noRounds, true, c.overallRemarks);
+        co_await updateOrderLines(name, noRounds, true, c.overallRemarks, QString(), writeId);
     } else if (!c.lines.isEmpty()) {
-        co_return co_await sendRound(name, c.lines, c.overallRemarks, false);
+        co_return co_await sendRound(name, c.lines, c.overallRemarks, false, writeId);
     }
     co_return true;
 }
@@ -907,6 +962,7 @@ QCoro::Task<void> TableDashboardController::openBilling(QString name) {
     }
     const qint64 billedRevision = known->revision;
     const int billedRounds = static_cast<int>(known->rounds.size());
+    const QString docId = known->id;
     DashboardBillingRequest request;
     request.tableName = name;
     request.lines = merged;
@@ -922,16 +978,17 @@ QCoro::Task<void> TableDashboardController::openBilling(QString name) {
         request.addedByUserName = names.join(QStringLiteral(", "));
     }
     QPointer<TableDashboardController> self(this);
-    request.onSubmit = [self, name, billedRevision,
+    request.onSubmit = [self, name, docId, billedRevision,
                         billedRounds](bool confirmAndPaid, QList<OrderLine> lines,
                                       QString transactionId) -> QCoro::Task<void> {
         if (!self) {
             return nothing();
         }
         if (confirmAndPaid) {
-            return self->finishBilledOrder(name, billedRevision, billedRounds);
+            return self->finishBilledOrder(name, docId, billedRevision, billedRounds);
         }
-        return self->applyBilling(name, std::move(lines), QString(), std::move(transactionId));
+        return self->applyBilling(name, std::move(lines), QString(), std::move(transactionId),
+                                  docId);
     };
     co_await run(std::move(request));
 }

@@ -97,15 +97,18 @@ public:
     std::optional<AddedByUser> currentAddedByUser() const;
 
     // The revisioned write of an order's rounds; nothing when refused or not found (a write with
-    // rounds says "This table changed on another screen..."). Errors are logged.
+    // rounds says "This table changed on another screen..."). Errors are logged. The order is
+    // docId when the caller knows it (the board's order of that name otherwise); refused when the
+    // board shows another order under the name.
     [[nodiscard]] QCoro::Task<std::optional<qint64>>
     updateOrderLines(QString name, QList<OrderRound> rounds, bool isPaid, QString remarks = {},
-                     QString lastTransactionId = {});
+                     QString lastTransactionId = {}, QString docId = {});
     // A new round for the order: appended to its rounds and written. False when not stored; the
     // round is then kept for retryRound. Without offerRetry a store error is thrown, not false.
     // With offerRetry the refusal's message carries "Retry"; the ordering screen offers its own.
     [[nodiscard]] QCoro::Task<bool> sendRound(QString name, QList<OrderLine> lines,
-                                              QString remarks = {}, bool offerRetry = true);
+                                              QString remarks = {}, bool offerRetry = true,
+                                              QString docId = {});
     bool hasUnsentRound(const QString& name) const { return m_unsent.contains(name); }
     // Appends the kept round to the order as stored now.
     [[nodiscard]] QCoro::Task<bool> retryRound(QString name);
@@ -124,28 +127,29 @@ public:
 
     // "Save Without Serving": the order's rounds become one paid round of the billed lines.
     [[nodiscard]] QCoro::Task<void> applyBilling(QString name, QList<OrderLine> lines,
-                                                 QString remarks, QString transactionId);
-    // "Confirm & Paid", or serving a paid order as a whole: the billed rounds go (a take-away
-    // order is deleted), unless another device added rounds since billedRevision; those stay
-    // and the user is told.
-    [[nodiscard]] QCoro::Task<void> finishBilledOrder(QString name, qint64 billedRevision,
-                                                      int billedRoundCount);
+                                                 QString remarks, QString transactionId,
+                                                 QString docId = {});
+    // "Confirm & Paid" of a bill stored without its order, or the ordering screen's delete: the
+    // billed rounds of the order docId go (a take-away order is deleted), unless another device
+    // added rounds since billedRevision; those stay and the user is told. Without an id, the
+    // board's order of that name.
+    [[nodiscard]] QCoro::Task<void> finishBilledOrder(QString name, QString docId,
+                                                      qint64 billedRevision, int billedRoundCount);
     // Serving a paid delivery-platform order as a whole: "Zomato order served." or "Could not
     // mark as served: " and the error.
-    [[nodiscard]] QCoro::Task<void> serveZomatoOrder(QString name);
+    [[nodiscard]] QCoro::Task<void> serveZomatoOrder(QString name, QString docId = {});
     // The paste keys: the clipboard's image goes to the import sheet ("No image found in
     // clipboard." without one); after an import the Zomato tab is selected. Ignored while a
     // paste runs.
     [[nodiscard]] QCoro::Task<void> handleZomatoPaste();
     bool isPastingZomato() const { return m_pastingZomato; }
-    // Serving a paid order as a whole (after its confirmation): the signed-in user is recorded as
-    // "completed by" on the order's last bill, then the order ends as finishBilledOrder says.
-    [[nodiscard]] QCoro::Task<void> serveWholeOrder(QString name, qint64 billedRevision,
-                                                    int billedRoundCount);
-    // Writes the trimmed name on the bill of the order's lastTransactionId; nothing without a name
-    // or a bill id. A failure says "Could not save completed by: ...".
-    [[nodiscard]] QCoro::Task<void> recordCompletedBy(std::optional<QString> completedBy,
-                                                      QString name);
+    // Serving a paid order as a whole (after its confirmation), by its id, in one store operation
+    // with its bill: the signed-in user is recorded as "completed by" on the order's last bill
+    // and the billed lines leave the order (a take-away order is deleted); a round sent after
+    // the bill stays, and the user is told. "Could not mark as served: " and the error when it
+    // fails; "Could not save completed by: ..." when the bill id cannot be written.
+    [[nodiscard]] QCoro::Task<void> serveWholeOrder(QString name, QString docId,
+                                                    qint64 billedRevision, int billedRoundCount);
     // The ordering screen's delete: an audit entry, then the order is deleted (take-away) or
     // cleared.
     [[nodiscard]] QCoro::Task<void> deleteFromMenu(QString name, QString docId);
@@ -171,6 +175,8 @@ private:
     void scheduleBlink(const QStringList& names);
     void handleNotice(const DashboardCompletionNotice& notice);
     [[nodiscard]] QCoro::Task<void> loadFilter();
+    void showOrderEnded(const QString& name, const QString& docId,
+                        const TablesRepository::ClearOutcome& outcome);
     [[nodiscard]] QCoro::Task<void> loadMenu();
     [[nodiscard]] QCoro::Task<void> renameOrder(QString oldName, QString newName, QString docId);
     [[nodiscard]] QCoro::Task<std::optional<QString>>

@@ -186,9 +186,9 @@ TEST_F(DashboardControllerTest, FinishingABilledOrderKeepsARoundSentAfterTheBill
     sync(controller);
     // Billed at revision 2; a waiter sends another round before "Confirm & Paid" lands.
     putTable("t1", "Table 1", {line("Dal", 0), line("Naan", 1)}, 3, 1);
-    runTask(controller.finishBilledOrder("Table 1", 2, 1));
+    runTask(controller.finishBilledOrder("Table 1", "t1", 2, 1));
     EXPECT_EQ(names("t1"), QStringList{"Naan"});
-    runTask(controller.finishBilledOrder("Take Away 1", 2, 1));
+    runTask(controller.finishBilledOrder("Take Away 1", "a1", 2, 1));
     EXPECT_FALSE(m_env.exists(tablePath("a1")));
     EXPECT_FALSE(controller.board().contains("Take Away 1"));
 }
@@ -215,10 +215,20 @@ TEST_F(DashboardControllerTest, TwoDevicesPickingTheSameTakeAwayNameGetTwoOrders
     EXPECT_EQ(names(*flowA->docId), QStringList{"Dal"});
     EXPECT_EQ(names(*flowB->docId), QStringList{"Tea"});
 
-    // Billing the second flow writes its own order only, by id.
+    // A later confirmation of the second flow (a retried round) carries the name its ordering
+    // screen still shows, the one the first device took: it goes to the flow's own order, by id.
+    DashboardConfirmation retried;
+    retried.orderName = "Take Away 1";
+    retried.lines = cart({"Cake"});
+    sync(second);
+    EXPECT_TRUE(runTask(second.confirmNewTakeAway(flowB, retried)));
+    EXPECT_EQ(names(*flowB->docId), (QStringList{"Tea", "Cake"}));
+    EXPECT_EQ(names(*flowA->docId), QStringList{"Dal"});
+
+    // Billing the second flow writes its own order only, by id, whatever name it comes with.
     sync(second);
     DashboardConfirmation billed;
-    billed.orderName = flowB->name;
+    billed.orderName = "Take Away 1";
     billed.lines = cart({"Tea", "Cake"});
     billed.fromBilling = true;
     billed.transactionId = "bill-9";

@@ -44,7 +44,7 @@ protected:
         controller.handleSnapshot(runTask(TablesRepository().fetchAllTablesFresh()));
         const TableOrder* order = controller.board().order(name);
         ASSERT_TRUE(order);
-        runTask(controller.serveWholeOrder(name, order->revision,
+        runTask(controller.serveWholeOrder(name, order->id, order->revision,
                                            static_cast<int>(order->rounds.size())));
     }
 
@@ -80,6 +80,44 @@ TEST_F(ServeWholeOrderTest, TheServerIsRecordedOnTheBillBeforeTheOrderEnds) {
     EXPECT_EQ(m_env.getDoc(path("transactions/" + bill.documentId)).value("completedBy"),
               Value("Ravi"));
     EXPECT_FALSE(m_env.exists(path("tables/a3")));
+}
+
+TEST_F(ServeWholeOrderTest, ARoundSentMeanwhileStaysAndTheOtherOrderOfTheNameIsUntouched) {
+    QWidget window;
+    ui::MessageBar::setHost(&window);
+    putPaidOrder("t4", "Table 4", "bill-4");
+    // An older open order of the same name (the board shows the later one).
+    m_env.setDoc(path("tables/t0"),
+                 {{"name", "Table 4"},
+                  {"items", Value(docstore::Array{Value(Map{{"name", "Soup"}, {"qty", 2}})})},
+                  {"createdAt", Value(docstore::Timestamp{0, 0})}});
+    putPaidOrder("a4", "Take Away 4", "bill-5");
+    TableDashboardController controller;
+    controller.handleSnapshot(runTask(TablesRepository().fetchAllTablesFresh()));
+    for (const char* name : {"Table 4", "Take Away 4"}) {
+        SCOPED_TRACE(name);
+        const TableOrder seen = *controller.board().order(name);
+        // Another device sends a round after the serve was confirmed on this board.
+        docstore::Array items = m_env.getDoc(path("tables/" + seen.id)).value("items").toArray();
+        items.append(Value(Map{{"name", "Naan"}, {"qty", 1}, {"price", 40}, {"groupIndex", 1}}));
+        m_env.setDoc(path("tables/" + seen.id), [&] {
+            Map data = m_env.getDoc(path("tables/" + seen.id));
+            data.insert("items", Value(items));
+            data.insert("orderRevision", 3);
+            return data;
+        }());
+        runTask(controller.serveWholeOrder(name, seen.id, seen.revision,
+                                           static_cast<int>(seen.rounds.size())));
+        const Map after = m_env.getDoc(path("tables/" + seen.id));
+        ASSERT_EQ(after.value("items").toArray().size(), 1);
+        EXPECT_EQ(after.value("items").toArray().first().toMap().value("name"), Value("Naan"));
+        EXPECT_EQ(after.value("isPaid"), Value(false));
+        EXPECT_TRUE(ui::MessageBar::currentMessage().contains("got new items on another screen"))
+            << ui::MessageBar::currentMessage().toStdString();
+    }
+    EXPECT_EQ(m_env.getDoc(path("tables/t0")).value("items").toArray().size(), 1);
+    ui::MessageBar::cancelAll();
+    ui::MessageBar::setHost(nullptr);
 }
 
 TEST_F(ServeWholeOrderTest, NoBillIdWritesNothingAndAFailureIsShownWhileTheOrderEnds) {

@@ -9,7 +9,7 @@ DashboardScreens DashboardScreens::standard() {
     screens.openOrdering = openOrderingScreen;
     screens.runBilling = runDashboardBilling;
     screens.reverseBilling = openReverseBilling;
-    screens.recordCompletedBy = recordBillCompletedBy;
+    screens.serveBilledOrder = velmora::serveBilledOrder;
     screens.serveZomatoOrder = zomato_screens::serveOrder;
     screens.openAddZomatoOrder = zomato_screens::openAddOrder;
     screens.importPastedScreenshot = zomato_screens::importPastedScreenshot;

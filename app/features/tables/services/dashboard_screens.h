@@ -19,8 +19,8 @@ struct DashboardScreens {
     std::function<QCoro::Task<void>(DashboardBillingRequest)> runBilling;
     // A double tap on the PAID mark of a card: marking the order unpaid again.
     std::function<void(QString orderDocId, QString orderName)> reverseBilling;
-    // Records who completed an order on its bill (the completed-by name, the bill's id).
-    std::function<QCoro::Task<void>(QString completedBy, QString billId)> recordCompletedBy;
+    // Serving a paid order as a whole, with its bill, in one store operation; failures throw.
+    std::function<QCoro::Task<WholeOrderServed>(WholeOrderServe)> serveBilledOrder;
     // Serving a delivery-platform order as a whole, by the serving user's name and the order's
     // document id; failures throw.
     std::function<QCoro::Task<void>(std::optional<QString> completedBy, QString docId)>

@@ -614,10 +614,11 @@ void OrderCard::tapHeader() {
     const bool zomato = m_controller->board().isZomato(m_name);
     QPointer<TableDashboardController> controller(m_controller);
     const QString name = m_name;
+    const QString docId = order->id;
     const qint64 revision = order->revision;
     const int rounds = static_cast<int>(order->rounds.size());
-    [](QPointer<TableDashboardController> c, QString n, bool delivered, bool platform, qint64 rev,
-       int count) -> QCoro::Task<void> {
+    [](QPointer<TableDashboardController> c, QString n, QString id, bool delivered, bool platform,
+       qint64 rev, int count) -> QCoro::Task<void> {
         ui::ConfirmDialogOptions options;
         options.title =
             delivered ? QStringLiteral("Mark as Delivered?") : QStringLiteral("Mark as Served?");
@@ -630,11 +631,11 @@ void OrderCard::tapHeader() {
         QCoro::Task<bool> asking = ui::showConfirmDialog(options);
         const bool yes = co_await std::move(asking);
         if (yes && c && platform) {
-            co_await c->serveZomatoOrder(n);
+            co_await c->serveZomatoOrder(n, id);
         } else if (yes && c) {
-            co_await c->serveWholeOrder(n, rev, count);
+            co_await c->serveWholeOrder(n, id, rev, count);
         }
-    }(controller, name, takeAway, zomato, revision, rounds);
+    }(controller, name, docId, takeAway, zomato, revision, rounds);
 }
 
 void OrderCard::tapBody() {

@@ -5,6 +5,7 @@
 #include "app/features/transactions/views/table_billing_sheet.h"
 #include "platform/common/detached_task.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/service_registry.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -44,9 +45,25 @@ void openReverseBilling(QString orderDocId, QString orderName) {
                 QStringLiteral("ReverseBilling"));
 }
 
-QCoro::Task<void> recordBillCompletedBy(QString completedBy, QString billId) {
-    const TransactionsRepository repository;
-    co_await repository.setCompletedBy(std::move(completedBy), std::move(billId));
+QCoro::Task<WholeOrderServed> serveBilledOrder(WholeOrderServe serve) {
+    TransactionsRepository* registered = ui::Registry::tryFind<TransactionsRepository>();
+    const TransactionsRepository repository = registered ? *registered : TransactionsRepository();
+    SettleRequest request;
+    request.orderId = serve.orderDocId;
+    request.draft.completedBy = serve.completedBy;
+    request.deleteWhenEnded = serve.deleteWhenEnded;
+    request.goneIsSettled = true;
+    request.serving = true;
+    request.servedRevision = serve.seenRevision;
+    request.servedRoundCount = serve.seenRoundCount;
+    QCoro::Task<SettleOutcome> settling = repository.settleBill(std::move(request));
+    const SettleOutcome settled = co_await std::move(settling);
+    WholeOrderServed served;
+    served.gone = settled.orderGone;
+    served.deleted = settled.orderDeleted;
+    served.keptLines = static_cast<int>(settled.kept.size());
+    served.completedByFailure = settled.completedByFailure;
+    co_return served;
 }
 
 } // namespace velmora

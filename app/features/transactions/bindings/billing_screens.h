@@ -32,7 +32,26 @@ struct DashboardBillingRequest {
 // at once).
 void openReverseBilling(QString orderDocId, QString orderName);
 
-// Records who completed an order on its bill.
-[[nodiscard]] QCoro::Task<void> recordBillCompletedBy(QString completedBy, QString billId);
+// Serving a paid order as a whole, in one store operation with its bill: the serving user is
+// recorded as "completed by" on the order's last bill and the billed lines leave the order, which
+// ends (a take-away order is deleted) unless a round sent after the bill stays on it.
+struct WholeOrderServe {
+    QString orderDocId;
+    std::optional<QString> completedBy;
+    bool deleteWhenEnded = false;
+    // The order's revision and number of rounds as the serve was confirmed on (for an order whose
+    // lines carry no bill marks).
+    qint64 seenRevision = 0;
+    int seenRoundCount = 0;
+};
+struct WholeOrderServed {
+    bool gone = false; // the order no longer existed; nothing was written
+    bool deleted = false;
+    int keptLines = 0; // lines sent after the bill, left on the order unpaid
+    // Why the completed-by name could not be written; empty when it was (or there was none).
+    QString completedByFailure;
+};
+// Store errors reach the caller.
+[[nodiscard]] QCoro::Task<WholeOrderServed> serveBilledOrder(WholeOrderServe serve);
 
 } // namespace velmora

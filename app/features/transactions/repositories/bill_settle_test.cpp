@@ -214,6 +214,91 @@ void runEntryCases(const Device& cashier, const Device& waiter) {
     }
 }
 
+// Serving a paid order as a whole, while the waiter sends a round between the serve's read (the
+// board the confirmation was made on) and the serve.
+struct ServeCase {
+    const char* what;
+    bool markedLines;    // billed with the order's change (its lines carry the bill's mark)
+    bool roundMeanwhile; // the waiter sends Dal after the bill
+    bool takeAway;
+    QStringList orderAfter; // nothing: the order is gone
+};
+
+const std::vector<ServeCase> kServeCases = {
+    {"a dining table, a round sent after the bill", true, true, false, {"Dal×1"}},
+    {"a take-away order, nothing sent after the bill", true, false, true, {}},
+    {"a take-away order, a round sent after the bill", true, true, true, {"Dal×1"}},
+    {"a dining table billed without marks, a round sent after", false, true, false, {"Dal×1"}},
+    {"a dining table, nothing sent after the bill", true, false, false, {}},
+};
+
+void runServeCases(const Device& cashier, const Device& waiter) {
+    for (const ServeCase& c : kServeCases) {
+        SCOPED_TRACE(c.what);
+        seedOrders(cashier.db);
+        const SettleOutcome bill =
+            cashier.settle("o1", cashier.shown("o1"), TableBillingMode::paidWithoutServing);
+        if (!c.markedLines) {
+            // A paid order as written before bills marked their lines: one round, the bill's id.
+            runTask(
+                cashier.db.doc(kBase + "tables/o1")
+                    .update(Map{{"items", Array{line("Tea", 3, 20, 0), line("Coffee", 2, 50, 0)}},
+                                {"isPaid", true},
+                                {"orderRevision", 7}}));
+        }
+        const Map seen = cashier.order("o1");
+        ASSERT_EQ(seen.value("isPaid"), Value(true));
+        const qint64 seenRevision = seen.value("orderRevision").toInt();
+        const int seenRounds = static_cast<int>(decodeOrderRounds(seen.value("items")).size());
+        if (c.roundMeanwhile) {
+            waiter.sendRound("o1", line("Dal", 1, 120, 1));
+        }
+
+        SettleRequest serve;
+        serve.orderId = "o1";
+        serve.serving = true;
+        serve.draft.completedBy = QStringLiteral(" Ravi ");
+        serve.deleteWhenEnded = c.takeAway;
+        serve.servedRevision = seenRevision;
+        serve.servedRoundCount = seenRounds;
+        const int bills = cashier.billCount();
+        const SettleOutcome served = runTask(cashier.bills.settleBill(serve));
+
+        EXPECT_EQ(cashier.billCount(), bills); // no new bill
+        EXPECT_EQ(runTask(cashier.db.doc(kBase + "transactions/" + bill.bill.documentId).get())
+                      .get("completedBy"),
+                  Value("Ravi"));
+        EXPECT_EQ(namesAndQuantities(cashier.billLines(bill.bill.documentId)),
+                  (QStringList{"Tea×3", "Coffee×2"}));
+        QStringList kept;
+        for (const OrderLine& l : served.kept) {
+            kept.append(QStringLiteral("%1×%2").arg(l.name()).arg(l.quantity()));
+        }
+        EXPECT_EQ(kept, c.orderAfter);
+        const bool ends = c.takeAway && c.orderAfter.isEmpty();
+        EXPECT_EQ(served.orderDeleted, ends);
+        ASSERT_EQ(waiter.exists("o1"), !ends);
+        if (!ends) {
+            const Map after = waiter.order("o1");
+            EXPECT_EQ(storedLines(after), c.orderAfter);
+            EXPECT_EQ(after.value("isPaid"), Value(false)); // what stays is not paid
+            EXPECT_EQ(after.value("orderRevision"),
+                      Value(seen.value("orderRevision").toInt() + (c.roundMeanwhile ? 2 : 1)));
+        }
+        EXPECT_EQ(storedLines(waiter.order("o2")), QStringList{"Dosa×1"});
+        runTask(cashier.db.doc(kBase + "tables/o1").delete_());
+        runTask(cashier.db.doc(kBase + "tables/o2").delete_());
+    }
+
+    // Served on another device meanwhile: nothing is written.
+    SettleRequest gone;
+    gone.orderId = "o1";
+    gone.serving = true;
+    gone.goneIsSettled = true;
+    EXPECT_TRUE(runTask(cashier.bills.settleBill(gone)).orderGone);
+    EXPECT_FALSE(cashier.exists("o1"));
+}
+
 class BillSettleTest : public ::testing::Test {
 protected:
     QTemporaryDir m_dir;
@@ -235,6 +320,17 @@ TEST(BillSettleServerTest, EveryModeBillsWhatWasShownAndKeepsTheConcurrentRound)
     server::testing::ServerWithDevices servers;
     ASSERT_TRUE(servers.start()) << "velmora-server did not start";
     runEntryCases(Device(servers.device().db()), Device(servers.otherDevice().db()));
+}
+
+TEST_F(BillSettleTest, ServingWholeRecordsTheServerAndKeepsARoundSentAfterTheBill) {
+    runServeCases(cashier, waiter);
+}
+
+TEST(BillSettleServerTest, ServingWholeRecordsTheServerAndKeepsARoundSentAfterTheBill) {
+    testing::ManualClock clock(QDateTime(QDate(2026, 3, 9), QTime(20, 0)));
+    server::testing::ServerWithDevices servers;
+    ASSERT_TRUE(servers.start()) << "velmora-server did not start";
+    runServeCases(Device(servers.device().db()), Device(servers.otherDevice().db()));
 }
 
 TEST_F(BillSettleTest, EditedLinesAreBilledAsEditedAndAQuantityAddedElsewhereStays) {

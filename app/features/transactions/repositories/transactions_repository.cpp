@@ -271,7 +271,88 @@ TransactionsRepository::createTransaction(TransactionDraft draft) const {
     co_return outcome.bill;
 }
 
+QCoro::Task<SettleOutcome> TransactionsRepository::serveWholeOrder(SettleRequest request) const {
+    const QString orderId = request.orderId.trimmed();
+    if (orderId.isEmpty()) {
+        throw AppError(key(kOrderGoneMessage));
+    }
+    const DocumentReference order = collection(TablesRepository::kTables).doc(orderId);
+    const QString completedBy = request.draft.completedBy.value_or(QString()).trimmed();
+    const bool goneIsSettled = request.goneIsSettled;
+    const bool deleteWhenEnded = request.deleteWhenEnded;
+    const qint64 servedRevision = request.servedRevision;
+    const int servedRoundCount = request.servedRoundCount;
+    const docstore::CollectionReference bills = collection(kTransactions);
+
+    std::function<QCoro::Task<SettleOutcome>(Transaction&)> body =
+        [=](Transaction& transaction) -> QCoro::Task<SettleOutcome> {
+        SettleOutcome outcome;
+        const DocumentSnapshot open = co_await transaction.get(order);
+        if (!open.exists()) {
+            if (goneIsSettled) {
+                outcome.orderGone = true;
+                co_return outcome;
+            }
+            throw AppError(key(kOrderGoneMessage));
+        }
+        const Map data = open.data();
+        const QString billId = textOf(data.value(key("lastTransactionId"))).trimmed();
+        if (!billId.isEmpty() && !completedBy.isEmpty()) {
+            std::optional<DocumentReference> bill;
+            try {
+                bill = bills.doc(billId);
+            } catch (const std::exception& error) {
+                outcome.completedByFailure = QString::fromUtf8(error.what());
+            }
+            if (bill) {
+                const DocumentSnapshot stored = co_await transaction.get(*bill);
+                if (stored.exists()) {
+                    outcome.bill = CreatedTransaction{textOf(stored.get(key("billId"))), billId};
+                    transaction.update(*bill,
+                                       Map{{BillFields::completedBy, completedBy},
+                                           {BillFields::updatedAt, FieldValue::serverTimestamp()}});
+                }
+            }
+        }
+        const qint64 revision = TablesRepository::orderRevisionFromData(data);
+        const QList<OrderRound> kept =
+            TablesRepository::roundsLeftAfterBill(decodeOrderRounds(data.value(key("items"))),
+                                                  revision, servedRevision, servedRoundCount);
+        for (const OrderRound& round : kept) {
+            outcome.kept.append(round.lines);
+        }
+        if (outcome.kept.isEmpty()) {
+            if (deleteWhenEnded) {
+                transaction.remove(order);
+                outcome.orderDeleted = true;
+                outcome.endedOrder = data;
+            } else {
+                transaction.update(order, TablesRepository::clearedOrderUpdate(revision + 1));
+            }
+            co_return outcome;
+        }
+        const Map update{{key("items"), arrayOf(encodeOrderRounds(kept, docstore::Timestamp{}))},
+                         {key("isPaid"), Value(false)},
+                         {key("lastTransactionId"), FieldValue::deleteField()},
+                         {key("updatedAt"), FieldValue::serverTimestamp()},
+                         {key("orderRevision"), Value(revision + 1)}};
+        transaction.update(order, update);
+        co_return outcome;
+    };
+    try {
+        SettleOutcome outcome = co_await runWithRetry<SettleOutcome>(order.store(), body);
+        co_return outcome;
+    } catch (const StoreError& error) {
+        throw AppError(storeMessage(error, "Failed to serve the order (%1)."));
+    }
+}
+
 QCoro::Task<SettleOutcome> TransactionsRepository::settleBill(SettleRequest given) const {
+    if (given.serving) {
+        QCoro::Task<SettleOutcome> served = serveWholeOrder(std::move(given));
+        SettleOutcome outcome = co_await std::move(served);
+        co_return outcome;
+    }
     const auto run = [this](SettleRequest request) -> QCoro::Task<SettleOutcome> {
         const QDate today = Clock::instance().now().date();
         const QString dateKey = today.toString(QStringLiteral("yyyyMMdd"));

@@ -36,6 +36,16 @@ struct SettleRequest {
     // An order that no longer exists (ended on another device) stores nothing and is reported
     // in SettleOutcome::orderGone instead of failing with kOrderGoneMessage.
     bool goneIsSettled = false;
+    // Serving a paid order as a whole: no new bill (the draft's lines and amounts are not used,
+    // nor the counter). draft.completedBy, trimmed and when not empty, is written on the order's
+    // last bill (its lastTransactionId, when that bill exists), and the lines on its bills leave
+    // the order, which ends (deleted with deleteWhenEnded, else emptied and unpaid) when nothing
+    // else is left; a round sent after the bill stays on it, unpaid. An order whose lines carry no
+    // bill marks keeps its rounds from position servedRoundCount on when its revision is no
+    // longer servedRevision. All in one store transaction.
+    bool serving = false;
+    qint64 servedRevision = 0;
+    int servedRoundCount = 0;
 };
 
 // What a settle stored.
@@ -51,6 +61,9 @@ struct SettleOutcome {
     bool orderGone = false;
     // The bill had already been stored by an earlier confirmation of the same billing.
     bool alreadyStored = false;
+    // Serving: why the completed-by name could not be written on the bill (the order's bill id is
+    // not a valid document id); the order was served all the same.
+    QString completedByFailure;
 };
 
 // The bill store: the restaurant's `transactions`, the day's bill counter in `bill_counters`, and
@@ -94,7 +107,9 @@ public:
     // on it marked with the bill's number when kept for serving; whatever the order gained since
     // it was read stays. Refused with nothing stored when a billed line is already on a bill or
     // was changed elsewhere ("Tea ×2 is already on BILL-…"), or when the order is gone. Fails
-    // with AppError as createTransaction does.
+    // with AppError as createTransaction does. With `serving`, no bill is stored: the paid order
+    // is served as a whole (SettleRequest::serving); "Failed to serve the order (<code>)." or the
+    // store's message when that fails.
     [[nodiscard]] QCoro::Task<SettleOutcome> settleBill(SettleRequest request) const;
 
     // Rewrites the edited fields of a stored bill from `changed` and moves the aggregates by the
@@ -127,6 +142,8 @@ public:
     docstore::CollectionReference collection(const char* name) const;
 
 private:
+    [[nodiscard]] QCoro::Task<SettleOutcome> serveWholeOrder(SettleRequest request) const;
+
     Collections m_collections;
 };
 
