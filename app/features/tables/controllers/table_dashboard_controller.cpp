@@ -619,13 +619,24 @@ QCoro::Task<void> TableDashboardController::applyBilling(QString name, QList<Ord
         co_return;
     }
     const QList<OrderRound> rounds{OrderRound(0, stamped(std::move(lines)))};
-    TableOrder& order = m_board.orderRef(name);
-    order.rounds = rounds;
-    order.isPaid = true;
-    emit changed();
+    const TableOrder* shown = m_board.order(name);
+    if (!shown || docId.isEmpty() || shown->id.isEmpty() || shown->id == docId) {
+        TableOrder& order = m_board.orderRef(name);
+        order.rounds = rounds;
+        order.isPaid = true;
+        emit changed();
+    }
+    // The bill is stored: an order left unpaid is said so (the billing dialog then offers to
+    // confirm again, which stores no second bill), never reported as billed.
+    const QString notUpdated = QStringLiteral("The bill is stored, but %1 was not marked paid: ");
+    std::optional<qint64> written;
     try {
-        co_await updateOrderLines(name, rounds, true, remarks, transactionId, docId);
-    } catch (const std::exception&) {
+        written = co_await updateOrderLines(name, rounds, true, remarks, transactionId, docId);
+    } catch (const std::exception& error) {
+        throw AppError(notUpdated.arg(name) + errorMessage(error));
+    }
+    if (!written) {
+        throw AppError(notUpdated.arg(name) + QStringLiteral("it changed on another screen."));
     }
 }
 

@@ -125,7 +125,9 @@ public:
     [[nodiscard]] QCoro::Task<bool> confirmNewTakeAway(std::shared_ptr<NewTakeAway> flow,
                                                        DashboardConfirmation c);
 
-    // "Save Without Serving": the order's rounds become one paid round of the billed lines.
+    // "Save Without Serving" of a bill stored without its order: the order's rounds become one
+    // paid round of the billed lines. Throws AppError ("The bill is stored, but ...") when the
+    // write was refused or failed.
     [[nodiscard]] QCoro::Task<void> applyBilling(QString name, QList<OrderLine> lines,
                                                  QString remarks, QString transactionId,
                                                  QString docId = {});

@@ -193,6 +193,23 @@ TEST_F(DashboardControllerTest, FinishingABilledOrderKeepsARoundSentAfterTheBill
     EXPECT_FALSE(controller.board().contains("Take Away 1"));
 }
 
+TEST_F(DashboardControllerTest, ABillThatCouldNotMarkItsOrderPaidIsReportedNotSwallowed) {
+    putTable("t1", "Table 1", {line("Dal", 0)}, 2, 1);
+    TableDashboardController controller;
+    sync(controller);
+    // Another device sends a round before the board hears of it: the write is refused.
+    putTable("t1", "Table 1", {line("Dal", 0), line("Naan", 1)}, 3, 1);
+    try {
+        runTask(controller.applyBilling("Table 1", cart({"Dal"}), {}, "bill-1", "t1"));
+        ADD_FAILURE() << "a refused write was reported as billed";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.message(), "The bill is stored, but Table 1 was not marked paid: it "
+                                   "changed on another screen.");
+    }
+    EXPECT_EQ(names("t1"), (QStringList{"Dal", "Naan"}));
+    EXPECT_NE(order("t1")["isPaid"], Value(true));
+}
+
 TEST_F(DashboardControllerTest, TwoDevicesPickingTheSameTakeAwayNameGetTwoOrders) {
     TableDashboardController first;
     TableDashboardController second;
