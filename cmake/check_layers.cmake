@@ -6,10 +6,11 @@
 #  - the feature graph rules below (with FEATURE_LINKS);
 #  - the records (app/records/, shared with the server) include nothing else of the application
 #    and no widgets;
-#  - services, repositories and models of the application (any file under a services/,
-#    repositories/ or models/ folder below app/, tests and testing/ folders aside) include no
-#    widgets: no Qt Widgets header, no widget header of platform/ui, nothing from a widgets/ or
-#    views/ folder.
+#  - services, repositories, models and controllers of the application (any file under a
+#    services/, repositories/, models/ or controllers/ folder below app/, tests and testing/
+#    folders aside) include no widgets: no Qt Widgets header, no widget header of platform/ui,
+#    nothing from a widgets/ or views/ folder. Controllers report through signals or an injected
+#    notices interface, never a message bar of their own.
 # Every broken rule is printed as "<file>:<line>: <include> (<rule>)"; the check fails if any is.
 if(NOT ROOT OR NOT IS_DIRECTORY "${ROOT}")
     message(FATAL_ERROR "check_layers: ROOT must name the source tree")
@@ -30,6 +31,12 @@ set(platform_widget_headers busy_overlay dialogs layout_items message_bar naviga
 # Crossings that stand until their code moves: "<file>|<include>" entries, kept as short as
 # possible. A listed crossing that is gone fails the check too, so the list cannot go stale.
 set(allowed_crossings
+    "app/features/activity_log/controllers/activity_log_controller.cpp|\"app/core/widgets/date_time_picker.h\""
+    "app/features/authentication/controllers/login_controller.h|\"app/core/widgets/editable_text_field.h\""
+    "app/features/kitchen/controllers/kitchen_orders_controller.cpp|\"platform/ui/message_bar.h\""
+    "app/features/kitchen/controllers/kitchen_serve_report.cpp|\"platform/ui/message_bar.h\""
+    "app/features/orders/controllers/open_orders_refresh.cpp|\"platform/ui/message_bar.h\""
+    "app/features/tables/controllers/table_dashboard_controller.cpp|\"platform/ui/message_bar.h\""
     "app/features/ordering/services/ordering_billing_hooks.cpp|\"platform/ui/dialogs.h\""
     "app/features/ordering/services/round_hand_off.cpp|\"platform/ui/message_bar.h\""
     "app/features/transactions/services/food_bill_pdf_service.cpp|\"app/core/widgets/app_messenger.h\""
@@ -103,7 +110,7 @@ endforeach()
 file(GLOB_RECURSE app_files "${ROOT}/app/*.h" "${ROOT}/app/*.cpp")
 foreach(file ${app_files})
     file(RELATIVE_PATH rel "${ROOT}" "${file}")
-    if(NOT rel MATCHES "/(services|repositories|models)/" OR rel MATCHES "_test\\.cpp$"
+    if(NOT rel MATCHES "/(services|repositories|models|controllers)/" OR rel MATCHES "_test\\.cpp$"
        OR rel MATCHES "/testing/")
         continue()
     endif()
@@ -140,7 +147,7 @@ foreach(file ${app_files})
         endif()
         if(bad)
             list(APPEND violations
-                 "${rel}:${line}: ${include} (services, repositories and models include no widgets)")
+                 "${rel}:${line}: ${include} (services, repositories, models and controllers include no widgets)")
         endif()
     endforeach()
 endforeach()

@@ -15,6 +15,8 @@ set(expected
     "app/features/orders/services/order_service.h:4: \"platform/ui/message_bar.h\""
     "app/features/orders/services/order_service.h:7: <QLabel>"
     "app/features/orders/services/order_service.h:9: <QtWidgets/QDialog>"
+    "app/features/board/controllers/board_controller.h:4: \"platform/ui/dialogs.h\""
+    "app/features/board/controllers/board_controller.h:7: <QPushButton>"
     "app/records/order_record.h:3: \"app/core/models/order_name.h\""
     "app/records/order_record.h:6: <QtGui/QColor>"
     "velmora_feature_menu: links itself"
@@ -29,7 +31,7 @@ foreach(line IN LISTS expected)
     endif()
 endforeach()
 foreach(fine "observable.h" "<QString>" "order_line.h" "order_page.h:3" "order_record.h:4"
-             "menu_line.h" "order_row.h" "board_page_test.cpp" "velmora_feature_board:")
+             "menu_line.h" "order_row.h" "<QObject>" "board_controller.h:3" "board_page_test.cpp" "velmora_feature_board:")
     string(FIND "${output}" "${fine}" at)
     if(NOT at EQUAL -1)
         message(FATAL_ERROR "reported an allowed include (${fine}):\n${output}")
