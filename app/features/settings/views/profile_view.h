@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/settings/widgets/settings_rows.h"
+#include "app/core/widgets/settings_rows.h"
 #include "platform/common/lifetime_guard.h"
 #include "platform/ui/navigator.h"
 

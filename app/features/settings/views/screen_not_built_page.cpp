@@ -1,7 +1,7 @@
 #include "app/features/settings/views/screen_not_built_page.h"
 
 #include "app/core/services/shell_pages.h"
-#include "app/features/settings/widgets/settings_rows.h"
+#include "app/core/widgets/settings_rows.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/my_font.h"
 

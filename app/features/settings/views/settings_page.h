@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/settings/widgets/settings_rows.h"
+#include "app/core/widgets/settings_rows.h"
 
 class QStackedWidget;
 class QVBoxLayout;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/models/staff_member.h"
-#include "app/features/settings/widgets/settings_rows.h"
+#include "app/core/widgets/settings_rows.h"
 #include "platform/common/lifetime_guard.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/observable.h"

@@ -1,4 +1,4 @@
-#include "app/features/settings/widgets/settings_rows.h"
+#include "app/core/widgets/settings_rows.h"
 
 #include "app/styles/app_colors.h"
 #include "app/styles/my_font.h"
