@@ -2,8 +2,8 @@
 
 namespace velmora {
 
-// The inventory's registrations: the menu cache it reads (when none is registered yet) and its
-// repository.
+// The inventory's registrations: the menu cache it reads (when none is registered yet), its
+// repository, and the settings rows that open the reports hub and the add-stock page.
 class InventoryReportsBinding {
 public:
     static void dependencies();
