@@ -13,7 +13,11 @@
 // Where the report screens' workbooks and prints go: one call per report.
 namespace velmora::inventory {
 
+// Builds the report PDF and opens the print dialog.
 QCoro::Task<void> printInventoryReport(PrintedReport report);
+
+// The save dialog and file manager the workbooks use (empty members: the application's own).
+void setReportExportDesktop(ExportDesktop desktop);
 
 QCoro::Task<ExportDelivery> exportCurrentStockWorkbook(QString category, ExportDateRange range,
                                                        QList<CurrentStockRow> rows, QString search,

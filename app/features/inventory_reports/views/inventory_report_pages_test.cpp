@@ -6,6 +6,7 @@
 #include "app/features/inventory_reports/views/add_quantity_stock_page.h"
 #include "app/features/inventory_reports/views/current_stock_report_page.h"
 #include "app/features/inventory_reports/views/inventory_dashboard_page.h"
+#include "app/features/inventory_reports/views/inventory_report_output.h"
 #include "app/features/inventory_reports/views/inventory_reports_hub_page.h"
 #include "app/features/inventory_reports/views/item_consumption_report_page.h"
 #include "app/features/inventory_reports/views/low_stock_report_page.h"
@@ -13,6 +14,7 @@
 #include "app/features/inventory_reports/views/stock_movement_report_page.h"
 #include "app/features/inventory_reports/widgets/dashboard_parts.h"
 #include "app/records/bill.h"
+#include "platform/common/app_error.h"
 #include "platform/common/detached_task.h"
 #include "platform/testing/test_support.h"
 #include "platform/ui/message_bar.h"
@@ -20,6 +22,7 @@
 
 #include <QComboBox>
 #include <QCoro/QCoroTask>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -476,12 +479,44 @@ TEST_F(InventoryPagesTest, ReportsOfTheMonthAgreeWithTheFiguresWorkedByHand) {
     EXPECT_EQ(print.rows.value(7), (QStringList{"Wastage Cost", "₹5"}));
 
     // A workbook whose save dialog is cancelled reports it and frees the buttons.
-    setDefaultExportSaveDialog([](const QString&, const ExportFileType&) { return std::nullopt; });
+    int dialogs = 0;
+    std::optional<QString> answer;
+    ExportDesktop desktop;
+    desktop.saveDialog = [&](const QString&, const ExportFileType&) {
+        ++dialogs;
+        dashboard.exportExcel(); // a second press while the dialog is open does nothing
+        dashboard.exportPdf();
+        return answer;
+    };
+    desktop.reveal = [](const QString&) { return false; };
+    setReportExportDesktop(desktop);
+    const int prints = int(printed.size());
     dashboard.exportExcel();
     ASSERT_TRUE(waitUntil([&] { return !dashboard.isExporting(); }));
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(printed.size(), prints);
     EXPECT_EQ(ui::MessageBar::currentTitle(), QStringLiteral("Export failed"));
+    EXPECT_EQ(ui::MessageBar::currentMessage(), QStringLiteral("Export cancelled."));
     EXPECT_TRUE(dashboard.exportBar()->excelButton()->isEnabled());
-    setDefaultExportSaveDialog({});
+
+    // Saved but not shown in the file manager: reported as saved, with its path.
+    answer = env.dir() + QStringLiteral("/dashboard.xlsx");
+    dashboard.exportExcel();
+    ASSERT_TRUE(waitUntil([&] { return !dashboard.isExporting(); }));
+    EXPECT_EQ(ui::MessageBar::currentTitle(), QStringLiteral("Export saved"));
+    EXPECT_TRUE(ui::MessageBar::currentMessage().startsWith(*answer));
+    EXPECT_TRUE(QFile::exists(*answer));
+    setReportExportDesktop({});
+
+    // A print that fails says so.
+    InventoryReportPage::setPrinter([](PrintedReport) -> QCoro::Task<void> {
+        throw AppError(QStringLiteral("No printer is installed."));
+        co_return;
+    });
+    dashboard.exportPdf();
+    ASSERT_TRUE(waitUntil([&] { return !dashboard.isExporting(); }));
+    EXPECT_EQ(ui::MessageBar::currentTitle(), QStringLiteral("Print failed"));
+    EXPECT_EQ(ui::MessageBar::currentMessage(), QStringLiteral("No printer is installed."));
 }
 
 TEST_F(InventoryPagesTest, HubListsNineRowsThatOpenTheirScreens) {
