@@ -519,6 +519,68 @@ TEST_F(InventoryPagesTest, ReportsOfTheMonthAgreeWithTheFiguresWorkedByHand) {
     EXPECT_EQ(ui::MessageBar::currentMessage(), QStringLiteral("No printer is installed."));
 }
 
+TEST_F(InventoryPagesTest, QuickFiltersEmptyTheReportAndPickedDatesMakeItCustom) {
+    addCategory("c1", "Drinks");
+    addItem("c1", "tea", "Tea");
+    QList<QDate> asked;
+    const DayPicker picker = [&](QDate initial, QDate first,
+                                 QDate last) -> QCoro::Task<std::optional<QDate>> {
+        asked = {initial, first, last};
+        co_return QDate(2024, 3, 10);
+    };
+    CurrentStockReportPage page(picker);
+    const ExportDateRange today = page.range();
+    generate(page);
+    ASSERT_FALSE(page.rows().isEmpty());
+
+    // "Custom" keeps the range and empties the report, without loading.
+    page.filterBar()->chip(QuickDateFilter::custom)->click();
+    EXPECT_EQ(page.quickFilter(), QuickDateFilter::custom);
+    EXPECT_EQ(page.range().from, today.from);
+    EXPECT_TRUE(page.rows().isEmpty());
+    EXPECT_FALSE(page.isLoading());
+    EXPECT_TRUE(page.filtersPanel()->isHidden());
+    EXPECT_EQ(page.hintText()->text(), QStringLiteral("Generate report to view stock."));
+
+    runTask(page.pickDate(false));
+    EXPECT_EQ(asked, (QList<QDate>{today.to.date(), QDate(2023, 1, 1), QDate::currentDate()}));
+    EXPECT_EQ(page.range().to, QDateTime(QDate(2024, 3, 10), QTime(23, 59, 59, 999)));
+    EXPECT_EQ(page.range().from, today.from);
+    runTask(page.pickDate(true));
+    EXPECT_EQ(page.range().from, QDateTime(QDate(2024, 3, 10), QTime(0, 0)));
+    EXPECT_EQ(page.quickFilter(), QuickDateFilter::custom);
+    EXPECT_EQ(page.filterBar()->toTile()->text(), QStringLiteral("10 Mar 2024"));
+
+    page.filterBar()->chip(QuickDateFilter::yesterday)->click();
+    EXPECT_EQ(page.range().from.date(), QDate::currentDate().addDays(-1));
+    EXPECT_EQ(page.range().to, QDateTime(QDate::currentDate().addDays(-1), QTime(23, 59, 59, 999)));
+}
+
+TEST_F(InventoryPagesTest, TheSupplierFilterTakesEffectWhenSubmitted) {
+    addCategory("c1", "Drinks");
+    addItem("c1", "tea", "Tea");
+    const QDateTime now = QDateTime::currentDateTime();
+    addMovement("c1|tea", "Tea", "stock_in", 5, now, {{"supplier", "Leaf & Co"}});
+    addMovement("c1|tea", "Tea", "stock_in", 2, now, {{"supplier", "Metro"}});
+    auto& page = open<StockInReportPage>();
+    generate(page);
+    ASSERT_EQ(page.rows().size(), 2);
+
+    QTest::keyClicks(page.supplierField(), "  leaf & co ");
+    EXPECT_TRUE(page.filterLines().isEmpty()); // typed, not submitted
+    QTest::keyClick(page.supplierField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
+    ASSERT_EQ(page.rows().size(), 1);
+    EXPECT_EQ(page.filterLines(), (FilterLines{{"Supplier", "leaf & co"}}));
+    EXPECT_EQ(page.printContent().summaryLines, QStringList{"Total Cost: ₹0.00"});
+
+    page.supplierField()->setText(QStringLiteral("   "));
+    QTest::keyClick(page.supplierField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
+    EXPECT_EQ(page.rows().size(), 2);
+    EXPECT_TRUE(page.filterLines().isEmpty());
+}
+
 TEST_F(InventoryPagesTest, HubListsNineRowsThatOpenTheirScreens) {
     auto& hub = open<InventoryReportsHubPage>();
     const char* rows[][2] = {

@@ -193,6 +193,24 @@ TEST_F(SettingsScreensTest, RowsOpenRegisteredScreensAndSayWhenOneIsNotBuilt) {
               QString::fromLatin1(SettingsRestaurantSectionPage::kRouteName));
 }
 
+TEST_F(SettingsScreensTest, InventoryRowsOpenTheReportsHubAndTheAddStockPage) {
+    signIn("Admin");
+    openHub();
+    open("hubBusinessRow");
+    open("businessInventoryReportsRow");
+    EXPECT_EQ(ui::Navigator::root().currentRouteName(), "inventory_reports_hub");
+    // Back from the hub returns to the Business section.
+    current()->findChild<QToolButton*>("backButton")->click();
+    spinFor(10);
+    EXPECT_EQ(ui::Navigator::root().currentRouteName(),
+              QString::fromLatin1(SettingsBusinessSectionPage::kRouteName));
+    ui::Navigator::root().back();
+    spinFor(10);
+    open("hubRestaurantRow");
+    open("restaurantAddQuantityStockRow");
+    EXPECT_EQ(ui::Navigator::root().currentRouteName(), "inventory_add_quantity_stock");
+}
+
 TEST_F(SettingsScreensTest, SignOutAsksFirstAndSignsOutOnlyWhenConfirmed) {
     signIn("Staff");
     ui::Navigator::root().replaceAll(SettingsAccountSectionPage::route());
