@@ -54,11 +54,13 @@ std::optional<std::pair<QString, QString>> CurrentStockReportPage::ownFilterLine
     return std::pair{QStringLiteral("Status"), stockStatusLabel(*m_status)};
 }
 
-void CurrentStockReportPage::addCards(QVBoxLayout* list) {
-    auto* content = list->parentWidget();
-    const int shown = shownRows();
-    for (int i = 0; i < shown; ++i) {
-        const CurrentStockRow& row = m_rows[i];
+int CurrentStockReportPage::cardCount() const {
+    return shownRows();
+}
+
+QWidget* CurrentStockReportPage::makeCard(int index, QWidget* content) {
+    {
+        const CurrentStockRow& row = m_rows[index];
         QVBoxLayout* box = nullptr;
         QFrame* card = reportCard(content, &box);
         const QColor color = stockStatusColor(row.status);
@@ -83,9 +85,12 @@ void CurrentStockReportPage::addCards(QVBoxLayout* list) {
         chip(QStringLiteral("Current"), row.current, true);
         chip(QStringLiteral("Min"), row.minimum, false);
         box->addWidget(figures);
-        list->addWidget(card);
+        return card;
     }
-    if (shown < m_rows.size()) {
+}
+
+QWidget* CurrentStockReportPage::makeFooter(QWidget* content) {
+    if (shownRows() < m_rows.size()) {
         auto* more = new QPushButton(QStringLiteral("Load more"), content);
         more->setObjectName(QStringLiteral("loadMoreButton"));
         more->setCursor(Qt::PointingHandCursor);
@@ -94,8 +99,9 @@ void CurrentStockReportPage::addCards(QVBoxLayout* list) {
             ++m_page;
             refreshCards();
         });
-        list->addWidget(more, 0, Qt::AlignHCenter);
+        return more;
     }
+    return nullptr;
 }
 
 QCoro::Task<ExportDelivery> CurrentStockReportPage::exportWorkbook() {

@@ -25,7 +25,9 @@ protected:
     QCoro::Task<std::function<void()>> fetch(bool loadMore) override;
     bool hasRows() const override { return !m_rows.isEmpty(); }
     void clearRows() override { m_rows.clear(); }
-    void addCards(QVBoxLayout* list) override;
+    int cardCount() const override;
+    QWidget* makeCard(int index, QWidget* parent) override;
+    QWidget* makeFooter(QWidget* parent) override;
     QString emptyHint() const override { return QStringLiteral("Generate report to view stock."); }
     QCoro::Task<ExportDelivery> exportWorkbook() override;
     std::optional<std::pair<QString, QString>> ownFilterLine() const override;

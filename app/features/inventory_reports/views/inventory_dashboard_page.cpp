@@ -83,9 +83,17 @@ QCoro::Task<std::function<void()>> InventoryDashboardPage::fetch(bool) {
     co_return [this, data = std::move(data)] { m_data = data; };
 }
 
-void InventoryDashboardPage::addCards(QVBoxLayout* list) {
+int InventoryDashboardPage::cardCount() const {
+    return m_data ? 1 : 0;
+}
+
+// The whole dashboard is one item of the list.
+QWidget* InventoryDashboardPage::makeCard(int, QWidget* parent) {
     const DashboardData& data = *m_data;
-    QWidget* content = list->parentWidget();
+    auto* content = new QWidget(parent);
+    auto* list = new QVBoxLayout(content);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(10);
     list->addWidget(new DashboardSummaryGrid(
         {new InventorySummaryCard(QStringLiteral("Total Items"), QString::number(data.totalItems),
                                   std::nullopt, AppIcon::category),
@@ -139,6 +147,7 @@ void InventoryDashboardPage::addCards(QVBoxLayout* list) {
     for (const auto& [category, value] : data.valueByCategory) {
         list->addWidget(listTile(category, money(value), content));
     }
+    return content;
 }
 
 QCoro::Task<ExportDelivery> InventoryDashboardPage::exportWorkbook() {

@@ -23,7 +23,8 @@ protected:
     QCoro::Task<std::function<void()>> fetch(bool loadMore) override;
     bool hasRows() const override { return m_data.has_value(); }
     void clearRows() override { m_data.reset(); }
-    void addCards(QVBoxLayout* list) override;
+    int cardCount() const override;
+    QWidget* makeCard(int index, QWidget* parent) override;
     QString loadingHint() const override { return QStringLiteral("Loading dashboard…"); }
     QString emptyHint() const override {
         return QStringLiteral("Select a date range and tap Generate Report.");

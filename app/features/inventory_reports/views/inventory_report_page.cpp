@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -108,6 +109,14 @@ InventoryReportPage::InventoryReportPage(const QString& title, Dated dated, Sear
     body->addWidget(m_filters);
 
     m_list = makePagedListBody(scaffold, QStringLiteral("reportList"), 10);
+    const auto nearEnd = [this] {
+        const QScrollBar* bar = m_list.scrollArea->verticalScrollBar();
+        if (bar->value() >= bar->maximum() - 2 * m_list.scrollArea->viewport()->height()) {
+            makeMoreCards();
+        }
+    };
+    connect(m_list.scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, nearEnd);
+    connect(m_list.scrollArea->verticalScrollBar(), &QScrollBar::rangeChanged, this, nearEnd);
     body->addWidget(m_list.body, 1);
 
     m_total = AppStyle::label(QString(), MyFont::bold(AppColors::navy, 15), scaffold);
@@ -330,6 +339,22 @@ QCoro::Task<void> InventoryReportPage::runPrint() {
     }
 }
 
+void InventoryReportPage::makeMoreCards() {
+    const int count = cardCount();
+    if (m_madeCards >= count) {
+        return;
+    }
+    const int until = std::min(count, m_madeCards + kCardBatch);
+    for (; m_madeCards < until; ++m_madeCards) {
+        m_list.list->insertWidget(m_list.list->count() - 1, makeCard(m_madeCards, m_list.content));
+    }
+    if (m_madeCards == count) {
+        if (QWidget* footer = makeFooter(m_list.content)) {
+            m_list.list->insertWidget(m_list.list->count() - 1, footer, 0, Qt::AlignHCenter);
+        }
+    }
+}
+
 void InventoryReportPage::refreshCards() {
     m_cardsDirty = true;
     render();
@@ -352,9 +377,10 @@ void InventoryReportPage::render() {
     if (m_cardsDirty) {
         m_cardsDirty = false;
         clearLayout(m_list.list);
+        m_madeCards = 0;
+        m_list.list->addStretch(1);
         if (rows) {
-            addCards(m_list.list);
-            m_list.list->addStretch(1);
+            makeMoreCards();
         }
     }
     if (m_dated == Dated::no && m_loading) {

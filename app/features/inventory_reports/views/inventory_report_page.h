@@ -52,6 +52,8 @@ public:
     enum class Dated { yes, no };
     // When the search takes effect: at the next load, or on every change of the text.
     enum class SearchLoads { onNextLoad, onEveryChange };
+    // Cards are made this many at a time, as the list scrolls to them.
+    static constexpr int kCardBatch = 40;
 
     ~InventoryReportPage() override;
 
@@ -96,8 +98,11 @@ protected:
     virtual QCoro::Task<std::function<void()>> fetch(bool loadMore) = 0;
     virtual bool hasRows() const = 0;
     virtual void clearRows() = 0;
-    // Adds one widget per row (and anything that follows them) to the list.
-    virtual void addCards(QVBoxLayout* list) = 0;
+    // The list's items: one card per shown row, made as the list scrolls to it, and what
+    // follows the last card ("Load more"), if anything.
+    virtual int cardCount() const = 0;
+    virtual QWidget* makeCard(int index, QWidget* parent) = 0;
+    virtual QWidget* makeFooter(QWidget* /*parent*/) { return nullptr; }
     // The text in place of the rows: while a load runs, and otherwise.
     virtual QString loadingHint() const { return QStringLiteral("Loading…"); }
     virtual QString emptyHint() const = 0;
@@ -143,6 +148,8 @@ private:
     QCoro::Task<void> runExport();
     QCoro::Task<void> runPrint();
     void clearSearch();
+    // Makes the next cards of the list while it is scrolled near its end.
+    void makeMoreCards();
 
     Dated m_dated;
     SearchLoads m_searchLoads;
@@ -153,6 +160,7 @@ private:
     bool m_exporting = false;
     bool m_cardsDirty = true;
     int m_generation = 0;
+    int m_madeCards = 0;
     bool m_filterWidgetsHidden = false;
 
     InventoryDateFilterBar* m_filterBar = nullptr;

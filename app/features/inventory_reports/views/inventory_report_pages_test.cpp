@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTime>
 #include <QToolButton>
@@ -121,6 +123,14 @@ protected:
             count += card->isHidden() ? 0 : 1;
         }
         return count;
+    }
+    // Scrolls the list to its end, where its next cards are made.
+    static void scrollToEnd(QWidget& page) {
+        auto* area = page.findChild<QScrollArea*>(QStringLiteral("reportList"));
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        }
     }
     static QPushButton* loadMore(QWidget& page) {
         QCoreApplication::processEvents();
@@ -299,6 +309,10 @@ TEST_F(InventoryPagesTest, AMovementPageWithNoMatchStillMovesTheCursor) {
     auto& page = open<StockMovementReportPage>();
     generate(page);
     EXPECT_EQ(page.rows().size(), 50);
+    EXPECT_EQ(shownCards(page), InventoryReportPage::kCardBatch); // the rest as it scrolls
+    EXPECT_FALSE(loadMore(page));
+    scrollToEnd(page);
+    EXPECT_EQ(shownCards(page), 50);
     ASSERT_TRUE(loadMore(page));
 
     QTest::keyClicks(page.searchField()->field(), "tea");
@@ -306,11 +320,14 @@ TEST_F(InventoryPagesTest, AMovementPageWithNoMatchStillMovesTheCursor) {
     ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
     EXPECT_EQ(page.rows().size(), 50); // the Coffee page adds nothing
     EXPECT_TRUE(page.hasMore());
+    scrollToEnd(page);
     ASSERT_TRUE(loadMore(page));
     loadMore(page)->click();
     ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
     EXPECT_EQ(page.rows().size(), 70);
     EXPECT_FALSE(page.hasMore());
+    scrollToEnd(page);
+    EXPECT_EQ(shownCards(page), 70);
     EXPECT_FALSE(loadMore(page));
 
     // A first page on which nothing matches shows the hint and no "Load more".

@@ -55,10 +55,15 @@ std::optional<std::pair<QString, QString>> ItemConsumptionReportPage::ownFilterL
     return std::pair{QStringLiteral("Sort"), consumptionSortLabel(m_sort)};
 }
 
-void ItemConsumptionReportPage::addCards(QVBoxLayout* list) {
-    for (const ItemConsumptionRow& row : m_rows) {
+int ItemConsumptionReportPage::cardCount() const {
+    return int(m_rows.size());
+}
+
+QWidget* ItemConsumptionReportPage::makeCard(int index, QWidget* content) {
+    {
+        const ItemConsumptionRow& row = m_rows[index];
         QVBoxLayout* box = nullptr;
-        QFrame* card = reportCard(list->parentWidget(), &box);
+        QFrame* card = reportCard(content, &box);
         box->addWidget(reportCardHeader(row.itemName, nullptr, card));
         box->addWidget(
             AppStyle::label(row.categoryName, MyFont::regular(12, AppColors::muted), card));
@@ -68,7 +73,7 @@ void ItemConsumptionReportPage::addCards(QVBoxLayout* list) {
                                      MyFont::regular(13, AppColors::bodyText), card);
         line->setObjectName(QStringLiteral("detailLine"));
         box->addWidget(line);
-        list->addWidget(card);
+        return card;
     }
 }
 

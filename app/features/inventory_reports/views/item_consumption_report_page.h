@@ -26,7 +26,8 @@ protected:
     QCoro::Task<std::function<void()>> fetch(bool loadMore) override;
     bool hasRows() const override { return !m_rows.isEmpty(); }
     void clearRows() override { m_rows.clear(); }
-    void addCards(QVBoxLayout* list) override;
+    int cardCount() const override;
+    QWidget* makeCard(int index, QWidget* parent) override;
     QString emptyHint() const override {
         return QStringLiteral("Generate report to view consumption.");
     }

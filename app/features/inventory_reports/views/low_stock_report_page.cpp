@@ -50,11 +50,16 @@ std::optional<std::pair<QString, QString>> LowStockReportPage::ownFilterLine() c
     return std::pair{QStringLiteral("Status"), stockStatusLabel(*m_status)};
 }
 
-void LowStockReportPage::addCards(QVBoxLayout* list) {
-    for (const LowStockRow& row : m_rows) {
+int LowStockReportPage::cardCount() const {
+    return int(m_rows.size());
+}
+
+QWidget* LowStockReportPage::makeCard(int index, QWidget* content) {
+    {
+        const LowStockRow& row = m_rows[index];
         const QColor color = stockStatusColor(row.status);
         QVBoxLayout* box = nullptr;
-        QFrame* card = reportCard(list->parentWidget(), &box, color, color);
+        QFrame* card = reportCard(content, &box, color, color);
         box->addWidget(reportCardHeader(
             row.itemName,
             AppStyle::label(stockStatusLabel(row.status), MyFont::bold(color, 12), nullptr), card));
@@ -65,7 +70,7 @@ void LowStockReportPage::addCards(QVBoxLayout* list) {
                                                 formatInventoryQuantity(row.minimumStock),
                                                 formatInventoryQuantity(row.reorderQty)),
                                        MyFont::regular(13, AppColors::bodyText), card));
-        list->addWidget(card);
+        return card;
     }
 }
 
@@ -119,10 +124,15 @@ std::optional<QString> InventoryValuationPage::totalLine() const {
     return QStringLiteral("Total Inventory Value: ") + reportMoney(totalValue());
 }
 
-void InventoryValuationPage::addCards(QVBoxLayout* list) {
-    for (const ValuationRow& row : m_rows) {
+int InventoryValuationPage::cardCount() const {
+    return int(m_rows.size());
+}
+
+QWidget* InventoryValuationPage::makeCard(int index, QWidget* content) {
+    {
+        const ValuationRow& row = m_rows[index];
         QVBoxLayout* box = nullptr;
-        QFrame* card = reportCard(list->parentWidget(), &box);
+        QFrame* card = reportCard(content, &box);
         auto* line = new QHBoxLayout;
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
@@ -139,7 +149,7 @@ void InventoryValuationPage::addCards(QVBoxLayout* list) {
         value->setObjectName(QStringLiteral("valueLabel"));
         line->addWidget(value);
         box->addLayout(line);
-        list->addWidget(card);
+        return card;
     }
 }
 

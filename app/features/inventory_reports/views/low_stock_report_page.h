@@ -23,7 +23,8 @@ protected:
     QCoro::Task<std::function<void()>> fetch(bool loadMore) override;
     bool hasRows() const override { return !m_rows.isEmpty(); }
     void clearRows() override { m_rows.clear(); }
-    void addCards(QVBoxLayout* list) override;
+    int cardCount() const override;
+    QWidget* makeCard(int index, QWidget* parent) override;
     QString emptyHint() const override {
         return QStringLiteral("No low or out-of-stock items found.");
     }
@@ -53,7 +54,8 @@ protected:
     QCoro::Task<std::function<void()>> fetch(bool loadMore) override;
     bool hasRows() const override { return !m_rows.isEmpty(); }
     void clearRows() override { m_rows.clear(); }
-    void addCards(QVBoxLayout* list) override;
+    int cardCount() const override;
+    QWidget* makeCard(int index, QWidget* parent) override;
     QString emptyHint() const override { return QStringLiteral("No inventory items found."); }
     QCoro::Task<ExportDelivery> exportWorkbook() override;
     std::optional<QString> totalLine() const override;

@@ -87,8 +87,13 @@ std::optional<QString> StockInReportPage::totalLine() const {
     return QStringLiteral("Total Cost: ") + reportMoney(totalCost());
 }
 
-void StockInReportPage::addCards(QVBoxLayout* list) {
-    for (const MovementRecord& record : m_rows) {
+int StockInReportPage::cardCount() const {
+    return int(m_rows.size());
+}
+
+QWidget* StockInReportPage::makeCard(int index, QWidget* content) {
+    {
+        const MovementRecord& record = m_rows[index];
         QVBoxLayout* box = nullptr;
         const QString supplier = record.supplier && !record.supplier->isEmpty()
                                      ? *record.supplier
@@ -98,14 +103,14 @@ void StockInReportPage::addCards(QVBoxLayout* list) {
                          QStringLiteral("%1 %2 · %3 · %4")
                              .arg(formatInventoryQuantity(record.quantity), unitOf(record),
                                   supplier, reportMoney(record.totalCost())),
-                         list->parentWidget(), &box);
+                         content, &box);
         if (record.invoiceNumber && !record.invoiceNumber->isEmpty()) {
             auto* ref = AppStyle::label(QStringLiteral("Ref: ") + *record.invoiceNumber,
                                         MyFont::regular(12, AppColors::muted), card);
             ref->setObjectName(QStringLiteral("refLine"));
             box->addWidget(ref);
         }
-        list->addWidget(card);
+        return card;
     }
 }
 
@@ -167,8 +172,13 @@ std::optional<QString> WastageReportPage::totalLine() const {
     return QStringLiteral("Total Wastage Cost: ") + reportMoney(totalCost());
 }
 
-void WastageReportPage::addCards(QVBoxLayout* list) {
-    for (const MovementRecord& record : m_rows) {
+int WastageReportPage::cardCount() const {
+    return int(m_rows.size());
+}
+
+QWidget* WastageReportPage::makeCard(int index, QWidget* content) {
+    {
+        const MovementRecord& record = m_rows[index];
         QVBoxLayout* box = nullptr;
         const QString reason = reasonText(record);
         QFrame* card =
@@ -177,10 +187,10 @@ void WastageReportPage::addCards(QVBoxLayout* list) {
                              .arg(formatInventoryQuantity(record.quantity), unitOf(record),
                                   reason.isEmpty() ? QStringLiteral("—") : reason,
                                   reportMoney(record.totalCost())),
-                         list->parentWidget(), &box);
+                         content, &box);
         box->addWidget(AppStyle::label(QStringLiteral("By: ") + record.addedBy,
                                        MyFont::regular(12, AppColors::muted), card));
-        list->addWidget(card);
+        return card;
     }
 }
 

@@ -78,9 +78,13 @@ std::optional<std::pair<QString, QString>> StockMovementReportPage::ownFilterLin
     return std::pair{QStringLiteral("Movement"), movementTypeLabel(*m_movementType)};
 }
 
-void StockMovementReportPage::addCards(QVBoxLayout* list) {
-    auto* content = list->parentWidget();
-    for (const MovementRecord& record : m_rows) {
+int StockMovementReportPage::cardCount() const {
+    return int(m_rows.size());
+}
+
+QWidget* StockMovementReportPage::makeCard(int index, QWidget* content) {
+    {
+        const MovementRecord& record = m_rows[index];
         QVBoxLayout* box = nullptr;
         QFrame* card = reportCard(content, &box);
         box->addWidget(
@@ -103,8 +107,11 @@ void StockMovementReportPage::addCards(QVBoxLayout* list) {
         }
         box->addWidget(AppStyle::label(QStringLiteral("By: ") + record.addedBy,
                                        MyFont::regular(12, AppColors::muted), card));
-        list->addWidget(card);
+        return card;
     }
+}
+
+QWidget* StockMovementReportPage::makeFooter(QWidget* content) {
     if (m_hasMore) {
         auto* more = new QPushButton(QStringLiteral("Load more"), content);
         m_more = more;
@@ -117,8 +124,9 @@ void StockMovementReportPage::addCards(QVBoxLayout* list) {
                 load(true);
             }
         });
-        list->addWidget(more, 0, Qt::AlignHCenter);
+        return more;
     }
+    return nullptr;
 }
 
 QCoro::Task<ExportDelivery> StockMovementReportPage::exportWorkbook() {
