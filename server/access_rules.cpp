@@ -2,8 +2,8 @@
 
 #include "app/records/user_record.h"
 #include "server/access_rules_activity_logs.h"
+#include "server/access_rules_back_office.h"
 #include "server/access_rules_bills.h"
-#include "server/access_rules_inventory.h"
 #include "server/access_rules_menu_stock.h"
 
 #include <QSet>
@@ -460,7 +460,7 @@ AccessDecision AccessRules::readDocument(const AccessContext& context, const Res
             return AccessDecision::deny(kMediaSettingsAdminsOnly);
         }
         if (decision.allowed) {
-            if (auto refused = inventoryAccessRule(user, place.sub)) {
+            if (auto refused = adminOnlyDataRule(user, place.sub)) {
                 return *refused;
             }
         }
@@ -491,7 +491,10 @@ AccessDecision AccessRules::query(const AccessContext& context, const QuerySpec&
     }
     const QString what = QStringLiteral("query");
     if (query.allDescendants) {
-        if (auto refused = inventoryAccessRule(user, query.collectionId)) {
+        if (auto refused = adminOnlyDataRule(user, query.collectionId)) {
+            return *refused;
+        }
+        if (auto refused = billQueryRule(user, query.collectionId)) {
             return *refused;
         }
         if (query.parent.isRoot()) {
@@ -515,7 +518,10 @@ AccessDecision AccessRules::query(const AccessContext& context, const QuerySpec&
     const ResourcePath collection = query.collectionPath();
     const Place place = classify(collection);
     if (place.area == Area::restaurantData || place.area == Area::legacyData) {
-        if (auto refused = inventoryAccessRule(user, place.sub)) {
+        if (auto refused = adminOnlyDataRule(user, place.sub)) {
+            return *refused;
+        }
+        if (auto refused = billQueryRule(user, place.sub)) {
             return *refused;
         }
     }
@@ -560,11 +566,11 @@ bool AccessRules::mayReturn(const AccessContext& context, const ResourcePath& pa
     case Area::restaurantData:
         return restaurantDataAccess(context, place.id, path, QString()).allowed &&
                (!isMediaSettingsDocument(path) || context.user.isAdmin()) &&
-               !inventoryAccessRule(context.user, place.sub);
+               !adminOnlyDataRule(context.user, place.sub);
     case Area::legacyData:
         return legacyEntitled(context.user) &&
                (!isMediaSettingsDocument(path) || context.user.isAdmin()) &&
-               !inventoryAccessRule(context.user, place.sub);
+               !adminOnlyDataRule(context.user, place.sub);
     default:
         return false;
     }
@@ -591,7 +597,7 @@ AccessDecision AccessRules::write(const AccessContext& context, const ResourcePa
                 QStringLiteral("Only an admin can change the restaurant's settings."));
         }
         if (decision.allowed) {
-            if (auto refused = inventoryAccessRule(user, place.sub)) {
+            if (auto refused = adminOnlyDataRule(user, place.sub)) {
                 return *refused;
             }
             if (auto refused = billStoreWriteRule(user, place.sub, path, before, after)) {
@@ -613,7 +619,7 @@ AccessDecision AccessRules::write(const AccessContext& context, const ResourcePa
                 QStringLiteral("Only an admin can change the restaurant's settings."));
         }
         if (decision.allowed) {
-            if (auto refused = inventoryAccessRule(user, place.sub)) {
+            if (auto refused = adminOnlyDataRule(user, place.sub)) {
                 return *refused;
             }
             if (auto refused = billStoreWriteRule(user, place.sub, path, before, after)) {

@@ -6,7 +6,10 @@
 
 #include "app/core/bindings/core_binding.h"
 #include "app/features/activity_log/bindings/activity_log_binding.h"
+#include "app/features/admin_dashboard/bindings/admin_dashboard_binding.h"
 #include "app/features/authentication/bindings/auth_binding.h"
+#include "app/features/expenses/bindings/expenses_binding.h"
+#include "app/features/export/bindings/export_binding.h"
 #include "app/features/kitchen/bindings/kitchen_binding.h"
 #include "app/features/menu_setup/bindings/menu_setup_binding.h"
 #include "app/features/ordering/bindings/ordering_binding.h"
@@ -35,6 +38,9 @@ public:
         OrderingBinding::dependencies();
         SettingsBinding::dependencies();
         StockBinding::dependencies();
+        ExpensesBinding::dependencies();
+        ExportBinding::dependencies();
+        AdminDashboardBinding::dependencies();
         SuperAdminBinding::dependencies();
     }
 };

@@ -110,6 +110,24 @@ QString AppStyle::iconFileName(AppIcon icon) {
         return QStringLiteral("menu.svg");
     case AppIcon::menuBook:
         return QStringLiteral("menu_book.svg");
+    case AppIcon::barChart:
+        return QStringLiteral("bar_chart.svg");
+    case AppIcon::cloudOff:
+        return QStringLiteral("cloud_off.svg");
+    case AppIcon::download:
+        return QStringLiteral("download.svg");
+    case AppIcon::event:
+        return QStringLiteral("event.svg");
+    case AppIcon::receiptLong:
+        return QStringLiteral("receipt_long.svg");
+    case AppIcon::trendingDown:
+        return QStringLiteral("trending_down.svg");
+    case AppIcon::trendingUp:
+        return QStringLiteral("trending_up.svg");
+    case AppIcon::wallet:
+        return QStringLiteral("account_balance_wallet.svg");
+    case AppIcon::warning:
+        return QStringLiteral("warning.svg");
     case AppIcon::payments:
         return QStringLiteral("payments.svg");
     case AppIcon::photoCamera:

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/core/exports/export_files.h"
+#include "app/core/services/notice.h"
+#include "app/core/widgets/date_time_picker.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace velmora {
+
+// Asks for one end of a range: a day from firstDay to today, then a time of day.
+using RangeBoundPicker = std::function<QCoro::Task<std::optional<QDateTime>>(
+    RangeBound bound, QDateTime current, QDate firstDay)>;
+
+// The From and To date-times of an export screen: the first of the month 00:00 to today
+// 23:59:59.999 at first. GUI thread.
+class ExportRangeFields {
+public:
+    static const QDate kFirstPickableDay;
+    static constexpr auto kFieldFormat = "dd-MM-yyyy hh:mm a";
+
+    ExportRangeFields();
+
+    const std::optional<QDateTime>& from() const { return m_from; }
+    const std::optional<QDateTime>& to() const { return m_to; }
+    QString fromText() const;
+    QString toText() const;
+
+    // Asks for From or To; true when a value was picked (and so the range changed).
+    [[nodiscard]] QCoro::Task<bool> pick(bool forFrom, RangeBoundPicker picker);
+    // The range to export, or nothing (with "Date required") when From is empty.
+    std::optional<ExportDateRange> build(const NoticeSink& notify) const;
+
+private:
+    std::optional<QDateTime> m_from;
+    std::optional<QDateTime> m_to;
+};
+
+// The application's picker: the day dialog, then the time dialog.
+QCoro::Task<std::optional<QDateTime>> pickExportRangeBound(RangeBound bound, QDateTime current,
+                                                           QDate firstDay);
+
+} // namespace velmora
