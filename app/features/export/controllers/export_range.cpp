@@ -26,8 +26,7 @@ QCoro::Task<bool> ExportRangeFields::pick(bool forFrom, RangeBoundPicker picker)
     const QDateTime current = forFrom ? m_from.value_or(now) : m_to.value_or(m_from.value_or(now));
     const QDate firstDay =
         forFrom ? kFirstPickableDay : (m_from ? m_from->date() : kFirstPickableDay);
-    const std::optional<QDateTime> picked =
-        co_await picker(forFrom ? RangeBound::start : RangeBound::end, current, firstDay);
+    const std::optional<QDateTime> picked = co_await picker(forFrom, current, firstDay);
     if (!picked) {
         co_return false;
     }
@@ -52,11 +51,6 @@ std::optional<ExportDateRange> ExportRangeFields::build(const NoticeSink& notify
         return std::nullopt;
     }
     return buildExportDateRange(*m_from, m_to);
-}
-
-QCoro::Task<std::optional<QDateTime>> pickExportRangeBound(RangeBound bound, QDateTime current,
-                                                           QDate firstDay) {
-    return pickRangeBound(bound, current, firstDay);
 }
 
 } // namespace velmora

@@ -2,7 +2,6 @@
 
 #include "app/core/exports/export_files.h"
 #include "app/core/services/notice.h"
-#include "app/core/widgets/date_time_picker.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -15,9 +14,10 @@
 
 namespace velmora {
 
-// Asks for one end of a range: a day from firstDay to today, then a time of day.
+// Asks for the start (From) or the end (To) of a range: a day from firstDay to today, then a
+// time of day starting at current's; nothing when no day was picked.
 using RangeBoundPicker = std::function<QCoro::Task<std::optional<QDateTime>>(
-    RangeBound bound, QDateTime current, QDate firstDay)>;
+    bool forFrom, QDateTime current, QDate firstDay)>;
 
 // The From and To date-times of an export screen: the first of the month 00:00 to today
 // 23:59:59.999 at first. GUI thread.
@@ -42,9 +42,5 @@ private:
     std::optional<QDateTime> m_from;
     std::optional<QDateTime> m_to;
 };
-
-// The application's picker: the day dialog, then the time dialog.
-QCoro::Task<std::optional<QDateTime>> pickExportRangeBound(RangeBound bound, QDateTime current,
-                                                           QDate firstDay);
 
 } // namespace velmora

@@ -185,7 +185,7 @@ TEST_F(ExportServiceTest, ASavedExportWhoseRevealFailsIsReportedAsSaved) {
     addExpense("e1", {{"title", "Rent"}, {"amount", 100}}, 3);
     std::vector<Notice> notices;
     ExportController controller(
-        [](RangeBound, QDateTime, QDate) -> QCoro::Task<std::optional<QDateTime>> {
+        [](bool, QDateTime, QDate) -> QCoro::Task<std::optional<QDateTime>> {
             co_return std::nullopt;
         },
         [&notices](const Notice& n) { notices.push_back(n); }, desktop(false));
@@ -254,7 +254,7 @@ TEST_F(ExportServiceTest, ItemSalesScreenDropsItsReportWhenADateChanges) {
             3);
     std::vector<Notice> notices;
     ItemSalesReportController controller(
-        [](RangeBound, QDateTime, QDate day) -> QCoro::Task<std::optional<QDateTime>> {
+        [](bool, QDateTime, QDate day) -> QCoro::Task<std::optional<QDateTime>> {
             co_return QDateTime(day, QTime(23, 59, 59, 999));
         },
         [&notices](const Notice& n) { notices.push_back(n); }, desktop());

@@ -2,6 +2,7 @@
 
 #include "app/core/widgets/notice_bar.h"
 #include "app/core/widgets/page_parts.h"
+#include "app/features/export/views/export_range_picker.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
