@@ -83,11 +83,13 @@ void AdminDashboardPage::buildUi() {
     titles->setSpacing(0);
     const int titleIndex = bar.layout->indexOf(bar.title);
     bar.layout->removeWidget(bar.title);
+    titles->addStretch();
     titles->addWidget(bar.title);
     auto* subtitle = AppStyle::label(QStringLiteral("Business overview"),
                                      MyFont::regular(12, QColor(0xCF, 0xD8, 0xE3)), bar.bar);
     subtitle->setObjectName(QStringLiteral("subtitle"));
     titles->addWidget(subtitle);
+    titles->addStretch();
     bar.layout->insertLayout(titleIndex, titles, 1);
     QToolButton* refreshButton =
         addPageBarAction(bar, AppIcon::refresh, Qt::white, QStringLiteral("Refresh"),

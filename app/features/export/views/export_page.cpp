@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -61,6 +62,13 @@ ExportPage::Entry ExportPage::addEntry(QWidget* parent, const QString& name, App
         QStringLiteral("background: %1; border-radius: 10px;").arg(AppColors::successFill.name()));
     entry.icon->setPixmap(AppStyle::iconPixmap(icon, AppColors::success, 24));
     row->addWidget(entry.icon);
+    entry.spinner = new QProgressBar(entry.button);
+    entry.spinner->setObjectName(name + QStringLiteral("Progress"));
+    entry.spinner->setRange(0, 0);
+    entry.spinner->setTextVisible(false);
+    entry.spinner->setFixedSize(40, 4);
+    entry.spinner->hide();
+    row->addWidget(entry.spinner);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     entry.title = AppStyle::label(title, MyFont::semiBold(AppColors::navy, 15), entry.button);
@@ -152,8 +160,9 @@ void ExportPage::drawEntry(const Entry& entry, AppIcon icon, const QString& titl
     const bool busy = m_controller->isBusy();
     entry.button->setEnabled(!busy);
     entry.title->setText(running ? QStringLiteral("Exporting\u2026") : title);
-    entry.icon->setPixmap(
-        AppStyle::iconPixmap(running ? AppIcon::schedule : icon, AppColors::success, 24));
+    entry.icon->setPixmap(AppStyle::iconPixmap(icon, AppColors::success, 24));
+    entry.icon->setVisible(!running);
+    entry.spinner->setVisible(running);
     entry.download->setPixmap(
         AppStyle::iconPixmap(AppIcon::download, busy ? AppColors::hint : AppColors::navy, 24));
 }

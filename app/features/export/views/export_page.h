@@ -12,6 +12,7 @@
 
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace velmora {
@@ -39,6 +40,7 @@ private:
         QLabel* icon = nullptr;
         QLabel* title = nullptr;
         QLabel* download = nullptr;
+        QProgressBar* spinner = nullptr;
     };
     Entry addEntry(QWidget* parent, const QString& name, AppIcon icon, const QString& title,
                    const QString& subtitle);
