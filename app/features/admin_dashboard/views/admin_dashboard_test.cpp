@@ -5,6 +5,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,23 @@ TEST_F(AdminDashboardTest, PageShowsTheFiguresAndSwitchesLayoutAbove520) {
     EXPECT_TRUE(page.isWide());
     EXPECT_TRUE(
         page.findChild<QWidget*>(QStringLiteral("dashboardContent"))->property("wide").toBool());
+}
+
+TEST_F(AdminDashboardTest, AFailedLoadOffersTryAgain) {
+    dated("expenses", "bad", {{"amount", "1200"}}, QDateTime(QDate(2024, 6, 18), QTime(12, 0)));
+    AdminDashboardPage page;
+    page.resize(800, 700);
+    page.show();
+    ASSERT_TRUE(velmora::testing::waitUntil(
+        [&] { return page.controller().state() == AdminDashboardController::State::failed; }));
+    EXPECT_FALSE(page.findChild<QLabel*>(QStringLiteral("errorText"))->text().isEmpty());
+    EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("updatedChip")), nullptr);
+
+    dated("expenses", "bad", {{"amount", 1200}}, QDateTime(QDate(2024, 6, 18), QTime(12, 0)));
+    page.findChild<QPushButton*>(QStringLiteral("tryAgainButton"))->click();
+    ASSERT_TRUE(velmora::testing::waitUntil(
+        [&] { return page.controller().state() == AdminDashboardController::State::ready; }));
+    EXPECT_EQ(page.controller().data().expensesThisWeek, (PeriodSummary{1200, 1}));
 }
 
 } // namespace

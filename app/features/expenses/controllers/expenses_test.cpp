@@ -172,5 +172,20 @@ TEST_F(ExpensesTest, ThePageShowsANewExpenseLive) {
               QStringLiteral("Total Expenses"));
 }
 
+TEST_F(ExpensesTest, AFailedSaveKeepsTheForm) {
+    // A restaurant id that cannot form a path makes the write fail.
+    env.session().selectedRestaurantId = QStringLiteral("broken/id");
+    AddExpenseController form(picker(), sink());
+    form.title = QStringLiteral("Rent");
+    form.amount = QStringLiteral("9000");
+    EXPECT_FALSE(velmora::testing::runTask(form.save()));
+    EXPECT_FALSE(form.isSaving());
+    EXPECT_EQ(form.title, QStringLiteral("Rent"));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].title, QStringLiteral("Error"));
+    EXPECT_TRUE(notices[0].message.startsWith(QStringLiteral("Could not save expense: ")));
+    EXPECT_FALSE(notices[0].success);
+}
+
 } // namespace
 } // namespace velmora

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
@@ -117,6 +118,15 @@ void AddExpensePage::buildUi() {
     m_save->setMinimumHeight(48);
     m_save->setStyleSheet(AppStyle::filledButton(AppColors::accent));
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    // Shown in place of the text while a save runs.
+    auto* saveLayout = new QVBoxLayout(m_save);
+    m_saveSpinner = new QProgressBar(m_save);
+    m_saveSpinner->setObjectName(QStringLiteral("saveProgress"));
+    m_saveSpinner->setRange(0, 0);
+    m_saveSpinner->setTextVisible(false);
+    m_saveSpinner->setFixedSize(64, 4);
+    m_saveSpinner->hide();
+    saveLayout->addWidget(m_saveSpinner, 0, Qt::AlignCenter);
     column->addWidget(m_save);
     column->addStretch();
     scroll->setWidget(form);
@@ -140,7 +150,8 @@ void AddExpensePage::refresh() {
     m_amountError->setVisible(!m_controller->amountError().isEmpty());
     const bool saving = m_controller->isSaving();
     m_save->setEnabled(!saving);
-    m_save->setText(saving ? QStringLiteral("Saving\u2026") : QStringLiteral("Save Expense"));
+    m_save->setText(saving ? QString() : QStringLiteral("Save Expense"));
+    m_saveSpinner->setVisible(saving);
 }
 
 bool AddExpensePage::eventFilter(QObject* watched, QEvent* event) {

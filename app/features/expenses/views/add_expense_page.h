@@ -11,6 +11,7 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace velmora {
@@ -47,6 +48,7 @@ private:
     QLabel* m_titleError = nullptr;
     QLabel* m_amountError = nullptr;
     QPushButton* m_save = nullptr;
+    QProgressBar* m_saveSpinner = nullptr;
 };
 
 } // namespace velmora

@@ -4,9 +4,13 @@
 #include "app/core/testing/workbook_reader.h"
 #include "app/features/export/controllers/export_controller.h"
 #include "app/features/export/controllers/item_sales_report_controller.h"
+#include "app/features/export/views/item_sales_report_page.h"
 #include "platform/common/testing/manual_clock.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -275,6 +279,34 @@ TEST_F(ExportServiceTest, ItemSalesScreenDropsItsReportWhenADateChanges) {
 
     velmora::testing::runTask(controller.pickDate(false));
     EXPECT_FALSE(controller.report().has_value());
+}
+
+TEST_F(ExportServiceTest, ItemSalesPageHidesItsExportWhenADateChanges) {
+    addBill("b1", {{"items", Array{Map{{"name", "Masala Tea"}, {"qty", 2}}}}}, 3);
+    ItemSalesReportPage page(
+        [](bool, QDateTime, QDate day) -> QCoro::Task<std::optional<QDateTime>> {
+            co_return QDateTime(day, QTime(23, 59, 59, 999));
+        },
+        desktop());
+    page.resize(800, 700);
+    page.show();
+    auto* bottomBar = page.findChild<QWidget*>(QStringLiteral("bottomBar"));
+    auto* barExport = page.findChild<QWidget*>(QStringLiteral("barExport"));
+    EXPECT_FALSE(bottomBar->isVisible());
+    page.findChild<QPushButton*>(QStringLiteral("generateButton"))->click();
+    ASSERT_TRUE(
+        velmora::testing::waitUntil([&] { return page.controller().report().has_value(); }));
+    EXPECT_TRUE(bottomBar->isVisible());
+    EXPECT_TRUE(barExport->isVisible());
+    auto* search = page.findChild<QLineEdit*>(QStringLiteral("searchField"));
+    search->setText(QStringLiteral("coffee"));
+    EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("noRowsText"))->text(),
+              QStringLiteral("No items match \"coffee\""));
+    velmora::testing::runTask(page.controller().pickDate(false));
+    EXPECT_FALSE(bottomBar->isVisible());
+    EXPECT_FALSE(barExport->isVisible());
+    EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("placeholderText"))->text(),
+              QStringLiteral("Select a date range and tap Generate Report."));
 }
 
 } // namespace
