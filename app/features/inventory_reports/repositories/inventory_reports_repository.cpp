@@ -368,13 +368,56 @@ QCoro::Task<double> InventoryReportsRepository::addStockIn(CatalogItem item, dou
 
 namespace {
 
-docstore::Query inRange(const QString& collection, const ExportDateRange& range) {
-    return FirestorePaths::scoped(collection)
-        .where(QStringLiteral("createdAt"), docstore::Op::greaterOrEqual,
-               Value(docstore::Timestamp::fromDateTime(range.from)))
-        .where(QStringLiteral("createdAt"), docstore::Op::lessOrEqual,
-               Value(docstore::Timestamp::fromDateTime(range.to)))
-        .orderBy(QStringLiteral("createdAt"));
+// Every document of the collection whose createdAt lies in the range, oldest first, read in
+// pages of at most `pageSize`. The range is walked in consecutive time windows, each sized from
+// the last one's count to hold about one page and paged by cursor inside: a store narrows a
+// query by its createdAt bounds but not by its cursor, so paging the whole range by cursor alone
+// would make every page look at the rest of the range. Window bounds meet exactly (from
+// inclusive, to exclusive), so no document is read twice or missed.
+QCoro::Task<QList<docstore::DocumentSnapshot>>
+readRangeInPages(QString collection, ExportDateRange range, int pageSize) {
+    constexpr qint64 kFirstWindowMs = 6LL * 60 * 60 * 1000;
+    constexpr qint64 kLongestWindowMs = 400LL * 24 * 60 * 60 * 1000;
+    constexpr qint64 kMostGrowth = 8;
+    QList<docstore::DocumentSnapshot> docs;
+    QDateTime start = range.from;
+    qint64 windowMs = kFirstWindowMs;
+    while (start <= range.to) {
+        const QDateTime end = start.addMSecs(windowMs);
+        const bool lastWindow = end > range.to;
+        const docstore::Query window =
+            FirestorePaths::scoped(collection)
+                .where(QStringLiteral("createdAt"), docstore::Op::greaterOrEqual,
+                       Value(docstore::Timestamp::fromDateTime(start)))
+                .where(QStringLiteral("createdAt"),
+                       lastWindow ? docstore::Op::lessOrEqual : docstore::Op::less,
+                       Value(docstore::Timestamp::fromDateTime(lastWindow ? range.to : end)))
+                .orderBy(QStringLiteral("createdAt"));
+        qint64 count = 0;
+        std::optional<docstore::DocumentSnapshot> last;
+        while (true) {
+            docstore::Query page = window.limit(pageSize);
+            if (last) {
+                page = page.startAfterDocument(*last);
+            }
+            const docstore::QuerySnapshot snapshot = co_await page.get();
+            docs.append(snapshot.docs());
+            count += snapshot.docs().size();
+            if (snapshot.docs().size() < pageSize) {
+                break;
+            }
+            last = snapshot.docs().last();
+        }
+        if (lastWindow) {
+            break;
+        }
+        start = end;
+        const qint64 aimed = count == 0
+                                 ? windowMs * kMostGrowth
+                                 : std::min(windowMs * kMostGrowth, windowMs * pageSize / count);
+        windowMs = std::clamp<qint64>(aimed, 1, kLongestWindowMs);
+    }
+    co_return docs;
 }
 
 QList<inventory::MovementRecord> ofTypes(const QList<inventory::MovementRecord>& records,
@@ -391,44 +434,24 @@ QList<inventory::MovementRecord> ofTypes(const QList<inventory::MovementRecord>&
 } // namespace
 
 QCoro::Task<QList<Bill>> InventoryReportsRepository::loadBills(ExportDateRange range) const {
+    const QList<docstore::DocumentSnapshot> docs =
+        co_await readRangeInPages(QStringLiteral("transactions"), range, kBillPageSize);
     QList<Bill> bills;
-    const docstore::Query query = inRange(QStringLiteral("transactions"), range);
-    std::optional<docstore::DocumentSnapshot> last;
-    while (true) {
-        docstore::Query page = query.limit(kBillPageSize);
-        if (last) {
-            page = page.startAfterDocument(*last);
-        }
-        const docstore::QuerySnapshot snapshot = co_await page.get();
-        for (const docstore::DocumentSnapshot& doc : snapshot.docs()) {
-            bills.append(Bill::decode(doc.id(), doc.data()));
-        }
-        if (snapshot.docs().size() < kBillPageSize) {
-            break;
-        }
-        last = snapshot.docs().last();
+    bills.reserve(docs.size());
+    for (const docstore::DocumentSnapshot& doc : docs) {
+        bills.append(Bill::decode(doc.id(), doc.data()));
     }
     co_return bills;
 }
 
 QCoro::Task<QList<inventory::MovementRecord>>
 InventoryReportsRepository::loadMovementsInRange(ExportDateRange range) const {
+    const QList<docstore::DocumentSnapshot> docs =
+        co_await readRangeInPages(kMovements, range, kMovementPageSize);
     QList<inventory::MovementRecord> records;
-    const docstore::Query query = inRange(kMovements, range);
-    std::optional<docstore::DocumentSnapshot> last;
-    while (true) {
-        docstore::Query page = query.limit(kMovementPageSize);
-        if (last) {
-            page = page.startAfterDocument(*last);
-        }
-        const docstore::QuerySnapshot snapshot = co_await page.get();
-        for (const docstore::DocumentSnapshot& doc : snapshot.docs()) {
-            records.append(inventory::MovementRecord::fromDoc(doc.id(), doc.data()));
-        }
-        if (snapshot.docs().size() < kMovementPageSize) {
-            break;
-        }
-        last = snapshot.docs().last();
+    records.reserve(docs.size());
+    for (const docstore::DocumentSnapshot& doc : docs) {
+        records.append(inventory::MovementRecord::fromDoc(doc.id(), doc.data()));
     }
     co_return records;
 }

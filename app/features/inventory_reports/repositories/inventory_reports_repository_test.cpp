@@ -377,5 +377,50 @@ TEST_F(InventoryRepositoryTest, ReportsReadEveryPageOfTheRange) {
     EXPECT_EQ(data.inventoryValue, 10000.0);
 }
 
+// Bills of a range read in pages come back once each and oldest first, however they cluster:
+// a burst of more than two pages at one instant, weeks without a bill, both ends of the range.
+TEST_F(InventoryRepositoryTest, BillsOfALongRangeComeBackOnceEachInOrder) {
+    const ExportDateRange range{QDateTime(QDate(2024, 1, 1), QTime(0, 0)),
+                                QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59, 999))};
+    QList<QDateTime> times{range.from, range.to, range.from.addMSecs(-1), range.to.addMSecs(1)};
+    const QDateTime rush(QDate(2024, 2, 14), QTime(20, 0));
+    for (int i = 0; i < 450; ++i) {
+        times.append(rush);
+    }
+    for (int day = 0; day < 90; day += 9) {
+        for (int i = 0; i < 30; ++i) {
+            times.append(range.from.addDays(day).addSecs(300 * i + 7));
+        }
+    }
+    auto batch = docstore::Firestore::instance().batch();
+    QStringList inRange;
+    for (int i = 0; i < times.size(); ++i) {
+        const QString id = QStringLiteral("b%1").arg(i, 4, 10, QChar(u'0'));
+        Map data = Bill().encode();
+        data.insert(QStringLiteral("createdAt"),
+                    Value(docstore::Timestamp::fromDateTime(times[i])));
+        batch.set(FirestorePaths::scopedDoc(QStringLiteral("transactions"), id), data);
+        if (times[i] >= range.from && times[i] <= range.to) {
+            inRange.append(id);
+        }
+    }
+    runTask(batch.commit());
+
+    const QList<Bill> bills = runTask(m_repository.loadBills(range));
+    QStringList ids;
+    for (const Bill& b : bills) {
+        ids.append(b.id);
+    }
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size()) << "a bill read twice";
+    QStringList expected = inRange;
+    std::sort(expected.begin(), expected.end());
+    QStringList sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, expected);
+    EXPECT_TRUE(std::is_sorted(bills.begin(), bills.end(), [](const Bill& a, const Bill& b) {
+        return a.createdAt->toDateTime() < b.createdAt->toDateTime();
+    }));
+}
+
 } // namespace
 } // namespace velmora
