@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velmora::ui {
 
 namespace {
@@ -25,6 +27,9 @@ constexpr int kMaxFloatingWidth = 720;
 class MessageBarWidget;
 // After a bar took its place again (the window resized): tells its new height when it is current.
 void barPlaced(const MessageBarWidget* bar);
+// The lowest y in the layer that a bottom bar may reach: above every visible widget registered
+// with MessageBar::keepClear that overlaps the span [left, right) of the layer.
+int clearBottom(QWidget* layer, int left, int right);
 
 class MessageBarWidget : public QFrame {
 public:
@@ -61,22 +66,31 @@ public:
         texts->addWidget(m_message);
         row->addLayout(texts, 1);
         if (!options.actionLabel.isEmpty()) {
-            auto* action = new QPushButton(options.actionLabel, this);
-            action->setObjectName(QStringLiteral("messageBarAction"));
-            action->setCursor(Qt::PointingHandCursor);
-            QObject::connect(action, &QPushButton::clicked, this, [onAction = options.onAction] {
+            // The button is the layer's child over a place kept for it in the bar: the bar itself
+            // lets every tap through to what is under it, and only the button takes one.
+            m_action = new QPushButton(options.actionLabel, layer);
+            m_action->setObjectName(QStringLiteral("messageBarAction"));
+            m_action->setCursor(Qt::PointingHandCursor);
+            m_action->setStyleSheet(styleSheet());
+            QObject::connect(m_action, &QPushButton::clicked, this, [onAction = options.onAction] {
                 MessageBar::hideCurrent();
                 if (onAction) {
                     onAction();
                 }
             });
-            row->addWidget(action, 0, Qt::AlignVCenter);
+            m_actionSlot = new QWidget(this);
+            m_actionSlot->setFixedSize(m_action->sizeHint());
+            row->addWidget(m_actionSlot, 0, Qt::AlignVCenter);
         }
+        setAttribute(Qt::WA_TransparentForMouseEvents, true);
         layer->installEventFilter(this);
         place();
     }
 
+    ~MessageBarWidget() override { delete m_action.data(); }
+
     QString title() const { return m_title ? m_title->text() : QString(); }
+    QPushButton* action() const { return m_action.data(); }
     QString message() const { return m_message->text(); }
 
     void place() {
@@ -92,16 +106,30 @@ public:
         const int margin = m_options.floating ? kFloatingMargin : 0;
         const int y = m_options.position == MessageBarPosition::top
                           ? margin
-                          : m_layer->height() - height - margin;
+                          : clearBottom(m_layer, x, x + width) - height - margin;
         setGeometry(x, y, width, height);
         raise();
+        if (m_action) {
+            layout()->activate();
+            m_action->setGeometry(
+                QRect(m_actionSlot->mapTo(m_layer, QPoint(0, 0)), m_actionSlot->size()));
+            m_action->show();
+            m_action->raise();
+        }
     }
 
     int bottomInset() const {
         if (m_options.position != MessageBarPosition::bottom) {
             return 0;
         }
-        return height() + (m_options.floating ? kFloatingMargin : 0);
+        return m_layer->height() - y();
+    }
+
+    void setVisibleWithAction(bool visible) {
+        setVisible(visible);
+        if (m_action) {
+            m_action->setVisible(visible);
+        }
     }
 
 protected:
@@ -111,6 +139,9 @@ protected:
             barPlaced(this);
         } else if (watched == m_layer && event->type() == QEvent::ChildAdded) {
             raise();
+            if (m_action) {
+                m_action->raise();
+            }
         }
         return QFrame::eventFilter(watched, event);
     }
@@ -120,6 +151,17 @@ private:
     MessageBarOptions m_options;
     QLabel* m_title = nullptr;
     QLabel* m_message = nullptr;
+    QPointer<QPushButton> m_action;
+    QWidget* m_actionSlot = nullptr;
+};
+
+// Moves the bar showing now when a widget it keeps clear of moves, resizes, shows or hides.
+class KeepClearWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 struct InsetWatcher {
@@ -133,6 +175,8 @@ struct State {
     TimerHandle timer;
     int bottomInset = 0;
     QList<InsetWatcher> insetWatchers;
+    QList<QPointer<QWidget>> keepClear;
+    KeepClearWatcher* keepClearWatcher = nullptr;
 };
 
 State& state() {
@@ -153,6 +197,42 @@ void setBottomInset(int inset) {
             watcher.onChange(inset);
         }
     }
+}
+
+int clearBottom(QWidget* layer, int left, int right) {
+    int bottom = layer->height();
+    auto& list = state().keepClear;
+    list.removeIf([](const QPointer<QWidget>& widget) { return widget.isNull(); });
+    QWidget* window = layer->window();
+    for (const auto& widget : list) {
+        if (!widget->isVisible() || widget->window() != window) {
+            continue;
+        }
+        const QPoint topLeft = layer->mapFrom(window, widget->mapTo(window, QPoint(0, 0)));
+        const QRect area(topLeft, widget->size());
+        if (area.right() < left || area.left() >= right || area.bottom() < layer->height() / 2) {
+            continue;
+        }
+        bottom = std::clamp(area.top(), 0, bottom);
+    }
+    return bottom;
+}
+
+bool KeepClearWatcher::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (auto bar = state().current) {
+            bar->place();
+            barPlaced(bar);
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void barPlaced(const MessageBarWidget* bar) {
@@ -210,7 +290,7 @@ void MessageBar::hideCurrent() {
     s.timer.cancel();
     if (auto bar = s.current) {
         s.current.clear();
-        bar->hide();
+        bar->setVisibleWithAction(false);
         bar->deleteLater();
     }
     setBottomInset(0);
@@ -230,6 +310,22 @@ void MessageBar::watchBottomInset(QObject* context, std::function<void(int)> onC
     }
 }
 
+void MessageBar::keepClear(QWidget* widget) {
+    auto& s = state();
+    if (!widget || s.keepClear.contains(widget)) {
+        return;
+    }
+    if (!s.keepClearWatcher) {
+        s.keepClearWatcher = new KeepClearWatcher;
+    }
+    s.keepClear.append(widget);
+    widget->installEventFilter(s.keepClearWatcher);
+    if (auto bar = s.current) {
+        bar->place();
+        barPlaced(bar);
+    }
+}
+
 bool MessageBar::hasHost() {
     return layer() != nullptr;
 }
@@ -240,6 +336,11 @@ void MessageBar::setHost(QWidget* host) {
 
 QWidget* MessageBar::current() {
     return state().current.data();
+}
+
+QPushButton* MessageBar::currentAction() {
+    auto bar = state().current;
+    return bar ? bar->action() : nullptr;
 }
 
 QString MessageBar::currentTitle() {

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QObject;
+class QPushButton;
 class QWidget;
 
 namespace velmora::ui {
@@ -29,7 +30,8 @@ struct MessageBarOptions {
     std::function<void()> onAction;
 };
 
-// The transient message bar: one at a time, a new one replaces the one showing at once. Shown in
+// The transient message bar: one at a time, a new one replaces the one showing at once. A tap on
+// the bar outside its action button reaches the widget under it. Shown in
 // the message layer of the current NavigatorHost (or the host set with setHost). Without a host
 // (no window) show() writes the debug line "[MessageBar] <title>: <message>" (or
 // "[MessageBar] <message>") and returns false. The duration runs on ui::Timer, so tests can
@@ -50,6 +52,11 @@ public:
     // Calls onChange with the new bottomInset() whenever it changes, for as long as context lives.
     static void watchBottomInset(QObject* context, std::function<void(int)> onChange);
 
+    // Bars at the bottom stand above this widget (a bottom navigation, a send bar) while it is
+    // visible in the window and lies in the lower half of the message layer, so that they never
+    // cover it. For as long as the widget lives.
+    static void keepClear(QWidget* widget);
+
     static bool hasHost();
     // Overrides where bars are shown (nullptr: the root navigator's host).
     static void setHost(QWidget* layer);
@@ -57,6 +64,8 @@ public:
     // The bar showing now (nullptr when none); its labels carry the object names
     // "messageBarTitle" and "messageBarMessage".
     static QWidget* current();
+    // The action button of the bar showing now (object name "messageBarAction"), or nullptr.
+    static QPushButton* currentAction();
     static QString currentTitle();
     static QString currentMessage();
 };

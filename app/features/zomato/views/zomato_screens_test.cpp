@@ -168,7 +168,7 @@ TEST_F(ZomatoScreensTest, ImportingWithoutConfigurationKeepsTheSheetWithASetting
     EXPECT_EQ(ui::MessageBar::currentMessage(),
               "ImageKit is not configured. Open Settings \u2192 Zomato / ImageKit and save your "
               "keys.");
-    EXPECT_NE(ui::MessageBar::current()->findChild<QPushButton*>(), nullptr);
+    EXPECT_NE(ui::MessageBar::currentAction(), nullptr);
     EXPECT_EQ(shown<ImportSharedZomatoSheet>(), sheet);
     EXPECT_FALSE(sheet->isSubmitting());
 }

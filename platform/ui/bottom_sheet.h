@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/ui/service_registry.h" // RouteId
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QAbstractButton;
+class QScrollArea;
+class QVariantAnimation;
+class QVBoxLayout;
+
+namespace velmora::ui {
+
+struct BottomSheetOptions {
+    // The route's name (for tests and the navigator's stack).
+    QString name = QStringLiteral("bottomSheet");
+    // The bold heading beside the close button; none when empty.
+    QString title;
+    bool closeButton = true;
+    // A tap on the dimmed area above the sheet closes it.
+    bool dismissOnTapOutside = true;
+    bool closeOnEscape = true;
+    // The sheet is at most this wide, centred at the bottom edge, and at most this share of the
+    // window's height; taller content scrolls.
+    int maxWidth = 640;
+    double maxHeightFraction = 0.9;
+};
+
+// A panel that rises from the bottom edge over a dimmed window: an optional heading with a close
+// button, the content in a scroll area, and an optional footer that stays in view under it. It is
+// shown as a dialog route that fills the host (NavigatorHost::kDialogFillsHost); Escape, the close
+// button and a tap outside (where the options allow) close it with an empty result.
+class BottomSheet : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit BottomSheet(QWidget* content, BottomSheetOptions options = {},
+                         QWidget* parent = nullptr);
+
+    // The enclosing sheet of a widget inside one, or nullptr.
+    static BottomSheet* of(QWidget* inside);
+
+    // A part under the scrolled content that stays in view (a sheet's action buttons).
+    void setFooter(QWidget* footer);
+    // Closes the sheet's route with the result (empty: dismissed). Without a route (a sheet
+    // shown on its own) it only emits closeRequested().
+    void finish(const QVariant& result = {});
+
+    QWidget* content() const { return m_content; }
+    QFrame* panel() const { return m_panel; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+    QAbstractButton* closeButton() const { return m_close; }
+    const BottomSheetOptions& options() const { return m_options; }
+    // The panel's place once it has risen.
+    QRect panelRect() const;
+
+signals:
+    // Escape, the close button or an allowed tap outside; finish() follows.
+    void closeRequested();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void dismiss();
+    void placePanel();
+
+    BottomSheetOptions m_options;
+    RouteId m_route = 0;
+    QFrame* m_panel;
+    QVBoxLayout* m_panelLayout;
+    QScrollArea* m_scroll;
+    QWidget* m_content;
+    QPointer<QWidget> m_footer;
+    QAbstractButton* m_close = nullptr;
+    QLabel* m_title = nullptr;
+    QVariantAnimation* m_rise = nullptr;
+    bool m_risen = false;
+};
+
+// Pushes a bottom sheet around the content that build() returns (built while the sheet's route
+// is in front) on the root navigator; completes with the result given to BottomSheet::finish()
+// or Navigator::back(), or an empty QVariant when it is dismissed.
+QCoro::Task<QVariant> showBottomSheet(std::function<QWidget*()> build,
+                                      BottomSheetOptions options = {});
+
+} // namespace velmora::ui

@@ -1,0 +1,178 @@
+#include "platform/ui/bottom_sheet.h"
+
+#include "platform/testing/test_support.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/navigator_host.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace velmora::ui {
+namespace {
+
+using velmora::testing::waitUntil;
+
+// A column of rows, as a filter sheet has; the last is a button.
+QWidget* rows(int count, QLineEdit** field = nullptr) {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    for (int i = 0; i < count; ++i) {
+        auto* row = new QLabel(QStringLiteral("Row %1").arg(i + 1), content);
+        row->setMinimumHeight(40);
+        layout->addWidget(row);
+    }
+    auto* edit = new QLineEdit(content);
+    layout->addWidget(edit);
+    if (field) {
+        *field = edit;
+    }
+    auto* apply = new QPushButton(QStringLiteral("Apply"), content);
+    apply->setObjectName(QStringLiteral("applyButton"));
+    layout->addWidget(apply);
+    return content;
+}
+
+class BottomSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Navigator::root().clear();
+        m_host = std::make_unique<NavigatorHost>();
+        m_host->resize(800, 600);
+        m_host->show();
+        Navigator::root().push({QStringLiteral("home"), [] { return new QWidget; }});
+    }
+    void TearDown() override {
+        Navigator::root().clear();
+        m_host.reset();
+    }
+
+    // Opens a sheet; the task's result lands in m_result.
+    BottomSheet* open(BottomSheetOptions options, QWidget* content) {
+        m_done = false;
+        m_result = {};
+        auto task = [](BottomSheetTest* self, BottomSheetOptions o,
+                       QWidget* c) -> QCoro::Task<void> {
+            self->m_result = co_await showBottomSheet([c] { return c; }, o);
+            self->m_done = true;
+        };
+        m_task.emplace(task(this, std::move(options), content));
+        auto* sheet = qobject_cast<BottomSheet*>(Navigator::root().currentWidget());
+        EXPECT_NE(sheet, nullptr);
+        if (sheet) {
+            EXPECT_TRUE(waitUntil([sheet] {
+                return sheet->panel()->geometry() == sheet->panelRect();
+            })) << "the sheet rises to its place";
+        }
+        return sheet;
+    }
+
+    std::unique_ptr<NavigatorHost> m_host;
+    std::optional<QCoro::Task<void>> m_task;
+    bool m_done = false;
+    QVariant m_result;
+};
+
+TEST_F(BottomSheetTest, RisesToTheBottomEdgeAndScrollsContentTallerThanTheWindow) {
+    BottomSheet* sheet = open({}, rows(30));
+    ASSERT_TRUE(sheet);
+    const QRect panel = sheet->panel()->geometry();
+    EXPECT_EQ(panel.bottom(), sheet->rect().bottom());
+    EXPECT_LE(panel.height(), 540) << "at most 90 % of the window";
+    EXPECT_EQ(panel.width(), 640);
+    EXPECT_EQ(panel.center().x(), sheet->rect().center().x());
+
+    // The last row (the button) is reachable by scrolling, not cut off.
+    auto* apply = sheet->findChild<QPushButton*>(QStringLiteral("applyButton"));
+    ASSERT_TRUE(apply);
+    QScrollBar* bar = sheet->scrollArea()->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    sheet->scrollArea()->ensureWidgetVisible(apply);
+    const QRect shown =
+        QRect(apply->mapTo(sheet->scrollArea()->viewport(), QPoint(0, 0)), apply->size());
+    EXPECT_TRUE(sheet->scrollArea()->viewport()->rect().contains(shown));
+}
+
+TEST_F(BottomSheetTest, ShortContentTakesOnlyTheHeightItNeeds) {
+    BottomSheet* sheet = open({}, rows(2));
+    ASSERT_TRUE(sheet);
+    EXPECT_LT(sheet->panel()->height(), 300);
+    EXPECT_EQ(sheet->scrollArea()->verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(BottomSheetTest, EscapeCloseButtonAndTapOutsideCloseItWhereAllowed) {
+    struct Case {
+        const char* name;
+        bool dismissOnTapOutside;
+        bool closeOnEscape;
+        std::function<void(BottomSheet*, QLineEdit*)> act;
+        bool closes;
+    };
+    const auto escapeInField = [](BottomSheet*, QLineEdit* field) {
+        QTest::keyClick(field, Qt::Key_Escape);
+    };
+    const auto tapAbove = [](BottomSheet* sheet, QLineEdit*) {
+        QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(10, 10));
+    };
+    const auto closeButton = [](BottomSheet* sheet, QLineEdit*) {
+        QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    };
+    const auto tapInside = [](BottomSheet* sheet, QLineEdit*) {
+        QTest::mouseClick(sheet, Qt::LeftButton, {}, sheet->panel()->geometry().center());
+    };
+    const std::vector<Case> cases = {
+        {"escape in a field", true, true, escapeInField, true},
+        {"escape not allowed", true, false, escapeInField, false},
+        {"tap outside", true, true, tapAbove, true},
+        {"tap outside not allowed", false, true, tapAbove, false},
+        {"close button", false, false, closeButton, true},
+        {"tap on the panel", true, true, tapInside, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BottomSheetOptions options;
+        options.title = QStringLiteral("Filter");
+        options.dismissOnTapOutside = c.dismissOnTapOutside;
+        options.closeOnEscape = c.closeOnEscape;
+        QLineEdit* field = nullptr;
+        BottomSheet* sheet = open(options, rows(3, &field));
+        ASSERT_TRUE(sheet);
+        field->setFocus();
+        c.act(sheet, field);
+        EXPECT_EQ(waitUntil([this] { return m_done; }, c.closes ? 2000 : 100), c.closes);
+        EXPECT_FALSE(m_result.isValid());
+        Navigator::root().popUntil([](RouteId, const QString& name) { return name == "home"; });
+        ASSERT_TRUE(waitUntil([this] { return m_done; }));
+    }
+}
+
+TEST_F(BottomSheetTest, FinishFromTheContentGivesTheResultAndFooterStaysInView) {
+    auto* content = rows(30);
+    BottomSheet* sheet = open({}, content);
+    ASSERT_TRUE(sheet);
+    auto* done = new QPushButton(QStringLiteral("Done"));
+    sheet->setFooter(done);
+    ASSERT_TRUE(waitUntil([sheet] { return sheet->panel()->geometry() == sheet->panelRect(); }));
+    const QRect footer(done->mapTo(sheet, QPoint(0, 0)), done->size());
+    EXPECT_TRUE(sheet->panel()->geometry().contains(footer)) << "the footer is not scrolled away";
+    EXPECT_EQ(BottomSheet::of(content->findChild<QPushButton*>()), sheet);
+
+    QObject::connect(done, &QPushButton::clicked, done,
+                     [done] { BottomSheet::of(done)->finish(QStringLiteral("saved")); });
+    QTest::mouseClick(done, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return m_done; }));
+    EXPECT_EQ(m_result.toString(), QStringLiteral("saved"));
+    EXPECT_EQ(Navigator::root().currentRouteName(), QStringLiteral("home"));
+}
+
+} // namespace
+} // namespace velmora::ui
