@@ -148,6 +148,32 @@ BottomSheet* BottomSheet::of(QWidget* inside) {
     return nullptr;
 }
 
+void BottomSheet::setContent(QWidget* content) {
+    QWidget* previous = m_scroll->takeWidget();
+    if (previous) {
+        previous->removeEventFilter(this);
+        previous->deleteLater();
+    }
+    m_content = content ? content : new QWidget;
+    m_scroll->setWidget(m_content);
+    m_content->installEventFilter(this);
+    placePanel();
+}
+
+void BottomSheet::setHeader(QWidget* header) {
+    if (m_header) {
+        m_header->deleteLater();
+    }
+    m_header = header;
+    if (header) {
+        header->setParent(m_panel);
+        m_panelLayout->insertWidget(m_panelLayout->indexOf(m_scroll), header);
+        header->installEventFilter(this);
+        header->show();
+    }
+    placePanel();
+}
+
 void BottomSheet::setFooter(QWidget* footer) {
     if (m_footer) {
         m_footer->deleteLater();
@@ -196,9 +222,10 @@ QRect BottomSheet::panelRect() const {
             natural += m_panelLayout->spacing();
         }
     }
-    const int limit =
-        static_cast<int>(height() * std::clamp(m_options.maxHeightFraction, 0.1, 1.0));
-    const int h = std::min(natural, limit);
+    const double most = std::clamp(m_options.maxHeightFraction, 0.1, 1.0);
+    const double least = std::clamp(m_options.minHeightFraction, 0.0, most);
+    const int h =
+        std::clamp(natural, static_cast<int>(height() * least), static_cast<int>(height() * most));
     return QRect((this->width() - width) / 2, height() - h, width, h);
 }
 
@@ -261,7 +288,7 @@ void BottomSheet::keyPressEvent(QKeyEvent* event) {
 }
 
 bool BottomSheet::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == m_content || watched == m_footer) &&
+    if ((watched == m_content || watched == m_header || watched == m_footer) &&
         (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show ||
          event->type() == QEvent::Hide)) {
         placePanel();
@@ -269,13 +296,18 @@ bool BottomSheet::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-QCoro::Task<QVariant> showBottomSheet(std::function<QWidget*()> build, BottomSheetOptions options) {
+QCoro::Task<QVariant> showBottomSheet(std::function<void(BottomSheet*)> fill,
+                                      BottomSheetOptions options) {
     RouteSpec spec;
     spec.name = options.name;
     spec.kind = RouteKind::dialog;
     spec.barrierDismissible = options.dismissOnTapOutside;
-    spec.build = [build = std::move(build), options]() -> QWidget* {
-        return new BottomSheet(build ? build() : nullptr, options);
+    spec.build = [fill = std::move(fill), options]() -> QWidget* {
+        auto* sheet = new BottomSheet(nullptr, options);
+        if (fill) {
+            fill(sheet);
+        }
+        return sheet;
     };
     co_return co_await Navigator::root().pushForResult(std::move(spec));
 }

@@ -28,6 +28,9 @@ struct BottomSheetOptions {
     // A tap on the dimmed area above the sheet closes it.
     bool dismissOnTapOutside = true;
     bool closeOnEscape = true;
+    // The panel takes at least this share of the window's height (when it fits), and at most
+    // maxHeightFraction.
+    double minHeightFraction = 0.0;
     // The sheet is at most this wide, centred at the bottom edge, and at most this share of the
     // window's height; taller content scrolls.
     int maxWidth = 640;
@@ -48,6 +51,10 @@ public:
     // The enclosing sheet of a widget inside one, or nullptr.
     static BottomSheet* of(QWidget* inside);
 
+    // Replaces the scrolled content.
+    void setContent(QWidget* content);
+    // A part between the heading and the scrolled content that stays in view (a summary line).
+    void setHeader(QWidget* header);
     // A part under the scrolled content that stays in view (a sheet's action buttons).
     void setFooter(QWidget* footer);
     // Closes the sheet's route with the result (empty: dismissed). Without a route (a sheet
@@ -84,6 +91,7 @@ private:
     QVBoxLayout* m_panelLayout;
     QScrollArea* m_scroll;
     QWidget* m_content;
+    QPointer<QWidget> m_header;
     QPointer<QWidget> m_footer;
     QAbstractButton* m_close = nullptr;
     QLabel* m_title = nullptr;
@@ -91,10 +99,10 @@ private:
     bool m_risen = false;
 };
 
-// Pushes a bottom sheet around the content that build() returns (built while the sheet's route
-// is in front) on the root navigator; completes with the result given to BottomSheet::finish()
-// or Navigator::back(), or an empty QVariant when it is dismissed.
-QCoro::Task<QVariant> showBottomSheet(std::function<QWidget*()> build,
+// Pushes a bottom sheet on the root navigator and lets fill() give it its content (and header
+// or footer) while the sheet's route is in front; completes with the result given to
+// BottomSheet::finish() or Navigator::back(), or an empty QVariant when it is dismissed.
+QCoro::Task<QVariant> showBottomSheet(std::function<void(BottomSheet*)> fill,
                                       BottomSheetOptions options = {});
 
 } // namespace velmora::ui

@@ -62,7 +62,8 @@ protected:
         m_result = {};
         auto task = [](BottomSheetTest* self, BottomSheetOptions o,
                        QWidget* c) -> QCoro::Task<void> {
-            self->m_result = co_await showBottomSheet([c] { return c; }, o);
+            self->m_result =
+                co_await showBottomSheet([c](BottomSheet* sheet) { sheet->setContent(c); }, o);
             self->m_done = true;
         };
         m_task.emplace(task(this, std::move(options), content));
@@ -85,6 +86,7 @@ protected:
 TEST_F(BottomSheetTest, RisesToTheBottomEdgeAndScrollsContentTallerThanTheWindow) {
     BottomSheet* sheet = open({}, rows(30));
     ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->content()->findChildren<QLabel*>().size(), 30);
     const QRect panel = sheet->panel()->geometry();
     EXPECT_EQ(panel.bottom(), sheet->rect().bottom());
     EXPECT_LE(panel.height(), 540) << "at most 90 % of the window";
@@ -107,6 +109,13 @@ TEST_F(BottomSheetTest, ShortContentTakesOnlyTheHeightItNeeds) {
     ASSERT_TRUE(sheet);
     EXPECT_LT(sheet->panel()->height(), 300);
     EXPECT_EQ(sheet->scrollArea()->verticalScrollBar()->maximum(), 0);
+    Navigator::root().back();
+
+    BottomSheetOptions tall;
+    tall.minHeightFraction = 0.45;
+    sheet = open(tall, rows(2));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->panel()->height(), 270);
 }
 
 TEST_F(BottomSheetTest, EscapeCloseButtonAndTapOutsideCloseItWhereAllowed) {
@@ -155,15 +164,19 @@ TEST_F(BottomSheetTest, EscapeCloseButtonAndTapOutsideCloseItWhereAllowed) {
     }
 }
 
-TEST_F(BottomSheetTest, FinishFromTheContentGivesTheResultAndFooterStaysInView) {
+TEST_F(BottomSheetTest, FinishFromTheContentGivesTheResultAndHeaderAndFooterStayInView) {
     auto* content = rows(30);
     BottomSheet* sheet = open({}, content);
     ASSERT_TRUE(sheet);
     auto* done = new QPushButton(QStringLiteral("Done"));
     sheet->setFooter(done);
+    auto* summary = new QLabel(QStringLiteral("3 selected"));
+    sheet->setHeader(summary);
     ASSERT_TRUE(waitUntil([sheet] { return sheet->panel()->geometry() == sheet->panelRect(); }));
     const QRect footer(done->mapTo(sheet, QPoint(0, 0)), done->size());
     EXPECT_TRUE(sheet->panel()->geometry().contains(footer)) << "the footer is not scrolled away";
+    EXPECT_LT(summary->mapTo(sheet, QPoint(0, 0)).y(),
+              sheet->scrollArea()->mapTo(sheet, QPoint(0, 0)).y());
     EXPECT_EQ(BottomSheet::of(content->findChild<QPushButton*>()), sheet);
 
     QObject::connect(done, &QPushButton::clicked, done,
