@@ -1,5 +1,6 @@
 #include "platform/ui/bottom_sheet.h"
 
+#include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/navigator_host.h"
 
@@ -137,6 +138,8 @@ BottomSheet::BottomSheet(QWidget* content, BottomSheetOptions options, QWidget* 
     m_panelLayout->addWidget(m_scroll, 1);
     // The content's own layout changes (rows added) change the panel's height.
     m_content->installEventFilter(this);
+    // A message shown while the sheet is open stands above it rather than over its buttons.
+    MessageBar::keepClear(m_panel);
 }
 
 BottomSheet* BottomSheet::of(QWidget* inside) {

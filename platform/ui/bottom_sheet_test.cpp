@@ -1,10 +1,12 @@
 #include "platform/ui/bottom_sheet.h"
 
 #include "platform/testing/test_support.h"
+#include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/navigator_host.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -88,6 +90,9 @@ TEST_F(BottomSheetTest, RisesToTheBottomEdgeAndScrollsContentTallerThanTheWindow
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->content()->findChildren<QLabel*>().size(), 30);
     const QRect panel = sheet->panel()->geometry();
+    // The page above the sheet is dimmed.
+    const QImage picture = m_host->grab().toImage();
+    EXPECT_LT(QColor(picture.pixel(10, 10)).lightness(), 160);
     EXPECT_EQ(panel.bottom(), sheet->rect().bottom());
     EXPECT_LE(panel.height(), 540) << "at most 90 % of the window";
     EXPECT_EQ(panel.width(), 640);
@@ -185,6 +190,17 @@ TEST_F(BottomSheetTest, FinishFromTheContentGivesTheResultAndHeaderAndFooterStay
     ASSERT_TRUE(waitUntil([this] { return m_done; }));
     EXPECT_EQ(m_result.toString(), QStringLiteral("saved"));
     EXPECT_EQ(Navigator::root().currentRouteName(), QStringLiteral("home"));
+}
+
+TEST_F(BottomSheetTest, AMessageShownOverTheSheetStandsAboveItsPanel) {
+    BottomSheet* sheet = open({}, rows(3));
+    ASSERT_TRUE(sheet);
+    MessageBarOptions options;
+    options.message = QStringLiteral("ImageKit is not configured.");
+    options.durationMs = 60'000;
+    ASSERT_TRUE(MessageBar::show(options));
+    EXPECT_LT(MessageBar::current()->geometry().bottom(), sheet->panel()->geometry().top());
+    MessageBar::cancelAll();
 }
 
 } // namespace

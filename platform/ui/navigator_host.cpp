@@ -63,7 +63,9 @@ public:
         if (m_dialog->hasHeightForWidth()) {
             size.setHeight(m_dialog->heightForWidth(size.width()));
         }
-        size = size.boundedTo(this->size() - QSize(32, 32)).expandedTo(QSize(0, 0));
+        // A tall dialog grows to nine tenths of the window's height at most.
+        const QSize room(width() - 32, std::min(height() - 32, height() * 9 / 10));
+        size = size.boundedTo(room).expandedTo(QSize(0, 0));
         m_dialog->setGeometry(
             QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
     }
