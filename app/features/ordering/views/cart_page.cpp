@@ -11,7 +11,9 @@
 #include "app/features/ordering/widgets/take_away_name_dialog.h"
 #include "app/styles/app_colors.h"
 #include "platform/common/detached_task.h"
+#include "platform/ui/bottom_sheet.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
 
 #include <QCoro/QCoroTimer>
@@ -177,6 +179,7 @@ CartPage::CartPage(Arguments arguments, QWidget* parent)
     connect(sendBar, &QPushButton::clicked, this, [this] { runDetached(sendToKitchen(), kTag); });
     m_sendBar = sendBar;
     layout->addWidget(m_sendBar);
+    ui::MessageBar::keepClear(m_sendBar);
 
     m_billing = new QPushButton(QStringLiteral("Billing"), this);
     m_billing->setObjectName(QStringLiteral("cartBillingButton"));
@@ -414,14 +417,13 @@ QCoro::Task<void> CartPage::showCommentSheet(int index) {
     QPointer<CartPage> self = this;
     const QString name = lineName(m_cartItems[index]);
     const QString initial = m_remarks.value(index);
-    std::function<QWidget*()> dialogBuild = [self, index, name, initial] {
+    std::function<void(ui::BottomSheet*)> fill = [self, index, initial](ui::BottomSheet* sheet) {
         const ui::RouteId route = ui::Navigator::root().currentRouteId();
         auto* content = new QWidget;
         content->setObjectName(QStringLiteral("commentSheet"));
         auto* layout = new QVBoxLayout(content);
-        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setContentsMargins(20, 4, 20, 20);
         layout->setSpacing(12);
-        layout->addWidget(OrderingStyle::dialogTitle(name, content));
         auto* field = new QPlainTextEdit(initial, content);
         field->setObjectName(QStringLiteral("commentField"));
         field->setPlaceholderText(QStringLiteral("e.g. less spicy, no onion, extra sauce…"));
@@ -440,11 +442,14 @@ QCoro::Task<void> CartPage::showCommentSheet(int index) {
         });
         QObject::connect(save, &QPushButton::clicked, content,
                          [route] { ui::Navigator::root().removeRoute(route, true); });
+        sheet->setContent(content);
         field->setFocus();
-        return ui::makeDialogCard(content, 420);
     };
-    const ui::DialogOptions dialogOptions{QStringLiteral("cart_comment_sheet"), true};
-    const QVariant saved = co_await ui::showDialog(std::move(dialogBuild), dialogOptions);
+    ui::BottomSheetOptions sheetOptions;
+    sheetOptions.name = QStringLiteral("cart_comment_sheet");
+    sheetOptions.title = name;
+    sheetOptions.maxWidth = 560;
+    const QVariant saved = co_await ui::showBottomSheet(std::move(fill), std::move(sheetOptions));
     if (!self) {
         co_return;
     }

@@ -203,7 +203,7 @@ TEST_F(MenuPageTest, AutomaticTakeAwayNameIsAskedOnceWithAFuturePickupTime) {
     click(details, "continueButton");
     EXPECT_EQ(details->findChild<QLabel*>("orderNameError")->text(), "This name is already in use");
     field->setText("  Mirel ");
-    details->findChild<QCheckBox*>("futureOrderSwitch")->setChecked(true);
+    details->findChild<QAbstractButton*>("futureOrderSwitch")->setChecked(true);
     spinFor(5);
     EXPECT_EQ(details->findChild<QLineEdit*>("pickupTimeField")->text(), "07:00 PM");
     click(details, "continueButton");
@@ -256,13 +256,9 @@ TEST_F(MenuPageTest, AFailedRoundWriteIsReportedAndRetriedUntilStored) {
     // The bar's "Retry" sends the kept round again.
     QWidget* bar = ui::MessageBar::current();
     ASSERT_NE(bar, nullptr);
-    QPushButton* retry = nullptr;
-    for (QPushButton* b : bar->findChildren<QPushButton*>()) {
-        if (b->text() == "Retry") {
-            retry = b;
-        }
-    }
+    QPushButton* retry = ui::MessageBar::currentAction();
     ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->text(), "Retry");
     QTest::mouseClick(retry, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return env.exists("restaurants/r1/tables/t9"); }));
     EXPECT_EQ(env.getDoc("restaurants/r1/tables/t9").value("items").toArray().size(), 1);

@@ -68,7 +68,7 @@ TEST_F(OrderingDialogsTest, TakeAwayNamesAndPickupTimes) {
     QWidget* d = open();
     auto* name = d->findChild<QLineEdit*>("orderNameField");
     auto* error = d->findChild<QLabel*>("orderNameError");
-    auto* future = d->findChild<QCheckBox*>("futureOrderSwitch");
+    auto* future = d->findChild<QAbstractButton*>("futureOrderSwitch");
     auto* time = d->findChild<QLineEdit*>("pickupTimeField");
     auto* timeError = d->findChild<QLabel*>("pickupTimeError");
     EXPECT_EQ(name->text(), "Take Away 3");
@@ -108,9 +108,9 @@ TEST_F(OrderingDialogsTest, TakeAwayNamesAndPickupTimes) {
     // gives no pickup time.
     d = open();
     nextPick = QTime(19, 0);
-    d->findChild<QCheckBox*>("futureOrderSwitch")->setChecked(true);
+    d->findChild<QAbstractButton*>("futureOrderSwitch")->setChecked(true);
     spinFor(5);
-    d->findChild<QCheckBox*>("futureOrderSwitch")->setChecked(false);
+    d->findChild<QAbstractButton*>("futureOrderSwitch")->setChecked(false);
     press(d, "continueButton");
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     ASSERT_TRUE(result->has_value());

@@ -6,8 +6,9 @@
 #include "platform/common/detached_task.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/switch.h"
 
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -160,10 +161,13 @@ TakeAwayNameDialog::TakeAwayNameDialog(QString initialName, QSet<QString> namesI
     m_nameError->hide();
     layout->addWidget(m_nameError);
 
-    m_futureSwitch = new QCheckBox(QStringLiteral("Future Order"), this);
+    m_futureSwitch =
+        new ui::Switch(QStringLiteral("Future Order"), this, QColor(OrderingStyle::accent()));
     m_futureSwitch->setObjectName(QStringLiteral("futureOrderSwitch"));
-    m_futureSwitch->setStyleSheet(
-        QStringLiteral("QCheckBox { font-size: 14px; font-weight: 600; }"));
+    QFont switchFont = m_futureSwitch->font();
+    switchFont.setPixelSize(14);
+    switchFont.setWeight(QFont::DemiBold);
+    m_futureSwitch->setFont(switchFont);
     layout->addWidget(m_futureSwitch);
     auto* switchHint =
         new QLabel(QStringLiteral("Delay kitchen until closer to pickup time"), this);
@@ -204,7 +208,7 @@ TakeAwayNameDialog::TakeAwayNameDialog(QString initialName, QSet<QString> namesI
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_close(QVariant()); });
     connect(m_continue, &QPushButton::clicked, this, &TakeAwayNameDialog::submit);
     connect(m_nameField, &QLineEdit::returnPressed, this, &TakeAwayNameDialog::submit);
-    connect(m_futureSwitch, &QCheckBox::toggled, this, &TakeAwayNameDialog::onSwitchToggled);
+    connect(m_futureSwitch, &QAbstractButton::toggled, this, &TakeAwayNameDialog::onSwitchToggled);
     render();
     m_nameField->setFocus();
 }

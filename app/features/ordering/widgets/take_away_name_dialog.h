@@ -11,7 +11,9 @@
 #include <functional>
 #include <optional>
 
-class QCheckBox;
+namespace velmora::ui {
+class Switch;
+}
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -47,7 +49,7 @@ public:
 
     QLineEdit* nameField() const { return m_nameField; }
     QLabel* nameError() const { return m_nameError; }
-    QCheckBox* futureSwitch() const { return m_futureSwitch; }
+    ui::Switch* futureSwitch() const { return m_futureSwitch; }
     QLineEdit* timeField() const { return m_timeField; }
     QLabel* timeError() const { return m_timeError; }
     QPushButton* continueButton() const { return m_continue; }
@@ -77,7 +79,7 @@ private:
     bool m_firstShown = false;
     QLineEdit* m_nameField = nullptr;
     QLabel* m_nameError = nullptr;
-    QCheckBox* m_futureSwitch = nullptr;
+    ui::Switch* m_futureSwitch = nullptr;
     QWidget* m_timeBox = nullptr;
     QLineEdit* m_timeField = nullptr;
     QLabel* m_timeError = nullptr;

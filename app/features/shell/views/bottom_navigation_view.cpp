@@ -9,6 +9,7 @@
 #include "app/styles/my_font.h"
 #include "platform/common/detached_task.h"
 #include "platform/ui/busy_overlay.h"
+#include "platform/ui/message_bar.h"
 #include "platform/ui/service_registry.h"
 
 #include <QHBoxLayout>
@@ -77,6 +78,7 @@ BottomNavigationView::BottomNavigationView(QWidget* parent)
     m_bar->setStyleSheet(
         QStringLiteral("#shellBar { background: %1; }").arg(AppColors::navy.name()));
     m_bar->setFixedHeight(64);
+    ui::MessageBar::keepClear(m_bar);
     m_barLayout->setContentsMargins(0, 4, 0, 4);
     m_barLayout->setSpacing(0);
 
