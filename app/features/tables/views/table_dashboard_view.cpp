@@ -17,6 +17,7 @@
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
 #include "platform/common/detached_task.h"
+#include "platform/ui/bottom_sheet.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/elided_label.h"
 #include "platform/ui/masonry_layout.h"
@@ -449,36 +450,40 @@ void TableDashboardView::showFilterSheet() {
         }
     }
     QPointer<TableDashboardController> controller(m_controller);
-    ui::DialogOptions options;
+    ui::BottomSheetOptions options;
     options.name = QStringLiteral("dashboard_filter_sheet");
-    ui::showDialog(
-        [controller, dineIn, takeAway, other, all]() -> QWidget* {
-            auto* sheet = new QFrame;
-            sheet->setObjectName(QStringLiteral("filterSheet"));
-            sheet->setAttribute(Qt::WA_StyledBackground, true);
-            sheet->setStyleSheet(QStringLiteral("QFrame#filterSheet { background: white; "
-                                                "border-radius: 14px; }"));
-            sheet->setMinimumWidth(360);
-            auto* layout = new QVBoxLayout(sheet);
-            layout->setContentsMargins(18, 14, 18, 14);
+    options.title = QStringLiteral("Filter tables");
+    options.minHeightFraction = 0.45;
+    options.maxHeightFraction = 0.92;
+    ui::showBottomSheet(
+        [controller, dineIn, takeAway, other, all](ui::BottomSheet* bottomSheet) {
+            auto* top = new QWidget;
+            auto* topLayout = new QVBoxLayout(top);
+            topLayout->setContentsMargins(18, 0, 18, 6);
+            topLayout->setSpacing(4);
             auto* head = new QHBoxLayout;
-            auto* title = new QLabel(QStringLiteral("Filter tables"), sheet);
-            MyFont::bold(AppColors::navy, 17).applyTo(title);
-            head->addWidget(title, 1);
-            auto* selectAll = new QPushButton(QStringLiteral("Select all"), sheet);
+            head->setContentsMargins(0, 0, 0, 0);
+            auto* selectAll = new QPushButton(QStringLiteral("Select all"), top);
             selectAll->setObjectName(QStringLiteral("selectAllButton"));
-            auto* clear = new QPushButton(QStringLiteral("Clear"), sheet);
+            auto* clear = new QPushButton(QStringLiteral("Clear"), top);
             clear->setObjectName(QStringLiteral("clearButton"));
+            auto* summary = new QLabel(top);
+            summary->setObjectName(QStringLiteral("filterSummary"));
+            summary->setWordWrap(true);
+            MyFont::regular(12, AppColors::muted).applyTo(summary);
+            head->addWidget(summary, 1);
             for (QPushButton* b : {selectAll, clear}) {
                 b->setStyleSheet(AppStyle::textButton(AppColors::accent));
                 b->setCursor(Qt::PointingHandCursor);
                 head->addWidget(b);
             }
-            layout->addLayout(head);
-            auto* summary = new QLabel(sheet);
-            summary->setObjectName(QStringLiteral("filterSummary"));
-            MyFont::regular(12, AppColors::muted).applyTo(summary);
-            layout->addWidget(summary);
+            topLayout->addLayout(head);
+            bottomSheet->setHeader(top);
+
+            auto* sheet = new QWidget;
+            sheet->setObjectName(QStringLiteral("filterSheet"));
+            auto* layout = new QVBoxLayout(sheet);
+            layout->setContentsMargins(18, 4, 18, 8);
             QList<QCheckBox*> boxes;
             auto section = [&](const QString& heading, const QStringList& names) {
                 if (names.isEmpty()) {
@@ -501,11 +506,17 @@ void TableDashboardView::showFilterSheet() {
             section(QStringLiteral("Dine-in tables"), dineIn);
             section(QStringLiteral("Take away"), takeAway);
             section(QStringLiteral("Other"), other);
-            auto* done = new QPushButton(sheet);
+            layout->addStretch(1);
+            bottomSheet->setContent(sheet);
+            auto* bottom = new QWidget;
+            auto* bottomLayout = new QVBoxLayout(bottom);
+            bottomLayout->setContentsMargins(18, 8, 18, 16);
+            auto* done = new QPushButton(bottom);
             done->setObjectName(QStringLiteral("showTablesButton"));
+            done->setMinimumHeight(44);
             done->setStyleSheet(AppStyle::filledButton(AppColors::accent));
-            layout->addSpacing(8);
-            layout->addWidget(done);
+            bottomLayout->addWidget(done);
+            bottomSheet->setFooter(bottom);
             auto redraw = [controller, boxes, summary, done] {
                 if (!controller) {
                     return;
@@ -555,12 +566,11 @@ void TableDashboardView::showFilterSheet() {
                     redraw();
                 }
             });
-            QObject::connect(done, &QPushButton::clicked, sheet,
-                             [] { ui::Navigator::root().back(); });
+            QObject::connect(done, &QPushButton::clicked, bottomSheet,
+                             [bottomSheet] { bottomSheet->finish(); });
             redraw();
-            return sheet;
         },
-        options);
+        std::move(options));
 }
 
 void TableDashboardView::placeActionButton() {

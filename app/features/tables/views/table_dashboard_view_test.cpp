@@ -7,15 +7,20 @@
 #include "app/features/tables/controllers/table_dashboard_controller.h"
 #include "app/features/tables/widgets/order_card.h"
 #include "platform/common/testing/manual_clock.h"
+#include "platform/ui/bottom_sheet.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/navigator_host.h"
 #include "platform/ui/testing/manual_timers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -150,6 +155,44 @@ TEST_F(DashboardViewTest, EmptyStatesAndTheFilterMessage) {
     ASSERT_TRUE(clear->isVisible());
     clear->click();
     EXPECT_EQ(cardNames(view), QStringList{"Take Away 2"});
+}
+
+TEST_F(DashboardViewTest, FilterSheetOfManyOrdersScrollsAndKeepsItsButtonInView) {
+    for (int i = 1; i <= 24; ++i) {
+        putTable(QStringLiteral("t%1").arg(i), QStringLiteral("Table %1").arg(i), {}, i);
+    }
+    ui::NavigatorHost host;
+    host.resize(1000, 700);
+    auto* view = new TableDashboardView;
+    ui::Navigator::root().push({QStringLiteral("dashboard"), [view] { return view; }});
+    host.show();
+    sync(*view);
+    view->showFilterSheet();
+    auto* sheet = qobject_cast<ui::BottomSheet*>(ui::Navigator::root().currentWidget());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(
+        testing::waitUntil([sheet] { return sheet->panel()->geometry() == sheet->panelRect(); }));
+    EXPECT_EQ(sheet->panel()->geometry().bottom(), host.rect().bottom()) << "rises from the edge";
+
+    auto* done = sheet->findChild<QPushButton*>("showTablesButton");
+    ASSERT_NE(done, nullptr);
+    const QRect button(done->mapTo(&host, QPoint(0, 0)), done->size());
+    EXPECT_TRUE(host.rect().contains(button)) << "the button is not cut off";
+    const QList<QCheckBox*> rows = sheet->content()->findChildren<QCheckBox*>();
+    ASSERT_EQ(rows.size(), 24);
+    sheet->scrollArea()->ensureWidgetVisible(rows.last());
+    const QRect last(rows.last()->mapTo(sheet->scrollArea()->viewport(), QPoint(0, 0)),
+                     rows.last()->size());
+    EXPECT_TRUE(sheet->scrollArea()->viewport()->rect().contains(last))
+        << "the last row scrolls in";
+
+    rows.last()->click();
+    EXPECT_EQ(done->text(), "Show 1 selected");
+    done->click();
+    EXPECT_TRUE(
+        testing::waitUntil([] { return ui::Navigator::root().currentRouteName() == "dashboard"; }));
+    EXPECT_EQ(cardNames(*view), QStringList{"Table 24"});
+    ui::Navigator::root().clear();
 }
 
 TEST_F(DashboardViewTest, OnlyTheChangedOrdersCardIsRebuilt) {
