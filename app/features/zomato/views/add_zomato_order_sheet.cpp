@@ -10,6 +10,7 @@
 #include "platform/common/app_error.h"
 #include "platform/common/clock.h"
 #include "platform/common/detached_task.h"
+#include "platform/ui/bottom_sheet.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
@@ -295,7 +296,8 @@ QCoro::Task<void> AddZomatoOrderSheet::submit() {
         }
     } catch (const std::exception& error) {
         if (self) {
-            ui::MessageBar::showText(errorMessage(error, ExceptionPrefix::firstOccurrence));
+            ui::MessageBar::showText(zomato_sheet::uploadErrorText(
+                errorMessage(error, ExceptionPrefix::firstOccurrence)));
         }
     }
     if (self) {
@@ -305,14 +307,13 @@ QCoro::Task<void> AddZomatoOrderSheet::submit() {
 }
 
 QCoro::Task<void> AddZomatoOrderSheet::show() {
-    const std::function<QWidget*()> build = []() -> QWidget* {
+    const std::function<void(ui::BottomSheet*)> fill = [](ui::BottomSheet* bottomSheet) {
         auto* sheet = new AddZomatoOrderSheet;
         sheet->setProperty("routeId", QVariant::fromValue(ui::Navigator::root().currentRouteId()));
-        return sheet;
+        bottomSheet->setContent(sheet);
     };
-    ui::DialogOptions options;
-    options.name = QStringLiteral("add_zomato_order_sheet");
-    QCoro::Task<QVariant> shown = ui::showDialog(build, options);
+    QCoro::Task<QVariant> shown =
+        ui::showBottomSheet(fill, zomato_sheet::sheetOptions(QString(kRouteName)));
     co_await std::move(shown);
 }
 

@@ -20,6 +20,9 @@ class AddZomatoOrderSheet : public QFrame {
     Q_OBJECT
 
 public:
+    // The name of the sheet's route.
+    static constexpr QLatin1String kRouteName{"add_zomato_order_sheet"};
+
     explicit AddZomatoOrderSheet(QWidget* parent = nullptr);
 
     // Completes when the sheet closes.

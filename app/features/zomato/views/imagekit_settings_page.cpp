@@ -142,6 +142,8 @@ ImageKitSettingsPage::ImageKitSettingsPage(QWidget* parent)
     auto* account =
         new QLabel(QStringLiteral("ImagekitID: ") + ImageKitSettings::defaultAccountId(), info);
     account->setObjectName(QStringLiteral("imageKitAccount"));
+    // Without an operator's default account there is no id to show.
+    account->setVisible(!ImageKitSettings::defaultAccountId().trimmed().isEmpty());
     MyFont::regular(13, AppColors::bodyText).applyTo(account);
     auto* important = new QLabel(
         QStringLiteral("Important: use the Copy icon next to each field in ImageKit. The table "
@@ -286,8 +288,12 @@ QCoro::Task<void> ImageKitSettingsPage::save() {
         try {
             co_await ImageKitSettings::save(typed);
             if (self) {
-                notify(QStringLiteral("ImageKit settings saved on this device. You can add Zomato "
-                                      "orders now."),
+                // Through velmora-server the key is kept by the server for every device.
+                notify(ImageKitSettings::usesServer()
+                           ? QStringLiteral("ImageKit settings saved. You can add Zomato orders "
+                                            "now.")
+                           : QStringLiteral("ImageKit settings saved on this device. You can add "
+                                            "Zomato orders now."),
                        true);
                 co_await load();
             }

@@ -1,11 +1,13 @@
 #include "app/features/zomato/views/import_shared_zomato_sheet.h"
 
 #include "app/features/zomato/services/zomato_screenshot_import_service.h"
+#include "app/features/zomato/views/add_zomato_order_sheet.h"
 #include "app/features/zomato/widgets/zomato_sheet_parts.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/my_font.h"
 #include "platform/common/app_error.h"
 #include "platform/common/detached_task.h"
+#include "platform/ui/bottom_sheet.h"
 #include "platform/ui/busy_overlay.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/message_bar.h"
@@ -171,7 +173,8 @@ QCoro::Task<void> ImportSharedZomatoSheet::submit() {
         co_return;
     } catch (const std::exception& error) {
         if (self) {
-            const QString text = errorMessage(error, ExceptionPrefix::firstOccurrence);
+            const QString text = zomato_sheet::uploadErrorText(
+                errorMessage(error, ExceptionPrefix::firstOccurrence));
             if (text.contains(QLatin1String("ImageKit"))) {
                 zomato_sheet::showWithSettingsAction(text, QStringLiteral("Settings"));
             } else {
@@ -186,16 +189,26 @@ QCoro::Task<void> ImportSharedZomatoSheet::submit() {
 }
 
 QCoro::Task<bool> ImportSharedZomatoSheet::show(QString fileName, QByteArray bytes) {
-    const std::function<QWidget*()> build = [fileName, bytes]() -> QWidget* {
+    const std::function<void(ui::BottomSheet*)> fill = [fileName,
+                                                        bytes](ui::BottomSheet* bottomSheet) {
         auto* sheet = new ImportSharedZomatoSheet(fileName, bytes);
         sheet->setProperty("routeId", QVariant::fromValue(ui::Navigator::root().currentRouteId()));
+        bottomSheet->setContent(sheet);
         runDetached(sheet->load(), QStringLiteral("ImportSharedZomatoSheet"));
-        return sheet;
     };
-    ui::DialogOptions options;
-    options.name = QStringLiteral("import_shared_zomato_sheet");
-    QCoro::Task<QVariant> shown = ui::showDialog(build, options);
+    QCoro::Task<QVariant> shown = ui::showBottomSheet(
+        fill, zomato_sheet::sheetOptions(QStringLiteral("import_shared_zomato_sheet")));
     const QVariant result = co_await std::move(shown);
+    if (result.toBool()) {
+        // The order exists now: an add sheet left open under the import has nothing more to do.
+        auto& navigator = ui::Navigator::root();
+        for (const ui::RouteId id : navigator.routeIds()) {
+            auto* other = qobject_cast<ui::BottomSheet*>(navigator.widgetOf(id));
+            if (other && other->options().name == AddZomatoOrderSheet::kRouteName) {
+                navigator.removeRoute(id);
+            }
+        }
+    }
     co_return result.toBool();
 }
 

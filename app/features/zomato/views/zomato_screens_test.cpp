@@ -13,6 +13,7 @@
 #include "app/features/zomato/views/import_shared_zomato_sheet.h"
 #include "app/features/zomato/widgets/zomato_order_card_body.h"
 #include "app/features/zomato/widgets/zomato_screenshot_viewer.h"
+#include "app/features/zomato/widgets/zomato_sheet_parts.h"
 #include "platform/common/detached_task.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
@@ -107,6 +108,9 @@ TEST_F(ZomatoScreensTest, APastedScreenshotIsAttachedToTheOpenOrderWithoutOne) {
     runTask(view.controller().handleZomatoPaste());
     EXPECT_EQ(ui::MessageBar::currentMessage(), "No image found in clipboard.");
 
+    // A paste while the add sheet is open: the finished import closes that sheet too.
+    runDetached(AddZomatoOrderSheet::show(), "test");
+    ASSERT_TRUE(waitUntil([] { return shown<AddZomatoOrderSheet>() != nullptr; }));
     QGuiApplication::clipboard()->setImage(QImage::fromData(png()));
     runDetached(view.controller().handleZomatoPaste(), "test");
     ImportSharedZomatoSheet* sheet = nullptr;
@@ -126,6 +130,8 @@ TEST_F(ZomatoScreensTest, APastedScreenshotIsAttachedToTheOpenOrderWithoutOne) {
     runTask(sheet->submit());
     ASSERT_TRUE(waitUntil([&] { return !view.controller().isPastingZomato(); }));
     EXPECT_EQ(ui::MessageBar::currentMessage(), "Screenshot attached to Zomato 3.");
+    EXPECT_TRUE(waitUntil([] { return shown<AddZomatoOrderSheet>() == nullptr; }));
+    EXPECT_FALSE(ui::Navigator::root().isDialogOpen());
     EXPECT_EQ(view.controller().selectedTab(), DashboardTab::zomato);
     const Map order = this->order("z3");
     ASSERT_EQ(m_media.standIn().files().size(), 1);
@@ -234,6 +240,8 @@ TEST_F(ZomatoScreensTest, TheSettingsPageChecksWhatIsTypedAndSavesNormalised) {
     auto* privateKey = page->findChild<QLineEdit*>("privateKeyField");
     EXPECT_TRUE(endpoint->text().isEmpty() && publicKey->text().isEmpty());
     EXPECT_FALSE(page->findChild<QPushButton*>("useDefaultKeysButton")->isVisibleTo(page));
+    EXPECT_FALSE(page->findChild<QLabel*>("imageKitAccount")->isVisibleTo(page))
+        << "no empty \"ImagekitID:\" without an operator's account";
     EXPECT_EQ(privateKey->echoMode(), QLineEdit::Password);
 
     endpoint->setText(m_media.standIn().urlEndpoint() + "/");
@@ -254,6 +262,41 @@ TEST_F(ZomatoScreensTest, TheSettingsPageChecksWhatIsTypedAndSavesNormalised) {
     EXPECT_EQ(endpoint->text(), m_media.standIn().urlEndpoint());
     EXPECT_EQ(m_env.getDoc("restaurants/default/settings/imagekit").value("privateKey"),
               Value(m_media.kPrivateKey));
+}
+
+TEST_F(ZomatoScreensTest, ATallScreenshotShowsItsTopAndTheAuthenticationHintOnlyNamesShownButtons) {
+    QImage tall(200, 1000, QImage::Format_RGB32);
+    tall.fill(Qt::blue);
+    for (int y = 0; y < 120; ++y) {
+        for (int x = 0; x < tall.width(); ++x) {
+            tall.setPixel(x, y, qRgb(255, 0, 0));
+        }
+    }
+    ZomatoOrderCardBody body("http://127.0.0.1:1/none.png", "Pending", false);
+    body.resize(240, 400);
+    body.show();
+    body.setImage(tall);
+    const QImage thumbnail = body.findChild<QLabel*>("zomatoScreenshot")->pixmap().toImage();
+    ASSERT_FALSE(thumbnail.isNull());
+    EXPECT_EQ(QColor(thumbnail.pixel(thumbnail.width() / 2, thumbnail.height() / 4)),
+              QColor(Qt::red))
+        << "the top of the screenshot, not a slice of its middle";
+
+    const QString authentication =
+        "ImageKit authentication failed. Open Settings \u2192 Zomato / ImageKit and tap \"Use "
+        "default keys\", or copy the full private key (eye icon in ImageKit dashboard).";
+    EXPECT_EQ(zomato_sheet::uploadErrorText(authentication),
+              "ImageKit authentication failed. Open Settings \u2192 Zomato / ImageKit and copy the "
+              "full private key (eye icon in ImageKit dashboard).");
+    qputenv("VELMORA_IMAGEKIT_PUBLIC_KEY", m_media.kPublicKey.toUtf8());
+    qputenv("VELMORA_IMAGEKIT_PRIVATE_KEY", m_media.kPrivateKey.toUtf8());
+    qputenv("VELMORA_IMAGEKIT_URL_ENDPOINT", m_media.standIn().urlEndpoint().toUtf8());
+    EXPECT_EQ(zomato_sheet::uploadErrorText(authentication), authentication);
+    qunsetenv("VELMORA_IMAGEKIT_PUBLIC_KEY");
+    qunsetenv("VELMORA_IMAGEKIT_PRIVATE_KEY");
+    qunsetenv("VELMORA_IMAGEKIT_URL_ENDPOINT");
+    EXPECT_EQ(zomato_sheet::uploadErrorText("ImageKit upload failed (500): busy"),
+              "ImageKit upload failed (500): busy");
 }
 
 TEST_F(ZomatoScreensTest, CardBodyStatusesAndTheViewer) {

@@ -133,7 +133,8 @@ void ZomatoOrderCardBody::paintThumbnail() {
             QSize(width, height) * dpr, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         const int w = static_cast<int>(width * dpr);
         const int h = static_cast<int>(height * dpr);
-        const QRect source((scaled.width() - w) / 2, (scaled.height() - h) / 2, w, h);
+        // A tall screenshot shows its top, where the order number and the first lines are.
+        const QRect source((scaled.width() - w) / 2, 0, w, h);
         painter.drawImage(QRectF(0, 0, width, height), scaled, source);
     } else {
         painter.fillRect(QRectF(0, 0, width, height), QColor(0xEE, 0xEE, 0xEE));

@@ -1,11 +1,13 @@
 #include "app/features/zomato/widgets/zomato_sheet_parts.h"
 
+#include "app/features/zomato/services/imagekit_settings.h"
 #include "app/features/zomato/views/imagekit_settings_page.h"
 #include "app/features/zomato/widgets/zomato_screenshot_viewer.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
 #include "platform/common/detached_task.h"
+#include "platform/ui/bottom_sheet.h"
 #include "platform/ui/busy_overlay.h"
 #include "platform/ui/message_bar.h"
 
@@ -54,13 +56,8 @@ QWidget* card(const QString& objectName, QVBoxLayout** layout) {
         QStringLiteral("QFrame#%1 { background: white; border-radius: 16px; }").arg(objectName));
     sheet->setFixedWidth(kWidth);
     auto* box = new QVBoxLayout(sheet);
-    box->setContentsMargins(20, 10, 20, 20);
+    box->setContentsMargins(20, 0, 20, 20);
     box->setSpacing(10);
-    auto* handle = new QFrame(sheet);
-    handle->setFixedSize(40, 4);
-    handle->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 2px;").arg(AppColors::divider.name()));
-    box->addWidget(handle, 0, Qt::AlignHCenter);
     *layout = box;
     return sheet;
 }
@@ -92,6 +89,13 @@ void addHeader(QVBoxLayout* layout, AppIcon symbol, const QString& title, const 
 }
 
 } // namespace
+
+ui::BottomSheetOptions sheetOptions(const QString& routeName) {
+    ui::BottomSheetOptions options;
+    options.name = routeName;
+    options.maxWidth = kWidth;
+    return options;
+}
 
 QVBoxLayout* frame(QWidget* owner, const QString& cardName, AppIcon symbol, const QString& title,
                    const QString& subtitle) {
@@ -172,6 +176,17 @@ void showSuccess(const QString& message) {
     options.message = message;
     options.background = QColor(0x2E, 0x7D, 0x32);
     ui::MessageBar::show(options);
+}
+
+QString uploadErrorText(const QString& text) {
+    static const QString kDefaultKeysHint =
+        QStringLiteral("tap \"Use default keys\", or copy the full private key");
+    if (!text.contains(kDefaultKeysHint) || ImageKitSettings::hasDefaultConfig()) {
+        return text;
+    }
+    QString shown = text;
+    shown.replace(kDefaultKeysHint, QStringLiteral("copy the full private key"));
+    return shown;
 }
 
 } // namespace velmora::zomato_sheet
