@@ -314,6 +314,48 @@ TEST_F(KitchenOrdersViewTest, DeleteOnTheSelectionBarOnlyForAdmins) {
     }
 }
 
+TEST_F(KitchenOrdersViewTest, SelectingALineMovesNoRowAndTheBarSaysWhatItDoesAndHowMany) {
+    setRole("Admin");
+    view = std::make_unique<KitchenOrdersView>();
+    show(1366);
+    const QString longName = "Paneer Butter Masala with Garlic Naan and Jeera Rice (Full)";
+    Array lines;
+    for (const QString& name : {QString("Dal"), longName, QString("Lassi")}) {
+        lines.append(
+            Value(Map{{"name", name}, {"qty", 1}, {"groupIndex", 0}, {"itemId", name.toLower()}}));
+    }
+    view->controller().handleOrders(
+        {TableOrder::decode("a", {{"name", "Table 1"}, {"items", Value(lines)}})});
+    settle();
+    KitchenOrderCard* card = view->cards().first();
+    auto rowPlaces = [card] {
+        QList<QRect> places;
+        for (OrderItemRow* row : card->findChildren<OrderItemRow*>()) {
+            auto* name = row->findChild<QWidget*>("itemName");
+            places.append(QRect(name->mapTo(card, QPoint(0, 0)), name->size()));
+        }
+        return places;
+    };
+    const QList<QRect> before = rowPlaces();
+    ASSERT_EQ(before.size(), 3);
+
+    const TableGroup& round = view->controller().displayedRounds().first();
+    view->controller().selection().startSelection(
+        TableItemKey::forLine(round.docId, round.items.first()));
+    settle();
+    EXPECT_EQ(rowPlaces(), before) << "the check boxes neither push nor wrap the names";
+    view->controller().selection().toggle(TableItemKey::forLine(round.docId, round.items.last()));
+    settle();
+    EXPECT_EQ(rowPlaces(), before);
+
+    auto* bar = card->findChild<TableItemSelectionActionBar*>();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->mainButton()->text(), "Serve (2)");
+    EXPECT_EQ(bar->deleteButton()->text(), "Delete (2)");
+    EXPECT_GT(bar->mainButton()->width(),
+              bar->mainButton()->fontMetrics().horizontalAdvance("Serve (2)"));
+}
+
 TEST_F(KitchenOrdersViewTest, DoubleTapAsksThenSetsOrRemovesThePriority) {
     ui::NavigatorHost host;
     showOneStoredOrder(host);

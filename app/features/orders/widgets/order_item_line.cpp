@@ -84,6 +84,14 @@ QWidget* buildOrderItemLine(const OrderLine& item, OrderItemRowStyle style, bool
             0, Qt::AlignTop);
     } else if (served) {
         layout->addWidget(new LineMark(LineMark::Kind::tick, line), 0, Qt::AlignTop);
+    } else if (kitchen) {
+        // The kitchen's rows keep the mark's place empty, so that the check boxes a selection
+        // brings neither push the names aside nor wrap them onto another line: the row under
+        // the pointer stays where it was for the next tap.
+        auto* slot = new QWidget(line);
+        slot->setObjectName(QStringLiteral("lineMarkSlot"));
+        slot->setFixedSize(18, 18);
+        layout->addWidget(slot, 0, Qt::AlignTop);
     }
 
     const QColor badgeColor = served ? kServedGreen : kWaitingOrange;

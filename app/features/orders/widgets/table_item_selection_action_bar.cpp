@@ -2,6 +2,7 @@
 
 #include "app/features/orders/controllers/table_item_selection_controller.h"
 #include "platform/common/detached_task.h"
+#include "platform/ui/busy_overlay.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/message_bar.h"
 
@@ -9,7 +10,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QTimer>
 #include <QToolButton>
 
 namespace velmora {
@@ -60,7 +60,8 @@ QPixmap glyphPixmap(Glyph glyph, const QColor& color) {
     return pixmap;
 }
 
-// A square tinted button that shows only an icon; a disabled one shows its icon faded.
+// A tinted button with its icon (faded while disabled) and, for the actions, what it does beside
+// it; Cancel shows only its icon.
 QToolButton* makeButton(const QString& objectName, Glyph glyph, const QColor& color,
                         QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -72,7 +73,13 @@ QToolButton* makeButton(const QString& objectName, Glyph glyph, const QColor& co
     icon.addPixmap(glyphPixmap(glyph, faded), QIcon::Disabled);
     button->setIcon(icon);
     button->setIconSize(QSize(kIconSize, kIconSize));
-    button->setFixedSize(kButtonSize, kButtonSize);
+    button->setFixedHeight(kButtonSize);
+    button->setMinimumWidth(kButtonSize);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QFont font = button->font();
+    font.setPixelSize(13);
+    font.setWeight(QFont::DemiBold);
+    button->setFont(font);
     button->setCursor(Qt::PointingHandCursor);
     QColor tint = color;
     tint.setAlphaF(0.12);
@@ -84,37 +91,6 @@ QToolButton* makeButton(const QString& objectName, Glyph glyph, const QColor& co
             .arg(tint.name(QColor::HexArgb), disabledTint.name(QColor::HexArgb)));
     return button;
 }
-
-// A small turning arc shown in place of the main button's icon while an action runs.
-class Spinner : public QWidget {
-public:
-    Spinner(const QColor& color, QWidget* parent)
-        : QWidget(parent)
-        , m_color(color) {
-        setObjectName(QString::fromUtf8("busySpinner"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFixedSize(kIconSize, kIconSize);
-        m_timer.setInterval(60);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-        m_timer.start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(m_color, 2.2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(rect()).adjusted(3, 3, -3, -3), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QColor m_color;
-    QTimer m_timer;
-    int m_angle = 0;
-};
 
 QString counted(const QString& label, qsizetype n) {
     return n > 0 ? QString::fromUtf8("%1 (%2)").arg(label).arg(n) : label;
@@ -153,8 +129,9 @@ TableItemSelectionActionBar::TableItemSelectionActionBar(
                               serve ? kGreen : kOrange, this);
     connect(m_mainButton, &QToolButton::clicked, this, [this] { pressMain(); });
     layout->addWidget(m_mainButton);
-    m_spinner = new Spinner(serve ? kGreen : kOrange, m_mainButton);
-    m_spinner->move((kButtonSize - kIconSize) / 2, (kButtonSize - kIconSize) / 2);
+    m_spinner = new ui::Spinner(m_mainButton, serve ? kGreen : kOrange, kIconSize);
+    m_spinner->setObjectName(QString::fromUtf8("busySpinner"));
+    m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_spinner->hide();
 
     if (m_controller) {
@@ -174,6 +151,7 @@ void TableItemSelectionActionBar::refresh() {
     const qsizetype n = m_controller->selectedFor(m_docId).size();
     if (m_deleteButton) {
         m_deleteButton->setToolTip(counted(QString::fromUtf8("Delete"), n));
+        m_deleteButton->setText(m_deleteButton->toolTip());
         m_deleteButton->setEnabled(n > 0 && !m_busy);
     }
     m_cancelButton->setEnabled(!m_busy);
@@ -181,6 +159,7 @@ void TableItemSelectionActionBar::refresh() {
                                          ? QString::fromUtf8("Serve")
                                          : QString::fromUtf8("Pending to serve"),
                                      n));
+    m_mainButton->setText(m_mainButton->toolTip());
     m_mainButton->setEnabled(n > 0 && !m_busy);
 }
 
@@ -190,6 +169,8 @@ void TableItemSelectionActionBar::setBusy(bool busy) {
     if (busy) {
         m_mainButton->setProperty("idleIcon", QVariant::fromValue(m_mainButton->icon()));
         m_mainButton->setIcon(QIcon());
+        // The spinner stands where the icon was, at the start of the button.
+        m_spinner->move(8, (kButtonSize - kIconSize) / 2);
         m_spinner->show();
     } else {
         const QVariant idle = m_mainButton->property("idleIcon");
