@@ -49,4 +49,20 @@ QString PhoneNumberRule::formatForDisplay(const QString& phone) {
     return normalized.isEmpty() ? QString() : QStringLiteral("+") + normalized;
 }
 
+QString PhoneNumberRule::mobileIn(const QString& text) {
+    // Ten digits starting 6-9, possibly after 91 (with "+" or a blank), blanks or dashes allowed
+    // between groups, and no digit right before or after.
+    static const QRegularExpression pattern(
+        QStringLiteral("(?<![0-9])(?:\\+?91[ -]?)?([6-9](?:[ -]?[0-9]){9})(?![0-9])"));
+    QRegularExpressionMatchIterator matches = pattern.globalMatch(text);
+    while (matches.hasNext()) {
+        QString digits = matches.next().captured(1);
+        digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+        if (!validatePhone(digits)) {
+            return digits;
+        }
+    }
+    return {};
+}
+
 } // namespace velmora

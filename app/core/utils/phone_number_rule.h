@@ -19,6 +19,9 @@ public:
     static std::optional<QString> validatePhone(const QString& phone);
     // "+" and the normalised trimmed text; "" when that is empty.
     static QString formatForDisplay(const QString& phone);
+    // The ten digits of the first mobile number that validatePhone accepts written in a text
+    // (a take-away order named "Priya 9812345678", "+91 98123 45678" included); "" when none.
+    static QString mobileIn(const QString& text);
 };
 
 } // namespace velmora

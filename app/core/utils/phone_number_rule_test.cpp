@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace velmora {
 namespace {
 
@@ -39,6 +41,24 @@ TEST(PhoneNumberRule, NormalisesChecksAndDisplaysByOneRule) {
         EXPECT_EQ(PhoneNumberRule::validatePhone(input), c.error) << c.input;
         EXPECT_EQ(PhoneNumberRule::formatForDisplay(input), QString::fromUtf8(c.display))
             << c.input;
+    }
+}
+
+TEST(PhoneNumberRule, FindsTheMobileNumberWrittenInAName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Priya 9812345678", "9812345678"},
+        {"Priya +91 98123 45678", "9812345678"},
+        {"Ravi (98123-45678)", "9812345678"},
+        {"919812345678 Ravi", "9812345678"},
+        {"Take Away 3", ""},
+        {"Table 12", ""},
+        {"Order 5812345678", ""}, // not a mobile number
+        {"Ref 98123456789", ""},  // eleven digits
+        {"Asha 12 / 7012345678", "7012345678"},
+    };
+    for (const auto& [name, mobile] : cases) {
+        EXPECT_EQ(PhoneNumberRule::mobileIn(QString::fromUtf8(name)), QString::fromUtf8(mobile))
+            << name;
     }
 }
 

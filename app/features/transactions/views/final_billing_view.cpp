@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <memory>
+#include <utility>
 
 namespace velmora {
 
@@ -169,10 +170,18 @@ void FinalBillingView::build() {
     m_online = new QLineEdit(m_split);
     m_online->setObjectName(QStringLiteral("onlineAmountField"));
     m_online->setPlaceholderText(QStringLiteral("Online Amount"));
-    for (QLineEdit* f : {m_cash, m_online}) {
+    for (const auto& [caption, f] : {std::pair{QStringLiteral("Cash"), m_cash},
+                                     std::pair{QStringLiteral("Online"), m_online}}) {
         f->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), f));
-        split->addWidget(f);
+        // The part's name stays above it once a number is typed over the hint.
+        auto* column = new QVBoxLayout;
+        column->setSpacing(2);
+        QLabel* name = text(caption, MyFont::regular(12, AppColors::muted), m_split);
+        name->setObjectName(f->objectName() + QStringLiteral("Label"));
+        column->addWidget(name);
+        column->addWidget(f);
+        split->addLayout(column);
     }
     p->addWidget(m_split);
 

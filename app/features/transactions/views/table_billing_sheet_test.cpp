@@ -11,9 +11,12 @@
 #include "platform/ui/navigator_host.h"
 #include "platform/ui/service_registry.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -169,6 +172,41 @@ TEST_F(TableBillingSheetTest, TheDialogBillsWithTheRestaurantsStoredTaxRates) {
     EXPECT_FALSE(refused);
     EXPECT_TRUE(ui::MessageBar::currentMessage().startsWith("Could not load tax rates: "));
     EXPECT_EQ(ui::Navigator::root().depth(), depth);
+}
+
+TEST_F(TableBillingSheetTest, TheDialogFitsTheWindowAndOffersTheNumberInTheOrderName) {
+    host.resize(1366, 768);
+    host.show();
+    auto flow = TableBillingSheet::runBillingFlow(
+        screen, {line("Dal", 1, 120), line("Naan", 2, 40), line("Lassi", 1, 60)},
+        [](TableBillingSubmission) -> QCoro::Task<void> { co_return; }, "Priya 9812345678");
+    ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
+    UnifiedBillingDialog* d = dialog();
+    QApplication::processEvents();
+    EXPECT_EQ(d->findChild<QLineEdit*>("mobileField")->text(), "9812345678");
+
+    // Grown toward the window's height, so that the delivery choice shows without scrolling,
+    // and the three lines need no scrolling of their own box.
+    EXPECT_GT(d->height(), 600);
+    EXPECT_LE(d->height(), 768 * 9 / 10);
+    QLabel* delivery = nullptr;
+    for (QLabel* l : d->findChildren<QLabel*>()) {
+        if (l->text() == "Bill Delivery") {
+            delivery = l;
+        }
+    }
+    ASSERT_NE(delivery, nullptr);
+    EXPECT_TRUE(d->rect().contains(QRect(delivery->mapTo(d, QPoint(0, 0)), delivery->size())));
+    for (QScrollArea* box : d->findChildren<QScrollArea*>()) {
+        if (box->widget() && box->widget()->objectName() == "billedLines") {
+            EXPECT_EQ(box->verticalScrollBar()->maximum(), 0);
+        }
+    }
+    // The split's boxes keep their names once filled.
+    EXPECT_EQ(d->findChild<QLabel*>("cashFieldLabel")->text(), "Cash");
+    EXPECT_EQ(d->findChild<QLabel*>("onlineFieldLabel")->text(), "Online");
+    ui::Navigator::root().back();
+    runTask(std::move(flow));
 }
 
 TEST_F(TableBillingSheetTest, AFailedOrderChangeKeepsTheDialogAndARetryStoresNoSecondBill) {

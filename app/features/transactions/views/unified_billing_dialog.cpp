@@ -25,10 +25,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velmora {
 
 namespace {
+
+// A scroll area that asks for the whole height of its content, so that the dialog around it grows
+// toward the window's height before anything scrolls.
+class FittingScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        QSize size = QScrollArea::sizeHint();
+        if (const QWidget* content = widget()) {
+            size.setHeight(content->sizeHint().height() + 2 * frameWidth());
+        }
+        return size;
+    }
+};
 
 QString rupees(double amount) {
     return QStringLiteral("\u20B9") +
@@ -183,8 +198,8 @@ void UnifiedBillingDialog::build() {
         root->addWidget(notice);
     }
 
-    // The middle part scrolls.
-    auto* scroll = new QScrollArea(this);
+    // The middle part scrolls, once the dialog has grown to what the window allows.
+    auto* scroll = new FittingScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
@@ -217,9 +232,11 @@ void UnifiedBillingDialog::build() {
                            MyFont::semiBold(AppColors::navy, 13), r));
         lv->addWidget(r);
     }
-    const int boxHeight =
-        std::clamp(34 * static_cast<int>(m_controller.lines().size()) + 8, 72, 170);
     auto* linesScroll = new QScrollArea(body);
+    // Room for every line up to five (the rows, the box's margins and its frame), so that two or
+    // three lines never scroll; more scroll inside the box.
+    const int boxHeight = std::clamp(34 * static_cast<int>(m_controller.lines().size()), 68, 170) +
+                          8 + 2 * linesScroll->frameWidth();
     linesScroll->setWidget(lines);
     linesScroll->setWidgetResizable(true);
     linesScroll->setFixedHeight(boxHeight);
@@ -263,6 +280,8 @@ void UnifiedBillingDialog::build() {
     m_mobile->setMaxLength(12);
     m_mobile->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_mobile));
+    // A take-away named with the customer's number ("Priya 9812345678") offers that number.
+    m_mobile->setText(PhoneNumberRule::mobileIn(m_inputs.tableName));
     v->addWidget(m_mobile);
 
     v->addWidget(
@@ -289,8 +308,17 @@ void UnifiedBillingDialog::build() {
         f->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), f));
     }
-    split->addWidget(m_cash);
-    split->addWidget(m_online);
+    // Each part keeps its name above it once a number is typed over the hint.
+    for (const auto& [caption, f] : {std::pair{QStringLiteral("Cash"), m_cash},
+                                     std::pair{QStringLiteral("Online"), m_online}}) {
+        auto* column = new QVBoxLayout;
+        column->setSpacing(2);
+        QLabel* name = label(caption, MyFont::regular(12, AppColors::muted), m_splitRow);
+        name->setObjectName(f->objectName() + QStringLiteral("Label"));
+        column->addWidget(name);
+        column->addWidget(f);
+        split->addLayout(column);
+    }
     v->addWidget(m_splitRow);
 
     v->addWidget(
