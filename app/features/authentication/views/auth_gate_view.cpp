@@ -5,6 +5,7 @@
 #include "app/core/services/restaurant_session.h"
 #include "app/features/authentication/views/blocked_access_view.h"
 #include "app/styles/app_colors.h"
+#include "app/styles/my_font.h"
 #include "platform/auth/auth_service.h"
 #include "platform/common/app_error.h"
 #include "platform/common/debug_log.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/service_registry.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -68,7 +70,16 @@ AuthGateView::AuthGateView(QString uid, QWidget* parent)
     waiting->setAttribute(Qt::WA_StyledBackground, true);
     waiting->setStyleSheet(QStringLiteral("background: %1;").arg(AppColors::background.name()));
     auto* waitingLayout = new QVBoxLayout(waiting);
+    waitingLayout->addStretch(1);
     waitingLayout->addWidget(new ui::Spinner(waiting), 0, Qt::AlignCenter);
+    // What the wait is for, under the spinner.
+    auto* waitingText = new QLabel(QStringLiteral("Loading your restaurant\u2026"), waiting);
+    waitingText->setObjectName(QStringLiteral("gateLoadingText"));
+    waitingText->setAlignment(Qt::AlignCenter);
+    MyFont::regular(14, AppColors::muted).applyTo(waitingText);
+    waitingLayout->addSpacing(12);
+    waitingLayout->addWidget(waitingText, 0, Qt::AlignCenter);
+    waitingLayout->addStretch(1);
     m_layout->addWidget(waiting);
     auto& session = ui::Registry::find<RestaurantSession>();
     m_profileWatch = session.profile.listen([this](const std::optional<UserProfile>& profile) {
