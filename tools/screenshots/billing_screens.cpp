@@ -60,6 +60,43 @@ VELMORA_SCREENSHOT("billing_dialog", 900, 860, [](screenshots::ScreenshotContext
     return &host;
 });
 
+// At the size of a common laptop screen the dialog grows toward the window's height: the
+// payment split (with its names over the typed amounts) and the delivery choice show without
+// scrolling, and the number in a take-away's name is offered as the customer's mobile.
+VELMORA_SCREENSHOT("billing_dialog_1366", 1366, 768,
+                   [](screenshots::ScreenshotContext& ctx) -> QWidget* {
+                       ui::NavigatorHost& host = ctx.navigatorHost();
+                       ui::RouteSpec page;
+                       page.name = "cart";
+                       page.build = [] {
+                           auto* w = new QWidget;
+                           w->setStyleSheet("background: #F5F6FA;");
+                           return w;
+                       };
+                       host.navigator().push(page);
+                       ui::RouteSpec spec;
+                       spec.name = "unified_billing_dialog";
+                       spec.kind = ui::RouteKind::dialog;
+                       spec.build = [] {
+                           UnifiedBillingDialog::Inputs inputs;
+                           inputs.tableName = "Priya 9812345678";
+                           inputs.lines = {line("Paneer Butter Masala", 2, 260),
+                                           line("Garlic Naan", 4, 45),
+                                           line("Veg Dum Biryani", 1, 299)};
+                           inputs.cgstPercentage = 2.5;
+                           inputs.sgstPercentage = 2.5;
+                           auto* dialog = new UnifiedBillingDialog(inputs, [] {});
+                           dialog->findChild<QPushButton*>("paymentBoth")->click();
+                           auto* cash = dialog->findChild<QLineEdit*>("cashField");
+                           cash->setText("600");
+                           emit cash->textEdited("600");
+                           dialog->findChild<QPushButton*>("deliveryPrint")->click();
+                           return dialog;
+                       };
+                       host.navigator().push(spec);
+                       return &host;
+                   });
+
 VELMORA_SCREENSHOT("bill_receipt_options", 600, 520,
                    [](screenshots::ScreenshotContext& ctx) -> QWidget* {
                        ui::NavigatorHost& host = ctx.navigatorHost();

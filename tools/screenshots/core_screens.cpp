@@ -16,6 +16,7 @@
 #include "platform/auth/session_store.h"
 #include "platform/docstore/docstore.h"
 #include "platform/docstore/local_store.h"
+#include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/navigator_host.h"
 
@@ -104,6 +105,19 @@ VELMORA_SCREENSHOT("shell_dashboard_and_kitchen", 1100, 700, [](ScreenshotContex
 });
 VELMORA_SCREENSHOT("shell_dashboard_only", 1100, 700,
                    [](ScreenshotContext& ctx) { return gateScreen(ctx, false, "dashboardOnly"); });
+// A message over the dashboard: it stands above the bottom navigation, which stays usable.
+VELMORA_SCREENSHOT("shell_dashboard_message_bar", 1100, 700, [](ScreenshotContext& ctx) {
+    QWidget* host = gateScreen(ctx, false, "dashboardAndKitchen");
+    ctx.setSettleMs(1200);
+    QTimer::singleShot(700, host, [] {
+        velmora::ui::MessageBarOptions options;
+        options.message = QStringLiteral("Zomato order served.");
+        options.background = QColor(0x2E, 0x7D, 0x32);
+        options.durationMs = 60'000;
+        velmora::ui::MessageBar::show(options);
+    });
+    return host;
+});
 // The settings tab: the settings hub (selected once the gate has routed).
 VELMORA_SCREENSHOT("shell_settings_tab", 1100, 700, [](ScreenshotContext& ctx) {
     QWidget* host = gateScreen(ctx, false, "dashboardAndKitchen");

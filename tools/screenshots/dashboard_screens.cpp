@@ -168,6 +168,18 @@ VELMORA_SCREENSHOT("dashboard_filter_sheet", 1366, 768, [](ScreenshotContext& ct
     return hosted(ctx, view);
 });
 
+// A board of many orders: the sheet scrolls its rows and keeps its button in view.
+VELMORA_SCREENSHOT(
+    "dashboard_filter_sheet_long", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+        auto* view = dashboard(ctx, false);
+        for (int i = 1; i <= 22; ++i) {
+            putOrder(ctx, QStringLiteral("t%1").arg(i),
+                     {{"name", QStringLiteral("Table %1").arg(i)}, {"isPaid", i % 7 == 0}}, i);
+        }
+        QTimer::singleShot(500, view, [view] { view->showFilterSheet(); });
+        return hosted(ctx, view);
+    });
+
 VELMORA_SCREENSHOT("dashboard_completion_dialog", 1366, 768,
                    [](ScreenshotContext& ctx) -> QWidget* {
                        auto* view = dashboard(ctx);

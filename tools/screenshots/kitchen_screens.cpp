@@ -304,3 +304,41 @@ VELMORA_SCREENSHOT("kitchen_zomato_serve_dialog", 1366, 768,
                        });
                        return hosted(ctx, view);
                    });
+
+// Line selection does not move the rows: the same card before a tap and with two lines selected,
+// its bar saying what it does and how many.
+namespace {
+
+QWidget* kitchenSelection(ScreenshotContext& ctx, int selected) {
+    auto* view = kitchen(ctx, false);
+    putOrder(ctx, "t3",
+             {{"name", "Table 3"},
+              {"items", orderLines({orderLine("Dal Makhani", 1, 120, 0, 4),
+                                    orderLine("Paneer Butter Masala with Garlic Naan and Jeera "
+                                              "Rice (Full)",
+                                              2, 120, 0, 4),
+                                    orderLine("Sweet Lassi", 2, 120, 0, 4)})}},
+             4);
+    if (selected > 0) {
+        later(view, [selected](velmora::KitchenOrdersController& c) {
+            if (c.displayedRounds().isEmpty()) {
+                return;
+            }
+            const auto& round = c.displayedRounds().first();
+            c.selection().startSelection(
+                velmora::TableItemKey::forLine(round.docId, round.items.first()));
+            if (selected > 1) {
+                c.selection().toggle(
+                    velmora::TableItemKey::forLine(round.docId, round.items.last()));
+            }
+        });
+    }
+    return hosted(ctx, view);
+}
+
+} // namespace
+
+VELMORA_SCREENSHOT("kitchen_selection_before", 1366, 768,
+                   [](ScreenshotContext& ctx) { return kitchenSelection(ctx, 0); });
+VELMORA_SCREENSHOT("kitchen_selection_after", 1366, 768,
+                   [](ScreenshotContext& ctx) { return kitchenSelection(ctx, 2); });

@@ -18,6 +18,7 @@
 #include "platform/ui/navigator_host.h"
 #include "platform/ui/service_registry.h"
 
+#include <QAbstractButton>
 #include <QDateTime>
 #include <QLineEdit>
 #include <QTimer>
@@ -135,6 +136,27 @@ VELMORA_SCREENSHOT("ordering_take_away_dialog", 1366, 768, [](ScreenshotContext&
             const QString name = QStringLiteral("Take Away 3");
             co_await velmora::TakeAwayNameDialog::show(name, inUse, name);
         }();
+    });
+    return host;
+});
+
+// A line's comment, in the sheet that rises from the bottom of the window.
+VELMORA_SCREENSHOT("ordering_comment_sheet", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    openDemoRestaurant(ctx);
+    velmora::MenuPage::Arguments arguments;
+    arguments.tableName = QStringLiteral("Table 4");
+    arguments.orderItems = {line("Paneer Tikka", 2, 220), line("Aam Panna", 1, 80)};
+    arguments.onConfirm = [](velmora::OrderConfirmation) -> QCoro::Task<void> { co_return; };
+    QWidget* host = menuPageOver(ctx, arguments, false);
+    QTimer::singleShot(500, [] {
+        auto* page = qobject_cast<velmora::MenuPage*>(velmora::ui::Navigator::root().currentPage());
+        auto* comment =
+            page && page->cart()
+                ? page->cart()->findChild<QAbstractButton*>(QStringLiteral("commentButton"))
+                : nullptr;
+        if (comment) {
+            comment->click();
+        }
     });
     return host;
 });
