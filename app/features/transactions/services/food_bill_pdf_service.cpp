@@ -160,6 +160,22 @@ QCoro::Task<void> FoodBillPdfService::deliverReceiptByAction(FoodBillPdfData dat
     }
 }
 
+namespace {
+
+// What a print that was handed to the print system says: the bill's number and the printer.
+void notifyPrinted(const FoodBillPdfData& data, const QString& printer) {
+    const QString id = data.billId.value_or(QString()).trimmed();
+    const QString bill = id.isEmpty() ? QStringLiteral("The bill") : QStringLiteral("Bill ") + id;
+    FoodBillPdfService::notify()(QStringLiteral("Receipt"),
+                                 printer.isEmpty()
+                                     ? bill + QStringLiteral(" sent to the printer.")
+                                     : bill + QStringLiteral(" sent to the printer ") + printer +
+                                           QStringLiteral("."),
+                                 AppMessenger::kDefaultDurationMs);
+}
+
+} // namespace
+
 QCoro::Task<void> FoodBillPdfService::deliverReceiptForced(FoodBillPdfData data) {
     try {
         (void)co_await PrintSettings::getConnectionMode();
@@ -188,6 +204,7 @@ QCoro::Task<void> FoodBillPdfService::deliverReceiptForced(FoodBillPdfData data)
             }
             if (printed) {
                 co_await PrintSettings::setPreferredPrinterName(candidate.name);
+                notifyPrinted(inputs.data, candidate.name);
                 co_return;
             }
         }
@@ -210,12 +227,15 @@ QCoro::Task<void> FoodBillPdfService::deliverReceiptForced(FoodBillPdfData data)
                 }
                 if (printed) {
                     co_await PrintSettings::setPreferredPrinterName(candidate.name);
+                    notifyPrinted(inputs.data, candidate.name);
                     co_return;
                 }
             }
         }
         if (PrintSettings::hasReceiptPrinter(installedPrinters(), inputs.printerType)) {
-            co_await backend.printWithDialog(fileName, page, painter);
+            if (co_await backend.printWithDialog(fileName, page, painter)) {
+                notifyPrinted(inputs.data, QString());
+            }
             co_return;
         }
         writeReceiptPdfFile(bytes, fileName);

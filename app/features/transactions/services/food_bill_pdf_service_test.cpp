@@ -103,7 +103,10 @@ TEST_F(FoodBillPdfServiceTest, TheFirstPrinterThatTakesTheJobIsRememberedAndTrie
     // The job's page is the receipt's roll page.
     EXPECT_NEAR(m_printers.lastPage.size.width(), 80 * ReceiptPageFormat::kPointsPerMm, 1e-6);
     EXPECT_TRUE(savedReceipts().isEmpty());
-    EXPECT_TRUE(m_shown.isEmpty());
+    // The print is confirmed with the bill's number and the printer that took it.
+    ASSERT_EQ(m_shown.size(), 1);
+    EXPECT_EQ(m_shown[0].message,
+              "Bill BILL-20260309-0004 sent to the printer EPSON TM-T82 Receipt.");
 
     m_printers.calls.clear();
     runTask(FoodBillPdfService::deliverReceiptForced(bill()));
@@ -122,8 +125,12 @@ TEST_F(FoodBillPdfServiceTest, ThenTheSavedFileByNameThenTheDialog) {
     ASSERT_EQ(m_printers.printedFiles.size(), 1);
     EXPECT_TRUE(
         m_printers.printedFiles[0].endsWith("/Velmora Receipts/Table 5 - BILL-20260309-0004.pdf"));
+    ASSERT_EQ(m_shown.size(), 1);
+    EXPECT_EQ(m_shown[0].message, "Bill BILL-20260309-0004 sent to the printer Thermal B.");
 
     // Nothing takes it: the dialog opens, no failure message, the remembered printer stays.
+    m_shown.clear();
+    m_printers.dialogAccepts = false;
     m_printers.calls.clear();
     m_printers.fileWorks.clear();
     runTask(FoodBillPdfService::deliverReceiptForced(bill()));
