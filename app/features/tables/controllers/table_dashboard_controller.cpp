@@ -10,7 +10,9 @@
 #include "app/features/orders/services/order_completion_alert_service.h"
 #include "app/features/orders/services/serve_notification_service.h"
 #include "app/features/orders/services/shared_tables_snapshot_service.h"
+#include "app/features/transactions/repositories/transactions_repository.h"
 #include "app/features/zomato/services/zomato_clipboard_paste_service.h"
+#include "app/records/bill.h"
 #include "platform/common/app_error.h"
 #include "platform/common/clock.h"
 #include "platform/common/debug_log.h"
@@ -246,6 +248,7 @@ void TableDashboardController::handleBoard(DashboardBoard next) {
             ++it;
         }
     }
+    readBillTotals();
     emit changed();
     if (dropped) {
         runDetached(DashboardTableFilterSettings::saveSelection(m_filter), kLog,
@@ -282,6 +285,40 @@ void TableDashboardController::handleNotice(const DashboardCompletionNotice& not
             emit self->completionNoticeReady(notice);
         }
     });
+}
+
+std::optional<qint64> TableDashboardController::billTotal(const QString& name) const {
+    const TableOrder* order = m_board.order(name);
+    if (!order || !order->isPaid || order->lastTransactionId.trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    const auto it = m_billTotals.constFind(order->lastTransactionId.trimmed());
+    return it == m_billTotals.cend() ? std::nullopt : std::optional<qint64>(it.value());
+}
+
+void TableDashboardController::readBillTotals() {
+    for (const QString& name : m_board.names()) {
+        const TableOrder& order = *m_board.order(name);
+        const QString billDocId = order.lastTransactionId.trimmed();
+        if (order.isPaid && !billDocId.isEmpty() && !m_billReads.contains(billDocId)) {
+            m_billReads.insert(billDocId);
+            runDetached(readBillTotal(billDocId), kLog, QStringLiteral("Reading a bill's total"));
+        }
+    }
+}
+
+QCoro::Task<void> TableDashboardController::readBillTotal(QString billDocId) {
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
+    // A bill that cannot be read is not asked for again: the card keeps the lines' total.
+    const docstore::DocumentSnapshot bill = co_await TransactionsRepository()
+                                                .collection(TransactionsRepository::kTransactions)
+                                                .doc(billDocId)
+                                                .get();
+    if (!alive.alive() || !bill.exists()) {
+        co_return;
+    }
+    m_billTotals.insert(billDocId, Bill::decode(billDocId, bill.data()).total);
+    emit changed();
 }
 
 QCoro::Task<void> TableDashboardController::loadFilter() {

@@ -73,6 +73,10 @@ public:
     // The screens the dashboard opens (the standard ones unless replaced).
     DashboardScreens& screens() { return m_screens; }
     bool isAdmin() const;
+    // What a paid order that is still open was billed: the total of its bill (`lastTransactionId`)
+    // once read, which differs from its lines after a manual total, tax or a discount. None while
+    // unread, for an unpaid order, or when the bill cannot be read.
+    std::optional<qint64> billTotal(const QString& name) const;
     // The signed-in user may serve a paid order as a whole (the profile's right).
     bool canMarkAsDelivered() const;
     // The latest round may still be changed (lines deleted): always for an admin; for staff
@@ -177,6 +181,8 @@ private:
     void scheduleBlink(const QStringList& names);
     void handleNotice(const DashboardCompletionNotice& notice);
     [[nodiscard]] QCoro::Task<void> loadFilter();
+    void readBillTotals();
+    [[nodiscard]] QCoro::Task<void> readBillTotal(QString billDocId);
     void showOrderEnded(const QString& name, const QString& docId,
                         const TablesRepository::ClearOutcome& outcome);
     [[nodiscard]] QCoro::Task<void> loadMenu();
@@ -196,6 +202,8 @@ private:
     QSet<QString> m_filter;
     bool m_mobileGrid = true;
     QSet<QString> m_blinking;
+    QHash<QString, qint64> m_billTotals; // by bill document id
+    QSet<QString> m_billReads;           // bill document ids read or being read
     QSet<QString> m_pendingBlink;
     QTimer m_blinkTimer;
     ui::TimerHandle m_staffRefresh;

@@ -240,7 +240,34 @@ QWidget* TableDashboardView::buildTabs() {
     return tabs;
 }
 
-void TableDashboardView::refreshAppBar(qsizetype shownCount) {
+namespace {
+
+QString counted(qsizetype n, const QString& one, const QString& many) {
+    return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? one : many);
+}
+
+} // namespace
+
+QString TableDashboardView::countText(const QStringList& names) const {
+    const DashboardBoard& board = m_controller->board();
+    qsizetype orders = 0;
+    for (const QString& name : names) {
+        if (board.isTakeAway(name) || board.isZomato(name)) {
+            ++orders;
+        }
+    }
+    const qsizetype tables = names.size() - orders;
+    const QString tablesText = counted(tables, QStringLiteral("table"), QStringLiteral("tables"));
+    const QString ordersText = counted(orders, QStringLiteral("order"), QStringLiteral("orders"));
+    if (tables > 0 && orders > 0) {
+        return tablesText + QStringLiteral(" \u00B7 ") + ordersText;
+    }
+    const DashboardTab tab = m_controller->selectedTab();
+    const bool ordersTab = tab == DashboardTab::takeAway || tab == DashboardTab::zomato;
+    return orders > 0 || (tables == 0 && ordersTab) ? ordersText : tablesText;
+}
+
+void TableDashboardView::refreshAppBar(const QStringList& shownNames) {
     const RestaurantSession* s = session();
     const auto& restaurant = s ? s->currentRestaurant.value() : std::nullopt;
     const QString name = restaurant ? restaurant->name.trimmed() : QString();
@@ -266,10 +293,7 @@ void TableDashboardView::refreshAppBar(qsizetype shownCount) {
                                    : QStringLiteral("Switch to grid view"));
     m_countPill->setVisible(!compact);
     const DashboardTab tab = m_controller->selectedTab();
-    const bool orders = tab == DashboardTab::takeAway || tab == DashboardTab::zomato;
-    m_countPill->setText(QStringLiteral("%1 %2")
-                             .arg(shownCount)
-                             .arg(orders ? QStringLiteral("orders") : QStringLiteral("tables")));
+    m_countPill->setText(countText(shownNames));
     const QString barState = QStringLiteral("%1|%2").arg(static_cast<int>(tab)).arg(width());
     if (barState == m_barState) {
         m_progress->setVisible(m_controller->isLoading() || m_controller->isRefreshing());
@@ -330,7 +354,7 @@ QList<OrderCard*> TableDashboardView::cards() const {
 void TableDashboardView::rebuild() {
     const DashboardBoard& board = m_controller->board();
     const QStringList names = m_controller->shownNames();
-    refreshAppBar(names.size());
+    refreshAppBar(names);
     const bool compact = order_card_grid::isCompactWidth(width());
     const bool wantList = compact && !m_controller->useMobileGridLayout();
     const int offset = m_scroll->verticalScrollBar()->value();

@@ -55,7 +55,10 @@ protected:
 private:
     QWidget* buildAppBar();
     QWidget* buildTabs();
-    void refreshAppBar(qsizetype shownCount);
+    void refreshAppBar(const QStringList& shownNames);
+    // The count pill: dining tables and take-away or delivery orders counted apart
+    // ("3 tables · 1 order").
+    QString countText(const QStringList& names) const;
     void placeActionButton();
     // Cards are kept per order document (a rename keeps its card); an order not stored yet goes
     // by its name.

@@ -80,13 +80,49 @@ TEST_F(DashboardViewTest, ColumnsTabsAndTheAppBarFollowTheWidth) {
     EXPECT_FALSE(view.findChild<QLabel*>("countPill")->isVisible());
     view.resize(601, 700);
     EXPECT_FALSE(view.findChild<QToolButton*>("layoutToggle")->isVisible());
-    EXPECT_EQ(view.findChild<QLabel*>("countPill")->text(), "4 tables");
+    // The take-away order is counted as an order, not as a table.
+    EXPECT_EQ(view.findChild<QLabel*>("countPill")->text(), "3 tables \u00B7 1 order");
 
     view.findChild<QPushButton*>("tab_Tables")->click();
     EXPECT_EQ(cardNames(view), (QStringList{"Table 2", "Table 10", "Table A"}));
     view.findChild<QPushButton*>("tab_TakeAway")->click();
     EXPECT_EQ(cardNames(view), QStringList{"Take Away 3"});
-    EXPECT_EQ(view.findChild<QLabel*>("countPill")->text(), "1 orders");
+    EXPECT_EQ(view.findChild<QLabel*>("countPill")->text(), "1 order");
+    view.findChild<QPushButton*>("tab_Zomato")->click();
+    EXPECT_EQ(view.findChild<QLabel*>("countPill")->text(), "0 orders");
+    view.findChild<QPushButton*>("tab_Tables")->click();
+    runTask(view.controller().updateFilter([](QSet<QString>& s) { s = {"Table 2"}; }));
+    EXPECT_EQ(view.findChild<QLabel*>("countPill")->text(), "1 table");
+}
+
+// A paid order left open shows what its bill came to (a manual total, tax), not its lines' sum.
+TEST_F(DashboardViewTest, APaidOrdersPillShowsItsBillTotal) {
+    m_env.setDoc("restaurants/default/transactions/bill-1",
+                 {{"billId", "BILL-20261219-0001"}, {"subtotal", 310}, {"total", 340}});
+    putOrder("t1", {{"name", "Table 1"},
+                    {"items", items({line("Dal", 0), line("Roti", 0)})},
+                    {"isPaid", true},
+                    {"lastTransactionId", "bill-1"},
+                    {"createdAt", Value(Timestamp{1, 0})}});
+    putTable("t2", "Table 2", {line("Dal", 0)}, 2);
+    TableDashboardView view;
+    view.resize(1200, 800);
+    sync(view);
+    ASSERT_EQ(view.cards().size(), 2);
+    auto pillOf = [&](int i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // replaced headers
+        return view.cards()[i]->findChild<QLabel*>("totalPill")->text();
+    };
+    EXPECT_TRUE(testing::waitUntil([&] { return pillOf(0) == "\u20B9340"; }))
+        << pillOf(0).toStdString();
+    EXPECT_EQ(pillOf(1), "\u20B9100");
+    // Marked unpaid again: the lines' total.
+    putOrder("t1", {{"name", "Table 1"},
+                    {"items", items({line("Dal", 0), line("Roti", 0)})},
+                    {"isPaid", false},
+                    {"createdAt", Value(Timestamp{1, 0})}});
+    sync(view);
+    EXPECT_EQ(pillOf(0), "\u20B9200");
 }
 
 // On the compact grid of a narrow page the name gives way: the badge, the total, the bill icon

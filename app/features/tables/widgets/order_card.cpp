@@ -278,9 +278,15 @@ OrderCard::HeaderState OrderCard::headerState(const TableOrder& order, bool same
     state.compact = m_compact;
     state.notify = DashboardSettings::orderCompletionNotificationEnabled().value();
     if (state.hasLines) {
-        state.total = sameRounds && m_headerState
-                          ? m_headerState->total
-                          : std::llround(dashboard_rules::orderTotal(order.rounds));
+        const std::optional<qint64> billed = m_controller->billTotal(m_name);
+        state.billed = billed.has_value();
+        if (billed) {
+            state.total = *billed;
+        } else {
+            state.total = sameRounds && m_headerState && !m_headerState->billed
+                              ? m_headerState->total
+                              : std::llround(dashboard_rules::orderTotal(order.rounds));
+        }
     }
     return state;
 }
@@ -319,7 +325,9 @@ QWidget* OrderCard::buildHeader(const TableOrder& order) {
     title->setFullText(dashboard_rules::shortDisplayName(m_name));
     row->addWidget(title, 1);
     if (hasLines) {
-        const qint64 total = std::llround(dashboard_rules::orderTotal(order.rounds));
+        // A paid order shows what it was billed, once its bill is read.
+        const qint64 total = m_controller->billTotal(m_name).value_or(
+            std::llround(dashboard_rules::orderTotal(order.rounds)));
         row->addWidget(pill(QStringLiteral("\u20B9") + QString::number(total), Qt::white,
                             AppColors::navy, QStringLiteral("totalPill"), m_compact, header));
     }

@@ -93,6 +93,7 @@ private:
         bool compact = false;
         bool notify = false;
         qint64 total = 0;
+        bool billed = false; // total is the bill's
         bool operator==(const HeaderState&) const = default;
     };
     HeaderState headerState(const TableOrder& order, bool sameRounds) const;
