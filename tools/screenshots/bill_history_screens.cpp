@@ -211,12 +211,7 @@ VELMORA_SCREENSHOT("bill_history_delete_dialog", 900, 860, [](ScreenshotContext&
     host.navigator().push(
         {"transaction_details",
          [] { return new velmora::TransactionDetailsPage("featured", featuredBill()); }});
-    velmora::runDetached(
-        [](QCoro::Task<bool> asking) -> QCoro::Task<void> {
-            co_await std::move(asking);
-        }(velmora::showDeleteTransactionDialog(host.navigator().currentPage(),
-                                               featuredBill().value("billId").toString(), "Table 4",
-                                               "featured")),
-        "screenshots");
+    auto* details = qobject_cast<velmora::TransactionDetailsPage*>(host.navigator().currentPage());
+    velmora::runDetached(details->deleteTransaction(), "screenshots");
     return &host;
 });

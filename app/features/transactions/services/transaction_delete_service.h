@@ -7,8 +7,8 @@
 namespace velmora {
 
 // Deleting a bill from its details page (admins only). The bill leaves the aggregates with it;
-// an open order still marked paid with this very bill loses its paid mark. Its confirmation is
-// showDeleteTransactionDialog (bill_history_dialogs.h). Stateless; GUI thread only.
+// an open order still marked paid with this very bill loses its paid mark. Asked and told by
+// BillDetailsController::remove. Stateless; GUI thread only.
 class TransactionDeleteService {
 public:
     // Deletes the bill and, in the same store transaction, unlinks the open orders paid with it.

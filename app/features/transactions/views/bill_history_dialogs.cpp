@@ -2,7 +2,6 @@
 
 #include "app/features/settings/services/staff_order_edit_permission.h"
 #include "app/features/transactions/services/reverse_billing_service.h"
-#include "app/features/transactions/services/transaction_delete_service.h"
 #include "app/features/transactions/views/bill_history_messages.h"
 #include "platform/common/app_error.h"
 #include "platform/ui/dialogs.h"
@@ -45,12 +44,7 @@ QCoro::Task<void> showReverseBillingDialog(QWidget* screen, QString orderDocId, 
     }
 }
 
-QCoro::Task<bool> showDeleteTransactionDialog(QWidget* screen, QString billLabel, QString orderName,
-                                              QString billDocId) {
-    if (!StaffOrderEditPermission::isAdmin()) {
-        showBillFailure(QString::fromLatin1(kDeleteNotAdminMessage), 4000);
-        co_return false;
-    }
+QCoro::Task<bool> confirmDeleteTransaction(QWidget* screen, QString billLabel, QString orderName) {
     QPointer<QWidget> shown(screen);
     ui::ConfirmDialogOptions options;
     options.title = QStringLiteral("Delete transaction?");
@@ -63,22 +57,7 @@ QCoro::Task<bool> showDeleteTransactionDialog(QWidget* screen, QString billLabel
     options.barrierDismissible = false;
     QCoro::Task<bool> asking = ui::showConfirmDialog(options);
     const bool yes = co_await std::move(asking);
-    if (!yes || !shown) {
-        co_return false;
-    }
-    try {
-        co_await TransactionDeleteService::deleteTransaction(billDocId);
-    } catch (...) {
-        const QString message = currentErrorMessage();
-        if (shown) {
-            showBillFailure(QStringLiteral("Could not delete transaction: Exception: ") + message);
-        }
-        co_return false;
-    }
-    if (shown) {
-        showBillSuccess(QStringLiteral("Bill \"") + billLabel + QStringLiteral("\" deleted."));
-    }
-    co_return true;
+    co_return yes&& shown;
 }
 
 } // namespace velmora

@@ -1,18 +1,11 @@
 #include "app/features/transactions/views/transaction_details_page.h"
 
-#include "app/core/utils/tax_calculator.h"
 #include "app/core/widgets/page_parts.h"
-#include "app/features/settings/services/staff_order_edit_permission.h"
-#include "app/features/transactions/repositories/transactions_repository.h"
-#include "app/features/transactions/services/food_bill_pdf_service.h"
-#include "app/features/transactions/services/transaction_bill_service.h"
 #include "app/features/transactions/views/bill_history_dialogs.h"
 #include "app/features/transactions/views/bill_history_messages.h"
 #include "app/features/transactions/views/bill_summary_rows.h"
 #include "app/features/transactions/views/edit_transaction_page.h"
 #include "app/features/transactions/views/table_billing_sheet.h"
-#include "app/records/bill.h"
-#include "app/records/stored_text.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
@@ -28,26 +21,37 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace velmora {
 
 namespace {
 
 const QString kLog = QStringLiteral("TransactionDetailsPage");
 
-QString textOr(const docstore::Map& bill, const char* field, const QString& fallback) {
-    const QString text = storedText(bill.value(QString::fromLatin1(field))).value_or(QString());
-    return text.isEmpty() ? fallback : text;
-}
-
 } // namespace
 
 TransactionDetailsPage::TransactionDetailsPage(QString documentId, docstore::Map bill,
                                                QWidget* parent)
-    : QWidget(parent)
-    , m_documentId(std::move(documentId))
-    , m_bill(std::move(bill)) {
+    : QWidget(parent) {
+    BillDetailsController::Dialogs dialogs;
+    dialogs.edit = [](QString id, docstore::Map stored) {
+        return EditTransactionPage::open(std::move(id), std::move(stored));
+    };
+    dialogs.chooseReceipt = [this](std::optional<QString> billId) {
+        return showBillReceiptOptionsDialog(this, std::move(billId));
+    };
+    dialogs.confirmDelete = [this](QString label, QString orderName) {
+        return confirmDeleteTransaction(this, std::move(label), std::move(orderName));
+    };
+    m_controller =
+        new BillDetailsController(std::move(documentId), std::move(bill), std::move(dialogs),
+                                  BillNotices{showBillSuccess, showBillFailure}, this);
+    connect(m_controller, &BillDetailsController::changed, this, [this] {
+        if (m_shared) {
+            *m_shared = result();
+        }
+        rebuild();
+    });
+    connect(m_controller, &BillDetailsController::finished, this, [this] { close(); });
     setObjectName(QStringLiteral("transactionDetailsPage"));
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("QWidget#transactionDetailsPage { background: %1; }")
@@ -59,7 +63,7 @@ TransactionDetailsPage::TransactionDetailsPage(QString documentId, docstore::Map
     const PageAppBar appBar = makePageAppBar(QStringLiteral("Transaction Details"), this);
     appBar.layout->setContentsMargins(8, 0, 8, 0);
     connect(appBar.back, &QToolButton::clicked, this, [this] { close(); });
-    if (StaffOrderEditPermission::isAdmin()) {
+    if (BillDetailsController::canDelete()) {
         QToolButton* remove =
             addPageBarAction(appBar, AppIcon::deleteBin, QColor(0xEF, 0x53, 0x50),
                              QStringLiteral("Delete transaction"), QStringLiteral("deleteButton"));
@@ -109,89 +113,26 @@ TransactionDetailsPage::open(QString documentId, docstore::Map bill) {
 
 void TransactionDetailsPage::close() {
     if (m_shared) {
-        *m_shared = m_result;
+        *m_shared = result();
     }
     if (m_closeRoute) {
         m_closeRoute();
     }
 }
 
-std::optional<FoodBillPdfData> TransactionDetailsPage::buildBillPdfData() const {
-    FoodBillPdfData receipt;
-    for (const docstore::Value& line : m_bill.value(QStringLiteral("items")).toArray()) {
-        if (line.isMap()) {
-            receipt.items.append(line.toMap());
-        }
-    }
-    if (receipt.items.isEmpty()) {
-        return std::nullopt;
-    }
-    const Bill stored = Bill::decode(QString(), m_bill);
-    receipt.subtotal = static_cast<int>(stored.subtotal);
-    receipt.discount = static_cast<int>(stored.discount);
-    receipt.total = static_cast<int>(stored.total);
-    receipt.cashAmount = static_cast<int>(stored.cashAmount);
-    receipt.onlineAmount = static_cast<int>(stored.onlineAmount);
-    const TaxBreakdown tax = TaxCalculator::fromTransaction(m_bill);
-    receipt.cgstPercentage = tax.cgstPercentage();
-    receipt.sgstPercentage = tax.sgstPercentage();
-    receipt.cgstAmount = static_cast<int>(tax.cgstAmount());
-    receipt.sgstAmount = static_cast<int>(tax.sgstAmount());
-    receipt.extra = static_cast<int>(TransactionBillService::extraCharge(m_bill));
-    receipt.table = textOr(m_bill, "table", QStringLiteral("Unknown"));
-    receipt.billId = TransactionBillService::displayBillId(m_bill, m_documentId);
-    const docstore::Value createdAt = m_bill.value(BillFields::createdAt);
-    if (createdAt.isTimestamp()) {
-        receipt.createdAt = createdAt.toDateTime().toLocalTime();
-    }
-    return receipt;
-}
-
 QCoro::Task<void> TransactionDetailsPage::openEdit() {
-    const LifetimeGuard::Watch alive = m_guard.watch();
-    QCoro::Task<std::optional<docstore::Map>> editing =
-        EditTransactionPage::open(m_documentId, m_bill);
-    const std::optional<docstore::Map> changed = co_await std::move(editing);
-    if (!alive || !changed) {
-        co_return;
-    }
-    m_bill = *changed;
-    m_result = Result{m_documentId, m_bill, false};
-    if (m_shared) {
-        *m_shared = m_result;
-    }
-    rebuild();
-    showBillSuccess(QStringLiteral("Transaction updated successfully."), 3000);
+    QCoro::Task<void> editing = m_controller->edit();
+    co_await std::move(editing);
 }
 
 QCoro::Task<void> TransactionDetailsPage::generateBillPdf() {
-    const std::optional<FoodBillPdfData> receipt = buildBillPdfData();
-    if (!receipt) {
-        showBillFailure(QStringLiteral("No items to print on this bill."), 4000);
-        co_return;
-    }
-    const LifetimeGuard::Watch alive = m_guard.watch();
-    QCoro::Task<std::optional<BillReceiptAction>> asking =
-        showBillReceiptOptionsDialog(this, receipt->billId);
-    const std::optional<BillReceiptAction> action = co_await std::move(asking);
-    if (!alive || !action) {
-        co_return;
-    }
-    QCoro::Task<void> delivering = FoodBillPdfService::deliverReceiptByAction(*receipt, *action);
-    co_await std::move(delivering);
+    QCoro::Task<void> sharing = m_controller->shareReceipt();
+    co_await std::move(sharing);
 }
 
 QCoro::Task<void> TransactionDetailsPage::deleteTransaction() {
-    const LifetimeGuard::Watch alive = m_guard.watch();
-    QCoro::Task<bool> asking = showDeleteTransactionDialog(
-        this, TransactionBillService::displayBillId(m_bill, m_documentId),
-        textOr(m_bill, "table", QStringLiteral("Unknown")), m_documentId);
-    const bool deleted = co_await std::move(asking);
-    if (!alive || !deleted) {
-        co_return;
-    }
-    m_result = Result{m_documentId, std::nullopt, true};
-    close();
+    QCoro::Task<bool> removing = m_controller->remove();
+    co_await std::move(removing);
 }
 
 void TransactionDetailsPage::rebuild() {
@@ -212,16 +153,15 @@ void TransactionDetailsPage::rebuild() {
     h->setContentsMargins(16, 12, 16, 12);
     auto* who = new QVBoxLayout;
     who->setSpacing(4);
-    auto* table = AppStyle::label(textOr(m_bill, "table", QStringLiteral("Unknown")),
-                                  MyFont::bold(AppColors::navy, 18), header);
+    const BillDetailsController& c = *m_controller;
+    auto* table = AppStyle::label(c.tableName(), MyFont::bold(AppColors::navy, 18), header);
     table->setObjectName(QStringLiteral("orderName"));
     who->addWidget(table);
-    auto* number = AppStyle::label(QStringLiteral("Bill ID: ") +
-                                       TransactionBillService::displayBillId(m_bill, m_documentId),
+    auto* number = AppStyle::label(QStringLiteral("Bill ID: ") + c.billLabel(),
                                    MyFont::regular(13, AppColors::muted), header);
     number->setObjectName(QStringLiteral("billNumber"));
     who->addWidget(number);
-    const QString completedBy = textOr(m_bill, "completedBy", QString()).trimmed();
+    const QString completedBy = c.completedBy();
     if (!completedBy.isEmpty()) {
         auto* by = AppStyle::label(QStringLiteral("Completed By: ") + completedBy,
                                    MyFont::regular(13, AppColors::bodyText), header);
@@ -229,11 +169,10 @@ void TransactionDetailsPage::rebuild() {
         who->addWidget(by);
     }
     h->addLayout(who, 1);
-    const docstore::Value createdAt = m_bill.value(BillFields::createdAt);
-    if (createdAt.isTimestamp()) {
-        auto* when = AppStyle::label(dates::formatDate(createdAt.toDateTime().toLocalTime(),
-                                                       QStringLiteral("dd MMM yyyy  hh:mm a")),
-                                     MyFont::regular(13, AppColors::muted), header);
+    if (const std::optional<QDateTime> createdAt = c.createdAt()) {
+        auto* when =
+            AppStyle::label(dates::formatDate(*createdAt, QStringLiteral("dd MMM yyyy  hh:mm a")),
+                            MyFont::regular(13, AppColors::muted), header);
         when->setObjectName(QStringLiteral("billTime"));
         h->addWidget(when, 0, Qt::AlignTop);
     }
@@ -246,33 +185,27 @@ void TransactionDetailsPage::rebuild() {
     auto* l = new QVBoxLayout(lines);
     l->setContentsMargins(16, 12, 16, 12);
     l->setSpacing(8);
-    const docstore::Array items = m_bill.value(QStringLiteral("items")).toArray();
+    const QList<BillDetailsLine> items = c.lines();
     if (items.isEmpty()) {
         l->addWidget(AppStyle::label(QStringLiteral("No items in this transaction"),
                                      MyFont::regular(14, AppColors::muted), lines));
     }
-    for (const docstore::Value& item : items) {
-        const docstore::Map line = item.toMap();
-        const qint64 qty = transactionAsInt(line.value(QStringLiteral("qty")));
-        const docstore::Value price = line.value(QStringLiteral("price"));
-        const double each =
-            price.isNumber() ? price.toDouble() : static_cast<double>(transactionAsInt(price));
-        l->addWidget(
-            billLineRow(textOr(line, "name", QStringLiteral("-")),
-                        textOr(line, "remarks", QString()), QStringLiteral("\u00D7%1").arg(qty),
-                        static_cast<qint64>(std::llround(static_cast<double>(qty) * each)), lines));
+    for (const BillDetailsLine& item : items) {
+        l->addWidget(billLineRow(item.name, item.remark,
+                                 QStringLiteral("\u00D7%1").arg(item.quantity), item.amount,
+                                 lines));
     }
     v->addWidget(lines);
 
-    const Bill stored = Bill::decode(QString(), m_bill);
+    const BillDetailsSummary shown = c.summary();
     BillSummaryValues summary;
-    summary.subtotal = stored.subtotal;
-    summary.tax = TaxCalculator::fromTransaction(m_bill);
-    summary.discount = stored.discount;
-    summary.extra = TransactionBillService::extraCharge(m_bill);
-    summary.total = stored.total;
-    summary.cash = stored.cashAmount;
-    summary.online = stored.onlineAmount;
+    summary.subtotal = shown.subtotal;
+    summary.tax = shown.tax;
+    summary.discount = shown.discount;
+    summary.extra = shown.extra;
+    summary.total = shown.total;
+    summary.cash = shown.cash;
+    summary.online = shown.online;
     auto* panel = new QFrame(m_body);
     panel->setObjectName(QStringLiteral("detailsSummary"));
     panel->setStyleSheet(
