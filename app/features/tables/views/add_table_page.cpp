@@ -1,17 +1,12 @@
 #include "app/features/tables/views/add_table_page.h"
 
-#include "app/core/firestore/firestore_paths.h"
-#include "app/core/services/restaurant_session.h"
-#include "app/features/activity_log/services/activity_log_service.h"
 #include "app/features/menu_setup/widgets/setup_icons.h"
 #include "app/features/menu_setup/widgets/setup_page_layout.h"
 #include "app/features/menu_setup/widgets/setup_page_style.h"
 #include "app/styles/my_font.h"
-#include "platform/common/clock.h"
 #include "platform/common/detached_task.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
-#include "platform/ui/service_registry.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,15 +24,16 @@ namespace {
 
 const QString kLog = QStringLiteral("AddTablePage");
 
-docstore::CollectionReference tables() {
-    return FirestorePaths::scoped(QStringLiteral("tables"));
-}
-
 } // namespace
 
 AddTablePage::AddTablePage(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("addTablePage"));
+    m_controller = new AddTableController(
+        [](QString message, QString title) {
+            return SetupPageStyle::confirmDelete(std::move(message), std::move(title));
+        },
+        this);
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -85,11 +81,13 @@ AddTablePage::AddTablePage(QWidget* parent)
     layout->addWidget(m_layout);
 
     m_listStack->setCurrentIndex(0);
-    // Opened again after a lost server or a listener error, so the list never stays stale.
-    m_live =
-        watchLiveQuery([] { return tables().orderBy(QStringLiteral("createdAt")); },
-                       [this](const docstore::QuerySnapshot& snapshot) { showTables(snapshot); },
-                       QStringLiteral("AddTablePage"));
+    connect(m_controller, &AddTableController::changed, this, [this] { showState(); });
+    connect(m_controller, &AddTableController::tablesChanged, this, [this] { showTables(); });
+    connect(m_controller, &AddTableController::notice, this,
+            [](const QString& message) { ui::MessageBar::showText(message); });
+    if (m_controller->loaded()) {
+        showTables();
+    }
 }
 
 AddTablePage::~AddTablePage() = default;
@@ -98,20 +96,14 @@ void AddTablePage::open() {
     ui::Navigator::root().push({QStringLiteral("add_table"), [] { return new AddTablePage; }});
 }
 
-bool AddTablePage::isAdmin() const {
-    const auto* session = ui::Registry::isRegistered<RestaurantSession>()
-                              ? &ui::Registry::find<RestaurantSession>()
-                              : nullptr;
-    return session && session->profile.value() && session->profile.value()->isAdmin();
-}
-
-void AddTablePage::setSaving(bool saving) {
-    m_saving = saving;
+void AddTablePage::showState() {
+    const bool saving = m_controller->saving();
     m_addButton->setVisible(!saving);
     m_spinner->setVisible(saving);
+    SetupPageStyle::setFieldError(m_nameField, m_nameError, m_controller->nameError());
 }
 
-void AddTablePage::showTables(const docstore::QuerySnapshot& snapshot) {
+void AddTablePage::showTables() {
     while (m_listLayout->count() > 1) {
         QLayoutItem* item = m_listLayout->takeAt(0);
         if (item->widget()) {
@@ -122,9 +114,10 @@ void AddTablePage::showTables(const docstore::QuerySnapshot& snapshot) {
     m_listed.clear();
     QPointer<AddTablePage> self(this);
     int row = 0;
-    for (const docstore::DocumentSnapshot& doc : snapshot.docs()) {
-        const QString name = doc.data().value(QStringLiteral("name")).toString();
-        const bool takeAway = name.contains(QStringLiteral("Take Away"));
+    const bool admin = AddTableController::isAdmin();
+    for (const ManagedTable& table : m_controller->tables()) {
+        const QString& name = table.name;
+        const bool takeAway = table.takeAway;
         auto* content = new QWidget;
         auto* line = new QHBoxLayout(content);
         line->setContentsMargins(0, 0, 0, 0);
@@ -143,13 +136,13 @@ void AddTablePage::showTables(const docstore::QuerySnapshot& snapshot) {
         texts->addWidget(title);
         texts->addWidget(subtitle);
         line->addLayout(texts, 1);
-        if (isAdmin()) {
+        if (admin) {
             auto* remove = new QToolButton;
             remove->setObjectName(QStringLiteral("deleteTableButton"));
             remove->setToolTip(QStringLiteral("Delete table"));
             remove->setIcon(setupIcon(SetupIcon::bin, SetupPageStyle::red, 20));
             remove->setAutoRaise(true);
-            const QString id = doc.id();
+            const QString id = table.id;
             connect(remove, &QToolButton::clicked, this, [self, id, name] {
                 if (self) {
                     runDetached(self->deleteTable(id, name), kLog,
@@ -165,54 +158,17 @@ void AddTablePage::showTables(const docstore::QuerySnapshot& snapshot) {
 }
 
 QCoro::Task<void> AddTablePage::addTable() {
-    const QString name = m_nameField->text().trimmed();
-    if (name.isEmpty()) {
-        SetupPageStyle::setFieldError(m_nameField, m_nameError,
-                                      QStringLiteral("Enter a table name"));
-        co_return;
-    }
-    SetupPageStyle::setFieldError(m_nameField, m_nameError, QString());
     QPointer<AddTablePage> self(this);
-    setSaving(true);
-    const docstore::Map table{
-        {QStringLiteral("name"), docstore::Value(name)},
-        {QStringLiteral("createdAt"),
-         docstore::Value(docstore::Timestamp::fromDateTime(Clock::instance().now()))}};
-    const docstore::CollectionReference collection = tables();
-    try {
-        co_await collection.add(table);
-    } catch (...) {
-        if (self) {
-            self->setSaving(false);
-        }
-        throw;
+    QCoro::Task<bool> adding = m_controller->addTable(m_nameField->text());
+    const bool added = co_await std::move(adding);
+    if (added && self) {
+        m_nameField->clear();
     }
-    if (!self) {
-        co_return;
-    }
-    m_nameField->clear();
-    ui::MessageBar::showText(QStringLiteral("Table \"%1\" added").arg(name));
-    setSaving(false);
 }
 
 QCoro::Task<void> AddTablePage::deleteTable(QString docId, QString name) {
-    if (!isAdmin()) {
-        co_return;
-    }
-    QPointer<AddTablePage> self(this);
-    const QString message = QStringLiteral("Are you sure you want to delete '%1'?").arg(name);
-    const QString title = QStringLiteral("Delete Table");
-    QCoro::Task<bool> asking = SetupPageStyle::confirmDelete(message, title);
-    const bool yes = co_await std::move(asking);
-    if (!yes || !self) {
-        co_return;
-    }
-    ActivityLogService::instance().logDeleteTable(docId, name);
-    const docstore::DocumentReference ref = tables().doc(docId);
-    co_await ref.remove();
-    if (self) {
-        ui::MessageBar::showText(QStringLiteral("Table \"%1\" deleted").arg(name));
-    }
+    QCoro::Task<void> deleting = m_controller->deleteTable(std::move(docId), std::move(name));
+    co_await std::move(deleting);
 }
 
 } // namespace velmora

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "app/core/firestore/resilient_firestore_listener.h"
-#include "platform/docstore/docstore.h"
+#include "app/features/tables/controllers/add_table_controller.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -16,9 +15,8 @@ namespace velmora {
 
 class SetupPageLayout;
 
-// "Manage Tables": adds a table (a `tables` document with its name and the device's time) and
-// lists every document of the restaurant's `tables` live; admins may delete any of them (with an
-// activity-log entry).
+// "Manage Tables": draws what its AddTableController holds (the restaurant's tables, live, with a
+// delete button each for admins) and forwards the name field and the buttons to it.
 class AddTablePage : public QWidget {
     Q_OBJECT
 
@@ -28,15 +26,17 @@ public:
 
     static void open(); // pushes the screen onto the root navigator
 
+    AddTableController& controller() { return *m_controller; }
+
+    // Adds the table named in the field, which is cleared once it is stored.
     [[nodiscard]] QCoro::Task<void> addTable();
     [[nodiscard]] QCoro::Task<void> deleteTable(QString docId, QString name);
     // The names listed, in order.
     QStringList listedNames() const { return m_listed; }
 
 private:
-    void showTables(const docstore::QuerySnapshot& snapshot);
-    void setSaving(bool saving);
-    bool isAdmin() const;
+    void showTables();
+    void showState();
 
     SetupPageLayout* m_layout = nullptr;
     QLineEdit* m_nameField = nullptr;
@@ -45,9 +45,8 @@ private:
     QWidget* m_spinner = nullptr;
     QStackedWidget* m_listStack = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
-    bool m_saving = false;
     QStringList m_listed;
-    LiveQueryWatch m_live;
+    AddTableController* m_controller = nullptr;
 };
 
 } // namespace velmora
