@@ -1,6 +1,5 @@
 #include "app/features/menu_setup/views/menu_seeder_page.h"
 
-#include "app/features/menu_setup/services/menu_seeder.h"
 #include "app/features/menu_setup/widgets/setup_icons.h"
 #include "app/features/menu_setup/widgets/setup_page_layout.h"
 #include "app/features/menu_setup/widgets/setup_page_style.h"
@@ -125,9 +124,9 @@ QCoro::Task<std::optional<QString>> MenuSeederPage::showPresetMenuPicker() {
 }
 
 MenuSeederPage::MenuSeederPage(QString presetId, QWidget* parent)
-    : QWidget(parent)
-    , m_presetId(std::move(presetId)) {
-    m_preset = presetMenuById(m_presetId);
+    : QWidget(parent) {
+    m_controller = new MenuSeederController(
+        std::move(presetId), [] { return showPresetMenuPicker(); }, this);
     setObjectName(QStringLiteral("menuSeederPage"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#menuSeederPage { background: %1; }")
@@ -140,12 +139,12 @@ MenuSeederPage::MenuSeederPage(QString presetId, QWidget* parent)
     m_title->setObjectName(QStringLiteral("seederTitle"));
     m_change = SetupPageLayout::appBarAction(
         setupIcon(SetupIcon::refresh, Qt::white), QStringLiteral("Change"), [this] {
-            runDetached(changePreset(), QStringLiteral("MenuSeederPage"),
+            runDetached(m_controller->changePreset(), QStringLiteral("MenuSeederPage"),
                         QStringLiteral("Changing the menu"));
         });
     auto* appBar = SetupPageLayout::appBar(m_title,
                                            [this] {
-                                               if (!m_running) {
+                                               if (!m_controller->running()) {
                                                    ui::Navigator::root().maybeBack();
                                                }
                                            },
@@ -214,17 +213,22 @@ MenuSeederPage::MenuSeederPage(QString presetId, QWidget* parent)
     m_button->setMinimumHeight(50);
     m_button->setCursor(Qt::PointingHandCursor);
     connect(m_button, &QPushButton::clicked, this, [this] {
-        runDetached(seedMenu(), QStringLiteral("MenuSeederPage"),
+        runDetached(m_controller->seedMenu(), QStringLiteral("MenuSeederPage"),
                     QStringLiteral("Seeding the menu"));
     });
     content->addWidget(m_button);
     root->addWidget(m_content, 1);
 
+    connect(m_controller, &MenuSeederController::changed, this, [this] { refresh(); });
+    connect(m_controller, &MenuSeederController::logged, this,
+            [this](const QString& line) { appendLog(line); });
+    connect(m_controller, &MenuSeederController::countersChanged, this, [this] { showCounters(); });
+    connect(m_controller, &MenuSeederController::leaveRequested, this,
+            [] { ui::Navigator::root().maybeBack(); });
     refresh();
-    if (!m_preset) {
-        QPointer<MenuSeederPage> self(this);
+    if (!m_controller->preset()) {
         QTimer::singleShot(0, this, [this] {
-            runDetached(pickMenuIfNeeded(), QStringLiteral("MenuSeederPage"),
+            runDetached(m_controller->pickMenuIfNeeded(), QStringLiteral("MenuSeederPage"),
                         QStringLiteral("Picking a menu"));
         });
     }
@@ -232,52 +236,7 @@ MenuSeederPage::MenuSeederPage(QString presetId, QWidget* parent)
 
 MenuSeederPage::~MenuSeederPage() = default;
 
-QString MenuSeederPage::title() const {
-    return m_preset ? QStringLiteral("Import ") + m_preset->title : QStringLiteral("Menu Seeder");
-}
-
-void MenuSeederPage::choosePreset(const PresetMenu* preset) {
-    m_preset = preset;
-    m_done = false;
-    m_log.clear();
-    m_status = QStringLiteral("Press the button to start.");
-    refresh();
-}
-
-QCoro::Task<void> MenuSeederPage::pickMenuIfNeeded() {
-    if (m_preset || m_running) {
-        co_return;
-    }
-    QPointer<MenuSeederPage> self(this);
-    const auto chosen = co_await showPresetMenuPicker();
-    if (!self) {
-        co_return;
-    }
-    if (!chosen) {
-        ui::Navigator::root().maybeBack();
-        co_return;
-    }
-    m_preset = presetMenuById(*chosen);
-    refresh();
-}
-
-QCoro::Task<void> MenuSeederPage::changePreset() {
-    if (m_running) {
-        co_return;
-    }
-    QPointer<MenuSeederPage> self(this);
-    const auto chosen = co_await showPresetMenuPicker();
-    if (!self || !chosen) {
-        co_return;
-    }
-    if (const PresetMenu* preset = presetMenuById(*chosen)) {
-        choosePreset(preset);
-    }
-}
-
-void MenuSeederPage::writeLog(const QString& line) {
-    m_log.append(line);
-    m_status = line;
+void MenuSeederPage::appendLog(const QString& line) {
     QTextCursor cursor(m_logView->document());
     cursor.movePosition(QTextCursor::End);
     if (!m_logView->document()->isEmpty()) {
@@ -299,100 +258,62 @@ void MenuSeederPage::showLogEnd() {
     });
 }
 
+void MenuSeederPage::showCounters() {
+    m_categoriesValue->setText(QString::number(m_controller->categoryCount()));
+    m_itemsValue->setText(QString::number(m_controller->itemCount()));
+}
+
 void MenuSeederPage::refresh() {
+    const MenuSeederController& c = *m_controller;
+    const PresetMenu* preset = c.preset();
+    const bool running = c.running();
+    const bool done = c.done();
     m_title->setText(title());
-    m_change->setVisible(!m_running);
-    m_loading->setVisible(!m_preset);
-    m_content->setVisible(m_preset != nullptr);
-    if (!m_preset) {
+    m_change->setVisible(!running);
+    m_loading->setVisible(!preset);
+    m_content->setVisible(preset != nullptr);
+    if (!preset) {
         return;
     }
     m_warning->setText(
         QStringLiteral("<b>This will DELETE all existing menu data and import:</b><br>"
                        "• %1<br>• %2 categories<br>• %3 menu items<br>• %4")
-            .arg(m_preset->title.toHtmlEscaped())
-            .arg(m_preset->categories.size())
-            .arg(m_preset->itemCount())
-            .arg(m_preset->subtitle.toHtmlEscaped()));
-    m_counters->setVisible(m_running || m_done);
-    m_categoriesValue->setText(QString::number(m_categoryCount));
-    m_itemsValue->setText(QString::number(m_itemCount));
-    m_runningRow->setVisible(m_running);
-    m_runningStatus->setText(m_status);
-    m_doneBox->setVisible(m_done);
-    m_doneBox->setText(m_status);
-    if (m_logView->toPlainText() != m_log.join(QLatin1Char('\n'))) {
-        m_logView->setPlainText(m_log.join(QLatin1Char('\n')));
+            .arg(preset->title.toHtmlEscaped())
+            .arg(preset->categories.size())
+            .arg(preset->itemCount())
+            .arg(preset->subtitle.toHtmlEscaped()));
+    m_counters->setVisible(running || done);
+    showCounters();
+    m_runningRow->setVisible(running);
+    m_runningStatus->setText(c.status());
+    m_doneBox->setVisible(done);
+    m_doneBox->setText(c.status());
+    const QString log = c.log().join(QLatin1Char('\n'));
+    if (m_logView->toPlainText() != log) {
+        m_logView->setPlainText(log);
         showLogEnd();
     }
     QColor background = SetupPageStyle::accent;
     QString label;
     SetupIcon icon = SetupIcon::upload;
-    if (m_done) {
+    if (done) {
         icon = SetupIcon::refresh;
-        label = QStringLiteral("Re-Import ") + m_preset->title;
-    } else if (m_running) {
+        label = QStringLiteral("Re-Import ") + preset->title;
+    } else if (running) {
         label = QStringLiteral("Importing...");
         background = SetupPageStyle::grey400;
     } else {
-        label = QStringLiteral("Delete Old Menu & Import ") + m_preset->title;
+        label = QStringLiteral("Delete Old Menu & Import ") + preset->title;
         background = AppColors::success;
     }
     // A preset's title may hold '&': shown as it is, never as a shortcut marker.
     m_button->setText(AppStyle::literalAmpersands(label));
-    m_button->setIcon(m_running ? QIcon() : setupIcon(icon, Qt::white, 18));
-    m_button->setEnabled(!m_running);
+    m_button->setIcon(running ? QIcon() : setupIcon(icon, Qt::white, 18));
+    m_button->setEnabled(!running);
     m_button->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                        " border-radius: 12px; %2 }")
             .arg(background.name(), MyFont::semiBold(Qt::white, 15).styleSheet()));
-}
-
-QCoro::Task<void> MenuSeederPage::seedMenu() {
-    if (!m_preset || m_running) {
-        co_return;
-    }
-    m_running = true;
-    m_done = false;
-    m_categoryCount = 0;
-    m_itemCount = 0;
-    m_log.clear();
-    m_logView->clear();
-    m_status = QStringLiteral("Starting...");
-    refresh();
-    QPointer<MenuSeederPage> self(this);
-    MenuSeeder::Progress progress;
-    progress.log = [self](const QString& line) {
-        if (self) {
-            self->writeLog(line);
-        }
-    };
-    progress.counters = [self](int categories, int items) {
-        if (self) {
-            self->m_categoryCount = categories;
-            self->m_itemCount = items;
-            self->m_categoriesValue->setText(QString::number(categories));
-            self->m_itemsValue->setText(QString::number(items));
-        }
-    };
-    QString failure;
-    bool failed = false;
-    try {
-        co_await MenuSeeder::run(*m_preset, progress);
-    } catch (const std::exception& error) {
-        failed = true;
-        failure = QString::fromUtf8(error.what());
-    }
-    if (!self) {
-        co_return;
-    }
-    if (failed) {
-        writeLog(QStringLiteral("Error: ") + failure);
-    } else {
-        m_done = true;
-    }
-    m_running = false;
-    refresh();
 }
 
 } // namespace velmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/features/menu_setup/controllers/menu_seeder_controller.h"
 #include "app/features/menu_setup/models/preset_menu.h"
 
 #include <QCoro/QCoroTask>
@@ -14,8 +15,9 @@ class QPushButton;
 
 namespace velmora {
 
-// The import screen of a preset menu: it deletes the whole menu of the restaurant in scope and
-// writes the preset in its place, showing counters and a running log.
+// The import screen of a preset menu: draws what its MenuSeederController holds (the preset, the
+// counters and the running log of deleting the restaurant's menu and writing the preset in its
+// place) and forwards its buttons to it.
 class MenuSeederPage : public QWidget {
     Q_OBJECT
 
@@ -27,26 +29,19 @@ public:
     // The preset picker dialog: the chosen preset's id, or none when it was cancelled.
     [[nodiscard]] static QCoro::Task<std::optional<QString>> showPresetMenuPicker();
 
-    QString title() const;
+    MenuSeederController& controller() { return *m_controller; }
+    QString title() const { return m_controller->title(); }
 
-    [[nodiscard]] QCoro::Task<void> seedMenu();
-    void choosePreset(const PresetMenu* preset);
+    [[nodiscard]] QCoro::Task<void> seedMenu() { return m_controller->seedMenu(); }
+    void choosePreset(const PresetMenu* preset) { m_controller->choosePreset(preset); }
 
 private:
     void showLogEnd();
-    [[nodiscard]] QCoro::Task<void> pickMenuIfNeeded();
-    [[nodiscard]] QCoro::Task<void> changePreset();
-    void writeLog(const QString& line);
+    void appendLog(const QString& line);
+    void showCounters();
     void refresh();
 
-    QString m_presetId;
-    const PresetMenu* m_preset = nullptr;
-    bool m_running = false;
-    bool m_done = false;
-    QString m_status = QStringLiteral("Press the button to start.");
-    int m_categoryCount = 0;
-    int m_itemCount = 0;
-    QStringList m_log;
+    MenuSeederController* m_controller = nullptr;
 
     QLabel* m_title = nullptr;
     QWidget* m_change = nullptr;
