@@ -132,8 +132,12 @@ QString AppStyle::iconFileName(AppIcon icon) {
         return QStringLiteral("payments.svg");
     case AppIcon::photoCamera:
         return QStringLiteral("photo_camera.svg");
+    case AppIcon::qrCode:
+        return QStringLiteral("qr_code.svg");
     case AppIcon::refresh:
         return QStringLiteral("refresh.svg");
+    case AppIcon::remove:
+        return QStringLiteral("remove.svg");
     case AppIcon::restaurant:
         return QStringLiteral("restaurant.svg");
     case AppIcon::restaurantMenu:
@@ -146,6 +150,8 @@ QString AppStyle::iconFileName(AppIcon icon) {
         return QStringLiteral("settings.svg");
     case AppIcon::mobile:
         return QStringLiteral("mobile.svg");
+    case AppIcon::pictureAsPdf:
+        return QStringLiteral("picture_as_pdf.svg");
     case AppIcon::print:
         return QStringLiteral("print.svg");
     case AppIcon::share:

@@ -1,5 +1,6 @@
 #include "app/core/widgets/editable_text_field.h"
 
+#include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
 #include "platform/ui/timer.h"
 
@@ -17,14 +18,16 @@ namespace {
 constexpr int kFieldWidth = 165;
 constexpr int kSelectAllDelayMs = 50;
 
-QToolButton* makeIconButton(const QString& glyph, const QString& objectName, QWidget* parent) {
+QToolButton* makeIconButton(AppIcon symbol, const QString& tip, const QString& objectName,
+                            QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
-    button->setText(glyph);
+    button->setIcon(AppStyle::icon(symbol, Qt::white, 18));
+    button->setToolTip(tip);
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoRaise(true);
-    button->setStyleSheet(QStringLiteral(
-        "QToolButton { color: white; background: transparent; border: none; font-size: 18px; }"));
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { background: transparent; border: none; padding: 2px; }"));
     return button;
 }
 
@@ -49,8 +52,10 @@ EditableTextField::EditableTextField(TextHolder* controller, ToggleCallback onTo
     , m_onToggle(std::move(onToggle))
     , m_label(new QLabel(this))
     , m_field(new QLineEdit(this))
-    , m_editButton(makeIconButton(QStringLiteral("\u270E"), QStringLiteral("editButton"), this))
-    , m_doneButton(makeIconButton(QStringLiteral("\u2713"), QStringLiteral("doneButton"), this)) {
+    , m_editButton(
+          makeIconButton(AppIcon::edit, QStringLiteral("Edit"), QStringLiteral("editButton"), this))
+    , m_doneButton(makeIconButton(AppIcon::check, QStringLiteral("Done"),
+                                  QStringLiteral("doneButton"), this)) {
     const ui::TextStyle style = MyFont::bold(Qt::white, 16);
     m_label->setObjectName(QStringLiteral("editableTitle"));
     m_label->setStyleSheet(

@@ -86,14 +86,13 @@ SettingsBillingSectionPage::SettingsBillingSectionPage(QWidget* parent)
         QStringLiteral("Show restaurant logo on PDF bills and Bluetooth thermal receipts"),
         c.billPdfIncludeLogos, [&c](bool v) { return c.setBillPdfIncludeLogos(v); }, this));
     rows.append(boundSwitchRow(
-        QStringLiteral("billQrCodeRow"), AppIcon::check,
+        QStringLiteral("billQrCodeRow"), AppIcon::qrCode,
         QStringLiteral("Show QR Code on Printed Bill"),
         QStringLiteral("Print the restaurant QR code at the bottom of Bluetooth, USB, and other "
                        "physical bills. WhatsApp receipts stay without it."),
         c.billPrintShowQrCode, [&c](bool v) { return c.setBillPrintShowQrCode(v); }, this));
     rows.append(boundSwitchRow(
-        QStringLiteral("autoPrintRow"), AppIcon::refresh,
-        QStringLiteral("Auto-print after billing"),
+        QStringLiteral("autoPrintRow"), AppIcon::print, QStringLiteral("Auto-print after billing"),
         QStringLiteral("Print receipt automatically when billing completes (without choosing "
                        "Print in dialog)"),
         c.printPdfEnabled, [&c](bool v) { return c.setPrintPdfEnabled(v); }, this));

@@ -33,6 +33,21 @@ namespace velmora {
 
 namespace {
 
+// A round accent-bordered button with a symbol (the quantity steps of a bill line).
+QPushButton* stepButton(AppIcon symbol, const QString& tip, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setFixedSize(30, 30);
+    button->setIcon(AppStyle::icon(symbol, AppColors::accent, 18));
+    button->setToolTip(tip);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: white; border: 1px solid %1;"
+                       " border-radius: 15px; }"
+                       "QPushButton:hover { background: %2; }")
+            .arg(AppColors::accent.name(), AppStyle::rgba(AppColors::accent, 24)));
+    return button;
+}
+
 const QString kLog = QStringLiteral("EditTransactionPage");
 
 QFrame* card(const QString& name, QWidget* parent) {
@@ -281,17 +296,15 @@ void EditTransactionPage::rebuildLines() {
         auto* c = new QHBoxLayout(control);
         c->setContentsMargins(0, 0, 0, 0);
         c->setSpacing(4);
-        auto* minus = new QPushButton(QStringLiteral("\u2212"), control);
+        auto* minus = stepButton(AppIcon::remove, QStringLiteral("Less"), control);
         minus->setObjectName(QStringLiteral("minus_%1").arg(i));
-        minus->setFixedSize(30, 30);
         auto* count = AppStyle::label(QStringLiteral("\u00D7%1").arg(qty),
                                       MyFont::semiBold(AppColors::navy, 14), control);
         count->setObjectName(QStringLiteral("qty_%1").arg(i));
         count->setMinimumWidth(36);
         count->setAlignment(Qt::AlignCenter);
-        auto* plus = new QPushButton(QStringLiteral("+"), control);
+        auto* plus = stepButton(AppIcon::add, QStringLiteral("More"), control);
         plus->setObjectName(QStringLiteral("plus_%1").arg(i));
-        plus->setFixedSize(30, 30);
         c->addWidget(minus);
         c->addWidget(count);
         c->addWidget(plus);

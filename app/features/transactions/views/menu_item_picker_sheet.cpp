@@ -8,8 +8,8 @@
 #include "app/styles/my_font.h"
 #include "platform/common/app_error.h"
 #include "platform/common/detached_task.h"
+#include "platform/ui/bottom_sheet.h"
 #include "platform/ui/busy_overlay.h"
-#include "platform/ui/dialogs.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/service_registry.h"
 
@@ -35,29 +35,9 @@ MenuItemPickerSheet::MenuItemPickerSheet(std::function<void(std::optional<Choice
     : QWidget(parent)
     , m_close(std::move(close)) {
     setObjectName(QStringLiteral("menuItemPickerSheet"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#menuItemPickerSheet { background: white; "
-                                 "border-top-left-radius: 16px; border-top-right-radius: 16px; }"));
-    setMinimumWidth(380);
-    setMaximumWidth(560);
-    if (QWidget* host = ui::Navigator::root().currentPage()) {
-        setFixedHeight(std::max(320, host->height() * 3 / 4));
-    } else {
-        setFixedHeight(520);
-    }
+    // The bottom sheet around it gives the heading, the close button and the height.
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 12, 16, 12);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(
-        AppStyle::label(QStringLiteral("Add from menu"), MyFont::bold(AppColors::navy, 18), this));
-    titleRow->addStretch(1);
-    auto* closeButton = new QToolButton(this);
-    closeButton->setObjectName(QStringLiteral("closeSheetButton"));
-    closeButton->setIcon(AppStyle::icon(AppIcon::close, AppColors::navy, 22));
-    closeButton->setAutoRaise(true);
-    connect(closeButton, &QToolButton::clicked, this, [this] { m_close(std::nullopt); });
-    titleRow->addWidget(closeButton);
-    layout->addLayout(titleRow);
+    layout->setContentsMargins(16, 0, 16, 12);
     m_bodyHolder = new QVBoxLayout;
     layout->addLayout(m_bodyHolder, 1);
     auto* spinner = new ui::Spinner(this);
@@ -67,17 +47,21 @@ MenuItemPickerSheet::MenuItemPickerSheet(std::function<void(std::optional<Choice
 
 QCoro::Task<std::optional<MenuItemPickerSheet::Choice>> MenuItemPickerSheet::show() {
     auto chosen = std::make_shared<std::optional<Choice>>();
-    std::function<QWidget*()> build = [chosen]() -> QWidget* {
+    std::function<void(ui::BottomSheet*)> fill = [chosen](ui::BottomSheet* bottomSheet) {
         const ui::RouteId route = ui::Navigator::root().currentRouteId();
         auto* sheet = new MenuItemPickerSheet([route, chosen](std::optional<Choice> choice) {
             *chosen = std::move(choice);
             ui::Navigator::root().removeRoute(route);
         });
+        bottomSheet->setContent(sheet);
         runDetached(sheet->loadMenu(), QStringLiteral("MenuItemPickerSheet"));
-        return sheet;
     };
-    ui::DialogOptions options{QStringLiteral("menu_item_picker_sheet"), true};
-    QCoro::Task<QVariant> shown = ui::showDialog(std::move(build), std::move(options));
+    ui::BottomSheetOptions options;
+    options.name = QStringLiteral("menu_item_picker_sheet");
+    options.title = QStringLiteral("Add from menu");
+    options.maxWidth = 560;
+    options.minHeightFraction = 0.75;
+    QCoro::Task<QVariant> shown = ui::showBottomSheet(std::move(fill), std::move(options));
     co_await std::move(shown);
     const std::optional<Choice> result = *chosen;
     co_return result;

@@ -71,8 +71,8 @@ TransactionDetailsPage::TransactionDetailsPage(QString documentId, docstore::Map
                 [this] { runDetached(deleteTransaction(), kLog, QStringLiteral("Deleting")); });
     }
     QToolButton* pdf =
-        addPageBarAction(appBar, AppIcon::menuBook, Qt::white, QStringLiteral("Generate Bill PDF"),
-                         QStringLiteral("pdfButton"));
+        addPageBarAction(appBar, AppIcon::pictureAsPdf, Qt::white,
+                         QStringLiteral("Generate Bill PDF"), QStringLiteral("pdfButton"));
     connect(pdf, &QToolButton::clicked, this,
             [this] { runDetached(generateBillPdf(), kLog, QStringLiteral("Bill PDF")); });
     QToolButton* edit = addPageBarAction(appBar, AppIcon::edit, Qt::white, QStringLiteral("Edit"),

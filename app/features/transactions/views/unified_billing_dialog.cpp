@@ -4,6 +4,7 @@
 #include "app/features/transactions/repositories/transactions_repository.h"
 #include "app/features/transactions/services/receipt_links.h"
 #include "app/styles/app_colors.h"
+#include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
 #include "platform/common/app_error.h"
 #include "platform/common/clock.h"
@@ -170,11 +171,13 @@ void UnifiedBillingDialog::build() {
     m_manualTotal->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("-?[0-9]*")), m_manualTotal));
     header->addWidget(m_manualTotal);
-    m_editTotal = new QPushButton(QStringLiteral("\u270E"), this);
+    m_editTotal = new QPushButton(this);
     m_editTotal->setObjectName(QStringLiteral("editTotalButton"));
     m_editTotal->setFixedSize(32, 32);
     header->addWidget(m_editTotal);
-    auto* closeButton = new QPushButton(QStringLiteral("\u2715"), this);
+    auto* closeButton = new QPushButton(this);
+    closeButton->setIcon(AppStyle::icon(AppIcon::close, AppColors::navy, 18));
+    closeButton->setToolTip(QStringLiteral("Close"));
     closeButton->setObjectName(QStringLiteral("closeButton"));
     closeButton->setFixedSize(32, 32);
     header->addWidget(closeButton);
@@ -428,7 +431,8 @@ void UnifiedBillingDialog::refresh() {
     m_totalChip->setVisible(!editing);
     m_manualTotal->setVisible(editing);
     m_editTotal->setToolTip(editing ? QStringLiteral("Apply total") : QStringLiteral("Edit total"));
-    m_editTotal->setText(editing ? QStringLiteral("\u2713") : QStringLiteral("\u270E"));
+    m_editTotal->setIcon(
+        AppStyle::icon(editing ? AppIcon::check : AppIcon::edit, AppColors::navy, 18));
     setField(m_manualTotal, m_controller.manualTotalText);
     m_subtotal->setText(QStringLiteral("\u20B9") +
                         QString::number(m_controller.subtotal(), 'f', 0));

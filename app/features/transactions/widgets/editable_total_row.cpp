@@ -1,5 +1,6 @@
 #include "app/features/transactions/widgets/editable_total_row.h"
 
+#include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
 
 #include <QHBoxLayout>
@@ -67,7 +68,8 @@ void EditableTotalRow::setState(qint64 total, bool isEditing, const QString& fie
         m_field->setText(fieldText);
     }
     m_button->setToolTip(isEditing ? QStringLiteral("Apply total") : QStringLiteral("Edit total"));
-    m_button->setText(isEditing ? QStringLiteral("\u2713") : QStringLiteral("\u270E"));
+    m_button->setIcon(
+        AppStyle::icon(isEditing ? AppIcon::check : AppIcon::edit, AppColors::navy, 18));
     if (opened) {
         m_field->setFocus();
         m_field->selectAll();
