@@ -620,6 +620,7 @@ void KitchenOrdersView::serveOrder(const QString& name, const QString& docId) {
            QString id) -> QCoro::Task<void> {
             ui::ConfirmDialogOptions options;
             options.barrierDismissible = false;
+            options.confirmColor = QStringLiteral("#2E7D32"); // served is green
             if (isTakeAwayOrderName(orderName)) {
                 options.title = QStringLiteral("Mark as Delivered?");
                 options.message = QStringLiteral("Are you sure you want to mark '%1' as delivered?")

@@ -7,6 +7,7 @@
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
 #include "platform/common/detached_task.h"
+#include "platform/ui/busy_overlay.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/navigator_host.h"
 
@@ -409,6 +410,9 @@ void KitchenCrossTablePendingSheetBody::rebuild() {
         connect(cancel, &QPushButton::clicked, this, [this] { cancelSelection(); });
         actions->addWidget(cancel);
         if (m_isServing) {
+            auto* spinner = new ui::Spinner(this, kServeGreen, 18);
+            spinner->setObjectName(QStringLiteral("pendingServingSpinner"));
+            actions->addWidget(spinner);
             actions->addWidget(text(QStringLiteral("Serving…"), MyFont::semiBold(kServeGreen, 13),
                                     this, "pendingServing"));
         } else {

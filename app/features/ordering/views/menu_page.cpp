@@ -17,6 +17,7 @@
 #include "platform/common/debug_log.h"
 #include "platform/common/detached_task.h"
 #include "platform/settings/settings_store.h"
+#include "platform/ui/busy_overlay.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
@@ -339,9 +340,8 @@ void MenuPage::buildAppBar(QVBoxLayout* layout) {
     connect(m_refreshAction, &QToolButton::clicked, this,
             [this] { runDetached(refreshMenuFromNetwork(), kTag); });
     bar->addWidget(m_refreshAction);
-    m_refreshSpinner = new QLabel(QStringLiteral("…"), m_appBar);
+    m_refreshSpinner = new ui::Spinner(m_appBar, Qt::white, 20);
     m_refreshSpinner->setObjectName(QStringLiteral("refreshSpinner"));
-    m_refreshSpinner->setStyleSheet(QStringLiteral("color: white; font-size: 18px; padding: 6px;"));
     bar->addWidget(m_refreshSpinner);
     auto* filterBox = new QWidget(m_appBar);
     auto* filterLayout = new QHBoxLayout(filterBox);

@@ -183,7 +183,7 @@ private:
     QPushButton* m_billingAction = nullptr;
     QToolButton* m_searchAction = nullptr;
     QToolButton* m_refreshAction = nullptr;
-    QLabel* m_refreshSpinner = nullptr;
+    QWidget* m_refreshSpinner = nullptr;
     QToolButton* m_filterAction = nullptr;
     QLabel* m_filterBadge = nullptr;
     QStackedWidget* m_menuStack = nullptr;

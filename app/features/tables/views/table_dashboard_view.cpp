@@ -18,6 +18,7 @@
 #include "app/styles/my_font.h"
 #include "platform/common/detached_task.h"
 #include "platform/ui/bottom_sheet.h"
+#include "platform/ui/busy_overlay.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/elided_label.h"
 #include "platform/ui/masonry_layout.h"
@@ -192,6 +193,15 @@ QWidget* TableDashboardView::buildAppBar() {
     connect(m_refresh, &QToolButton::clicked, this,
             [this] { runDetached(m_controller->refresh(), kLog); });
     row->addWidget(m_refresh);
+    // While a refresh runs the button shows a small spinner in place of its symbol.
+    m_refresh->setProperty("idleIcon", QVariant::fromValue(m_refresh->icon()));
+    auto* refreshSpinner = new ui::Spinner(m_refresh, Qt::white, 20);
+    refreshSpinner->setObjectName(QStringLiteral("dashboardRefreshSpinner"));
+    refreshSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* spinnerPlace = new QHBoxLayout(m_refresh);
+    spinnerPlace->setContentsMargins(0, 0, 0, 0);
+    spinnerPlace->addWidget(refreshSpinner, 0, Qt::AlignCenter);
+    refreshSpinner->hide();
     m_filter = makeBarIconButton(AppIcon::filterAlt, QStringLiteral("Filter tables"),
                                  QStringLiteral("filterButton"), bar);
     connect(m_filter, &QToolButton::clicked, this, [this] { showFilterSheet(); });
@@ -276,6 +286,11 @@ void TableDashboardView::refreshAppBar(const QStringList& shownNames) {
     m_switcher->setVisible(switcher);
     m_subtitle->setVisible(!switcher);
     m_refresh->setEnabled(!m_controller->isRefreshing());
+    m_refresh->setIcon(
+        m_controller->isRefreshing() ? QIcon() : m_refresh->property("idleIcon").value<QIcon>());
+    if (auto* spinner = m_refresh->findChild<ui::Spinner*>()) {
+        spinner->setVisible(m_controller->isRefreshing());
+    }
     const qsizetype selected = m_controller->filterSelection().size();
     m_filter->setToolTip(selected == 0
                              ? QStringLiteral("Filter tables")

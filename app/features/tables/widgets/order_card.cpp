@@ -636,6 +636,7 @@ void OrderCard::tapHeader() {
                 .arg(n);
         options.confirmLabel = delivered ? QStringLiteral("Delivered") : QStringLiteral("Served");
         options.barrierDismissible = false;
+        options.confirmColor = QStringLiteral("#2E7D32"); // served is green
         QCoro::Task<bool> asking = ui::showConfirmDialog(options);
         const bool yes = co_await std::move(asking);
         if (yes && c && platform) {
