@@ -55,11 +55,13 @@ QString billAddedBy(const Bill& bill) {
 QList<MovementRecord> derivedSales(const QList<CatalogItem>& catalog, const QList<Bill>& bills) {
     const QHash<QString, const CatalogItem*> index = byLowerName(catalog);
     QList<MovementRecord> sales;
+    const QString reason = QStringLiteral("Sale from transaction");
+    const QString idPart = QStringLiteral("_sale_");
     for (const Bill& bill : bills) {
         const QString addedBy = billAddedBy(bill);
         std::optional<QDateTime> date;
         if (bill.createdAt) {
-            date = bill.createdAt->toDateTime().toLocalTime();
+            date = bill.createdAt->toDateTime();
         }
         for (qsizetype i = 0; i < bill.items.size(); ++i) {
             const BillLine& line = bill.items[i];
@@ -69,13 +71,13 @@ QList<MovementRecord> derivedSales(const QList<CatalogItem>& catalog, const QLis
             }
             const CatalogItem* match = index.value(name.toLower(), nullptr);
             MovementRecord sale;
-            sale.id = QStringLiteral("%1_sale_%2").arg(bill.id).arg(i);
+            sale.id = bill.id + idPart + QString::number(i);
             sale.menuItemKey = match ? match->menuItemKey : QString();
             sale.itemName = name;
             sale.categoryName = match ? match->categoryName : kNoCategory;
             sale.movementType = MovementType::sale;
             sale.quantity = static_cast<double>(line.qty);
-            sale.reason = QStringLiteral("Sale from transaction");
+            sale.reason = reason;
             sale.addedBy = addedBy;
             sale.createdAt = date;
             sales.append(std::move(sale));
@@ -87,20 +89,24 @@ QList<MovementRecord> derivedSales(const QList<CatalogItem>& catalog, const QLis
 void lowerStockByLaterMovements(QList<CatalogItem>& catalog, const QList<MovementRecord>& movements,
                                 const QList<Bill>& bills) {
     QHash<QString, qsizetype> byKey;
+    // Bill lines find their item by trimmed, case-folded name; the last item of a name wins,
+    // as in derivedSales.
+    QHash<QString, qsizetype> byName;
+    QList<qint64> since(catalog.size(), 0);
     for (qsizetype i = 0; i < catalog.size(); ++i) {
+        byName.insert(catalog[i].itemName.toLower(), i);
         if (catalog[i].stockUpdatedAt) {
             byKey.insert(catalog[i].menuItemKey, i);
+            since[i] = catalog[i].stockUpdatedAt->toMSecsSinceEpoch();
         }
     }
-    const auto apply = [&](const MovementRecord& record) {
+    for (const MovementRecord& record : movements) {
         const auto it = byKey.constFind(record.menuItemKey);
-        if (it == byKey.constEnd() || !record.createdAt) {
-            return;
+        if (it == byKey.constEnd() || !record.createdAt ||
+            record.createdAt->toMSecsSinceEpoch() <= since[*it]) {
+            continue;
         }
         CatalogItem& item = catalog[*it];
-        if (*record.createdAt <= *item.stockUpdatedAt) {
-            return;
-        }
         switch (record.movementType) {
         case MovementType::sale:
         case MovementType::wastage:
@@ -116,12 +122,28 @@ void lowerStockByLaterMovements(QList<CatalogItem>& catalog, const QList<Movemen
             // Already counted in the stored stock by the stock-in that wrote it.
             break;
         }
-    };
-    for (const MovementRecord& record : movements) {
-        apply(record);
     }
-    for (const MovementRecord& record : derivedSales(catalog, bills)) {
-        apply(record);
+    // The sales of the bills, as derivedSales makes them, without building their records.
+    for (const Bill& bill : bills) {
+        if (!bill.createdAt) {
+            continue;
+        }
+        const qint64 at = bill.createdAt->toMSecsSinceEpoch();
+        for (const BillLine& line : bill.items) {
+            if (line.qty <= 0) {
+                continue;
+            }
+            const QString name = line.name.trimmed();
+            if (name.isEmpty()) {
+                continue;
+            }
+            const auto match = byName.constFind(name.toLower());
+            if (match == byName.constEnd() || !catalog[*match].stockUpdatedAt ||
+                at <= since[*match]) {
+                continue;
+            }
+            catalog[*match].currentStock -= static_cast<double>(line.qty);
+        }
     }
 }
 

@@ -305,18 +305,21 @@ QCoro::Task<double> rejectedStockIn() {
 
 } // namespace
 
-QCoro::Task<QList<CatalogItem>> InventoryReportsRepository::loadCatalog() const {
+namespace {
+
+// The catalogue with the stored figures, each item's stock as of its last stock-in.
+QCoro::Task<QList<CatalogItem>> storedCatalog() {
     const Overlay overlay = co_await loadOverlaySafe();
     QList<CatalogItem> items = co_await catalogFromMenuCache(overlay);
     if (items.isEmpty()) {
         items = co_await catalogFromDatabase(overlay);
     }
-    co_await lowerBySalesSinceStockIn(items);
     co_return items;
 }
 
-QCoro::Task<void>
-InventoryReportsRepository::lowerBySalesSinceStockIn(QList<CatalogItem>& items) const {
+// The span whose sales, wastage and adjustments lower the stored stock: from the earliest last
+// stock-in of the catalogue on; none when no item has a stored stock.
+std::optional<ExportDateRange> sinceStockIn(const QList<CatalogItem>& items) {
     std::optional<QDateTime> earliest;
     for (const CatalogItem& item : items) {
         if (item.stockUpdatedAt && (!earliest || *item.stockUpdatedAt < *earliest)) {
@@ -324,13 +327,27 @@ InventoryReportsRepository::lowerBySalesSinceStockIn(QList<CatalogItem>& items) 
         }
     }
     if (!earliest) {
+        return std::nullopt;
+    }
+    return ExportDateRange{*earliest, Clock::instance().now().addYears(1)};
+}
+
+} // namespace
+
+QCoro::Task<QList<CatalogItem>> InventoryReportsRepository::loadCatalog() const {
+    QList<CatalogItem> items = co_await storedCatalog();
+    co_await lowerBySalesSinceStockIn(items);
+    co_return items;
+}
+
+QCoro::Task<void>
+InventoryReportsRepository::lowerBySalesSinceStockIn(QList<CatalogItem>& items) const {
+    const std::optional<ExportDateRange> since = sinceStockIn(items);
+    if (!since) {
         co_return;
     }
-    ExportDateRange since;
-    since.from = *earliest;
-    since.to = Clock::instance().now().addYears(1);
-    const QList<inventory::MovementRecord> movements = co_await loadMovementsInRange(since);
-    const QList<Bill> bills = co_await loadBills(since);
+    const QList<inventory::MovementRecord> movements = co_await loadMovementsInRange(*since);
+    const QList<Bill> bills = co_await loadBills(*since);
     inventory::lowerStockByLaterMovements(items, movements, bills);
 }
 
@@ -550,14 +567,94 @@ QCoro::Task<inventory::PaginatedMovements> InventoryReportsRepository::loadStock
     co_return page;
 }
 
+namespace {
+
+bool within(const docstore::Timestamp& at, const ExportDateRange& range) {
+    return at >= docstore::Timestamp::fromDateTime(range.from) &&
+           at <= docstore::Timestamp::fromDateTime(range.to);
+}
+
+// Bills and stored movements of a span, each with the time it was stored at.
+struct SpanReads {
+    QList<Bill> bills;
+    QList<inventory::MovementRecord> movements;
+    QList<docstore::Timestamp> movementTimes;
+
+    SpanReads part(const ExportDateRange& range) const {
+        SpanReads kept;
+        for (const Bill& bill : bills) {
+            if (bill.createdAt && within(*bill.createdAt, range)) {
+                kept.bills.append(bill);
+            }
+        }
+        for (qsizetype i = 0; i < movements.size(); ++i) {
+            if (within(movementTimes[i], range)) {
+                kept.movements.append(movements[i]);
+                kept.movementTimes.append(movementTimes[i]);
+            }
+        }
+        return kept;
+    }
+};
+
+QCoro::Task<SpanReads> readSpan(ExportDateRange span) {
+    SpanReads reads;
+    const QList<docstore::DocumentSnapshot> bills = co_await readRangeInPages(
+        QStringLiteral("transactions"), span, InventoryReportsRepository::kBillPageSize);
+    reads.bills.reserve(bills.size());
+    for (const docstore::DocumentSnapshot& doc : bills) {
+        reads.bills.append(Bill::decode(doc.id(), doc.data()));
+    }
+    const QList<docstore::DocumentSnapshot> movements =
+        co_await readRangeInPages(kMovements, span, InventoryReportsRepository::kMovementPageSize);
+    for (const docstore::DocumentSnapshot& doc : movements) {
+        const Map data = doc.data();
+        reads.movements.append(inventory::MovementRecord::fromDoc(doc.id(), data));
+        reads.movementTimes.append(data.value(QStringLiteral("createdAt")).toTimestamp());
+    }
+    co_return reads;
+}
+
+// What a report over a range stands on: the catalogue with its stock now, and the bills and
+// stored movements of the range. The stock now needs what happened after the earliest stock-in;
+// when that span and the range meet, both come from one read of the two together.
+struct ReportReads {
+    QList<CatalogItem> catalog;
+    SpanReads range;
+};
+
+QCoro::Task<ReportReads> readForReport(ExportDateRange range) {
+    ReportReads reads;
+    reads.catalog = co_await storedCatalog();
+    const std::optional<ExportDateRange> since = sinceStockIn(reads.catalog);
+    if (!since) {
+        reads.range = co_await readSpan(range);
+        co_return reads;
+    }
+    SpanReads lowering;
+    if (since->from <= range.to && range.from <= since->to) {
+        const ExportDateRange both{std::min(since->from, range.from),
+                                   std::max(since->to, range.to)};
+        const SpanReads all = co_await readSpan(both);
+        lowering = all.part(*since);
+        reads.range = all.part(range);
+    } else {
+        lowering = co_await readSpan(*since);
+        reads.range = co_await readSpan(range);
+    }
+    inventory::lowerStockByLaterMovements(reads.catalog, lowering.movements, lowering.bills);
+    co_return reads;
+}
+
+} // namespace
+
 QCoro::Task<QList<inventory::CurrentStockRow>>
 InventoryReportsRepository::loadCurrentStock(ExportDateRange range,
                                              inventory::ReportFilter filter) const {
-    const QList<CatalogItem> catalog = co_await loadCatalog();
-    QList<inventory::MovementRecord> movements = co_await loadMovementsInRange(range);
-    const QList<Bill> bills = co_await loadBills(range);
-    movements.append(inventory::derivedSales(catalog, bills));
-    co_return inventory::currentStockRows(catalog, movements, filter);
+    const ReportReads reads = co_await readForReport(range);
+    QList<inventory::MovementRecord> movements = reads.range.movements;
+    movements.append(inventory::derivedSales(reads.catalog, reads.range.bills));
+    co_return inventory::currentStockRows(reads.catalog, movements, filter);
 }
 
 QCoro::Task<QList<inventory::MovementRecord>>
@@ -572,10 +669,9 @@ InventoryReportsRepository::loadStockInReport(ExportDateRange range, inventory::
 QCoro::Task<QList<inventory::MovementRecord>>
 InventoryReportsRepository::loadWastageReport(ExportDateRange range,
                                               inventory::ReportFilter filter) const {
-    const QList<CatalogItem> catalog = co_await loadCatalog();
-    const QList<inventory::MovementRecord> movements = co_await loadMovementsInRange(range);
+    const ReportReads reads = co_await readForReport(range);
     co_return inventory::wastageRows(
-        catalog, ofTypes(movements, {inventory::MovementType::wastage}), filter);
+        reads.catalog, ofTypes(reads.range.movements, {inventory::MovementType::wastage}), filter);
 }
 
 QCoro::Task<QList<inventory::LowStockRow>>
@@ -594,18 +690,16 @@ QCoro::Task<QList<inventory::ItemConsumptionRow>>
 InventoryReportsRepository::loadItemConsumption(ExportDateRange range,
                                                 inventory::ConsumptionSortOption sort,
                                                 inventory::ReportFilter filter) const {
-    const QList<CatalogItem> catalog = co_await loadCatalog();
-    const QList<Bill> bills = co_await loadBills(range);
-    co_return inventory::consumptionRows(catalog, bills, sort, filter);
+    const ReportReads reads = co_await readForReport(range);
+    co_return inventory::consumptionRows(reads.catalog, reads.range.bills, sort, filter);
 }
 
 QCoro::Task<inventory::DashboardData>
 InventoryReportsRepository::loadDashboard(ExportDateRange range) const {
-    const QList<CatalogItem> catalog = co_await loadCatalog();
-    QList<inventory::MovementRecord> movements = co_await loadMovementsInRange(range);
-    const QList<Bill> bills = co_await loadBills(range);
-    movements.append(inventory::derivedSales(catalog, bills));
-    co_return inventory::dashboard(range, catalog, movements, bills);
+    const ReportReads reads = co_await readForReport(range);
+    QList<inventory::MovementRecord> movements = reads.range.movements;
+    movements.append(inventory::derivedSales(reads.catalog, reads.range.bills));
+    co_return inventory::dashboard(range, reads.catalog, movements, reads.range.bills);
 }
 
 } // namespace velmora

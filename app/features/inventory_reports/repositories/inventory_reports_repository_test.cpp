@@ -247,6 +247,29 @@ TEST_F(InventoryRepositoryTest, SalesAfterTheLastStockInLowerTheStock) {
     EXPECT_EQ(rows[0].used, 7.0);
     EXPECT_EQ(rows[0].opening, 4.0); // worked back from the stock now: 6 − 10 + 7 + 1
 
+    // Ranges before and after the stock-in see their own movements and the same stock now
+    // (the first is read apart from what lowers the stock, the second together with it).
+    struct Case {
+        ExportDateRange range;
+        double used, wastage, stockIn;
+    };
+    const QList<Case> cases{
+        {{day.from, stockInTime.addMSecs(-1)}, 4, 0, 0},
+        {{stockInTime.addMSecs(1), day.to}, 3, 1, 0},
+        {{day.from.addDays(-3), day.from.addDays(-2)}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.range.label().toStdString() + " " +
+                     c.range.from.toString(Qt::ISODateWithMs).toStdString());
+        const QList<inventory::CurrentStockRow> part =
+            runTask(m_repository.loadCurrentStock(c.range, {}));
+        ASSERT_EQ(part.size(), 1);
+        EXPECT_EQ(part[0].current, 6.0);
+        EXPECT_EQ(part[0].used, c.used);
+        EXPECT_EQ(part[0].wastage, c.wastage);
+        EXPECT_EQ(part[0].stockIn, c.stockIn);
+    }
+
     // The next stock-in adds to the stock now, even from a copy that still says 10.
     catalog[0].currentStock = 10;
     m_clock->advanceSeconds(3 * 3600);
