@@ -124,15 +124,16 @@ Bill Bill::decode(const QString& id, const Map& data) {
     bill.cashAmount = billAmountOf(data.value(BillFields::cashAmount));
     bill.onlineAmount = billAmountOf(data.value(BillFields::onlineAmount));
     bill.completedBy = record_fields::text(data.value(BillFields::completedBy));
+    bill.customerName = record_fields::text(data.value(BillFields::customerName));
     bill.createdAt = timestampOf(data.value(BillFields::createdAt));
     bill.updatedAt = timestampOf(data.value(BillFields::updatedAt));
     bill.otherFields = otherFieldsOf(
-        data,
-        {&BillFields::billId, &BillFields::table, &BillFields::items, &BillFields::subtotal,
-         &BillFields::tax, &BillFields::cgstPercentage, &BillFields::sgstPercentage,
-         &BillFields::cgstAmount, &BillFields::sgstAmount, &BillFields::discount,
-         &BillFields::extra, &BillFields::total, &BillFields::cashAmount, &BillFields::onlineAmount,
-         &BillFields::completedBy, &BillFields::createdAt, &BillFields::updatedAt});
+        data, {&BillFields::billId, &BillFields::table, &BillFields::items, &BillFields::subtotal,
+               &BillFields::tax, &BillFields::cgstPercentage, &BillFields::sgstPercentage,
+               &BillFields::cgstAmount, &BillFields::sgstAmount, &BillFields::discount,
+               &BillFields::extra, &BillFields::total, &BillFields::cashAmount,
+               &BillFields::onlineAmount, &BillFields::completedBy, &BillFields::customerName,
+               &BillFields::createdAt, &BillFields::updatedAt});
     return bill;
 }
 
@@ -155,6 +156,10 @@ Map Bill::encode() const {
     data.remove(BillFields::completedBy);
     if (!completedBy.isEmpty()) {
         data.insert(BillFields::completedBy, completedBy);
+    }
+    data.remove(BillFields::customerName);
+    if (!customerName.isEmpty()) {
+        data.insert(BillFields::customerName, customerName);
     }
     data.remove(BillFields::createdAt);
     if (createdAt) {

@@ -35,6 +35,7 @@ struct BillFields {
     static inline const QString cashAmount = QStringLiteral("cashAmount");
     static inline const QString onlineAmount = QStringLiteral("onlineAmount");
     static inline const QString completedBy = QStringLiteral("completedBy");
+    static inline const QString customerName = QStringLiteral("customerName");
     static inline const QString createdAt = QStringLiteral("createdAt");
     static inline const QString updatedAt = QStringLiteral("updatedAt");
 };
@@ -98,6 +99,9 @@ struct Bill {
     qint64 cashAmount = 0;
     qint64 onlineAmount = 0;
     QString completedBy; // stored only when not empty
+    // The name the customer gave at billing when it is not the order's name; stored only when
+    // not empty, so that a re-print names the customer.
+    QString customerName;
     std::optional<docstore::Timestamp> createdAt;
     std::optional<docstore::Timestamp> updatedAt;
     docstore::Map otherFields;

@@ -114,6 +114,9 @@ std::optional<FoodBillPdfData> BillDetailsController::receiptData() const {
     receipt.sgstAmount = static_cast<int>(tax.sgstAmount());
     receipt.extra = static_cast<int>(TransactionBillService::extraCharge(m_bill));
     receipt.table = tableName();
+    if (!stored.customerName.trimmed().isEmpty()) {
+        receipt.customerName = stored.customerName.trimmed();
+    }
     receipt.billId = billLabel();
     receipt.createdAt = createdAt();
     return receipt;

@@ -25,6 +25,8 @@ struct TransactionDraft {
     int tax = 0;
     int total = 0;
     std::optional<QString> completedBy;
+    // The customer's name when it is not the order's name (kept on the bill for re-prints).
+    QString customerName;
     int extra = 0;
 };
 

@@ -235,6 +235,9 @@ Bill billOf(const TransactionDraft& draft, const QList<Map>& lines) {
     bill.cashAmount = draft.cashAmount;
     bill.onlineAmount = draft.onlineAmount;
     bill.completedBy = draft.completedBy.value_or(QString()).trimmed();
+    if (const QString customer = draft.customerName.trimmed(); customer != draft.table.trimmed()) {
+        bill.customerName = customer;
+    }
     return bill;
 }
 

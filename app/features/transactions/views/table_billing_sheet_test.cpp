@@ -5,6 +5,7 @@
 #include "app/features/orders/repositories/tables_repository.h"
 #include "app/features/tables/bindings/tables_binding.h"
 #include "app/features/transactions/bindings/transactions_binding.h"
+#include "app/features/transactions/views/transaction_details_page.h"
 #include "app/features/transactions/views/unified_billing_dialog.h"
 #include "platform/common/app_error.h"
 #include "platform/ui/message_bar.h"
@@ -207,6 +208,42 @@ TEST_F(TableBillingSheetTest, TheDialogFitsTheWindowAndOffersTheNumberInTheOrder
     EXPECT_EQ(d->findChild<QLabel*>("onlineFieldLabel")->text(), "Online");
     ui::Navigator::root().back();
     runTask(std::move(flow));
+}
+
+// The customer named at billing is kept on the bill, so that a re-print names them and not the
+// table; a customer field left at the order's name stores nothing more.
+TEST_F(TableBillingSheetTest, AReprintNamesTheCustomerGivenAtBilling) {
+    struct Case {
+        const char* table;
+        const char* typed;
+        const char* stored; // customerName on the bill, "" for none
+        const char* reprint;
+    };
+    const Case cases[] = {
+        {"Table 1", "Priya 9812345678", "Priya 9812345678", "Customer Name: Priya 9812345678"},
+        {"Table 1", " Table 1 ", "", "Table: Table 1"},
+        {"Ravi", "", "", "Customer Name: Ravi"},
+    };
+    for (const Case& c : cases) {
+        QString billDocId;
+        auto flow = TableBillingSheet::runBillingFlow(
+            screen, {line("Thali", 1, 100)},
+            [&](TableBillingSubmission s) -> QCoro::Task<void> {
+                billDocId = s.transactionId;
+                co_return;
+            },
+            c.table);
+        ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
+        dialog()->findChild<QLineEdit*>("customerNameField")->setText(c.typed);
+        runTask(dialog()->confirm(TableBillingMode::paid));
+        ASSERT_TRUE(runTask(std::move(flow))) << c.typed;
+        const Map bill = env.getDoc("restaurants/default/transactions/" + billDocId);
+        EXPECT_EQ(bill.value("customerName").toString(), c.stored) << c.typed;
+        const TransactionDetailsPage details(billDocId, bill);
+        const std::optional<FoodBillPdfData> reprint = details.buildBillPdfData();
+        ASSERT_TRUE(reprint);
+        EXPECT_EQ(reprint->receiptCustomerLabelLine(), c.reprint) << c.typed;
+    }
 }
 
 TEST_F(TableBillingSheetTest, AFailedOrderChangeKeepsTheDialogAndARetryStoresNoSecondBill) {

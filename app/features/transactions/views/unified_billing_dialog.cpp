@@ -529,6 +529,7 @@ QCoro::Task<void> UnifiedBillingDialog::confirm(TableBillingMode mode) {
             draft.total = static_cast<int>(m_controller.total());
             draft.items = maps;
             draft.table = m_inputs.tableName;
+            draft.customerName = m_customerName->text().trimmed();
             TransactionsRepository* registered = ui::Registry::tryFind<TransactionsRepository>();
             const TransactionsRepository repository =
                 registered ? *registered : TransactionsRepository();
