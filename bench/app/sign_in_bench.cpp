@@ -1,28 +1,30 @@
-// From the sign-in click to the dashboard drawn, on the embedded store with the demo restaurant
-// of `velmora-admin seed-demo`, offscreen at 1366 x 768: the whole application as it starts
-// (registry, sign-in screen), then the admin's e-mail and password entered and "Sign In"
-// pressed, until the dashboard has its first board and has been painted. Every run starts like
-// a freshly started device: a new settings file (no menu cache, no device session) and a new
-// registry. Target: at most 1 s on a quiet machine. The floor is the sign-in's one Argon2id
-// password verification alone, measured in the same run on the same account.
+// From the sign-in click to the dashboard drawn, with the demo restaurant of
+// `velmora-admin seed-demo`, offscreen at 1366 x 768: the whole application as it starts
+// (store and accounts opened as at start-up, registry, sign-in screen), then the admin's e-mail
+// and password entered and "Sign In" pressed, until the dashboard has its first board and has
+// been painted. Once on the embedded store, once through velmora-server on localhost (its own
+// process, on a copy of the same database). Every run starts like a freshly started device: a
+// new settings file (no menu cache, no device session), a new session file and a new registry.
+// Target: at most 1 s on a quiet machine. The floor is the sign-in's one Argon2id password
+// verification alone, measured in the same run on the same account.
 
 #include "app/application/my_app.h"
+#include "app/core/firebase/firebase_options.h"
 #include "app/features/authentication/controllers/login_controller.h"
 #include "app/features/tables/controllers/table_dashboard_controller.h"
 #include "app/features/tables/views/table_dashboard_view.h"
-#include "platform/auth/local_auth.h"
-#include "platform/auth/session_store.h"
 #include "platform/docstore/docstore.h"
-#include "platform/docstore/local_store.h"
 #include "platform/settings/settings_store.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/service_registry.h"
+#include "server/testing/server_process.h"
 #include "tools/admin/admin_operations.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +53,9 @@ struct Demo {
 Demo* g_demo = nullptr;
 double g_floorMs = 0;
 double g_signInMs = 0;
+double g_serverSignInMs = 0;
+double g_firstSignInMs = 0;
+double g_firstServerSignInMs = 0;
 
 template <typename T> T wait(QCoro::Task<T>&& task) {
     return QCoro::waitFor(std::move(task));
@@ -77,34 +82,30 @@ TableDashboardView* shownDashboard() {
     return nullptr;
 }
 
-// One freshly started device on the demo database.
-struct Device {
-    QTemporaryDir settings;
-    std::shared_ptr<docstore::LocalStore> store;
-    std::shared_ptr<auth::LocalAuth> accounts;
+QString g_serverUrl;
 
-    Device() {
+// One freshly started device on the demo database (or on the server when serverUrl is set).
+struct Device {
+    QTemporaryDir files;
+
+    explicit Device(const QString& serverUrl = {}) {
         ui::Navigator::root().clear();
         ui::Registry::resetForTesting();
         ui::MessageBar::cancelAll();
-        settings::SettingsStore::setLocationForTesting(
-            settings.filePath(QStringLiteral("settings.ini")));
-        store = docstore::LocalStore::open(g_demo->database);
-        docstore::Firestore::setInstance(store);
-        auth::LocalAuthOptions options;
+        FirebaseOptions options;
         options.databasePath = g_demo->database;
-        options.sessionStore = std::make_shared<auth::MemorySessionStore>();
-        accounts = std::make_shared<auth::LocalAuth>(options);
-        auth::Auth::setInstance(accounts);
+        options.settingsPath = files.filePath(QStringLiteral("settings.ini"));
+        options.sessionFilePath = files.filePath(QStringLiteral("velmora.session"));
+        options.serverUrl = serverUrl;
+        wait(initializeFirebaseApp(options));
     }
     ~Device() {
         ui::Navigator::root().clear();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ui::Registry::resetForTesting();
         auth::Auth::setInstance(nullptr);
-        accounts.reset();
         docstore::Firestore::setInstance(nullptr);
-        store.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 
@@ -115,23 +116,26 @@ void BM_PasswordVerificationFloor(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        wait(device.accounts->signInWithEmailAndPassword(g_demo->email, g_demo->password));
+        wait(auth::Auth::instance().signInWithEmailAndPassword(g_demo->email, g_demo->password));
         nanos += timer.nsecsElapsed();
         ++runs;
         state.PauseTiming();
-        wait(device.accounts->signOut());
+        wait(auth::Auth::instance().signOut());
         state.ResumeTiming();
     }
     g_floorMs = runs > 0 ? static_cast<double>(nanos) / static_cast<double>(runs) / 1e6 : 0;
 }
 BENCHMARK(BM_PasswordVerificationFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_SignInClickToDashboardDrawn(benchmark::State& state) {
+// The mean over the runs; the first run of the process (nothing warm yet: fonts, symbols, the
+// server's caches) in firstMs.
+double signInClickToDashboardMs(benchmark::State& state, const QString& serverUrl,
+                                double& firstMs) {
     qint64 nanos = 0;
     qint64 runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto device = std::make_unique<Device>();
+        auto device = std::make_unique<Device>(serverUrl);
         auto app = std::make_unique<MyApp>();
         app->resize(1366, 768);
         app->show();
@@ -163,6 +167,9 @@ void BM_SignInClickToDashboardDrawn(benchmark::State& state) {
             std::fprintf(stderr, "the sign-in did not reach the dashboard (route %s)\n",
                          qPrintable(ui::Navigator::root().currentRouteName()));
         } else {
+            if (runs == 0) {
+                firstMs = static_cast<double>(elapsed) / 1e6;
+            }
             nanos += elapsed;
             ++runs;
         }
@@ -177,9 +184,22 @@ void BM_SignInClickToDashboardDrawn(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    g_signInMs = runs > 0 ? static_cast<double>(nanos) / static_cast<double>(runs) / 1e6 : 0;
+    return runs > 0 ? static_cast<double>(nanos) / static_cast<double>(runs) / 1e6 : 0;
+}
+
+void BM_SignInClickToDashboardDrawn(benchmark::State& state) {
+    g_signInMs = signInClickToDashboardMs(state, {}, g_firstSignInMs);
 }
 BENCHMARK(BM_SignInClickToDashboardDrawn)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SignInThroughServerToDashboardDrawn(benchmark::State& state) {
+    if (g_serverUrl.isEmpty()) {
+        state.SkipWithError("velmora-server did not start");
+        return;
+    }
+    g_serverSignInMs = signInClickToDashboardMs(state, g_serverUrl, g_firstServerSignInMs);
+}
+BENCHMARK(BM_SignInThroughServerToDashboardDrawn)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
@@ -203,13 +223,29 @@ int main(int argc, char** argv) {
         return 1;
     }
     g_demo = &demo;
+    // velmora-server on a copy of the seeded database, so that the embedded runs keep theirs.
+    const QString serverDatabase = demo.dir.filePath(QStringLiteral("server.db"));
+    QFile::copy(demo.database, serverDatabase);
+    server::testing::ServerProcess server(serverDatabase,
+                                          demo.dir.filePath(QStringLiteral("server.log")));
+    if (server.start()) {
+        g_serverUrl = server.url().toString();
+    } else {
+        std::fprintf(stderr, "velmora-server did not start\n");
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("sign-in click to dashboard drawn: %.1f ms (target <= %.0f ms on a quiet machine), "
-                "floor (one Argon2id password verification) %.1f ms, ratio to floor %.2f\n",
-                g_signInMs, kTargetMs, g_floorMs, g_floorMs > 0 ? g_signInMs / g_floorMs : 0.0);
+    const auto ratio = [](double ms) { return g_floorMs > 0 ? ms / g_floorMs : 0.0; };
+    std::printf("sign-in click to dashboard drawn, embedded store: %.1f ms, first run %.1f ms "
+                "(target <= %.0f ms on a quiet machine), floor (one Argon2id password "
+                "verification) %.1f ms, ratio to floor %.2f\n",
+                g_signInMs, g_firstSignInMs, kTargetMs, g_floorMs, ratio(g_signInMs));
+    std::printf("sign-in click to dashboard drawn, velmora-server on localhost: %.1f ms, first run "
+                "%.1f ms (target <= %.0f ms), ratio to floor %.2f\n",
+                g_serverSignInMs, g_firstServerSignInMs, kTargetMs, ratio(g_serverSignInMs));
     settings::SettingsStore::setLocationForTesting({});
+    server.terminate();
     g_demo = nullptr;
     return 0;
 }
