@@ -3,6 +3,7 @@
 #include "app/features/menu_setup/widgets/setup_icons.h"
 #include "app/features/menu_setup/widgets/setup_page_layout.h"
 #include "app/features/menu_setup/widgets/setup_page_style.h"
+#include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
 #include "platform/common/detached_task.h"
 #include "platform/ui/message_bar.h"
@@ -121,9 +122,13 @@ void AddTablePage::showTables() {
         auto* content = new QWidget;
         auto* line = new QHBoxLayout(content);
         line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(
-            SetupPageStyle::leadingIcon(takeAway ? SetupIcon::upload : SetupIcon::restaurant,
-                                        takeAway ? SetupPageStyle::ink : SetupPageStyle::accent));
+        // The take-away and the dining-table symbols, in the list's tinted square.
+        QLabel* kind = SetupPageStyle::leadingIcon(
+            SetupIcon::restaurant, takeAway ? SetupPageStyle::ink : SetupPageStyle::accent);
+        kind->setPixmap(
+            AppStyle::iconPixmap(takeAway ? AppIcon::takeoutDining : AppIcon::tableRestaurant,
+                                 takeAway ? SetupPageStyle::ink : SetupPageStyle::accent, 22));
+        line->addWidget(kind);
         auto* texts = new QVBoxLayout;
         auto* title = new QLabel(name);
         title->setObjectName(QStringLiteral("tableName"));
