@@ -291,10 +291,19 @@ void ReceiptDocument::paint(QPainter& painter, const ReceiptInputs& inputs) {
     const QString dateText =
         QStringLiteral("Date ") + printedAt.toString(QStringLiteral("dd/MM/yyyy"));
     const double dateWidth = pen.textWidth(base, dateText);
-    pen.text(QStringLiteral("Bill ID: ") + formatInvoiceNumber(data.billId, printedAt), baseBold, 0,
-             width - dateWidth - 2, Qt::AlignLeft);
-    pen.text(dateText, base, width - dateWidth, dateWidth, Qt::AlignRight);
-    pen.gap(std::max(pen.lineHeight(base), pen.lineHeight(baseBold)));
+    const QString billText =
+        QStringLiteral("Bill ID: ") + formatInvoiceNumber(data.billId, printedAt);
+    // On a narrow roll the two do not fit side by side with a clear gap: the date goes on the
+    // next line, at the right, rather than touching the bill number.
+    constexpr double kGap = 8;
+    if (pen.textWidth(baseBold, billText) + kGap + dateWidth <= width) {
+        pen.text(billText, baseBold, 0, width - dateWidth - kGap, Qt::AlignLeft);
+        pen.text(dateText, base, width - dateWidth, dateWidth, Qt::AlignRight);
+        pen.gap(std::max(pen.lineHeight(base), pen.lineHeight(baseBold)));
+    } else {
+        pen.line(billText, baseBold, Qt::AlignLeft);
+        pen.line(dateText, base, Qt::AlignRight);
+    }
     pen.line(dates::formatDate(printedAt, QStringLiteral("hh:mm a")), pen.font(s.small, false),
              Qt::AlignRight);
     pen.gap(8);
