@@ -3,6 +3,7 @@
 #include "app/core/firestore/firestore_paths.h"
 #include "app/core/services/shell_pages.h"
 #include "app/core/utils/order_name_utils.h"
+#include "app/core/widgets/app_messenger.h"
 #include "app/features/settings/repositories/bill_customer_contacts_repository.h"
 #include "app/features/shell/controllers/shell_controller.h"
 #include "app/features/transactions/services/food_bill_pdf_service.h"
@@ -148,6 +149,15 @@ void TableBillingSheet::popToDashboard(QWidget* screen) {
 }
 
 void TableBillingSheet::deliverReceiptInBackground(BillingFlowResult result) {
+    if (result.receiptAction == BillReceiptAction::withoutPrint) {
+        // Nothing is printed or sent: the bill's number says that it was stored.
+        const QString id = result.pdfData.billId.value_or(QString()).trimmed();
+        FoodBillPdfService::notify()(QStringLiteral("Bill"),
+                                     id.isEmpty()
+                                         ? QStringLiteral("Bill saved.")
+                                         : QStringLiteral("Bill ") + id + QStringLiteral(" saved."),
+                                     AppMessenger::kDefaultDurationMs);
+    }
     if (isWhatsAppAction(result.receiptAction) && result.whatsappPhone) {
         runDetached(saveCustomerContactSafely(result.customerMobile, result.customerName), kTag);
     }

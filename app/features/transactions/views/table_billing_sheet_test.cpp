@@ -5,6 +5,7 @@
 #include "app/features/orders/repositories/tables_repository.h"
 #include "app/features/tables/bindings/tables_binding.h"
 #include "app/features/transactions/bindings/transactions_binding.h"
+#include "app/features/transactions/services/food_bill_pdf_service.h"
 #include "app/features/transactions/views/transaction_details_page.h"
 #include "app/features/transactions/views/unified_billing_dialog.h"
 #include "platform/common/app_error.h"
@@ -244,6 +245,20 @@ TEST_F(TableBillingSheetTest, AReprintNamesTheCustomerGivenAtBilling) {
         ASSERT_TRUE(reprint);
         EXPECT_EQ(reprint->receiptCustomerLabelLine(), c.reprint) << c.typed;
     }
+}
+
+TEST_F(TableBillingSheetTest, ABillKeptWithoutPrintSaysItsNumber) {
+    QStringList shown;
+    const FoodBillPdfService::Notify saved = FoodBillPdfService::notify();
+    FoodBillPdfService::notify() = [&shown](const QString&, const QString& message, int) {
+        shown.append(message);
+    };
+    BillingFlowResult result;
+    result.pdfData.billId = QStringLiteral("BILL-20261219-0007");
+    result.receiptAction = BillReceiptAction::withoutPrint;
+    TableBillingSheet::deliverReceiptInBackground(result);
+    FoodBillPdfService::notify() = saved;
+    EXPECT_EQ(shown, QStringList{"Bill BILL-20261219-0007 saved."});
 }
 
 TEST_F(TableBillingSheetTest, AFailedOrderChangeKeepsTheDialogAndARetryStoresNoSecondBill) {
