@@ -1,24 +1,20 @@
 #include "app/features/zomato/views/imagekit_settings_page.h"
 
-#include "app/core/services/restaurant_session.h"
 #include "app/features/zomato/services/imagekit_settings.h"
 #include "app/features/zomato/widgets/zomato_sheet_parts.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
-#include "platform/common/app_error.h"
 #include "platform/common/detached_task.h"
 #include "platform/ui/busy_overlay.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
-#include "platform/ui/service_registry.h"
 
 #include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -31,13 +27,6 @@ namespace {
 
 const QString kTag = QStringLiteral("ImageKitSettingsPage");
 const QColor kGreen(0x2E, 0x7D, 0x32);
-
-bool isAdmin() {
-    const RestaurantSession* session = ui::Registry::isRegistered<RestaurantSession>()
-                                           ? &ui::Registry::find<RestaurantSession>()
-                                           : nullptr;
-    return session && session->profile.value() && session->profile.value()->isAdmin();
-}
 
 QLineEdit* field(const QString& label, const QString& hint, const QString& name, QWidget* parent,
                  QVBoxLayout* layout) {
@@ -67,8 +56,8 @@ void notify(const QString& text, bool success) {
 } // namespace
 
 void ImageKitSettingsPage::open() {
-    if (!isAdmin()) {
-        ui::MessageBar::showText(QStringLiteral("Only an admin can change the ImageKit settings."));
+    if (!ImageKitSettingsController::mayChange()) {
+        ui::MessageBar::showText(ImageKitSettingsController::kAdminsOnlyMessage);
         return;
     }
     ui::Navigator::root().push({QStringLiteral("imagekit_settings"), [] {
@@ -79,7 +68,8 @@ void ImageKitSettingsPage::open() {
 }
 
 ImageKitSettingsPage::ImageKitSettingsPage(QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+    , m_controller(new ImageKitSettingsController(this)) {
     setObjectName(QStringLiteral("imageKitSettingsPage"));
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("QWidget#imageKitSettingsPage { background: %1; }")
@@ -214,9 +204,13 @@ ImageKitSettingsPage::ImageKitSettingsPage(QWidget* parent)
     for (QLineEdit* input : {m_endpoint, m_publicKey, m_privateKey}) {
         connect(input, &QLineEdit::textChanged, this, [this] { updateStatus(); });
     }
-    connect(m_save, &QPushButton::clicked, this, [this] { runDetached(save(), kTag); });
+    connect(m_save, &QPushButton::clicked, this,
+            [this] { runDetached(m_controller->save(), kTag); });
     connect(m_defaults, &QPushButton::clicked, this,
-            [this] { runDetached(restoreDefaults(), kTag); });
+            [this] { runDetached(m_controller->restoreDefaults(), kTag); });
+    connect(m_controller, &ImageKitSettingsController::loaded, this, [this] { showLoaded(); });
+    connect(m_controller, &ImageKitSettingsController::changed, this, [this] { refreshButtons(); });
+    connect(m_controller, &ImageKitSettingsController::notice, this, &notify);
     updateStatus();
 }
 
@@ -229,10 +223,9 @@ void ImageKitSettingsPage::setPrivateKeyShown(bool shown) {
 }
 
 void ImageKitSettingsPage::updateStatus() {
-    const ImageKitConfig typed =
-        ImageKitConfig{m_publicKey->text(), m_privateKey->text(), m_endpoint->text()}.normalized();
-    const bool configured =
-        ImageKitSettings::isUsable(typed) && (typed.isValid() || typed.privateKey.isEmpty());
+    m_controller->setTyped(
+        ImageKitConfig{m_publicKey->text(), m_privateKey->text(), m_endpoint->text()});
+    const bool configured = m_controller->configured();
     m_status->setText(configured
                           ? QStringLiteral("Status: configured")
                           : QStringLiteral("Status: not configured \u2014 paste all three values "
@@ -244,93 +237,21 @@ void ImageKitSettingsPage::updateStatus() {
 }
 
 void ImageKitSettingsPage::refreshButtons() {
-    zomato_sheet::setBusy(m_save, m_saving, QStringLiteral("Save"));
-    zomato_sheet::setBusy(m_defaults, m_restoring, QStringLiteral("Use default keys"),
+    const bool saving = m_controller->saving();
+    const bool restoring = m_controller->restoring();
+    zomato_sheet::setBusy(m_save, saving, QStringLiteral("Save"));
+    zomato_sheet::setBusy(m_defaults, restoring, QStringLiteral("Use default keys"),
                           AppColors::accent);
-    m_defaults->setEnabled(!m_saving && !m_restoring);
+    m_defaults->setEnabled(!saving && !restoring);
 }
 
-QCoro::Task<void> ImageKitSettingsPage::load() {
-    QPointer<ImageKitSettingsPage> self(this);
-    const ImageKitConfig loaded = co_await ImageKitSettings::load();
-    if (!self) {
-        co_return;
-    }
+void ImageKitSettingsPage::showLoaded() {
+    const ImageKitConfig loaded = m_controller->typed();
     m_publicKey->setText(loaded.publicKey);
     m_privateKey->setText(loaded.privateKey);
-    m_endpoint->setText(loaded.urlEndpoint.isEmpty() ? ImageKitSettings::defaultConfig().urlEndpoint
-                                                     : loaded.urlEndpoint);
-    m_loading = false;
+    m_endpoint->setText(loaded.urlEndpoint);
     m_stack->setCurrentIndex(1);
     updateStatus();
-}
-
-QCoro::Task<void> ImageKitSettingsPage::save() {
-    if (m_saving) {
-        co_return;
-    }
-    m_saving = true;
-    refreshButtons();
-    QPointer<ImageKitSettingsPage> self(this);
-    const ImageKitConfig typed =
-        ImageKitConfig{m_publicKey->text(), m_privateKey->text(), m_endpoint->text()}.normalized();
-    const bool keepServerKey = ImageKitSettings::usesServer() && typed.privateKey.isEmpty();
-    QStringList missing = typed.missingFields();
-    if (keepServerKey) {
-        missing.removeAll(QStringLiteral("Private key (click eye icon in ImageKit, then copy)"));
-    }
-    if (!missing.isEmpty()) {
-        ui::MessageBar::showText(QStringLiteral("Invalid keys: ") +
-                                 missing.join(QStringLiteral(", ")) +
-                                 QStringLiteral(". Use the Copy buttons in ImageKit dashboard "
-                                                "\u2014 do not type from the table view."));
-    } else {
-        try {
-            co_await ImageKitSettings::save(typed);
-            if (self) {
-                // Through velmora-server the key is kept by the server for every device.
-                notify(ImageKitSettings::usesServer()
-                           ? QStringLiteral("ImageKit settings saved. You can add Zomato orders "
-                                            "now.")
-                           : QStringLiteral("ImageKit settings saved on this device. You can add "
-                                            "Zomato orders now."),
-                       true);
-                co_await load();
-            }
-        } catch (const std::exception& error) {
-            if (self) {
-                ui::MessageBar::showText(errorMessage(error));
-            }
-        }
-    }
-    if (self) {
-        m_saving = false;
-        refreshButtons();
-    }
-}
-
-QCoro::Task<void> ImageKitSettingsPage::restoreDefaults() {
-    m_restoring = true;
-    refreshButtons();
-    QPointer<ImageKitSettingsPage> self(this);
-    try {
-        co_await ImageKitSettings::resetToDefaults();
-        if (self) {
-            co_await load();
-            notify(QStringLiteral("Default ImageKit keys restored. Try uploading a Zomato "
-                                  "screenshot again."),
-                   true);
-        }
-    } catch (const std::exception& error) {
-        if (self) {
-            ui::MessageBar::showText(QStringLiteral("Could not restore defaults: ") +
-                                     errorMessage(error));
-        }
-    }
-    if (self) {
-        m_restoring = false;
-        refreshButtons();
-    }
 }
 
 } // namespace velmora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/features/zomato/controllers/imagekit_settings_controller.h"
+
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
@@ -11,9 +13,10 @@ class QAction;
 
 namespace velmora {
 
-// "ImageKit Settings", for admins: the restaurant's media-service configuration (URL endpoint,
-// public key, private key with a show/hide eye), its status as typed, "Save", and "Use default
-// keys" where the operator provides a default configuration.
+// "ImageKit Settings", for admins: draws what its ImageKitSettingsController holds of the
+// restaurant's media-service configuration (URL endpoint, public key, private key with a
+// show/hide eye), its status as typed, "Save", and "Use default keys" where the operator provides
+// a default configuration.
 class ImageKitSettingsPage : public QWidget {
     Q_OBJECT
 
@@ -23,19 +26,19 @@ public:
     // Pushes the page for an admin; others are told that only an admin can change it.
     static void open();
 
-    [[nodiscard]] QCoro::Task<void> load();
-    [[nodiscard]] QCoro::Task<void> save();
-    [[nodiscard]] QCoro::Task<void> restoreDefaults();
-    bool isLoading() const { return m_loading; }
+    ImageKitSettingsController& controller() { return *m_controller; }
+    [[nodiscard]] QCoro::Task<void> load() { return m_controller->load(); }
+    [[nodiscard]] QCoro::Task<void> save() { return m_controller->save(); }
+    [[nodiscard]] QCoro::Task<void> restoreDefaults() { return m_controller->restoreDefaults(); }
+    bool isLoading() const { return m_controller->loading(); }
 
 private:
     void updateStatus();
     void setPrivateKeyShown(bool shown);
     void refreshButtons();
+    void showLoaded();
 
-    bool m_loading = true;
-    bool m_saving = false;
-    bool m_restoring = false;
+    ImageKitSettingsController* m_controller = nullptr;
     QStackedLayout* m_stack = nullptr;
     QLabel* m_status = nullptr;
     QLineEdit* m_endpoint = nullptr;
