@@ -1,23 +1,19 @@
 #include "app/features/zomato/views/import_shared_zomato_sheet.h"
 
-#include "app/features/zomato/services/zomato_screenshot_import_service.h"
 #include "app/features/zomato/views/add_zomato_order_sheet.h"
 #include "app/features/zomato/widgets/zomato_sheet_parts.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/my_font.h"
-#include "platform/common/app_error.h"
 #include "platform/common/detached_task.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/busy_overlay.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/navigator.h"
-#include "platform/ui/service_registry.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -33,15 +29,14 @@ const QString kImportText = QStringLiteral("Import screenshot");
 ImportSharedZomatoSheet::ImportSharedZomatoSheet(QString fileName, QByteArray bytes,
                                                  QWidget* parent)
     : QFrame(parent)
-    , m_fileName(std::move(fileName))
-    , m_bytes(std::move(bytes)) {
+    , m_controller(new ImportSharedZomatoController(std::move(fileName), std::move(bytes), this)) {
     setObjectName(QStringLiteral("importSharedZomatoSheet"));
     QVBoxLayout* layout =
         zomato_sheet::frame(this, QStringLiteral("importSheetCard"), AppIcon::share,
                             QStringLiteral("Import Zomato Screenshot"),
                             QStringLiteral("Attach this image to a Zomato order"));
     QWidget* sheet = layout->parentWidget();
-    layout->addWidget(zomato_sheet::imagePreview(m_bytes, 180, sheet));
+    layout->addWidget(zomato_sheet::imagePreview(m_controller->bytes(), 180, sheet));
 
     m_loadingSpinner = new ui::Spinner(sheet, AppColors::accent, 20);
     m_loadingSpinner->setObjectName(QStringLiteral("importLoading"));
@@ -78,113 +73,72 @@ ImportSharedZomatoSheet::ImportSharedZomatoSheet(QString fileName, QByteArray by
 
     connect(m_newChoice, &QRadioButton::toggled, this, [this](bool on) {
         if (on) {
-            m_createNew = true;
-            refresh();
+            m_controller->setCreateNew(true);
         }
     });
     connect(m_existingChoice, &QRadioButton::toggled, this, [this](bool on) {
         if (on) {
-            m_createNew = false;
-            refresh();
+            m_controller->setCreateNew(false);
         }
     });
-    connect(m_orders, &QComboBox::activated, this,
-            [this](int index) { m_selected = m_pending.value(index).docId; });
-    connect(m_import, &QPushButton::clicked, this,
-            [this] { runDetached(submit(), QStringLiteral("ImportSharedZomatoSheet")); });
+    connect(m_orders, &QComboBox::activated, this, [this](int index) {
+        m_controller->select(m_controller->pending().value(index).docId);
+    });
+    connect(m_import, &QPushButton::clicked, this, [this] {
+        runDetached(m_controller->submit(), QStringLiteral("ImportSharedZomatoSheet"));
+    });
+    connect(m_controller, &ImportSharedZomatoController::changed, this, [this] { refresh(); });
+    connect(m_controller, &ImportSharedZomatoController::imported, this,
+            [this](const QString& message) {
+                zomato_sheet::showSuccess(message);
+                ui::Navigator::root().removeRoute(property("routeId").toULongLong(), true);
+            });
+    connect(m_controller, &ImportSharedZomatoController::failed, this,
+            [this](const QString& reason) { showFailure(reason); });
+    connect(m_controller, &ImportSharedZomatoController::notice, this,
+            [](const QString& message) { ui::MessageBar::showText(message); });
     refresh();
 }
 
 void ImportSharedZomatoSheet::refresh() {
-    m_loadingSpinner->setVisible(m_loading);
-    m_choices->setVisible(!m_loading);
-    m_newChoice->setChecked(m_createNew);
-    m_existingChoice->setChecked(!m_createNew);
-    m_existingChoice->setVisible(!m_pending.isEmpty());
-    const bool showOrders = !m_createNew && !m_pending.isEmpty();
-    m_ordersLabel->setVisible(showOrders);
-    m_orders->setVisible(showOrders);
-    for (qsizetype i = 0; i < m_pending.size(); ++i) {
-        if (m_pending[i].docId == m_selected) {
-            m_orders->setCurrentIndex(static_cast<int>(i));
-        }
-    }
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{m_newChoice, m_existingChoice, m_orders}) {
-        control->setEnabled(!m_submitting);
-    }
-    zomato_sheet::setBusy(m_import, m_submitting, kImportText);
-    m_import->setEnabled(!m_loading && !m_submitting);
-}
-
-QCoro::Task<void> ImportSharedZomatoSheet::load() {
-    QPointer<ImportSharedZomatoSheet> self(this);
-    QList<ZomatoOrderRef> pending;
-    bool ok = true;
-    try {
-        const ZomatoOrdersRepository orders = ZomatoOrdersRepository::registered();
-        pending = co_await orders.listActiveOrdersMissingScreenshot();
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    if (!self) {
-        co_return;
-    }
-    m_loading = false;
-    if (ok) {
-        m_pending = pending;
-        m_createNew = pending.isEmpty();
-        m_selected = pending.isEmpty() ? QString() : pending.first().docId;
+    const ImportSharedZomatoController& c = *m_controller;
+    const bool loading = c.loading();
+    const bool submitting = c.submitting();
+    const bool createNew = c.createNew();
+    const QList<ZomatoOrderRef>& pending = c.pending();
+    if (m_orders->count() != pending.size()) {
         m_orders->clear();
         for (const ZomatoOrderRef& ref : pending) {
             m_orders->addItem(ref.name);
         }
     }
-    refresh();
+    m_loadingSpinner->setVisible(loading);
+    m_choices->setVisible(!loading);
+    m_newChoice->setChecked(createNew);
+    m_existingChoice->setChecked(!createNew);
+    m_existingChoice->setVisible(!pending.isEmpty());
+    const bool showOrders = !createNew && !pending.isEmpty();
+    m_ordersLabel->setVisible(showOrders);
+    m_orders->setVisible(showOrders);
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        if (pending[i].docId == c.selected()) {
+            m_orders->setCurrentIndex(static_cast<int>(i));
+        }
+    }
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{m_newChoice, m_existingChoice, m_orders}) {
+        control->setEnabled(!submitting);
+    }
+    zomato_sheet::setBusy(m_import, submitting, kImportText);
+    m_import->setEnabled(!loading && !submitting);
 }
 
-QCoro::Task<void> ImportSharedZomatoSheet::submit() {
-    if (m_submitting || m_loading) {
-        co_return;
-    }
-    if (!m_createNew && m_selected.isEmpty()) {
-        ui::MessageBar::showText(QStringLiteral("Select a Zomato order to attach to."));
-        co_return;
-    }
-    m_submitting = true;
-    refresh();
-    QPointer<ImportSharedZomatoSheet> self(this);
-    const ZomatoScreenshotImportService service =
-        ZomatoScreenshotImportService::withRegisteredRepository();
-    const std::optional<QString> existing =
-        m_createNew ? std::nullopt : std::optional<QString>(m_selected);
-    try {
-        QCoro::Task<ZomatoScreenshotImportResult> importing =
-            service.import(m_bytes, existing, m_fileName);
-        const ZomatoScreenshotImportResult result = co_await std::move(importing);
-        if (!self) {
-            co_return;
-        }
-        zomato_sheet::showSuccess(result.created
-                                      ? result.orderName + QStringLiteral(" added with screenshot.")
-                                      : QStringLiteral("Screenshot attached to ") +
-                                            result.orderName + QStringLiteral("."));
-        ui::Navigator::root().removeRoute(property("routeId").toULongLong(), true);
-        co_return;
-    } catch (const std::exception& error) {
-        if (self) {
-            const QString text = zomato_sheet::uploadErrorText(
-                errorMessage(error, ExceptionPrefix::firstOccurrence));
-            if (text.contains(QLatin1String("ImageKit"))) {
-                zomato_sheet::showWithSettingsAction(text, QStringLiteral("Settings"));
-            } else {
-                ui::MessageBar::showText(text);
-            }
-        }
-    }
-    if (self) {
-        m_submitting = false;
-        refresh();
+void ImportSharedZomatoSheet::showFailure(const QString& reason) {
+    const QString text = zomato_sheet::uploadErrorText(reason);
+    if (text.contains(QLatin1String("ImageKit"))) {
+        zomato_sheet::showWithSettingsAction(text, QStringLiteral("Settings"));
+    } else {
+        ui::MessageBar::showText(text);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/zomato/models/zomato_order_refs.h"
+#include "app/features/zomato/controllers/import_shared_zomato_controller.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -15,9 +15,9 @@ class QRadioButton;
 
 namespace velmora {
 
-// The sheet for a pasted screenshot: "Create new ZOMATO order", or, when open delivery orders
-// without a screenshot exist, "Existing order without screenshot" with the chosen order (the
-// first by name at first); "Import screenshot" uploads and creates or attaches.
+// The sheet for a pasted screenshot: draws what its ImportSharedZomatoController holds ("Create
+// new ZOMATO order", or, when open delivery orders without a screenshot exist, "Existing order
+// without screenshot" with the chosen order) and forwards "Import screenshot" to it.
 class ImportSharedZomatoSheet : public QFrame {
     Q_OBJECT
 
@@ -27,22 +27,18 @@ public:
     // True when an order was created or the screenshot attached.
     [[nodiscard]] static QCoro::Task<bool> show(QString fileName, QByteArray bytes);
 
-    bool isLoading() const { return m_loading; }
-    bool isSubmitting() const { return m_submitting; }
+    ImportSharedZomatoController& controller() { return *m_controller; }
+    bool isLoading() const { return m_controller->loading(); }
+    bool isSubmitting() const { return m_controller->submitting(); }
     // Reads the open orders without a screenshot (when the sheet is first shown).
-    [[nodiscard]] QCoro::Task<void> load();
-    [[nodiscard]] QCoro::Task<void> submit();
+    [[nodiscard]] QCoro::Task<void> load() { return m_controller->load(); }
+    [[nodiscard]] QCoro::Task<void> submit() { return m_controller->submit(); }
 
 private:
     void refresh();
+    void showFailure(const QString& reason);
 
-    QString m_fileName;
-    QByteArray m_bytes;
-    bool m_loading = true;
-    bool m_submitting = false;
-    bool m_createNew = true;
-    QList<ZomatoOrderRef> m_pending;
-    QString m_selected;
+    ImportSharedZomatoController* m_controller = nullptr;
     QWidget* m_loadingSpinner = nullptr;
     QWidget* m_choices = nullptr;
     QRadioButton* m_newChoice = nullptr;
