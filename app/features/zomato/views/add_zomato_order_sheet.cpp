@@ -1,14 +1,11 @@
 #include "app/features/zomato/views/add_zomato_order_sheet.h"
 
-#include "app/features/zomato/services/imagekit_settings.h"
 #include "app/features/zomato/services/imagekit_upload_service.h"
 #include "app/features/zomato/services/zomato_screenshot_import_service.h"
 #include "app/features/zomato/widgets/zomato_sheet_parts.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
-#include "platform/common/app_error.h"
-#include "platform/common/clock.h"
 #include "platform/common/detached_task.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/dialogs.h"
@@ -40,8 +37,7 @@ namespace velmora {
 namespace {
 
 const QString kCreateText = QStringLiteral("Create ZOMATO Order");
-constexpr int kMaxWidth = 2000;
-constexpr int kQuality = 85;
+constexpr int kQuality = 85; // the camera's still, as JPEG
 
 QWidget* emptyPreview(QWidget* parent) {
     auto* box = new QFrame(parent);
@@ -147,23 +143,9 @@ bool AddZomatoOrderSheet::hasCamera() {
     return !QMediaDevices::videoInputs().isEmpty();
 }
 
-QByteArray AddZomatoOrderSheet::fitForUpload(const QByteArray& bytes, QString* fileName) {
-    QImage image;
-    if (!image.loadFromData(bytes) || image.width() <= kMaxWidth) {
-        return bytes;
-    }
-    QByteArray scaled;
-    QBuffer buffer(&scaled);
-    buffer.open(QIODevice::WriteOnly);
-    image.scaledToWidth(kMaxWidth, Qt::SmoothTransformation).save(&buffer, "JPEG", kQuality);
-    if (fileName && !fileName->isEmpty()) {
-        *fileName = QFileInfo(*fileName).completeBaseName() + QStringLiteral(".jpg");
-    }
-    return scaled;
-}
-
 AddZomatoOrderSheet::AddZomatoOrderSheet(QWidget* parent)
-    : QFrame(parent) {
+    : QFrame(parent)
+    , m_controller(new AddZomatoOrderController(this)) {
     setObjectName(QStringLiteral("addZomatoOrderSheet"));
     QVBoxLayout* layout = zomato_sheet::frame(
         this, QStringLiteral("addSheetCard"), AppIcon::electricMoped,
@@ -190,7 +172,21 @@ AddZomatoOrderSheet::AddZomatoOrderSheet(QWidget* parent)
     connect(m_gallery, &QPushButton::clicked, this, [this] { pickFromGallery(); });
     connect(m_camera, &QPushButton::clicked, this, [this] { pickFromCamera(); });
     connect(m_create, &QPushButton::clicked, this,
-            [this] { runDetached(submit(), QStringLiteral("AddZomatoOrderSheet")); });
+            [this] { runDetached(m_controller->submit(), QStringLiteral("AddZomatoOrderSheet")); });
+    connect(m_controller, &AddZomatoOrderController::changed, this, [this] { refresh(); });
+    connect(m_controller, &AddZomatoOrderController::created, this, [this](const QString& message) {
+        zomato_sheet::showSuccess(message);
+        ui::Navigator::root().removeRoute(property("routeId").toULongLong());
+    });
+    connect(m_controller, &AddZomatoOrderController::notConfigured, this, [] {
+        zomato_sheet::showWithSettingsAction(ZomatoScreenshotImportService::kNotConfiguredMessage,
+                                             QStringLiteral("Open Settings"));
+    });
+    connect(m_controller, &AddZomatoOrderController::failed, this, [](const QString& reason) {
+        ui::MessageBar::showText(zomato_sheet::uploadErrorText(reason));
+    });
+    connect(m_controller, &AddZomatoOrderController::notice, this,
+            [](const QString& message) { ui::MessageBar::showText(message); });
     refresh();
 }
 
@@ -199,8 +195,9 @@ void AddZomatoOrderSheet::refresh() {
         m_previewSlot->removeWidget(m_preview);
         delete m_preview;
     }
-    m_preview = m_bytes ? static_cast<QWidget*>(zomato_sheet::imagePreview(*m_bytes, 180, this))
-                        : emptyPreview(this);
+    const std::optional<QByteArray>& picked = m_controller->picked();
+    m_preview = picked ? static_cast<QWidget*>(zomato_sheet::imagePreview(*picked, 180, this))
+                       : emptyPreview(this);
     m_previewSlot->addWidget(m_preview);
     m_preview->show();
     // The sheet grows with the picked image: its dialog layer centres it again.
@@ -215,15 +212,10 @@ void AddZomatoOrderSheet::refresh() {
         QResizeEvent resized(layer->size(), layer->size());
         QCoreApplication::sendEvent(layer, &resized);
     }
-    m_gallery->setEnabled(!m_submitting);
-    m_camera->setEnabled(!m_submitting && hasCamera());
-    zomato_sheet::setBusy(m_create, m_submitting, kCreateText);
-}
-
-void AddZomatoOrderSheet::setPicked(QByteArray bytes, QString fileName) {
-    m_bytes = fitForUpload(bytes, &fileName);
-    m_fileName = fileName;
-    refresh();
+    const bool submitting = m_controller->submitting();
+    m_gallery->setEnabled(!submitting);
+    m_camera->setEnabled(!submitting && hasCamera());
+    zomato_sheet::setBusy(m_create, submitting, kCreateText);
 }
 
 void AddZomatoOrderSheet::pickFromGallery() {
@@ -255,55 +247,6 @@ void AddZomatoOrderSheet::pickFromCamera() {
             }
         }(self),
         QStringLiteral("AddZomatoOrderSheet"));
-}
-
-QCoro::Task<void> AddZomatoOrderSheet::submit() {
-    if (m_submitting) {
-        co_return;
-    }
-    if (!m_bytes) {
-        ui::MessageBar::showText(QStringLiteral("Please upload or capture a screenshot."));
-        co_return;
-    }
-    m_submitting = true;
-    refresh();
-    QPointer<AddZomatoOrderSheet> self(this);
-    try {
-        const bool configured = co_await ImageKitSettings::isConfigured();
-        if (!self) {
-            co_return;
-        }
-        if (!configured) {
-            zomato_sheet::showWithSettingsAction(
-                ZomatoScreenshotImportService::kNotConfiguredMessage,
-                QStringLiteral("Open Settings"));
-        } else {
-            const QString name =
-                m_fileName.isEmpty()
-                    ? QStringLiteral("zomato_%1.jpg").arg(Clock::instance().nowMs())
-                    : m_fileName;
-            const ZomatoScreenshotImportService service =
-                ZomatoScreenshotImportService::withRegisteredRepository();
-            QCoro::Task<ZomatoScreenshotImportResult> importing =
-                service.import(*m_bytes, std::nullopt, name);
-            co_await std::move(importing);
-            if (!self) {
-                co_return;
-            }
-            zomato_sheet::showSuccess(QStringLiteral("Zomato order added."));
-            ui::Navigator::root().removeRoute(property("routeId").toULongLong());
-            co_return;
-        }
-    } catch (const std::exception& error) {
-        if (self) {
-            ui::MessageBar::showText(zomato_sheet::uploadErrorText(
-                errorMessage(error, ExceptionPrefix::firstOccurrence)));
-        }
-    }
-    if (self) {
-        m_submitting = false;
-        refresh();
-    }
 }
 
 QCoro::Task<void> AddZomatoOrderSheet::show() {
