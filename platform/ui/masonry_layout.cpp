@@ -32,6 +32,32 @@ int MasonryLayout::columnCountForWidth(int width) const {
     return std::max(1, m_columnsForWidth ? m_columnsForWidth(width) : m_columns);
 }
 
+void MasonryLayout::setWidgets(const QList<QWidget*>& widgets) {
+    QHash<QWidget*, QLayoutItem*> held;
+    QList<QLayoutItem*> others;
+    for (QLayoutItem* item : std::as_const(m_items)) {
+        if (QWidget* widget = item->widget(); widget && !held.contains(widget)) {
+            held.insert(widget, item);
+        } else {
+            others.append(item);
+        }
+    }
+    QList<QLayoutItem*> items;
+    items.reserve(widgets.size());
+    for (QWidget* widget : widgets) {
+        if (QLayoutItem* item = held.take(widget)) {
+            items.append(item);
+        } else if (widget) {
+            addChildWidget(widget);
+            items.append(new QWidgetItemV2(widget));
+        }
+    }
+    qDeleteAll(held);
+    qDeleteAll(others);
+    m_items = std::move(items);
+    invalidate();
+}
+
 void MasonryLayout::addItem(QLayoutItem* item) {
     m_items.append(item);
     invalidate();

@@ -29,6 +29,12 @@ public:
     // The column each item was last placed in (-1 for a hidden one); for tests and tools.
     QList<int> placedColumns() const { return m_placedColumns; }
 
+    // Makes these widgets the layout's items, in this order, invalidating it once: a widget it
+    // holds already keeps its item (and the sizes that item remembers), a new one is added as a
+    // child of the parent widget, and the items of widgets left out are dropped (the widgets
+    // themselves stay as they are).
+    void setWidgets(const QList<QWidget*>& widgets);
+
     void addItem(QLayoutItem* item) override;
     int count() const override;
     QLayoutItem* itemAt(int index) const override;

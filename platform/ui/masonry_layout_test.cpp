@@ -93,5 +93,34 @@ TEST(MasonryLayoutTest, AChangedItemPlacesTheBoardAgain) {
     EXPECT_EQ(layout->heightForWidth(210), 120);
 }
 
+// Setting the widgets keeps the items of those that stay (so what they remember stays), adds the
+// new ones as children and drops the items of those left out, in the order given.
+TEST(MasonryLayoutTest, SetWidgetsKeepsTheItemsOfWidgetsThatStay) {
+    QWidget host;
+    MasonryLayout* layout = twoColumns(host, {100, 50, 30});
+    QWidget* a = boxAt(layout, 0);
+    QWidget* b = boxAt(layout, 1);
+    QWidget* c = boxAt(layout, 2);
+    QLayoutItem* itemOfC = layout->itemAt(2);
+    QWidget* d = box(nullptr, 20);
+    host.resize(210, 400);
+    host.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    layout->setWidgets({c, d, a});
+    ASSERT_EQ(layout->count(), 3);
+    EXPECT_EQ(layout->itemAt(0), itemOfC);
+    EXPECT_EQ(boxAt(layout, 1), d);
+    EXPECT_EQ(boxAt(layout, 2), a);
+    EXPECT_EQ(d->parentWidget(), &host);
+    EXPECT_EQ(b->parentWidget(), &host); // left out of the layout, not deleted
+    d->show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(c->geometry(), QRect(0, 0, 100, 30));
+    EXPECT_EQ(d->geometry(), QRect(110, 0, 100, 20));
+    EXPECT_EQ(a->geometry(), QRect(110, 30, 100, 100));
+    EXPECT_EQ(layout->heightForWidth(210), 130);
+}
+
 } // namespace
 } // namespace velmora::ui

@@ -146,7 +146,22 @@ QList<KitchenCrossTablePendingSummary> KitchenCrossTablePendingIndex::multiTable
 }
 
 QString KitchenCrossTablePendingIndex::normalizeItemName(const QString& name) {
-    return name.trimmed().toLower();
+    static QHash<QString, QString> known;
+    if (const auto found = known.constFind(name); found != known.cend()) {
+        return *found;
+    }
+    // A menu has some hundreds of names; a cache grown past that is started again.
+    if (known.size() >= 4096) {
+        known.clear();
+    }
+    QString normalized = name.trimmed().toLower();
+    known.insert(name, normalized);
+    return normalized;
+}
+
+int KitchenCrossTablePendingIndex::pendingOrderCount(const QString& name) const {
+    const auto found = m_summaries.constFind(normalizeItemName(name));
+    return found == m_summaries.constEnd() ? 0 : static_cast<int>(found->entries.size());
 }
 
 QString KitchenCrossTablePendingIndex::variantBaseName(const QString& name) {

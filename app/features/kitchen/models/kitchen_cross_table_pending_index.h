@@ -64,6 +64,8 @@ public:
 
     // The summary of an item pending on at least two orders; nothing otherwise.
     std::optional<Summary> summaryForItemName(const QString& name) const;
+    // How many orders the item is pending on (0 when none), without building its summary.
+    int pendingOrderCount(const QString& name) const;
     // Every summary of the item's base name (its portions and variants, single-order ones too):
     // the item itself first, then Half, Full, no label, other labels alphabetically.
     QList<Summary> variantGroupsForItemName(const QString& name) const;
@@ -73,7 +75,8 @@ public:
     QList<Summary> multiTableSummaries() const;
     bool isEmpty() const { return m_order.isEmpty(); }
 
-    // Trimmed, lower case.
+    // Trimmed, lower case. A board asks for the same few names thousands of times per snapshot:
+    // the answers are remembered (GUI thread only).
     static QString normalizeItemName(const QString& name);
     // "Dal Fry (Half)" -> "Dal Fry"; "Dal Fry(Half)" stays as it is.
     static QString variantBaseName(const QString& name);

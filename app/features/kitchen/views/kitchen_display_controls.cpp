@@ -61,10 +61,7 @@ KitchenDisplayControls::KitchenDisplayControls(KitchenOrdersView* view)
         [this] { runDetached(openCategoryFilter(), kTag, QStringLiteral("Category filter")); });
 
     view->setPendingCounts(
-        [this](const QString& itemName) {
-            const auto summary = m_pendingIndex.summaryForItemName(itemName);
-            return summary ? static_cast<int>(summary->entries.size()) : 0;
-        },
+        [this](const QString& itemName) { return m_pendingIndex.pendingOrderCount(itemName); },
         [this](const QString& itemName) { openPendingSheet(itemName); });
 
     // The read-out is set up once announcements are on, after the next frame, so that the first
@@ -197,8 +194,11 @@ KitchenDisplayControls::preparationTokens(const QList<TableGroup>& displayed,
 }
 
 void KitchenDisplayControls::rebaselinePreparationTokens() {
-    // A board without orders keeps remembering nothing (its next snapshot is the baseline).
-    if (!controller().isLoaded() || controller().allRounds().isEmpty()) {
+    // A board without orders keeps remembering nothing (its next snapshot is the baseline), and
+    // so does a board without the preparation view (turning it on rebuilds the display, which
+    // takes the baseline then).
+    if (!controller().isLoaded() || controller().allRounds().isEmpty() ||
+        !controller().preparationViewInEffect()) {
         m_tokens.clear();
         m_tokensTaken = false;
         return;
@@ -212,15 +212,17 @@ void KitchenDisplayControls::handlePreparationAlerts(const QList<TableGroup>& di
                                                      bool emptyBoard) {
     // The preparation view rings and highlights per item: the tokens of each item's lines are
     // compared with those of the previous snapshot.
+    if (!controller().preparationViewInEffect()) {
+        m_tokens.clear();
+        m_tokensTaken = false;
+        return;
+    }
     QList<KitchenPreparationItemGroup> groups;
     const QHash<QString, QSet<QString>> tokens = preparationTokens(displayed, &groups);
     const QHash<QString, QSet<QString>> remembered = m_tokens;
     const bool hadTokens = m_tokensTaken;
     m_tokens = tokens;
     m_tokensTaken = true;
-    if (!controller().preparationViewInEffect()) {
-        return;
-    }
     QStringList affected;
     bool newSeen = false;
     bool serveSeen = false;

@@ -383,6 +383,15 @@ void KitchenOrdersView::rebuildCards(bool rebuildPreparation) {
     // What the cards show, in order.
     QList<KitchenCardState> states;
     const qint64 now = Clock::instance().nowMs();
+    // Each item's pending count, asked once per redraw however many lines show it.
+    QHash<QString, int> pendingByName;
+    auto pendingCount = [&](const QString& name) {
+        auto found = pendingByName.constFind(name);
+        if (found == pendingByName.cend()) {
+            found = pendingByName.insert(name, m_pendingCount(name));
+        }
+        return *found;
+    };
     auto fill = [&](KitchenCardState& state, const QList<TableGroup>& rounds) {
         state.compact = compact;
         state.servedTab = c.isServedTab();
@@ -411,7 +420,7 @@ void KitchenOrdersView::rebuildCards(bool rebuildPreparation) {
                     state.highlights.insert(id, *it);
                 }
                 if (m_pendingCount && !line.isServed()) {
-                    const int count = m_pendingCount(line.name());
+                    const int count = pendingCount(line.name());
                     if (count >= 2) {
                         state.pendingCounts.insert(line.name(), count);
                     }
@@ -465,7 +474,10 @@ void KitchenOrdersView::rebuildCards(bool rebuildPreparation) {
         // The same cards in the same places: only the changed ones are drawn again, in place.
         for (KitchenCardState& state : states) {
             KitchenOrderCard* card = m_cards.value(state.key());
-            if (!m_redrawAll && card->state().sameDrawing(state)) {
+            if (!m_redrawAll && card->state().sameDrawingButPendingCounts(state)) {
+                if (card->state().pendingCounts != state.pendingCounts) {
+                    card->setPendingCounts(std::move(state.pendingCounts));
+                }
                 continue;
             }
             card->setState(std::move(state), actions);
@@ -473,7 +485,11 @@ void KitchenOrdersView::rebuildCards(bool rebuildPreparation) {
         }
     } else {
         m_shownKeys = keys;
-        if (layout) {
+        // The grid keeps the items of the cards that stay (and the heights they remember), so
+        // only new and changed cards are measured again; a list is filled anew.
+        auto* masonry =
+            identity == m_layoutIdentity ? dynamic_cast<ui::MasonryLayout*>(layout) : nullptr;
+        if (layout && !masonry) {
             while (QLayoutItem* item = layout->takeAt(0)) {
                 delete item;
             }
@@ -508,21 +524,37 @@ void KitchenOrdersView::rebuildCards(bool rebuildPreparation) {
                 ++it;
             }
         }
+        masonry = dynamic_cast<ui::MasonryLayout*>(layout);
+        QList<QWidget*> ordered;
+        ordered.reserve(states.size());
         for (KitchenCardState& state : states) {
             QPointer<KitchenOrderCard>& card = m_cards[state.key()];
             if (!card) {
                 card = new KitchenOrderCard(std::move(state), actions, m_cardsHolder);
                 ++m_builtLastTime;
-            } else if (m_redrawAll || !card->state().sameDrawing(state)) {
+            } else if (!m_redrawAll && card->state().sameDrawingButPendingCounts(state)) {
+                if (card->state().pendingCounts != state.pendingCounts) {
+                    card->setPendingCounts(std::move(state.pendingCounts));
+                }
+            } else {
                 // A card that moved or changed is drawn again in place.
                 card->setState(std::move(state), actions);
                 ++m_builtLastTime;
             }
-            layout->addWidget(card);
-            card->show();
+            ordered.append(card);
         }
-        if (auto* list = qobject_cast<QVBoxLayout*>(layout)) {
-            list->addStretch(1);
+        if (masonry) {
+            masonry->setWidgets(ordered);
+        } else {
+            for (QWidget* card : std::as_const(ordered)) {
+                layout->addWidget(card);
+            }
+            if (auto* list = qobject_cast<QVBoxLayout*>(layout)) {
+                list->addStretch(1);
+            }
+        }
+        for (QWidget* card : std::as_const(ordered)) {
+            card->show();
         }
     }
 

@@ -3,6 +3,7 @@
 #include "app/core/services/kitchen_settings.h"
 #include "app/core/services/restaurant_session.h"
 #include "app/features/kitchen/controllers/kitchen_orders_controller.h"
+#include "app/features/kitchen/widgets/kitchen_cross_table_pending_sheet.h"
 #include "app/features/kitchen/widgets/kitchen_order_card.h"
 #include "app/features/orders/controllers/table_item_selection_controller.h"
 #include "app/features/orders/testing/tables_test_fixture.h"
@@ -130,6 +131,58 @@ TEST_F(KitchenOrdersViewTest, OnlyChangedCardsAreRebuilt) {
                                      kitchenOrder("c", "Table 3"), kitchenOrder("d", "Table 1")});
     settle();
     EXPECT_EQ(view->cards().size(), 4);
+}
+
+// Another order taking or serving an item changes the pending badge on every card showing it:
+// the badges take the new number in place, and only the order that changed is drawn again.
+TEST_F(KitchenOrdersViewTest, APendingCountChangeRenumbersTheBadgesInPlace) {
+    // The kitchen's badge on order lines (what its binding installs).
+    OrderItemRow::setPendingBadgeFactory([](int count, std::function<void()>, QWidget* parent) {
+        return new KitchenCrossTablePendingBadge(count, parent);
+    });
+    int pendingDal = 3;
+    view->setPendingCounts(
+        [&pendingDal](const QString& name) { return name == "Dal" ? pendingDal : 0; },
+        [](const QString&) {});
+    show(1366);
+    view->controller().handleOrders(
+        {kitchenOrder("a", "Table 1"), kitchenOrder("b", "Table 2"), kitchenOrder("c", "Table 3")});
+    settle();
+    ASSERT_EQ(view->cards().size(), 3);
+    // The badge shown on a card (a replaced row goes later).
+    auto badgeOf = [](KitchenOrderCard* card) -> KitchenCrossTablePendingBadge* {
+        for (auto* badge : card->findChildren<KitchenCrossTablePendingBadge*>()) {
+            if (badge->isVisibleTo(card)) {
+                return badge;
+            }
+        }
+        return nullptr;
+    };
+    QPointer<KitchenCrossTablePendingBadge> first = badgeOf(view->cards()[0]);
+    QPointer<QWidget> firstRow = view->cards()[0]->findChild<QWidget*>("kitchenLine");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->count(), 3);
+
+    pendingDal = 2;
+    view->controller().handleOrders({kitchenOrder("a", "Table 1"), kitchenOrder("b", "Table 2"),
+                                     kitchenOrder("c", "Table 3", 1, true)});
+    settle();
+    EXPECT_EQ(view->cardsBuiltLastTime(), 1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(badgeOf(view->cards()[0]), first.data());
+    EXPECT_EQ(view->cards()[0]->findChild<QWidget*>("kitchenLine"), firstRow.data());
+    EXPECT_EQ(first->count(), 2);
+    EXPECT_EQ(badgeOf(view->cards()[1])->count(), 2);
+    EXPECT_EQ(view->cards()[0]->state().pendingCounts.value("Dal"), 2);
+
+    // Pending on one order only: the badges go (their rows are drawn again).
+    pendingDal = 1;
+    view->controller().handleOrders({kitchenOrder("a", "Table 1"), kitchenOrder("b", "Table 2", 2),
+                                     kitchenOrder("c", "Table 3", 1, true)});
+    settle();
+    EXPECT_EQ(badgeOf(view->cards()[0]), nullptr);
+    EXPECT_EQ(badgeOf(view->cards()[1]), nullptr);
+    OrderItemRow::setPendingBadgeFactory({});
 }
 
 // An order of Dal and Rice in one round; `riceQty` and `riceServed` change the second line.

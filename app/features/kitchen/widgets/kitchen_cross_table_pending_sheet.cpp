@@ -99,6 +99,18 @@ private:
     QElapsedTimer m_clock;
 };
 
+// The badge's number font and its metrics, made once (a board paints hundreds of badges) and
+// kept to the end of the process, past the application's font caches.
+const QFont& badgeFont() {
+    static const QFont* font = new QFont(MyFont::bold(Qt::white, 12).font());
+    return *font;
+}
+
+const QFontMetrics& badgeMetrics() {
+    static const QFontMetrics* metrics = new QFontMetrics(badgeFont());
+    return *metrics;
+}
+
 } // namespace
 
 // ---- badge ----
@@ -141,8 +153,7 @@ void KitchenCrossTablePendingBadge::setPulse(qreal scale) {
 }
 
 QSize KitchenCrossTablePendingBadge::sizeHint() const {
-    const QFontMetrics metrics(MyFont::bold(Qt::white, 12).font());
-    const int width = std::max(22, metrics.horizontalAdvance(QString::number(m_count)) + 14);
+    const int width = std::max(22, badgeMetrics().horizontalAdvance(QString::number(m_count)) + 14);
     // Room for the pulse and the shadow.
     return {static_cast<int>(width * kPulseScale) + 4, static_cast<int>(20 * kPulseScale) + 4};
 }
@@ -150,8 +161,8 @@ QSize KitchenCrossTablePendingBadge::sizeHint() const {
 void KitchenCrossTablePendingBadge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QFontMetrics metrics(MyFont::bold(Qt::white, 12).font());
-    const qreal w = std::max(22, metrics.horizontalAdvance(QString::number(m_count)) + 14);
+    const QString count = QString::number(m_count);
+    const qreal w = std::max(22, badgeMetrics().horizontalAdvance(count) + 14);
     const qreal h = 20;
     painter.translate(width() / 2.0, height() / 2.0);
     painter.scale(m_pulse, m_pulse);
@@ -162,9 +173,9 @@ void KitchenCrossTablePendingBadge::paintEvent(QPaintEvent*) {
     painter.setBrush(m_colour);
     painter.setPen(QPen(Qt::white, 1.2));
     painter.drawRoundedRect(chip, 10, 10);
-    painter.setFont(MyFont::bold(Qt::white, 12).font());
+    painter.setFont(badgeFont());
     painter.setPen(Qt::white);
-    painter.drawText(chip, Qt::AlignCenter, QString::number(m_count));
+    painter.drawText(chip, Qt::AlignCenter, count);
 }
 
 void KitchenCrossTablePendingBadge::mouseReleaseEvent(QMouseEvent* event) {

@@ -147,14 +147,18 @@ bool KitchenCardState::isZomato() const {
 }
 
 bool KitchenCardState::sameDrawing(const KitchenCardState& other) const {
+    return pendingCounts == other.pendingCounts && sameDrawingButPendingCounts(other);
+}
+
+bool KitchenCardState::sameDrawingButPendingCounts(const KitchenCardState& other) const {
     if (key() != other.key() || name() != other.name() || serial != other.serial ||
         firstUnpaid != other.firstUnpaid || compact != other.compact ||
         servedTab != other.servedTab || voice != other.voice || admin != other.admin ||
         canMarkDelivered != other.canMarkDelivered || preparationView != other.preparationView ||
         blinking != other.blinking || (blinking && blinkColor != other.blinkColor) ||
         bool(round) != bool(other.round) || bool(table) != bool(other.table) ||
-        highlights != other.highlights || pendingCounts != other.pendingCounts ||
-        delayedKeys != other.delayedKeys || delayedBlinkingKeys != other.delayedBlinkingKeys) {
+        highlights != other.highlights || delayedKeys != other.delayedKeys ||
+        delayedBlinkingKeys != other.delayedBlinkingKeys) {
         return false;
     }
     auto sameRound = [](const TableGroup& a, const TableGroup& b) {
@@ -631,10 +635,12 @@ QWidget* KitchenOrderCard::buildRow(const RowSlot& slot) {
 }
 
 bool KitchenOrderCard::updateRoundRows(const TableGroup& round, QWidget* anchor,
-                                       QList<RowSlot>& old, QList<RowSlot>& rows) {
+                                       QList<RowSlot>& old, QList<RowSlot>& rows,
+                                       const std::function<void()>& beforeChange) {
     auto* column = static_cast<QBoxLayout*>(m_lineArea->layout());
     // A row may be taken out from inside its own tap: it goes once the event is done.
-    auto drop = [column](QWidget* holder) {
+    auto drop = [column, &beforeChange](QWidget* holder) {
+        beforeChange();
         column->removeWidget(holder);
         holder->hide();
         holder->deleteLater();
@@ -672,6 +678,7 @@ bool KitchenOrderCard::updateRoundRows(const TableGroup& round, QWidget* anchor,
                 kept.pendingCount = slot.pendingCount;
                 rows.append(std::move(kept));
             } else {
+                beforeChange();
                 slot.holder = buildRow(slot);
                 delete column->replaceWidget(kept.holder, slot.holder);
                 kept.holder->hide();
@@ -681,6 +688,7 @@ bool KitchenOrderCard::updateRoundRows(const TableGroup& round, QWidget* anchor,
                 changed = true;
             }
         } else {
+            beforeChange();
             slot.holder = buildRow(slot);
             column->insertWidget(base + position, slot.holder);
             slot.holder->show();
@@ -699,11 +707,19 @@ bool KitchenOrderCard::updateRoundRows(const TableGroup& round, QWidget* anchor,
 void KitchenOrderCard::updateInPlace() {
     bool changed = false;
     // Each new part shown would place the whole board again at once: the layouts stay off
-    // until all parts are in, then lay out once from the event loop.
-    std::optional<ui::LayoutPause> pause(std::in_place, m_lineArea ? m_lineArea : this);
+    // until all parts are in, then lay out once from the event loop. A card whose parts all stay
+    // (a new serial number or badge number, another frame) is not laid out at all, so the board
+    // does not measure it again.
+    std::optional<ui::LayoutPause> pause;
+    const auto beforeChange = [this, &pause] {
+        if (!pause) {
+            pause.emplace(m_lineArea ? m_lineArea : this);
+        }
+    };
     const QColor header =
         KitchenTheme::headerForOrderTable(m_state.name(), m_state.isZomato(), m_state.anyDelayed());
     if (const QString key = headerKey(); key != m_headerKey) {
+        beforeChange();
         m_serial = nullptr;
         QWidget* rebuilt = buildHeader(header);
         delete layout()->replaceWidget(m_header, rebuilt);
@@ -726,7 +742,7 @@ void KitchenOrderCard::updateInPlace() {
         auto update = [&](const TableGroup& round) {
             QWidget* anchor = r < m_roundAnchors.size() ? m_roundAnchors[r] : nullptr;
             ++r;
-            if (updateRoundRows(round, anchor, old, rows)) {
+            if (updateRoundRows(round, anchor, old, rows, beforeChange)) {
                 changed = true;
             }
         };
@@ -778,6 +794,25 @@ void KitchenOrderCard::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(m_border, m_borderWidth));
     painter.setBrush(m_fill);
     painter.drawRoundedRect(area, m_radius, m_radius);
+}
+
+void KitchenOrderCard::setPendingCounts(QHash<QString, int> counts) {
+    m_state.pendingCounts = std::move(counts);
+    for (RowSlot& slot : m_rows) {
+        const bool badged = !slot.line.isServed() && !m_state.preparationView &&
+                            !m_state.servedTab && m_actions.onPendingTap;
+        const int count = badged ? m_state.pendingCounts.value(slot.line.name(), 0) : 0;
+        const int shown = count >= 2 ? count : 0;
+        if (shown == slot.pendingCount) {
+            continue;
+        }
+        if (shown == 0 || slot.pendingCount == 0 || !setPendingCount(slot.holder, shown)) {
+            // A badge comes or goes: its row is built again.
+            updateInPlace();
+            return;
+        }
+        slot.pendingCount = shown;
+    }
 }
 
 void KitchenOrderCard::refreshTimes() {

@@ -48,6 +48,8 @@ struct KitchenCardState {
     bool anyDelayed() const { return !delayedKeys.isEmpty(); }
     // Whether the two states draw the same card, the relative times aside.
     bool sameDrawing(const KitchenCardState& other) const;
+    // The same, the numbers of the pending badges aside.
+    bool sameDrawingButPendingCounts(const KitchenCardState& other) const;
 };
 
 // What a card's controls start.
@@ -74,6 +76,9 @@ public:
     const KitchenCardState& state() const { return m_state; }
     // Draws another state of the same card (same key) in place.
     void setState(KitchenCardState state, KitchenCardActions actions);
+    // Shows other numbers on the pending badges (another order took or served an item): the
+    // badges change in place, and the card is laid out again only where a badge comes or goes.
+    void setPendingCounts(QHash<QString, int> counts);
     // Redraws the relative times from the clock.
     void refreshTimes();
     // The header's serve tap and the priority gesture (public for tests and screenshots).
@@ -131,9 +136,10 @@ private:
     RowSlot rowFor(const TableGroup& round, const OrderLine& line) const;
     QWidget* buildRow(const RowSlot& slot);
     // Brings one round's rows to its lines: rows of lines gone are taken out, rows of new lines
-    // put in place, changed rows replaced; `rows` receives them in order.
+    // put in place, changed rows replaced; `rows` receives them in order. `beforeChange` runs
+    // before the first row is put in or taken out (a new badge number changes none).
     bool updateRoundRows(const TableGroup& round, QWidget* anchor, QList<RowSlot>& old,
-                         QList<RowSlot>& rows);
+                         QList<RowSlot>& rows, const std::function<void()>& beforeChange);
     void applyFrame(const QColor& header);
     void updateShadowArea(const QRect& area);
     // Sets the number of the pending badge in a row's holder (false: the row shows none).
