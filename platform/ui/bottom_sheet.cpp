@@ -132,7 +132,16 @@ BottomSheet::BottomSheet(QWidget* content, BottomSheetOptions options, QWidget* 
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea#sheetScroll { background: transparent; }"
                                            "QScrollArea#sheetScroll > QWidget > QWidget"
-                                           " { background: transparent; }"));
+                                           " { background: transparent; }"
+                                           // A slim bar without arrow buttons.
+                                           "QScrollBar:vertical { width: 8px; margin: 2px;"
+                                           " background: transparent; }"
+                                           "QScrollBar::handle:vertical { background: #CFD8DC;"
+                                           " border-radius: 2px; min-height: 28px; }"
+                                           "QScrollBar::add-line:vertical,"
+                                           " QScrollBar::sub-line:vertical { height: 0px; }"
+                                           "QScrollBar::add-page:vertical,"
+                                           " QScrollBar::sub-page:vertical { background: none; }"));
     m_content->setParent(m_scroll);
     m_scroll->setWidget(m_content);
     m_panelLayout->addWidget(m_scroll, 1);
