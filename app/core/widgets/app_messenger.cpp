@@ -7,12 +7,19 @@
 namespace velmora {
 
 void AppMessenger::show(const QString& title, const QString& message, int durationMs) {
+    show(title, message, durationMs, QString(), {});
+}
+
+void AppMessenger::show(const QString& title, const QString& message, int durationMs,
+                        const QString& actionLabel, std::function<void()> onAction) {
     if (ui::MessageBar::hasHost()) {
         ui::MessageBarOptions options;
         options.title = title;
         options.message = message;
         options.durationMs = durationMs;
         options.floating = true;
+        options.actionLabel = actionLabel;
+        options.onAction = std::move(onAction);
         // With no screen on the navigator yet the bar is the overlay's own notification, shown
         // at the top.
         if (ui::Navigator::root().currentRouteId() == 0) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace velmora {
 
 // A message bar raised from anywhere, e.g. after the screen that asked for it has closed.
@@ -14,6 +16,9 @@ public:
     // "[AppMessenger] <title>: <message>" instead.
     static void show(const QString& title, const QString& message,
                      int durationMs = kDefaultDurationMs);
+    // The same bar with an action button at its end ("Open"), which runs onAction.
+    static void show(const QString& title, const QString& message, int durationMs,
+                     const QString& actionLabel, std::function<void()> onAction);
 };
 
 } // namespace velmora

@@ -16,7 +16,8 @@ namespace velmora {
 enum class TableBillingMode { paid, paidWithoutServing };
 
 // How the receipt of a stored bill is delivered.
-enum class BillReceiptAction { withoutPrint, print, shareWhatsApp, printAndShareWhatsApp };
+// savePdf is offered for a stored bill only: the receipt is saved as a PDF file, to open or keep.
+enum class BillReceiptAction { withoutPrint, print, shareWhatsApp, printAndShareWhatsApp, savePdf };
 
 inline bool isWhatsAppAction(BillReceiptAction action) {
     return action == BillReceiptAction::shareWhatsApp ||

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace velmora {
 
@@ -57,6 +58,21 @@ std::optional<QImage>& productLogoCache() {
 FoodBillPdfService::Notify& FoodBillPdfService::notify() {
     static Notify fn = [](const QString& title, const QString& message, int ms) {
         AppMessenger::show(title, message, ms);
+    };
+    return fn;
+}
+
+FoodBillPdfService::OfferOpen& FoodBillPdfService::offerOpen() {
+    static OfferOpen fn = [](const QString& path) {
+        AppMessenger::show(QStringLiteral("Bill PDF saved"), QDir::toNativeSeparators(path), 8000,
+                           QStringLiteral("Open"), [path] {
+                               if (!LinkLauncher::instance().open(QUrl::fromLocalFile(path))) {
+                                   AppMessenger::show(QStringLiteral("Bill PDF"),
+                                                      QStringLiteral("No program could open ") +
+                                                          QDir::toNativeSeparators(path),
+                                                      AppMessenger::kDefaultDurationMs);
+                               }
+                           });
     };
     return fn;
 }
@@ -148,6 +164,9 @@ QCoro::Task<void> FoodBillPdfService::deliverReceiptByAction(FoodBillPdfData dat
     case BillReceiptAction::print:
         co_await deliverReceiptForced(std::move(data));
         co_return;
+    case BillReceiptAction::savePdf:
+        co_await saveReceiptPdf(std::move(data));
+        co_return;
     case BillReceiptAction::shareWhatsApp:
         co_await shareReceiptOnWhatsApp(std::move(data), std::move(whatsappPhone));
         co_return;
@@ -175,6 +194,20 @@ void notifyPrinted(const FoodBillPdfData& data, const QString& printer) {
 }
 
 } // namespace
+
+QCoro::Task<void> FoodBillPdfService::saveReceiptPdf(FoodBillPdfData data) {
+    try {
+        const ReceiptInputs inputs = co_await prepareReceipt(std::move(data), true);
+        const QString path =
+            writeReceiptPdfFile(ReceiptDocument::buildPdf(inputs),
+                                ReceiptDocument::buildReceiptPdfFileName(inputs.data));
+        offerOpen()(path);
+    } catch (const std::exception& error) {
+        notify()(QStringLiteral("Bill PDF"),
+                 QStringLiteral("Could not save the bill PDF: ") + errorMessage(error),
+                 AppMessenger::kDefaultDurationMs);
+    }
+}
 
 QCoro::Task<void> FoodBillPdfService::deliverReceiptForced(FoodBillPdfData data) {
     try {

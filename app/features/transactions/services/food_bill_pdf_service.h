@@ -28,11 +28,17 @@ public:
     using Notify = std::function<void(const QString& title, const QString& message, int ms)>;
 
     static Notify& notify();
+    // Offers to open a saved receipt file: a message bar with "Open" (the system's PDF viewer)
+    // unless replaced, e.g. in tests.
+    using OfferOpen = std::function<void(const QString& path)>;
+    static OfferOpen& offerOpen();
 
     [[nodiscard]] static QCoro::Task<void>
     deliverReceiptByAction(FoodBillPdfData data, BillReceiptAction action,
                            std::optional<QString> whatsappPhone = {});
 
+    // Saves the receipt as a PDF in the receipts folder and offers to open it.
+    [[nodiscard]] static QCoro::Task<void> saveReceiptPdf(FoodBillPdfData data);
     // The print path on its own.
     [[nodiscard]] static QCoro::Task<void> deliverReceiptForced(FoodBillPdfData data);
     // The WhatsApp path on its own; without a phone it asks for the customer's number first

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,33 @@ TEST_F(FoodBillPdfServiceTest, WithoutAReceiptPrinterTheBillIsOnlySaved) {
                     .filePath(QStringLiteral("Table 5 - BILL-20260309-0004.pdf")));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.readAll().startsWith("%PDF"));
+}
+
+// "Save PDF" of a stored bill: the file is written to the receipts folder, whatever printers
+// there are, and the message bar's "Open" hands it to the system's viewer.
+TEST_F(FoodBillPdfServiceTest, ASavedBillPdfIsOfferedToOpen) {
+    m_printers.printers = {{QStringLiteral("RUGTEK RP326"), true}};
+    ui::NavigatorHost host;
+    host.resize(600, 800);
+    host.show();
+    testing::RecordingLinkLauncher launcher;
+    launcher.handledSchemes = {QStringLiteral("file")};
+    runTask(FoodBillPdfService::deliverReceiptByAction(bill(), BillReceiptAction::savePdf));
+    EXPECT_TRUE(m_printers.calls.isEmpty());
+    EXPECT_TRUE(m_shown.isEmpty());
+    EXPECT_EQ(savedReceipts(), QStringList{"Table 5 - BILL-20260309-0004.pdf"});
+    const QString path = QDir(FoodBillPdfService::receiptsFolder())
+                             .filePath(QStringLiteral("Table 5 - BILL-20260309-0004.pdf"));
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().startsWith("%PDF"));
+
+    auto* open = host.findChild<QPushButton*>("messageBarAction");
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text(), "Open");
+    EXPECT_EQ(host.findChild<QLabel*>("messageBarTitle")->text(), "Bill PDF saved");
+    open->click();
+    EXPECT_EQ(launcher.opened, QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)});
 }
 
 TEST_F(FoodBillPdfServiceTest, TheFirstPrinterThatTakesTheJobIsRememberedAndTriedFirst) {

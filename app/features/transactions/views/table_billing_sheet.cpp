@@ -295,7 +295,10 @@ showBillReceiptOptionsDialog(QWidget* screen, std::optional<QString> billId) {
              QStringLiteral("Print the bill and send WhatsApp PDF link"), AppIcon::mobile,
              BillReceiptAction::printAndShareWhatsApp},
             {QStringLiteral("Print"), QStringLiteral("Print the bill directly"), AppIcon::print,
-             BillReceiptAction::print}};
+             BillReceiptAction::print},
+            {QStringLiteral("Save PDF"),
+             QStringLiteral("Save the bill as a PDF file to open or keep"), AppIcon::pictureAsPdf,
+             BillReceiptAction::savePdf}};
         for (const auto& [label, explanation, icon, action] : options) {
             QPushButton* b = receiptModeButton(label, explanation, icon, content);
             const int value = static_cast<int>(action);
