@@ -129,6 +129,7 @@ QCoro::Task<ReceiptInputs> FoodBillPdfService::prepareReceipt(FoodBillPdfData da
         inputs.includeLogos, static_cast<int>(data.items.size()), includeQr);
     inputs.now = Clock::instance().now();
     inputs.data = std::move(data);
+    ReceiptDocument::fitPageToContent(inputs);
     co_return inputs;
 }
 

@@ -252,7 +252,7 @@ printing::PrintPage ReceiptDocument::printPageOf(const ReceiptPageFormat& format
             format.marginLeft, format.marginRight};
 }
 
-void ReceiptDocument::paint(QPainter& painter, const ReceiptInputs& inputs) {
+double ReceiptDocument::paint(QPainter& painter, const ReceiptInputs& inputs) {
     const FoodBillPdfData& data = inputs.data;
     const bool narrow = inputs.printerType == PosPrinterType::narrow58;
     const Sizes s = sizesFor(narrow);
@@ -405,13 +405,17 @@ void ReceiptDocument::paint(QPainter& painter, const ReceiptInputs& inputs) {
         pen.gap(8);
         pen.image(*header.paymentQr, s.qr, s.qr);
     }
+    return pen.y();
 }
 
-QByteArray ReceiptDocument::buildPdf(const ReceiptInputs& inputs) {
-    fontFamily(); // a missing font fails the build before anything is drawn
-    QByteArray bytes;
+namespace {
+
+// Writes the receipt as a one-page PDF into bytes; returns the height drawn, in points.
+double writeReceiptPdf(const ReceiptInputs& inputs, QByteArray& bytes) {
+    ReceiptDocument::fontFamily(); // a missing font fails the build before anything is drawn
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
+    double drawn = 0;
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(720);
@@ -428,10 +432,27 @@ QByteArray ReceiptDocument::buildPdf(const ReceiptInputs& inputs) {
         if (!painter.begin(&writer)) {
             throw AppError(QStringLiteral("Could not start the receipt document."));
         }
-        paint(painter, inputs);
+        drawn = ReceiptDocument::paint(painter, inputs);
         painter.end();
     }
+    return drawn;
+}
+
+} // namespace
+
+QByteArray ReceiptDocument::buildPdf(const ReceiptInputs& inputs) {
+    QByteArray bytes;
+    writeReceiptPdf(inputs, bytes);
     return bytes;
+}
+
+void ReceiptDocument::fitPageToContent(ReceiptInputs& inputs) {
+    // Measured on the same PDF device the receipt is written to (its metrics are the ones the
+    // lines are laid out with).
+    QByteArray scratch;
+    const double drawn = writeReceiptPdf(inputs, scratch);
+    const double slack = 2 * ReceiptPageFormat::kPointsPerMm;
+    inputs.page.height = inputs.page.marginTop + drawn + slack + inputs.page.marginBottom;
 }
 
 } // namespace velmora

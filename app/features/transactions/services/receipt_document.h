@@ -48,10 +48,13 @@ public:
     static constexpr auto kFallbackPhones = "Phone not set";
 
     // Draws the receipt with the painter's origin at the top-left of the printable area; the
-    // device may have any resolution.
-    static void paint(QPainter& painter, const ReceiptInputs& inputs);
+    // device may have any resolution. Returns the height drawn, in points.
+    static double paint(QPainter& painter, const ReceiptInputs& inputs);
     // A one-page PDF of exactly the page format.
     static QByteArray buildPdf(const ReceiptInputs& inputs);
+    // The page's height made that of what the receipt draws, with its margins and a little room
+    // for a printer's rounding: the roll is cut after the last line, not after an estimate.
+    static void fitPageToContent(ReceiptInputs& inputs);
 
     // The receipt's file name: customer part " - " bill number ".pdf" (see the rules).
     static QString buildReceiptPdfFileName(const FoodBillPdfData& data);

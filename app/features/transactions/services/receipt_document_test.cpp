@@ -2,6 +2,7 @@
 
 #include "platform/testing/test_support.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -142,6 +143,77 @@ TEST(ReceiptDocumentTest, PdfOfExactPageSizeWithTheBlocksTheBillHas) {
     EXPECT_TRUE(fullText.contains("Date 09/03/2026"));
     EXPECT_TRUE(fullText.contains("01:30 PM"));
     EXPECT_FALSE(fullText.contains("12/03/2026"));
+}
+
+// The page of a PDF rendered by pdftoppm (grey, 72 dpi: one pixel per point); null when the tool
+// is missing.
+QImage renderedPage(const QByteArray& pdf) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) {
+        return {};
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("r.pdf"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(pdf);
+    file.close();
+    QProcess process;
+    process.start(QStringLiteral("pdftoppm"),
+                  {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-gray"),
+                   QStringLiteral("-png"), QStringLiteral("-singlefile"), path,
+                   dir.filePath(QStringLiteral("page"))});
+    process.waitForFinished(20000);
+    return QImage(dir.filePath(QStringLiteral("page.png")));
+}
+
+// The last row of the page with ink on it.
+int lastInkedRow(const QImage& page) {
+    for (int y = page.height() - 1; y >= 0; --y) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (qGray(page.pixel(x, y)) < 200) {
+                return y;
+            }
+        }
+    }
+    return -1;
+}
+
+// The roll is cut below the last line: what is left blank under it is the bottom margin and a
+// little room, on both rolls, for a bill of six lines with tax, discount and payment.
+TEST(ReceiptDocumentTest, ThePageEndsWithTheReceipt) {
+    FoodBillPdfData six = bill();
+    six.items.clear();
+    for (int i = 1; i <= 6; ++i) {
+        six.items.append(
+            Map{{"name", QStringLiteral("Item %1").arg(i)}, {"qty", 1}, {"price", 50}});
+    }
+    six.subtotal = 300;
+    six.cgstPercentage = 2.5;
+    six.cgstAmount = 8;
+    six.sgstPercentage = 2.5;
+    six.sgstAmount = 8;
+    six.discount = 10;
+    six.total = 306;
+    six.cashAmount = 306;
+    const double mm = ReceiptPageFormat::kPointsPerMm;
+    for (const PosPrinterType type : {PosPrinterType::rugtek80, PosPrinterType::narrow58}) {
+        ReceiptInputs inputs = inputsFor(six, type);
+        const double estimate = inputs.page.height;
+        ReceiptDocument::fitPageToContent(inputs);
+        EXPECT_LT(inputs.page.height, estimate) << static_cast<int>(type);
+        const QImage page = renderedPage(ReceiptDocument::buildPdf(inputs));
+        if (page.isNull()) {
+            GTEST_SKIP() << "pdftoppm is not installed";
+        }
+        EXPECT_NEAR(page.height(), inputs.page.height, 1.5);
+        const int last = lastInkedRow(page);
+        ASSERT_GT(last, 0);
+        const double blankBelow = page.height() - 1 - last;
+        EXPECT_GE(blankBelow, inputs.page.marginBottom - 1) << static_cast<int>(type);
+        EXPECT_LE(blankBelow, inputs.page.marginBottom + 4 * mm) << static_cast<int>(type);
+        // "Velmora", the last line, is on the page.
+        EXPECT_TRUE(pdfText(ReceiptDocument::buildPdf(inputs)).contains("Velmora"));
+    }
 }
 
 TEST(ReceiptDocumentTest, LongNamesWrapToAtMostThreeLinesOnBothRolls) {
