@@ -547,6 +547,17 @@ QCoro::Task<void> WriteBatch::commit() {
     return commitWrites(m_store, std::move(m_writes));
 }
 
+QCoro::Task<void> WriteBatch::commitOnce(QString commitId) {
+    detail::checkStore(m_store);
+    if (m_committed) {
+        throw StoreError(StoreErrorCode::failedPrecondition,
+                         QStringLiteral("This write batch was already committed."));
+    }
+    m_committed = true;
+    std::shared_ptr<Store> store = m_store;
+    co_await store->commitOnce(std::move(m_writes), std::move(commitId));
+}
+
 // ---- Transaction ----
 
 Transaction::Transaction(std::shared_ptr<Store> store)

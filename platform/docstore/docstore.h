@@ -266,6 +266,8 @@ public:
     WriteBatch& delete_(const DocumentReference& ref) { return remove(ref); }
 
     QCoro::Task<void> commit();
+    // Under an id of the caller's, applied once however often it is sent (Store::commitOnce).
+    QCoro::Task<void> commitOnce(QString commitId);
     qsizetype size() const { return m_writes.size(); }
 
 private:

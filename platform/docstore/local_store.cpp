@@ -1093,6 +1093,11 @@ QCoro::Task<CommitResult> LocalStore::commit(QList<Write> writes) {
     co_return m_engine->commit(writes);
 }
 
+QCoro::Task<CommitResult> LocalStore::commitOnce(QList<Write> writes, QString commitId) {
+    VELMORA_CHECK_THREAD(m_thread);
+    co_return commitNow(writes, CommitIdentity{kLocalClient, commitId});
+}
+
 ListenerId LocalStore::listen(ListenTarget target, ViewCallback onSnapshot, ErrorCallback onError) {
     VELMORA_CHECK_THREAD(m_thread);
     return m_engine->listen(std::move(target), std::move(onSnapshot), std::move(onError));

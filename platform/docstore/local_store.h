@@ -47,6 +47,9 @@ public:
                                                            Source source) override;
     QCoro::Task<QList<StoredDocument>> runQuery(QuerySpec query, Source source) override;
     QCoro::Task<CommitResult> commit(QList<Write> writes) override;
+    // Kept under the identity (kLocalClient, commitId).
+    QCoro::Task<CommitResult> commitOnce(QList<Write> writes, QString commitId) override;
+    static inline const QString kLocalClient = QStringLiteral("device");
     ListenerId listen(ListenTarget target, ViewCallback onSnapshot, ErrorCallback onError) override;
     void unlisten(ListenerId id) override;
 

@@ -48,6 +48,13 @@ public:
     // Applies every write or none. Throws StoreError: notFound (update of a missing
     // document), aborted (a precondition failed), invalidArgument, unavailable, internal.
     virtual QCoro::Task<CommitResult> commit(QList<Write> writes) = 0;
+    // The same, under an id the caller chose and may send again (after a restart, say): a host
+    // that keeps commit identities applies a commit of that id once and answers a repeat with
+    // the earlier result, marked repeated. Hosts that keep none commit as above.
+    virtual QCoro::Task<CommitResult> commitOnce(QList<Write> writes, QString commitId) {
+        Q_UNUSED(commitId);
+        return commit(std::move(writes));
+    }
 
     // Starts a listener. The first snapshot (every match, all as added) arrives from the
     // event loop after this returns; later ones arrive once per commit that changes the

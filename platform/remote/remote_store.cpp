@@ -675,6 +675,19 @@ QCoro::Task<QList<StoredDocument>> RemoteStore::runQuery(docstore::QuerySpec que
 }
 
 QCoro::Task<docstore::CommitResult> RemoteStore::commit(QList<Write> writes) {
+    return queueCommit(std::move(writes),
+                       docstore::generateDocumentId() + docstore::generateDocumentId());
+}
+
+QCoro::Task<docstore::CommitResult> RemoteStore::commitOnce(QList<Write> writes, QString commitId) {
+    if (commitId.isEmpty()) {
+        throw StoreError(StoreErrorCode::invalidArgument, QStringLiteral("Empty commit id."));
+    }
+    return queueCommit(std::move(writes), std::move(commitId));
+}
+
+QCoro::Task<docstore::CommitResult> RemoteStore::queueCommit(QList<Write> writes,
+                                                             QString commitId) {
     VELMORA_CHECK_THREAD(m_thread);
     for (const Write& w : writes) {
         docstore::engine::validateWrite(w);
@@ -685,7 +698,7 @@ QCoro::Task<docstore::CommitResult> RemoteStore::commit(QList<Write> writes) {
     }
     auto batch = std::make_shared<PendingBatch>();
     batch->id = m_nextBatchId++;
-    batch->commitId = docstore::generateDocumentId() + docstore::generateDocumentId();
+    batch->commitId = std::move(commitId);
     batch->compensated = canCompensate(writes);
     batch->writes = std::move(writes);
     batch->localTime = docstore::Timestamp::fromDateTime(Clock::instance().now());

@@ -58,6 +58,9 @@ public:
     QCoro::Task<QList<docstore::StoredDocument>> runQuery(docstore::QuerySpec query,
                                                           docstore::Source source) override;
     QCoro::Task<docstore::CommitResult> commit(QList<docstore::Write> writes) override;
+    // Sent under the caller's commit id, so a resend from a later run is applied once.
+    QCoro::Task<docstore::CommitResult> commitOnce(QList<docstore::Write> writes,
+                                                   QString commitId) override;
     docstore::ListenerId listen(docstore::ListenTarget target, docstore::ViewCallback onSnapshot,
                                 docstore::ErrorCallback onError) override;
     void unlisten(docstore::ListenerId id) override;
@@ -69,6 +72,8 @@ private:
     // Sends a read to the server. None when the cache is to answer: a cache read, or a
     // default-source read while the server cannot be reached. Error answers are thrown.
     QCoro::Task<std::optional<QCborMap>> serverRead(QCborMap frame, docstore::Source source);
+    QCoro::Task<docstore::CommitResult> queueCommit(QList<docstore::Write> writes,
+                                                    QString commitId);
     void onReady();
     void onLost();
     void onFrame(const QCborMap& frame);
