@@ -3,6 +3,8 @@
 #include "app/records/line_values.h"
 #include "app/records/zomato_order_utils.h"
 
+#include <algorithm>
+
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
@@ -186,6 +188,16 @@ std::optional<Timestamp> OrderRound::addedAt() const {
     return std::nullopt;
 }
 
+QString OrderRound::roundId() const {
+    for (const OrderLine& line : lines) {
+        const QString id = textOf(line.field(TableOrderFields::roundId));
+        if (!id.isEmpty()) {
+            return id;
+        }
+    }
+    return {};
+}
+
 QList<OrderLine> decodeStoredLines(const Value& items) {
     QList<OrderLine> lines;
     if (!items.isArray()) {
@@ -232,14 +244,26 @@ QList<OrderRound> decodeOrderRounds(const Value& items, StoredItemsShape* shape)
         }
         return rounds;
     }
-    QMap<int, OrderRound> byGroup;
+    // Per groupIndex, one round per roundId in the order the ids first appear.
+    QMap<int, QList<OrderRound>> byGroup;
     for (OrderLine& line : decodeStoredLines(items)) {
-        OrderRound& round = byGroup[line.round()];
-        round.groupIndex = line.round();
-        round.lines.append(std::move(line));
+        QList<OrderRound>& group = byGroup[line.round()];
+        const QString id = textOf(line.field(TableOrderFields::roundId));
+        auto same = std::find_if(group.begin(), group.end(), [&](const OrderRound& round) {
+            return textOf(round.lines.first().field(TableOrderFields::roundId)) == id;
+        });
+        if (same == group.end()) {
+            OrderRound round;
+            round.groupIndex = line.round();
+            group.append(round);
+            same = group.end() - 1;
+        }
+        same->lines.append(std::move(line));
     }
-    for (OrderRound& round : byGroup) {
-        rounds.append(std::move(round));
+    for (QList<OrderRound>& group : byGroup) {
+        for (OrderRound& round : group) {
+            rounds.append(std::move(round));
+        }
     }
     return rounds;
 }
@@ -249,9 +273,13 @@ QList<Map> encodeOrderRounds(const QList<OrderRound>& rounds, const Timestamp& n
     for (qsizetype i = 0; i < rounds.size(); ++i) {
         const OrderRound& round = rounds[i];
         const Timestamp roundTime = round.addedAt().value_or(now);
+        const QString roundId = round.roundId();
         for (const OrderLine& line : round.lines) {
             Map fields = line.fields();
             fields.insert(kGroupIndex, Value(static_cast<qint64>(i)));
+            if (!roundId.isEmpty()) {
+                fields.insert(TableOrderFields::roundId, Value(roundId));
+            }
             fields.insert(kAddedAt, Value(line.addedAt().value_or(roundTime)));
             items.append(std::move(fields));
         }

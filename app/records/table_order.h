@@ -9,6 +9,12 @@
 // inner list per round). `decodeOrderRounds` reads all three; `encodeOrderRounds` writes the flat
 // form with `groupIndex` only.
 //
+// A round sent as an append (OpenOrderWrites::appendRound) carries a `roundId` on each of its
+// lines, and each line its own `lineId`. Two devices that send a round to the same order at the
+// same time may both number it after the rounds they knew, so a `groupIndex` can hold lines of
+// several rounds: they are told apart by `roundId` and kept in the order they were stored. A whole
+// write of the rounds numbers them again and gives every line of a round its round's id.
+//
 // A line keeps every stored field as it was read (cart lines carry extra fields of the menu item
 // and they travel with the line), so encoding a decoded line gives back the stored map. Where a
 // line stands in its order (its round and its position in that round) is known from the decode
@@ -96,6 +102,9 @@ struct OrderRound {
 
     // The round's time: the addedAt of its first line that has one.
     std::optional<docstore::Timestamp> addedAt() const;
+    // The round's id: the `roundId` of its first line that has one; empty for rounds stored
+    // without.
+    QString roundId() const;
 
     friend bool operator==(const OrderRound&, const OrderRound&) = default;
 };
@@ -137,6 +146,11 @@ struct TableOrderFields {
     static inline const QString screenshotUrl = QStringLiteral("screenshotUrl");
     static inline const QString imagekitFileId = QStringLiteral("imagekitFileId");
     static inline const QString zomatoStatus = QStringLiteral("zomatoStatus");
+    // Fields of a stored line.
+    static inline const QString lineId = QStringLiteral("lineId");
+    static inline const QString roundId = QStringLiteral("roundId");
+    static inline const QString groupIndex = QStringLiteral("groupIndex");
+    static inline const QString addedAt = QStringLiteral("addedAt");
 };
 
 // One open order: a `tables` document.
@@ -182,7 +196,8 @@ struct TableOrder {
     friend bool operator==(const TableOrder&, const TableOrder&) = default;
 };
 
-// The rounds of a stored `items` value, in all three shapes, ordered by groupIndex. Positions are
+// The rounds of a stored `items` value, in all three shapes, ordered by groupIndex (lines of one
+// groupIndex with different roundIds are rounds of their own, in stored order). Positions are
 // counted among the map elements of a round, as the line edits count them. shape (when given)
 // receives the shape read.
 QList<OrderRound> decodeOrderRounds(const docstore::Value& items,
@@ -193,8 +208,8 @@ QList<OrderRound> decodeOrderRounds(const docstore::Value& items,
 QList<OrderLine> decodeStoredLines(const docstore::Value& items);
 
 // The whole list of rounds as the flat stored `items`: each line's fields with groupIndex = the
-// round's place in the list (an empty round still counts) and addedAt = the line's own time, else
-// the round's time, else now.
+// round's place in the list (an empty round still counts), addedAt = the line's own time, else
+// the round's time, else now, and, for a round with an id, roundId = that id on every line.
 QList<docstore::Map> encodeOrderRounds(const QList<OrderRound>& rounds,
                                        const docstore::Timestamp& now);
 

@@ -112,6 +112,43 @@ TEST(TableOrderTest, EncodingADecodedOrderGivesTheStoredLinesBack) {
     EXPECT_EQ(appended[2]["addedAt"], Value(Timestamp{9, 0}));
 }
 
+TEST(TableOrderTest, RoundsOfTwoDevicesUnderOneGroupIndexStayApart) {
+    // Two devices appended a round after the same known round 0: both numbered 1.
+    auto sent = [](const char* name, int group, const char* round) {
+        Map m = line(name, group);
+        if (round) {
+            m.insert("roundId", round);
+        }
+        return Value(m);
+    };
+    const Value stored = list({sent("A", 0, nullptr), sent("Dal", 1, "r1"), sent("Tea", 1, "r2"),
+                               sent("Roti", 1, "r1"), sent("Lassi", 2, "r3")});
+    const QList<OrderRound> rounds = decodeOrderRounds(stored);
+    // Each round keeps its lines; positions count the lines of the groupIndex, as stored.
+    EXPECT_EQ(
+        places(rounds),
+        (QList<QList<Place>>{
+            {{"A", 0, 0}}, {{"Dal", 1, 0}, {"Roti", 1, 2}}, {{"Tea", 1, 1}}, {{"Lassi", 2, 0}}}));
+    EXPECT_EQ(rounds[2].roundId(), "r2");
+    EXPECT_TRUE(rounds[0].roundId().isEmpty());
+
+    // A whole write numbers them again; a round made of lines of several rounds (a bill's one
+    // round) reads back as one round.
+    QList<OrderLine> merged = rounds[1].lines + rounds[2].lines;
+    const QList<Map> encoded =
+        encodeOrderRounds({rounds[0], OrderRound(1, merged), rounds[3]}, Timestamp{9, 0});
+    QList<int> groups;
+    for (const Map& m : encoded) {
+        groups.append(static_cast<int>(m["groupIndex"].toInt()));
+    }
+    EXPECT_EQ(groups, (QList<int>{0, 1, 1, 1, 2}));
+    Array again;
+    for (const Map& m : encoded) {
+        again.append(Value(m));
+    }
+    EXPECT_EQ(decodeOrderRounds(Value(again)).size(), 3);
+}
+
 TEST(TableOrderTest, LineFieldsAreReadLeniently) {
     struct Case {
         Value qty;

@@ -2,6 +2,7 @@
 // states (paid, future, blinking, selecting), the filter sheet, the switcher and the completion
 // dialog.
 #include "app/core/services/restaurant_session.h"
+#include "app/features/orders/services/round_outbox.h"
 #include "app/features/orders/widgets/order_completion_notification_dialog.h"
 #include "app/features/tables/bindings/tables_binding.h"
 #include "app/features/tables/controllers/table_dashboard_controller.h"
@@ -9,6 +10,7 @@
 #include "app/features/tables/views/table_dashboard_view.h"
 #include "platform/common/detached_task.h"
 #include "platform/docstore/docstore.h"
+#include "platform/docstore/store_error.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/navigator_host.h"
 #include "platform/ui/service_registry.h"
@@ -100,6 +102,20 @@ QWidget* hosted(ScreenshotContext& ctx, QWidget* page) {
     auto& host = ctx.navigatorHost();
     velmora::ui::Navigator::root().push({"dashboard", [page] { return page; }});
     return &host;
+}
+
+velmora::OrderLine cartLine(const QString& name, int qty, int price) {
+    return velmora::OrderLine(
+        Map{{"name", Value(name)}, {"qty", Value(qty)}, {"price", Value(price)}});
+}
+
+// Two rounds the store does not take: one refused, one waiting.
+QCoro::Task<void> sendPendingRounds(velmora::TableDashboardController* controller) {
+    const QList<velmora::OrderLine> refused{cartLine(QStringLiteral("Masala Chaas"), 2, 60)};
+    co_await controller->sendRound(QStringLiteral("Take Away 3"), refused);
+    const QList<velmora::OrderLine> waiting{cartLine(QStringLiteral("Butter Naan"), 3, 45),
+                                            cartLine(QStringLiteral("Dal Makhani (Full)"), 1, 260)};
+    co_await controller->sendRound(QStringLiteral("Table 7"), waiting);
 }
 
 } // namespace
@@ -199,4 +215,28 @@ VELMORA_SCREENSHOT("add_table_page", 1366, 768, [](ScreenshotContext& ctx) -> QW
 VELMORA_SCREENSHOT("add_table_page_narrow", 420, 860, [](ScreenshotContext& ctx) -> QWidget* {
     dashboard(ctx);
     return hosted(ctx, new velmora::AddTablePage);
+});
+
+// Rounds sent from this device that the server has not taken: one refused (with the server's
+// reason, Retry and Discard), one waiting while the server cannot be reached.
+VELMORA_SCREENSHOT("dashboard_rounds_pending", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    auto* view = dashboard(ctx);
+    auto attempts = std::make_shared<int>(0);
+    auto outbox = std::make_shared<velmora::RoundOutbox>(
+        nullptr, [attempts]() -> std::shared_ptr<docstore::Store> {
+            using docstore::StoreErrorCode;
+            if ((*attempts)++ == 0) {
+                throw docstore::StoreError(StoreErrorCode::permissionDenied,
+                                           QStringLiteral("Only an admin can mark an order as "
+                                                          "unpaid."));
+            }
+            throw docstore::StoreError(StoreErrorCode::unavailable,
+                                       QStringLiteral("The server cannot be reached."));
+        });
+    view->controller().setOutbox(outbox);
+    QTimer::singleShot(400, view, [view] {
+        auto& c = view->controller();
+        velmora::runDetached(sendPendingRounds(&c), QStringLiteral("Screenshots"));
+    });
+    return hosted(ctx, view);
 });

@@ -107,6 +107,14 @@ VELMORA_SCREENSHOT("ordering_table", 1366, 768, [](ScreenshotContext& ctx) -> QW
     return menuPageOver(ctx, tableWithRounds(), true);
 });
 
+// A round sent from this device still waits for the server: the cart shows its lines apart.
+VELMORA_SCREENSHOT("ordering_round_waiting", 1366, 768, [](ScreenshotContext& ctx) -> QWidget* {
+    openDemoRestaurant(ctx);
+    velmora::MenuPage::Arguments arguments = tableWithRounds();
+    arguments.waitingItems = {line("Garlic Naan", 3, 60), line("Dal Tadka (Full)", 1, 220)};
+    return menuPageOver(ctx, arguments, false);
+});
+
 VELMORA_SCREENSHOT("ordering_table_narrow", 820, 1000, [](ScreenshotContext& ctx) -> QWidget* {
     openDemoRestaurant(ctx);
     return menuPageOver(ctx, tableWithRounds(), false);

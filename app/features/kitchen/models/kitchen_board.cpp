@@ -8,6 +8,7 @@
 #include "app/records/zomato_order_utils.h"
 
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 
@@ -81,6 +82,7 @@ QList<TableGroup> reconstructGroups(const TableOrder& order, qint64 nowMs) {
     base.zomatoStatus = order.zomatoStatus;
 
     QList<TableGroup> groups;
+    QSet<int> keyedIndices;
     for (const OrderRound& round : order.rounds) {
         if (round.lines.isEmpty()) {
             continue;
@@ -88,6 +90,11 @@ QList<TableGroup> reconstructGroups(const TableOrder& order, qint64 nowMs) {
         TableGroup group = base;
         group.groupIndex = round.groupIndex;
         group.groupKey = order.id + u'_' + QString::number(round.groupIndex);
+        if (keyedIndices.contains(round.groupIndex)) {
+            // Another device's round stored under the same number: a round of its own.
+            group.groupKey += u'_' + round.roundId();
+        }
+        keyedIndices.insert(round.groupIndex);
         group.isFutureOrder = order.isFutureOrder;
         group.scheduledAt = order.isFutureOrder ? order.scheduledAt : std::nullopt;
         group.items = round.lines;

@@ -106,7 +106,8 @@ enum class KitchenLineHighlight { newItem, edited };
 // the merge into table cards and the small screen rules. Widget-free; any thread.
 namespace kitchen_board {
 
-// The rounds of one order: one per groupIndex in the order the numbers first appear; a
+// The rounds of one order: one per stored round (decodeOrderRounds), keyed by groupIndex (and, for
+// a second round stored under the same number, its roundId); a
 // screenshot-only delivery-platform order gets one round without lines; any other order without
 // lines has none. nowMs stands in for lines without a time.
 QList<TableGroup> reconstructGroups(const TableOrder& order, qint64 nowMs);

@@ -48,6 +48,8 @@ QCoro::Task<void> runOrderingScreen(OrderingScreenRequest request) {
     MenuPage::Arguments arguments;
     arguments.menuItems = request.menuItems;
     arguments.pastItems = request.pastItems;
+    arguments.waitingItems = request.waitingItems;
+    arguments.waitingError = request.waitingError;
     arguments.tableName = request.tableName;
     arguments.orderDocId = request.orderDocId;
     arguments.allowDeleteEmptyTakeAway = request.allowDeleteEmptyTakeAway;

@@ -38,6 +38,10 @@ struct OrderingScreenRequest {
     QList<MenuCacheItem> menuItems;
     QStringList namesInUse;
     QList<OrderLine> pastItems;
+    // Lines of rounds sent from this device that the store has not acknowledged yet, and the
+    // server's reason when it refused one.
+    QList<OrderLine> waitingItems;
+    QString waitingError;
     bool allowDeleteEmptyTakeAway = false;
     bool billFromCart = false;
     std::optional<QDateTime> orderTime;

@@ -553,6 +553,37 @@ QWidget* CartPage::buildPastSection(QWidget* parent) {
     return section;
 }
 
+QWidget* CartPage::buildWaitingSection(QWidget* parent) {
+    auto* section = new QWidget(parent);
+    const bool refused = !m_args.waitingError.isEmpty();
+    section->setObjectName(refused ? QStringLiteral("waitingSectionRefused")
+                                   : QStringLiteral("waitingSection"));
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(12, 8, 12, 6);
+    layout->setSpacing(4);
+    const QString colour = refused ? OrderingStyle::error() : AppColors::accent.name();
+    auto* heading =
+        label(refused ? QStringLiteral("Not sent: ") + m_args.waitingError
+                      : QStringLiteral("Waiting for the server"),
+              QStringLiteral("font-size: 13px; font-weight: 700; color: %1;").arg(colour), section);
+    heading->setObjectName(QStringLiteral("waitingTitle"));
+    heading->setWordWrap(true);
+    layout->addWidget(heading);
+    for (const OrderLine& line : m_args.waitingItems) {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(8, 0, 8, 0);
+        row->addWidget(label(line.name(), OrderingStyle::bodyTextCss(), section), 1);
+        row->addWidget(label(QStringLiteral("×%1").arg(line.quantity()),
+                             OrderingStyle::hintTextCss(), section));
+        layout->addLayout(row);
+    }
+    auto* divider = new QFrame(section);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: #E5E7EB;"));
+    layout->addWidget(divider);
+    return section;
+}
+
 QWidget* CartPage::buildNewLineRow(int index, QWidget* parent) {
     const Map& line = m_cartItems[index];
     const qint64 qty = MenuItemVariants::quantityOf(line);
@@ -641,7 +672,8 @@ QWidget* CartPage::buildNewLineRow(int index, QWidget* parent) {
 }
 
 void CartPage::render() {
-    const bool hasPast = !m_pastItems.isEmpty();
+    // Lines waiting for the server count as sent: they show, and so does the list.
+    const bool hasPast = !m_pastItems.isEmpty() || !m_args.waitingItems.isEmpty();
     const bool hasNew = !m_cartItems.isEmpty();
     m_empty->setVisible(!hasPast && !hasNew);
     m_scroll->setVisible(hasPast || hasNew);
@@ -659,8 +691,11 @@ void CartPage::render() {
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    if (hasPast) {
+    if (!m_pastItems.isEmpty()) {
         layout->addWidget(buildPastSection(content));
+    }
+    if (!m_args.waitingItems.isEmpty()) {
+        layout->addWidget(buildWaitingSection(content));
     }
     if (hasNew) {
         auto* heading = new QLabel(QStringLiteral("New Items"), content);

@@ -27,7 +27,9 @@ class TextHolder;
 // collapsible) above the new lines of this round (stepper, remark per line), asks for take-away
 // details while the order still has an automatic take-away name, and hands the round over
 // through onConfirm ("Send to Kitchen") or starts billing for an admin. It writes nothing to the
-// database; a failed write of a sent round comes back to the user through RoundHandOff.
+// database; a round the dashboard could not take comes back to the user through RoundHandOff,
+// and the lines of rounds that wait for the server are shown apart, under "Waiting for the
+// server".
 //
 // The ordering screen builds it once and calls setInputs() on every redraw.
 class CartPage : public QWidget {
@@ -43,6 +45,10 @@ public:
         QString lastNonEmptyName;
         QList<OrderLine> cartItems; // the new lines
         QList<OrderLine> pastItems; // lines already sent
+        // Lines sent from this device that the store has not acknowledged yet: shown under
+        // "Waiting for the server" (or, when the server refused them, its reason).
+        QList<OrderLine> waitingItems;
+        QString waitingError;
         // The order's document id when the opener knows it (handed on to billing).
         std::optional<QString> orderDocId;
         bool showBilling = false;
@@ -96,6 +102,7 @@ private:
     QString effectiveName() const;
     void placeBillingButton();
     QWidget* buildPastSection(QWidget* parent);
+    QWidget* buildWaitingSection(QWidget* parent);
     QWidget* buildNewLineRow(int index, QWidget* parent);
 
     Arguments m_args;

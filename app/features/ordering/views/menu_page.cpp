@@ -1362,6 +1362,8 @@ void MenuPage::renderCart() {
     arguments.lastNonEmptyName = m_lastNonEmptyName;
     arguments.cartItems = lines;
     arguments.pastItems = m_pastItems;
+    arguments.waitingItems = m_args.waitingItems;
+    arguments.waitingError = m_args.waitingError;
     arguments.orderDocId = m_args.orderDocId;
     arguments.showBilling = m_args.billFromCart && StaffOrderEditPermission::isAdmin();
     arguments.namesInUse = m_args.namesInUse;

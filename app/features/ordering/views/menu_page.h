@@ -53,6 +53,10 @@ public:
         QList<docstore::Map> menuItems; // the opener's menu, used when the cache gives nothing
         QList<OrderLine> orderItems;    // lines whose quantities preselect the menu
         QList<OrderLine> pastItems;     // lines sent earlier (read-only in the cart)
+        // Lines sent from this device that wait for the server (shown so in the cart), and the
+        // server's reason when it refused one.
+        QList<OrderLine> waitingItems;
+        QString waitingError;
         QString tableName;
         // The order's document id when the opener knows it; none for a new take-away order.
         // Billing from the cart reads the stored order by it (a name may belong to two orders).

@@ -1,8 +1,10 @@
 #include "app/features/orders/services/open_order_writes.h"
 
 #include "app/core/utils/order_name_utils.h"
+#include "platform/docstore/docstore.h"
 #include "platform/docstore/value.h"
 
+#include <algorithm>
 #include <tuple>
 
 namespace velmora {
@@ -45,6 +47,74 @@ OpenOrderWrites::writeRounds(RoundsWrite write) const {
         co_return std::nullopt;
     }
     co_return RoundsWritten{*revision, addedBy};
+}
+
+OpenOrderWrites::SentRound OpenOrderWrites::makeRound(const QString& orderPath,
+                                                      const QString& orderName,
+                                                      const QList<OrderRound>& knownRounds,
+                                                      QList<OrderLine> lines,
+                                                      const docstore::Timestamp& at) {
+    using F = TableOrderFields;
+    SentRound round;
+    round.id = docstore::generateDocumentId();
+    round.orderPath = orderPath;
+    round.orderName = orderName;
+    int next = 0;
+    for (const OrderRound& known : knownRounds) {
+        next = std::max(next, known.groupIndex + 1);
+    }
+    round.groupIndex = next;
+    std::optional<docstore::Timestamp> roundTime;
+    for (const OrderLine& line : lines) {
+        if (const auto added = line.addedAt()) {
+            roundTime = added;
+            break;
+        }
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        OrderLine& line = lines[i];
+        line.setField(F::lineId, Value(docstore::generateDocumentId()));
+        line.setField(F::roundId, Value(round.id));
+        line.setField(F::groupIndex, Value(static_cast<qint64>(next)));
+        if (!line.addedAt()) {
+            line.setAddedAt(roundTime.value_or(at));
+        }
+        line.setPlace(next, static_cast<int>(i));
+    }
+    round.lines = std::move(lines);
+    return round;
+}
+
+QCoro::Task<void> OpenOrderWrites::appendRound(SentRound round) const {
+    return appendRoundTo(m_repository.tables().store(), std::move(round));
+}
+
+QCoro::Task<void> OpenOrderWrites::appendRoundTo(std::shared_ptr<docstore::Store> store,
+                                                 SentRound round) {
+    using F = TableOrderFields;
+    docstore::Array lines;
+    for (const OrderLine& line : round.lines) {
+        lines.append(line.toValue());
+    }
+    Map update{{F::items, FieldValue::arrayUnion(lines)},
+               {F::orderRevision, FieldValue::increment(1)},
+               {F::isPaid, Value(false)},
+               {QStringLiteral("updatedAt"), FieldValue::serverTimestamp()}};
+    if (!round.remarks.isEmpty()) {
+        update.insert(F::remarks, Value(round.remarks));
+    }
+    if (round.author && !round.author->id.trimmed().isEmpty() &&
+        !round.author->name.trimmed().isEmpty()) {
+        update.insert(F::addedByUserIds,
+                      FieldValue::arrayUnion({Value(round.author->id.trimmed())}));
+        update.insert(F::addedByUserNames,
+                      FieldValue::arrayUnion({Value(round.author->name.trimmed())}));
+    }
+    // The path is the round's own: it may wait across a change of restaurant.
+    const docstore::DocumentReference order(store, docstore::ResourcePath::parse(round.orderPath));
+    docstore::WriteBatch batch(store);
+    batch.update(order, update);
+    co_await batch.commitOnce(round.id);
 }
 
 QCoro::Task<std::optional<QString>> OpenOrderWrites::createOrder(NewOrder order) const {

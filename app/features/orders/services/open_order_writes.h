@@ -55,6 +55,32 @@ public:
     // Nothing also when the order is gone.
     [[nodiscard]] QCoro::Task<std::optional<RoundsWritten>> writeRounds(RoundsWrite write) const;
 
+    // A round sent to the kitchen: appended to the order as the store holds it when the write
+    // lands (array union of its lines, orderRevision raised by one, the author added), so it
+    // commutes with rounds other devices send meanwhile and can wait while the server is away.
+    // Its id is the write's commit id: however often it is sent, it is applied once.
+    struct SentRound {
+        QString id;        // the round's id (every line's roundId); the commit id
+        QString orderPath; // the order document's path
+        QString orderName;
+        int groupIndex = 0; // after the rounds the sender knew
+        // The lines as stored: each with its lineId, roundId, groupIndex and addedAt.
+        QList<OrderLine> lines;
+        QString remarks;
+        std::optional<Author> author;
+    };
+    // The round of these lines for an order: a new round id, each line a new line id, the lines
+    // stamped (with `at` where they have no addedAt) and numbered after knownRounds.
+    static SentRound makeRound(const QString& orderPath, const QString& orderName,
+                               const QList<OrderRound>& knownRounds, QList<OrderLine> lines,
+                               const docstore::Timestamp& at);
+    // Fails with the store's error (not-found when the order is gone, permission-denied when the
+    // server refuses); waits while the server cannot be reached.
+    [[nodiscard]] QCoro::Task<void> appendRound(SentRound round) const;
+    // The same on a given store (the device's queue of unacknowledged rounds sends through it).
+    [[nodiscard]] static QCoro::Task<void> appendRoundTo(std::shared_ptr<docstore::Store> store,
+                                                         SentRound round);
+
     // A new order of that name when none is open, in one transaction; its id, or nothing when the
     // name is taken.
     struct NewOrder {
@@ -96,6 +122,11 @@ public:
 
     // The kitchen's priority mark set or removed. Fails when the document is missing.
     [[nodiscard]] QCoro::Task<void> setKitchenPriority(QString docId, bool on) const;
+
+    // The id of the first open order of that name, read from the server when it can be reached.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> findOrderId(QString name) const {
+        return findIdByName(std::move(name));
+    }
 
 private:
     [[nodiscard]] QCoro::Task<std::optional<QString>> findIdByName(QString name) const;

@@ -62,6 +62,54 @@ TEST_F(OpenOrderWritesTest, RoundsAreWrittenUnderTheSeenRevisionWithTheirAuthor)
     EXPECT_TRUE(lines("t1").isEmpty());
 }
 
+TEST_F(OpenOrderWritesTest, SentRoundsAreAppendedToTheOrderAsStoredAndLandOnce) {
+    putOrder("t1", {{"name", "Table 1"},
+                    {"orderRevision", 3},
+                    {"isPaid", true},
+                    {"addedByUserIds", Value(QStringList{"u1"})},
+                    {"addedByUserNames", Value(QStringList{"Asha"})},
+                    {"items", items({line("A", 0)})}});
+    const QList<OrderRound> seen = {OrderRound::ofMaps(0, {line("A", 0)})};
+    const docstore::Timestamp now{5000, 0};
+    // Two devices send a round after the same known round, then a served flag is written.
+    OpenOrderWrites::SentRound first =
+        OpenOrderWrites::makeRound(tablePath("t1"), "Table 1", seen,
+                                   {OrderLine(line("Dal", 0)), OrderLine(line("Roti", 0))}, now);
+    first.author = OpenOrderWrites::Author{"u2", "Ravi"};
+    OpenOrderWrites::SentRound second = OpenOrderWrites::makeRound(
+        tablePath("t1"), "Table 1", seen, {OrderLine(line("Tea", 0))}, now);
+    EXPECT_EQ(first.groupIndex, 1);
+    EXPECT_NE(first.id, second.id);
+    EXPECT_NE(first.lines[0].field("lineId"), first.lines[1].field("lineId"));
+    runTask(m_writes.appendRound(first));
+    runTask(m_writes.appendRound(second));
+    EXPECT_EQ(storedNames("t1"), (QStringList{"A", "Dal", "Roti", "Tea"}));
+    const TableOrder stored = TableOrder::decode("t1", order("t1"));
+    ASSERT_EQ(stored.rounds.size(), 3);
+    EXPECT_EQ(stored.rounds[1].roundId(), first.id);
+    EXPECT_EQ(stored.rounds[2].roundId(), second.id);
+    EXPECT_EQ(stored.revision, 5);
+    EXPECT_FALSE(stored.isPaid);
+    EXPECT_EQ(stored.addedBy.names, (QStringList{"Asha", "Ravi"}));
+    EXPECT_EQ(stored.lines()[1].addedAt(), now);
+
+    // The same round sent again (after a restart, say) changes nothing, even once its lines were
+    // served; a round for an order that is gone fails.
+    Map served = order("t1");
+    docstore::Array lines = served["items"].toArray();
+    Map dal = lines[1].toMap();
+    dal.insert("isServed", true);
+    lines[1] = Value(dal);
+    served.insert("items", Value(lines));
+    putOrder("t1", served);
+    runTask(m_writes.appendRound(first));
+    EXPECT_EQ(storedNames("t1"), (QStringList{"A", "Dal", "Roti", "Tea"}));
+    EXPECT_EQ(order("t1")["orderRevision"], Value(5));
+    first.id = QStringLiteral("other");
+    first.orderPath = tablePath("gone");
+    EXPECT_ANY_THROW(runTask(m_writes.appendRound(first)));
+}
+
 TEST_F(OpenOrderWritesTest, ANameIsCreatedOnceAndFoundByNameForRenameAndEnd) {
     OpenOrderWrites::NewOrder created;
     created.name = QStringLiteral("Take Away 4");

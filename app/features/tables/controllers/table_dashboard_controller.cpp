@@ -8,6 +8,7 @@
 #include "app/core/utils/order_name_utils.h"
 #include "app/features/activity_log/services/activity_log_service.h"
 #include "app/features/orders/services/order_completion_alert_service.h"
+#include "app/features/orders/services/round_outbox.h"
 #include "app/features/orders/services/serve_notification_service.h"
 #include "app/features/orders/services/shared_tables_snapshot_service.h"
 #include "app/features/transactions/repositories/transactions_repository.h"
@@ -23,6 +24,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <exception>
 
 namespace velmora {
@@ -34,11 +36,6 @@ using docstore::Value;
 namespace {
 
 const QString kLog = QStringLiteral("TableDashboard");
-
-// Runs a task whose answer the caller does not need (its failures are reported on their own).
-QCoro::Task<void> discardResult(QCoro::Task<bool> task) {
-    co_await std::move(task);
-}
 
 template <typename T> T* registered() {
     return ui::Registry::isRegistered<T>() ? &ui::Registry::find<T>() : nullptr;
@@ -77,10 +74,13 @@ TableDashboardController::TableDashboardController(TablesRepository repository, 
     : QObject(parent)
     , m_repository(std::move(repository))
     , m_writes(m_repository)
+    , m_outbox(std::make_shared<RoundOutbox>(
+          nullptr, [repository = m_repository] { return repository.tables().store(); }))
     , m_refresh(
           QStringLiteral("Could not refresh tables: "),
           [this](const docstore::QuerySnapshot& snapshot) { handleSnapshot(snapshot); },
           [this] { emit changed(); }) {
+    setOutboxSignals();
     m_blinkTimer.setSingleShot(true);
     connect(&m_blinkTimer, &QTimer::timeout, this, [this] {
         m_blinking.subtract(m_pendingBlink);
@@ -144,6 +144,7 @@ void TableDashboardController::start() {
     }
     runDetached(DashboardSettings::load(), kLog, QStringLiteral("Loading the dashboard settings"));
     startStaffRefreshTimer();
+    resumeOutbox();
     m_subscriptions += ui::AppLifecycle::instance().addObserver([](ui::AppLifecycleState state) {
         if (state == ui::AppLifecycleState::resumed) {
             if (auto* shared = registered<SharedTablesSnapshotService>()) {
@@ -191,7 +192,7 @@ void TableDashboardController::onScopeChanged() {
     m_blinking.clear();
     m_pendingBlink.clear();
     m_menuItems.clear();
-    m_unsent.clear();
+    m_lastSent.clear();
     emit changed();
     if (signedIn) {
         subscribe();
@@ -461,80 +462,182 @@ QCoro::Task<bool> TableDashboardController::sendRound(QString name, QList<OrderL
                                                       QString remarks, bool offerRetry,
                                                       QString docId) {
     const LifetimeGuard::Watch alive = m_lifetime.watch();
-    const QList<OrderLine> round = stamped(std::move(lines));
-    TableOrder& order = m_board.orderRef(name);
-    const QList<OrderRound> before = order.rounds;
-    QList<OrderRound> rounds = before;
-    rounds.append(OrderRound(static_cast<int>(rounds.size()), round));
-    order.rounds = rounds;
-    emit changed();
-    std::optional<qint64> written;
-    QString failure;
-    std::exception_ptr error;
-    try {
-        written = co_await updateOrderLines(name, rounds, false, remarks, QString(), docId);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-        error = std::current_exception();
+    if (docId.isEmpty()) {
+        if (const TableOrder* known = m_board.order(name)) {
+            docId = known->id;
+        }
     }
-    if (!alive.alive()) {
-        co_return written.has_value();
-    }
-    if (written) {
-        m_unsent.remove(name);
-        co_return true;
-    }
-    // Never lost silently: the round waits for a retry onto the order as it is stored now. The
-    // board shows the order as stored again (unless a snapshot replaced it meanwhile), so that a
-    // retry does not append the round a second time.
-    m_unsent.insert(name, round);
-    if (m_board.contains(name) && m_board.order(name)->rounds == rounds) {
-        m_board.orderRef(name).rounds = before;
-        emit changed();
-    }
-    if (!offerRetry) {
-        // The ordering screen says why and offers its own retry: a store error (the server cannot
-        // be reached, say) is not a change made elsewhere.
-        if (error) {
+    if (docId.isEmpty()) {
+        std::optional<QString> found;
+        std::exception_ptr error;
+        QString failure;
+        try {
+            found = co_await m_writes.findOrderId(name);
+        } catch (const std::exception& e) {
+            logFailure(e);
+            error = std::current_exception();
+            failure = errorMessage(e);
+        }
+        if (!alive.alive()) {
+            co_return false;
+        }
+        if (error && !offerRetry) {
             std::rethrow_exception(error);
         }
-        co_return false;
-    }
-    ui::MessageBarOptions message;
-    message.message =
-        failure.isEmpty()
-            ? kChangedElsewhere
-            : QStringLiteral("Could not send the new items of %1: %2").arg(name, failure);
-    message.durationMs = 8000;
-    message.actionLabel = QStringLiteral("Retry");
-    QPointer<TableDashboardController> self(this);
-    message.onAction = [self, name] {
-        if (self) {
-            runDetached(discardResult(self->retryRound(name)), kLog,
-                        QStringLiteral("Retrying the round"));
+        if (!found) {
+            const QString message =
+                error ? QStringLiteral("Could not send the new items of %1: %2").arg(name, failure)
+                      : QStringLiteral("%1 is no longer open, so the new items were not sent.")
+                            .arg(name);
+            if (!offerRetry) {
+                throw AppError(message);
+            }
+            ui::MessageBar::showText(message, 8000);
+            co_return false;
         }
-    };
-    ui::MessageBar::show(message);
-    co_return false;
+        docId = *found;
+    }
+    // Numbered after every round this device knows of the order, its own waiting ones included.
+    const QString orderPath = m_repository.tables().doc(docId).path();
+    QList<OrderRound> known;
+    if (const TableOrder* order = m_board.order(name); order && order->id == docId) {
+        known = order->rounds;
+    }
+    for (const RoundOutbox::Entry& waiting : m_outbox->forOrder(orderPath)) {
+        known.append(OrderRound(waiting.round.groupIndex, waiting.round.lines));
+    }
+    if (const auto sent = m_lastSent.constFind(orderPath); sent != m_lastSent.cend()) {
+        const bool onBoard = std::any_of(known.cbegin(), known.cend(), [&](const OrderRound& r) {
+            return r.roundId() == sent->second;
+        });
+        if (!onBoard) {
+            known.append(OrderRound(sent->first, {})); // landed; no snapshot has brought it yet
+        }
+    }
+    OpenOrderWrites::SentRound round =
+        OpenOrderWrites::makeRound(orderPath, name, known, stamped(std::move(lines)),
+                                   docstore::Timestamp::fromDateTime(Clock::instance().now()));
+    m_lastSent.insert(orderPath, {round.groupIndex, round.id});
+    round.remarks = remarks;
+    QString userId;
+    if (const auto user = currentAddedByUser()) {
+        round.author = OpenOrderWrites::Author{user->id, user->name};
+        userId = user->id;
+    }
+    if (!m_outbox->add(std::move(round), userId)) {
+        ui::MessageBar::showText(
+            QStringLiteral("The new items of %1 could not be kept on this device; they are sent "
+                           "while Velmora stays open.")
+                .arg(name),
+            8000);
+    }
+    if (alive.alive()) {
+        emit changed();
+    }
+    co_return true;
+}
+
+bool TableDashboardController::hasUnsentRound(const QString& name) const {
+    for (const RoundOutbox::Entry& e : m_outbox->entries()) {
+        if (e.round.orderName == name) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QCoro::Task<bool> TableDashboardController::retryRound(QString name) {
-    const auto unsent = m_unsent.constFind(name);
-    if (unsent == m_unsent.constEnd()) {
-        co_return false;
+    bool any = false;
+    for (const RoundOutbox::Entry& e : m_outbox->entries()) {
+        if (e.round.orderName == name && e.refused) {
+            m_outbox->retry(e.round.id);
+            any = true;
+        }
     }
-    const QList<OrderLine> round = *unsent;
-    const LifetimeGuard::Watch alive = m_lifetime.watch();
-    // The order as stored now, so the round goes after whatever was written meanwhile.
-    const docstore::QuerySnapshot fresh = co_await m_repository.fetchAllTablesFresh();
-    if (!alive.alive()) {
-        co_return false;
+    co_return any;
+}
+
+QList<TableDashboardController::PendingRound>
+TableDashboardController::pendingRounds(const QString& name) const {
+    QList<PendingRound> result;
+    const TableOrder* order = m_board.order(name);
+    for (const RoundOutbox::Entry& e : m_outbox->entries()) {
+        const bool ofOrder = order && !order->id.isEmpty()
+                                 ? e.round.orderPath.endsWith(u'/' + order->id)
+                                 : e.round.orderName == name;
+        if (ofOrder) {
+            result.append({e.round.id, e.refused, e.error});
+        }
     }
-    handleSnapshot(fresh);
-    if (!m_board.contains(name)) {
-        m_board.orderRef(name);
+    return result;
+}
+
+TableOrder TableDashboardController::shownOrder(const QString& name) const {
+    const TableOrder* stored = m_board.order(name);
+    TableOrder order = stored ? *stored : TableOrder();
+    if (!stored) {
+        order.name = name;
     }
-    co_return co_await sendRound(name, round);
+    QSet<QString> shown;
+    for (const OrderRound& round : order.rounds) {
+        shown.insert(round.roundId());
+    }
+    for (const RoundOutbox::Entry& e : m_outbox->entries()) {
+        const bool ofOrder = !order.id.isEmpty() ? e.round.orderPath.endsWith(u'/' + order.id)
+                                                 : e.round.orderName == name;
+        if (ofOrder && !shown.contains(e.round.id)) {
+            order.rounds.append(OrderRound(e.round.groupIndex, e.round.lines));
+        }
+    }
+    return order;
+}
+
+void TableDashboardController::setOutbox(std::shared_ptr<RoundOutbox> outbox) {
+    if (!outbox || outbox == m_outbox) {
+        return;
+    }
+    if (m_outbox) {
+        m_outbox->disconnect(this);
+    }
+    m_outbox = std::move(outbox);
+    setOutboxSignals();
+    if (m_started) {
+        resumeOutbox();
+    }
+}
+
+void TableDashboardController::setOutboxSignals() {
+    connect(m_outbox.get(), &RoundOutbox::changed, this, [this] { emit changed(); });
+    connect(m_outbox.get(), &RoundOutbox::refused, this,
+            [this](const QString& roundId) { showRefusedRound(roundId); });
+}
+
+void TableDashboardController::resumeOutbox() {
+    if (const auto user = currentAddedByUser()) {
+        m_outbox->resume(user->id);
+    } else {
+        m_outbox->resume(QString());
+    }
+}
+
+void TableDashboardController::showRefusedRound(const QString& roundId) {
+    const std::optional<RoundOutbox::Entry> e = m_outbox->find(roundId);
+    if (!e) {
+        return;
+    }
+    ui::MessageBarOptions message;
+    message.title = QStringLiteral("Order not sent to kitchen");
+    message.message = QStringLiteral("The server refused the new items of %1: %2")
+                          .arg(e->round.orderName, e->error);
+    message.durationMs = kRefusedMessageMs;
+    message.actionLabel = QStringLiteral("Retry");
+    QPointer<TableDashboardController> self(this);
+    message.onAction = [self, roundId] {
+        if (self) {
+            self->m_outbox->retry(roundId);
+        }
+    };
+    ui::MessageBar::show(message);
 }
 
 QCoro::Task<void> TableDashboardController::renameOrder(QString oldName, QString newName,
@@ -1051,7 +1154,20 @@ void TableDashboardController::openOrderingForCard(const QString& name) {
     request.tableName = name;
     request.menuItems = m_menuItems;
     request.namesInUse = m_board.names();
-    request.pastItems = dashboard_rules::mergeByNameAndCategory(known->lines());
+    // Rounds that wait for the store are shown apart from the stored ones.
+    QSet<QString> waitingIds;
+    for (const PendingRound& round : pendingRounds(name)) {
+        waitingIds.insert(round.roundId);
+        if (round.refused && request.waitingError.isEmpty()) {
+            request.waitingError = round.error;
+        }
+    }
+    QList<OrderLine> stored;
+    for (const OrderRound& round : shownOrder(name).rounds) {
+        const bool waiting = !round.roundId().isEmpty() && waitingIds.contains(round.roundId());
+        (waiting ? request.waitingItems : stored).append(round.lines);
+    }
+    request.pastItems = dashboard_rules::mergeByNameAndCategory(stored);
     request.billFromCart = !known->hasLines();
     request.orderTime = dashboard_rules::latestRoundAddedAt(known->rounds);
     const QString docId = known->id;

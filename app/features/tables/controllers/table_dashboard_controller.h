@@ -5,6 +5,7 @@
 #include "app/features/orders/controllers/table_item_selection_controller.h"
 #include "app/features/orders/repositories/tables_repository.h"
 #include "app/features/orders/services/open_order_writes.h"
+#include "app/features/orders/services/round_outbox.h"
 #include "app/features/tables/models/dashboard_board.h"
 #include "app/features/tables/services/dashboard_screens.h"
 #include "platform/common/lifetime_guard.h"
@@ -20,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace velmora {
 
@@ -28,10 +30,10 @@ namespace velmora {
 // serve blink and bell, the admin's completion notices, the menu handed to the ordering screen,
 // the line selection, and the writes that answer the ordering screen and the cards.
 //
-// Every write goes through OpenOrderWrites; every write of an order's lines through
-// updateOrderLines: under the revision last seen,
-// refused (and said so) when another device wrote the order in between. A round that could not be
-// stored is kept with a "Retry" on the message, which appends it to the order as stored now.
+// Every write goes through OpenOrderWrites. A round sent to the kitchen is an append that waits in
+// the device's queue (RoundOutbox) until the store acknowledges it; every other write of an
+// order's lines goes through updateOrderLines: under the revision last seen, refused (and said
+// so) when another device wrote the order in between.
 //
 // Threading: GUI thread only.
 class TableDashboardController : public QObject {
@@ -107,15 +109,34 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<qint64>>
     updateOrderLines(QString name, QList<OrderRound> rounds, bool isPaid, QString remarks = {},
                      QString lastTransactionId = {}, QString docId = {});
-    // A new round for the order: appended to its rounds and written. False when not stored; the
-    // round is then kept for retryRound. Without offerRetry a store error is thrown, not false.
-    // With offerRetry the refusal's message carries "Retry"; the ordering screen offers its own.
+    // A new round for the order: kept in the device's queue of unacknowledged rounds and appended
+    // to the order as the store holds it when it lands (OpenOrderWrites::appendRound), after the
+    // rounds other devices sent meanwhile. True once kept; the card shows it as waiting until
+    // the store acknowledges it, and a refusal is shown with the server's reason and a Retry.
+    // False (with a message; without offerRetry thrown instead) when the order is not open. The
+    // order is docId when the caller knows it (the board's order of that name otherwise).
     [[nodiscard]] QCoro::Task<bool> sendRound(QString name, QList<OrderLine> lines,
                                               QString remarks = {}, bool offerRetry = true,
                                               QString docId = {});
-    bool hasUnsentRound(const QString& name) const { return m_unsent.contains(name); }
-    // Appends the kept round to the order as stored now.
+    // A round of the order waits for the store or was refused.
+    bool hasUnsentRound(const QString& name) const;
+    // Sends the refused rounds of the order again; false when there are none.
     [[nodiscard]] QCoro::Task<bool> retryRound(QString name);
+    // The order's rounds that the store has not acknowledged, in send order.
+    struct PendingRound {
+        QString roundId;
+        bool refused = false;
+        QString error; // the server's reason, when refused
+    };
+    QList<PendingRound> pendingRounds(const QString& name) const;
+    // The order as the card shows it: as stored, with its rounds still waiting for the store
+    // appended where the board does not hold them yet.
+    TableOrder shownOrder(const QString& name) const;
+    RoundOutbox& outbox() { return *m_outbox; }
+    // The queue of unacknowledged rounds (the device's own on the dashboard screen; by default
+    // one in memory over the repository's store).
+    void setOutbox(std::shared_ptr<RoundOutbox> outbox);
+    static constexpr int kRefusedMessageMs = 60000;
 
     // The ordering screen's answer for an existing order's card (rename or move first, then
     // final billing, billing, or a new round). False when a round could not be stored.
@@ -187,12 +208,16 @@ private:
                         const TablesRepository::ClearOutcome& outcome);
     [[nodiscard]] QCoro::Task<void> loadMenu();
     [[nodiscard]] QCoro::Task<void> renameOrder(QString oldName, QString newName, QString docId);
+    void setOutboxSignals();
+    void resumeOutbox();
+    void showRefusedRound(const QString& roundId);
     [[nodiscard]] QCoro::Task<std::optional<QString>>
     createOrder(QString name, QList<OrderRound> rounds, bool isPaid, QString remarks, bool isFuture,
                 std::optional<QDateTime> scheduledAt);
 
     TablesRepository m_repository;
     OpenOrderWrites m_writes;
+    std::shared_ptr<RoundOutbox> m_outbox;
     DashboardBoard m_board;
     bool m_started = false;
     bool m_active = false;
@@ -211,7 +236,9 @@ private:
     QList<MenuCacheItem> m_menuItems;
     TableItemSelectionController m_selection;
     DashboardScreens m_screens = DashboardScreens::standard();
-    QHash<QString, QList<OrderLine>> m_unsent;
+    // The groupIndex and id of the last round sent to each order (by its path): the next one goes
+    // after it even before a snapshot holds it.
+    QHash<QString, std::pair<int, QString>> m_lastSent;
     bool m_pastingZomato = false;
     ui::SubscriptionBag m_subscriptions;
     LifetimeGuard m_lifetime; // last member

@@ -6,6 +6,7 @@
 #include "platform/audio/testing/fake_bell_player.h"
 #include "platform/audio/testing/sound_server_probe.h"
 #include "platform/common/app_error.h"
+#include "platform/docstore/store_error.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ protected:
     audio::testing::FakeBellPlayer* m_player = nullptr;
 };
 
-TEST_F(DashboardControllerTest, ARoundIsAppendedUnderTheKnownRevision) {
+TEST_F(DashboardControllerTest, ARoundIsAppendedToTheOrderAsStored) {
     putTable("t3", "Table 3", {line("Dal", 0)}, 4, 1);
     TableDashboardController controller;
     sync(controller);
@@ -64,53 +65,94 @@ TEST_F(DashboardControllerTest, ARoundIsAppendedUnderTheKnownRevision) {
     EXPECT_EQ(names("t3"), (QStringList{"Dal", "Roti", "Tea"}));
     EXPECT_EQ(lines("t3")[2]["groupIndex"], Value(1));
     EXPECT_TRUE(lines("t3")[2]["addedAt"].isTimestamp());
+    EXPECT_EQ(lines("t3")[1]["roundId"], lines("t3")[2]["roundId"]);
     EXPECT_EQ(order("t3")["orderRevision"], Value(5));
-    EXPECT_EQ(controller.board().order("Table 3")->revision, 5);
-    // The next round expects 5 even before the snapshot arrives.
+    EXPECT_FALSE(controller.hasUnsentRound("Table 3"));
+    // The next round, before the snapshot arrives, is numbered after the first.
     EXPECT_TRUE(runTask(controller.sendRound("Table 3", cart({"Naan"}))));
     EXPECT_EQ(order("t3")["orderRevision"], Value(6));
+    EXPECT_EQ(lines("t3")[3]["groupIndex"], Value(2));
 }
 
-TEST_F(DashboardControllerTest, ARefusedRoundIsKeptAndRetriedOntoTheStoredOrder) {
+TEST_F(DashboardControllerTest, ARoundSentWhileAnotherDeviceWroteTheOrderGoesAfterIt) {
     putTable("t3", "Table 3", {line("Dal", 0)}, 4, 1);
     TableDashboardController controller;
     sync(controller);
-    // Another device wrote the order meanwhile (revision 5).
+    // Another device added a round meanwhile (revision 5); this device has not seen it.
     putTable("t3", "Table 3", {line("Dal", 0), line("Lassi", 1)}, 5, 1);
-    EXPECT_FALSE(runTask(controller.sendRound("Table 3", cart({"Roti"}))));
-    EXPECT_EQ(names("t3"), (QStringList{"Dal", "Lassi"})); // nothing overwritten
-    EXPECT_TRUE(controller.hasUnsentRound("Table 3"));
-
-    EXPECT_TRUE(runTask(controller.retryRound("Table 3")));
+    EXPECT_TRUE(runTask(controller.sendRound("Table 3", cart({"Roti"}))));
     EXPECT_EQ(names("t3"), (QStringList{"Dal", "Lassi", "Roti"}));
-    EXPECT_EQ(lines("t3")[2]["groupIndex"], Value(2));
+    EXPECT_EQ(order("t3")["orderRevision"], Value(6));
+    sync(controller);
+    const TableOrder* shown = controller.board().order("Table 3");
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->rounds.size(), 3); // both numbered 1, still two rounds
+    EXPECT_EQ(shown->rounds[1].lines.first().name(), "Lassi");
+    EXPECT_EQ(shown->rounds[2].lines.first().name(), "Roti");
     EXPECT_FALSE(controller.hasUnsentRound("Table 3"));
 }
 
-TEST_F(DashboardControllerTest, ARoundThatFailedIsStoredOnceWhenRetriedOntoAnUnchangedOrder) {
+TEST_F(DashboardControllerTest, ARoundWaitsWhileTheServerIsAwayAndIsStoredOnce) {
     putTable("t3", "Table 3", {line("Dal", 0)}, 4, 1);
+    TableDashboardController controller;
     bool unreachable = false;
-    TableDashboardController controller(TablesRepository([&] {
+    controller.setOutbox(std::make_shared<RoundOutbox>(nullptr, [&] {
         if (unreachable) {
-            throw AppError(QStringLiteral("The server cannot be reached."));
+            throw docstore::StoreError(docstore::StoreErrorCode::unavailable,
+                                       QStringLiteral("The server cannot be reached."));
         }
-        return tables();
+        return tables().store();
     }));
     sync(controller);
     unreachable = true;
-    EXPECT_FALSE(runTask(controller.sendRound("Table 3", cart({"Roti"}))));
-    EXPECT_TRUE(controller.hasUnsentRound("Table 3"));
-    EXPECT_EQ(controller.board().order("Table 3")->rounds.size(), 1); // the board as stored
-    // From the ordering screen the cause reaches the screen, not "changed on another screen".
-    DashboardConfirmation fromScreen;
-    fromScreen.lines = cart({"Roti"});
-    EXPECT_THROW(runTask(controller.confirmFromCard("Table 3", "t3", fromScreen)), AppError);
+    EXPECT_TRUE(runTask(controller.sendRound("Table 3", cart({"Roti"}))));
+    // The board stays as stored; the card shows the round once, waiting.
     EXPECT_EQ(controller.board().order("Table 3")->rounds.size(), 1);
+    ASSERT_EQ(controller.pendingRounds("Table 3").size(), 1);
+    EXPECT_FALSE(controller.pendingRounds("Table 3").first().refused);
+    EXPECT_EQ(controller.shownOrder("Table 3").rounds.size(), 2);
+    // Retry pressed meanwhile, the ordering screen's hand-off included, adds nothing.
+    EXPECT_FALSE(runTask(controller.retryRound("Table 3")));
+    DashboardConfirmation fromScreen;
+    fromScreen.lines = cart({"Tea"});
+    EXPECT_TRUE(runTask(controller.confirmFromCard("Table 3", "t3", fromScreen)));
+    EXPECT_EQ(controller.shownOrder("Table 3").rounds.size(), 3);
+    EXPECT_EQ(names("t3"), QStringList{"Dal"});
+
     unreachable = false;
-    sync(controller); // nothing changed in the store
+    controller.outbox().resume({}); // as on reconnect
+    EXPECT_EQ(names("t3"), (QStringList{"Dal", "Roti", "Tea"}));
+    EXPECT_EQ(order("t3")["orderRevision"], Value(6));
+    EXPECT_FALSE(controller.hasUnsentRound("Table 3"));
+    sync(controller);
+    EXPECT_EQ(controller.shownOrder("Table 3").rounds.size(), 3);
+}
+
+TEST_F(DashboardControllerTest, ARoundTheServerRefusesStaysWithItsReasonUntilRetried) {
+    putTable("t3", "Table 3", {line("Dal", 0)}, 4, 1);
+    TableDashboardController controller;
+    bool refusing = true;
+    controller.setOutbox(std::make_shared<RoundOutbox>(nullptr, [&] {
+        if (refusing) {
+            throw docstore::StoreError(
+                docstore::StoreErrorCode::permissionDenied,
+                QStringLiteral("Only an admin can mark an order as unpaid."));
+        }
+        return tables().store();
+    }));
+    sync(controller);
+    EXPECT_TRUE(runTask(controller.sendRound("Table 3", cart({"Roti"}))));
+    ASSERT_EQ(controller.pendingRounds("Table 3").size(), 1);
+    const TableDashboardController::PendingRound refused = controller.pendingRounds("Table 3")[0];
+    EXPECT_TRUE(refused.refused);
+    EXPECT_EQ(refused.error, "Only an admin can mark an order as unpaid.");
+    // It does not go by itself, also not on reconnect.
+    refusing = false;
+    controller.outbox().resume({});
+    EXPECT_EQ(names("t3"), QStringList{"Dal"});
     EXPECT_TRUE(runTask(controller.retryRound("Table 3")));
     EXPECT_EQ(names("t3"), (QStringList{"Dal", "Roti"}));
-    EXPECT_EQ(order("t3")["orderRevision"], Value(5));
+    EXPECT_TRUE(controller.pendingRounds("Table 3").isEmpty());
 }
 
 TEST_F(DashboardControllerTest, AServeElsewhereBlinksTheCardAndRingsOnlyWhileVisible) {

@@ -65,6 +65,7 @@ TableDashboardView::TableDashboardView(QWidget* parent)
     : QWidget(parent)
     , m_controller(new TableDashboardController(TablesRepository(), this)) {
     setObjectName(QStringLiteral("tableDashboardView"));
+    m_controller->setOutbox(RoundOutbox::device());
     // Backgrounds by palette, not style sheets: a style sheet here would be matched against
     // every widget of every card below it.
     QPalette background = palette();

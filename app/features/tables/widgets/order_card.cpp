@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -226,6 +227,21 @@ bool OrderCard::refresh(bool compactWidth) {
     if (!order) {
         return false;
     }
+    // Rounds that wait for the store are drawn with their mark (and, before a snapshot holds
+    // them, from the device's queue).
+    const QList<TableDashboardController::PendingRound> pending =
+        m_controller->pendingRounds(m_name);
+    std::optional<TableOrder> withPending;
+    QString pendingKey;
+    m_pending.clear();
+    if (!pending.isEmpty()) {
+        withPending = m_controller->shownOrder(m_name);
+        order = &*withPending;
+        for (const auto& round : pending) {
+            m_pending.insert(round.roundId, round);
+            pendingKey += round.roundId + (round.refused ? u'!' + round.error : QString()) + u'|';
+        }
+    }
     m_compact = compactWidth;
     bool changed = false;
     const bool blinking = m_controller->blinkingNames().contains(m_name);
@@ -255,10 +271,11 @@ bool OrderCard::refresh(bool compactWidth) {
     const std::optional<QDateTime> schedule =
         order->isFutureOrder ? order->scheduledAt : std::nullopt;
     if (!sameRounds || schedule != m_shownSchedule || order->id != m_linesDocId ||
-        bodyKey(*order) != m_bodyKey) {
+        bodyKey(*order) != m_bodyKey || pendingKey != m_shownPendingKey) {
         updateBody(*order);
         m_shownRounds = order->rounds;
         m_shownSchedule = schedule;
+        m_shownPendingKey = pendingKey;
     } else if (m_lines) {
         updateSelectionBar(*order);
     }
@@ -405,7 +422,10 @@ QWidget* OrderCard::buildLines(const TableOrder& order) {
             layout->addWidget(row);
         }
         QWidget* time = nullptr;
-        if (const auto sent = dashboard_rules::earliestAddedAtTimestamp(round.lines)) {
+        const auto waiting = m_pending.constFind(round.roundId());
+        if (!round.roundId().isEmpty() && waiting != m_pending.cend()) {
+            layout->addWidget(buildPendingMark(*waiting, part));
+        } else if (const auto sent = dashboard_rules::earliestAddedAtTimestamp(round.lines)) {
             time = new RoundTimeLabel(*sent, part);
             layout->addWidget(time);
         }
@@ -423,6 +443,54 @@ QWidget* OrderCard::buildLines(const TableOrder& order) {
     return part;
 }
 
+QWidget* OrderCard::buildPendingMark(const TableDashboardController::PendingRound& round,
+                                     QWidget* parent) {
+    auto* mark = new QWidget(parent);
+    mark->setObjectName(round.refused ? QStringLiteral("roundRefused")
+                                      : QStringLiteral("roundWaiting"));
+    auto* layout = new QVBoxLayout(mark);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->setSpacing(0);
+    auto* text = new QLabel(mark);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    if (!round.refused) {
+        text->setText(QStringLiteral("Waiting for the server"));
+        MyFont::semiBold(AppColors::accent, 11).applyTo(text);
+        return mark;
+    }
+    // Refused: the server's reason stays with a retry and a discard until one is chosen.
+    text->setText(QStringLiteral("Not sent: ") + round.error);
+    MyFont::semiBold(AppColors::error, 11).applyTo(text);
+    auto* actions = new QHBoxLayout;
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->addStretch(1);
+    const QString id = round.roundId;
+    QPointer<TableDashboardController> controller(m_controller);
+    for (const bool retry : {true, false}) {
+        auto* button =
+            new QPushButton(retry ? QStringLiteral("Retry") : QStringLiteral("Discard"), mark);
+        button->setObjectName(retry ? QStringLiteral("retryRound")
+                                    : QStringLiteral("discardRound"));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFlat(true);
+        MyFont::bold(retry ? AppColors::accent : AppColors::muted, 11).applyTo(button);
+        connect(button, &QPushButton::clicked, mark, [controller, id, retry] {
+            if (!controller) {
+                return;
+            }
+            if (retry) {
+                controller->outbox().retry(id);
+            } else {
+                controller->outbox().discard(id);
+            }
+        });
+        actions->addWidget(button);
+    }
+    layout->addLayout(actions);
+    return mark;
+}
+
 OrderItemRow* OrderCard::buildRow(const OrderLine& line, bool selecting, bool selected,
                                   QWidget* parent) {
     OrderItemRow::Options options;
@@ -437,8 +505,8 @@ OrderItemRow* OrderCard::buildRow(const OrderLine& line, bool selecting, bool se
 
 // What decides the places of a card's parts: the schedule line, and per round its number of
 // lines and whether it shows a time. While it stays, single rows are replaced in place.
-QString OrderCard::linesShape(const TableOrder& order) {
-    QString shape;
+QString OrderCard::linesShape(const TableOrder& order) const {
+    QString shape = m_shownPendingKey;
     if (order.isFutureOrder && order.scheduledAt) {
         shape += FutureOrderUtils::scheduledLabel(*order.scheduledAt);
     }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/features/tables/controllers/table_dashboard_controller.h"
 #include "app/records/table_order.h"
 #include "platform/ui/observable.h"
 
 #include <QFrame>
+#include <QHash>
 #include <QList>
 #include <QPoint>
 #include <QString>
@@ -17,7 +19,6 @@ class QVBoxLayout;
 namespace velmora {
 
 class OrderItemRow;
-class TableDashboardController;
 class TableItemSelectionActionBar;
 
 // One open order on the dashboard: the coloured header (short name, take-away number, total,
@@ -97,7 +98,8 @@ private:
         bool operator==(const HeaderState&) const = default;
     };
     HeaderState headerState(const TableOrder& order, bool sameRounds) const;
-    static QString linesShape(const TableOrder& order);
+    QString linesShape(const TableOrder& order) const;
+    QWidget* buildPendingMark(const TableDashboardController::PendingRound& round, QWidget* parent);
     static QString bodyKey(const TableOrder& order);
     void startDrag();
     bool isOnPaidMark(const QPoint& at) const;
@@ -112,6 +114,9 @@ private:
     // The rounds and schedule last drawn (shared with the board while unchanged).
     QList<OrderRound> m_shownRounds;
     std::optional<QDateTime> m_shownSchedule;
+    // The rounds waiting for the store, by round id, and what their marks last showed.
+    QHash<QString, TableDashboardController::PendingRound> m_pending;
+    QString m_shownPendingKey;
     QWidget* m_body = nullptr;
     QString m_bodyKey; // what the body shows: "lines", "tap", or the screenshot and its status
     QWidget* m_lines = nullptr;
