@@ -264,7 +264,8 @@ TEST_F(FoodBillPdfServiceTest, PrintsAReceiptOnTheRealQueue) {
     printing::PrinterBackend::setInstance(nullptr); // the system backend
     runTask(FoodBillPdfService::deliverReceiptForced(bill()));
     printing::PrinterBackend::setInstance(&m_printers);
-    EXPECT_TRUE(m_shown.isEmpty());
+    ASSERT_EQ(m_shown.size(), 1);
+    EXPECT_EQ(m_shown[0].message, "Bill BILL-20260309-0004 sent to the printer " + queue + ".");
     EXPECT_EQ(PrintSettings::preferredPrinterName, queue);
     const QString title = QStringLiteral("Table 5 - BILL-20260309-0004.pdf");
     QByteArray titleMarker("\xFE\xFF");
