@@ -284,7 +284,9 @@ QCoro::Task<void> ImageKitSettings::save(ImageKitConfig config) {
     docstore::WriteBatch batch = docstore::Firestore::instance().batch();
     batch.set(FirestorePaths::scopedDoc(QStringLiteral("settings"), QStringLiteral("imagekit")),
               settingsFields, docstore::SetOptions::merge());
-    if (hasRestaurant()) {
+    // Through velmora-server the restaurant document is what every device reads (the settings
+    // document is its admins' only): the single-restaurant layout's is restaurants/default.
+    if (hasRestaurant() || usesServer()) {
         const Map restaurantFields{
             {QStringLiteral("imagekitPublicKey"), clean.publicKey},
             {QStringLiteral("imagekitUrlEndpoint"), clean.urlEndpoint},

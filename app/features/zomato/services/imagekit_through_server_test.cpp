@@ -50,6 +50,16 @@ protected:
         runTask(m_env.session().loadForCurrentUser());
         ImageKitSettings::clearCache();
     }
+    // An account of the single-restaurant layout: its data at the top level.
+    void signInToSingleLayoutAs(const QString& email, const QString& uid) {
+        m_client = server::testing::connectClient(m_server.url(), email, kPassword);
+        docstore::Firestore::setInstance(m_client.store);
+        auth::Auth::setInstance(m_client.auth);
+        const auto profile = runTask(m_client.db().doc("users/" + uid).get());
+        m_env.session().profile.set(UserProfile::fromFirestore(profile.data(), uid));
+        m_env.session().useLegacyPaths = true;
+        ImageKitSettings::clearCache();
+    }
     void TearDown() override {
         ImageKitSettings::clearCache();
         auth::Auth::setInstance(nullptr);
@@ -140,6 +150,28 @@ TEST_F(ImageKitThroughServerTest, AnAdminSavesWithoutTheKeyAndTheServerKeepsIt) 
     EXPECT_EQ(settingsDoc->fields.value("publicKey").toString(), typed.publicKey);
     EXPECT_TRUE(runTask(ImageKitSettings::isConfigured()));
     EXPECT_EQ(runTask(ImageKitSettings::load()).privateKey, QString()); // never received
+}
+
+// The single-restaurant layout (accounts with no restaurant): what its admin saves is seen as
+// configured by its staff, who still never receive the key, and their uploads go through.
+TEST_F(ImageKitThroughServerTest, TheSingleRestaurantLayoutSeesWhatItsAdminSaved) {
+    const QString admin = m_server.createAccount("owner@example.com", kPassword);
+    m_server.seed("users/" + admin, {{"role", "Admin"}, {"email", "owner@example.com"}});
+    const QString staff = m_server.createAccount("waiter@example.com", kPassword);
+    m_server.seed("users/" + staff, {{"role", "Staff"}, {"email", "waiter@example.com"}});
+    m_server.seed("tables/t1", {{"name", "Table 1"}});
+    signInToSingleLayoutAs("owner@example.com", admin);
+    EXPECT_FALSE(runTask(ImageKitSettings::isConfigured()));
+    runTask(ImageKitSettings::save(m_media.config()));
+    EXPECT_TRUE(runTask(ImageKitSettings::isConfigured()));
+
+    signInToSingleLayoutAs("waiter@example.com", staff);
+    EXPECT_TRUE(runTask(ImageKitSettings::isConfigured()));
+    EXPECT_EQ(runTask(ImageKitSettings::load()).privateKey, QString());
+    runTask(ImageKitUploadService::uploadScreenshot("png", "order.png"));
+    ASSERT_EQ(m_media.standIn().files().size(), 1);
+    EXPECT_EQ(m_media.standIn().authorizations().last(),
+              "Basic " + (m_media.kPrivateKey + ":").toUtf8().toBase64());
 }
 
 TEST_F(ImageKitThroughServerTest, TheServerRefusesOtherFoldersAndSaysWhenItHasNoKey) {
