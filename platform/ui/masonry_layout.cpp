@@ -115,7 +115,9 @@ QSize MasonryLayout::sizeHint() const {
     }
     const int columns = columnCountForWidth(widest * m_columns);
     const int width = widest * columns + spacing() * (columns - 1) + m.left() + m.right();
-    m_sizeHint = QSize(width, heightForWidth(width));
+    // The height at the width the board is placed at, which is known already, rather than the
+    // board measured again at a width it is never shown at.
+    m_sizeHint = QSize(width, heightForWidth(m_placedWidth > 0 ? m_placedWidth : width));
     return m_sizeHint;
 }
 
@@ -134,6 +136,7 @@ void MasonryLayout::setGeometry(const QRect& rect) {
         return;
     }
     m_applied = rect;
+    m_placedWidth = rect.width();
     m_heights.insert(rect.width(), arrange(rect, true));
 }
 

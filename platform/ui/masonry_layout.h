@@ -56,7 +56,8 @@ private:
     mutable QList<int> m_placedColumns;
     mutable QHash<int, int> m_heights; // layout width -> height
     mutable QSize m_sizeHint;
-    QRect m_applied; // the rectangle the items were last placed in
+    QRect m_applied;        // the rectangle the items were last placed in
+    int m_placedWidth = -1; // its width, kept across invalidations
 };
 
 } // namespace velmora::ui

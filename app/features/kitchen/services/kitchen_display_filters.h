@@ -206,18 +206,25 @@ KitchenCrossTablePendingIndex buildCrossTablePendingIndex(const QList<Round>& al
     }
     QList<KitchenCrossTablePendingLine> lines;
     for (const Round& round : filterBySchedule(filterByOrderType(allRounds, state))) {
+        // Delivery-platform lines count on no other order.
+        if (round.isZomato()) {
+            continue;
+        }
+        const auto addedAt = roundTime(round);
         for (const OrderLine& line : round.items) {
+            if (line.isServed()) {
+                continue;
+            }
             const QString name = line.name().trimmed();
-            if (line.isServed() || name.isEmpty()) {
+            if (name.isEmpty()) {
                 continue;
             }
             KitchenCrossTablePendingLine pending;
             pending.tableName = round.name;
             pending.itemName = name;
             pending.qty = KitchenCrossTablePendingIndex::lineQuantity(line);
-            pending.addedAt = roundTime(round);
+            pending.addedAt = addedAt;
             pending.itemKey = TableItemKey::forLine(round.docId, line);
-            pending.isZomato = round.isZomato();
             if (!line.field(QStringLiteral("remarks")).isNull()) {
                 pending.remarks = line.remarks();
             }

@@ -181,18 +181,6 @@ bool KitchenDisplayControls::passesSoundGate(const TableGroup* round) const {
     });
 }
 
-QHash<QString, QSet<QString>>
-KitchenDisplayControls::preparationTokens(const QList<TableGroup>& displayed,
-                                          QList<KitchenPreparationItemGroup>* groups) {
-    QList<KitchenPreparationItemGroup> built =
-        KitchenPreparationViewIndex::fromLines(kitchen_filters::preparationSourceLines(displayed));
-    QHash<QString, QSet<QString>> tokens = KitchenPreparationViewIndex::lineTokens(built);
-    if (groups) {
-        *groups = std::move(built);
-    }
-    return tokens;
-}
-
 void KitchenDisplayControls::rebaselinePreparationTokens() {
     // A board without orders keeps remembering nothing (its next snapshot is the baseline), and
     // so does a board without the preparation view (turning it on rebuilds the display, which
@@ -203,11 +191,12 @@ void KitchenDisplayControls::rebaselinePreparationTokens() {
         m_tokensTaken = false;
         return;
     }
-    m_tokens = preparationTokens(controller().displayedRounds());
+    // The groups of the display just worked out.
+    m_tokens = KitchenPreparationViewIndex::lineTokens(m_groups);
     m_tokensTaken = true;
 }
 
-void KitchenDisplayControls::handlePreparationAlerts(const QList<TableGroup>& displayed,
+void KitchenDisplayControls::handlePreparationAlerts(const QList<TableGroup>& /*displayed*/,
                                                      const KitchenTracking& previous,
                                                      bool emptyBoard) {
     // The preparation view rings and highlights per item: the tokens of each item's lines are
@@ -217,8 +206,9 @@ void KitchenDisplayControls::handlePreparationAlerts(const QList<TableGroup>& di
         m_tokensTaken = false;
         return;
     }
-    QList<KitchenPreparationItemGroup> groups;
-    const QHash<QString, QSet<QString>> tokens = preparationTokens(displayed, &groups);
+    // The display filter has just made the groups of the displayed rounds.
+    const QList<KitchenPreparationItemGroup>& groups = m_groups;
+    const QHash<QString, QSet<QString>> tokens = KitchenPreparationViewIndex::lineTokens(groups);
     const QHash<QString, QSet<QString>> remembered = m_tokens;
     const bool hadTokens = m_tokensTaken;
     m_tokens = tokens;

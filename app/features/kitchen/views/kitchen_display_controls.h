@@ -65,9 +65,6 @@ private:
     bool passesSoundGate(const TableGroup* round) const;
     void handlePreparationAlerts(const QList<TableGroup>& displayed,
                                  const KitchenTracking& previous, bool emptyBoard);
-    static QHash<QString, QSet<QString>>
-    preparationTokens(const QList<TableGroup>& displayed,
-                      QList<KitchenPreparationItemGroup>* groups = nullptr);
     void rebaselinePreparationTokens();
     void notifyPreparationItems(const QStringList& items, bool update, bool serve,
                                 const QString& serveEventKey, const KitchenTracking& previous);

@@ -414,10 +414,12 @@ void KitchenOrdersView::rebuildCards(bool rebuildPreparation) {
                 continue;
             }
             for (const OrderLine& line : round.items) {
-                const QString id = kitchen_board::lineId(round.docId, line);
-                if (const auto it = c.lineHighlights().constFind(id);
-                    it != c.lineHighlights().cend()) {
-                    state.highlights.insert(id, *it);
+                if (!c.lineHighlights().isEmpty()) {
+                    const QString id = kitchen_board::lineId(round.docId, line);
+                    if (const auto it = c.lineHighlights().constFind(id);
+                        it != c.lineHighlights().cend()) {
+                        state.highlights.insert(id, *it);
+                    }
                 }
                 if (m_pendingCount && !line.isServed()) {
                     const int count = pendingCount(line.name());

@@ -15,9 +15,11 @@
 #include <QEasingCurve>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -159,23 +161,49 @@ QSize KitchenCrossTablePendingBadge::sizeHint() const {
 }
 
 void KitchenCrossTablePendingBadge::paintEvent(QPaintEvent*) {
+    // A board shows hundreds of badges, all pulsing together: each look (number, colour, size,
+    // pulse step) is drawn once into a picture and then only copied.
+    const qreal ratio = devicePixelRatioF();
+    const int step = qRound((m_pulse - 1.0) * 100);
+    const QString key = QStringLiteral("%1|%2|%3x%4|%5|%6")
+                            .arg(m_count)
+                            .arg(m_colour.rgba())
+                            .arg(width())
+                            .arg(height())
+                            .arg(step)
+                            .arg(ratio);
+    static QHash<QString, QPixmap>* looks = new QHash<QString, QPixmap>;
+    auto found = looks->constFind(key);
+    if (found == looks->cend()) {
+        if (looks->size() >= 512) {
+            looks->clear();
+        }
+        QPixmap picture(size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QString count = QString::number(m_count);
+        const qreal w = std::max(22, badgeMetrics().horizontalAdvance(count) + 14);
+        const qreal h = 20;
+        const qreal scale = 1.0 + step / 100.0;
+        painter.translate(width() / 2.0, height() / 2.0);
+        painter.scale(scale, scale);
+        const QRectF chip(-w / 2, -h / 2, w, h);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 40));
+        painter.drawRoundedRect(chip.translated(0, 1.5), 10, 10);
+        painter.setBrush(m_colour);
+        painter.setPen(QPen(Qt::white, 1.2));
+        painter.drawRoundedRect(chip, 10, 10);
+        painter.setFont(badgeFont());
+        painter.setPen(Qt::white);
+        painter.drawText(chip, Qt::AlignCenter, count);
+        painter.end();
+        found = looks->insert(key, picture);
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QString count = QString::number(m_count);
-    const qreal w = std::max(22, badgeMetrics().horizontalAdvance(count) + 14);
-    const qreal h = 20;
-    painter.translate(width() / 2.0, height() / 2.0);
-    painter.scale(m_pulse, m_pulse);
-    const QRectF chip(-w / 2, -h / 2, w, h);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 40));
-    painter.drawRoundedRect(chip.translated(0, 1.5), 10, 10);
-    painter.setBrush(m_colour);
-    painter.setPen(QPen(Qt::white, 1.2));
-    painter.drawRoundedRect(chip, 10, 10);
-    painter.setFont(badgeFont());
-    painter.setPen(Qt::white);
-    painter.drawText(chip, Qt::AlignCenter, count);
+    painter.drawPixmap(0, 0, *found);
 }
 
 void KitchenCrossTablePendingBadge::mouseReleaseEvent(QMouseEvent* event) {
