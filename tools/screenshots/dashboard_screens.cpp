@@ -46,6 +46,10 @@ void seedBoard(ScreenshotContext& ctx) {
                                orderLine("Masala Chaas", 2, 60, 1, 7)})}},
         60);
     putOrder(ctx, "t10", {{"name", "Table 10"}}, 55);
+    // Table 5's bill came to more than its lines (tax): its pill shows the bill.
+    ctx.run(docstore::Firestore::instance()
+                .doc("restaurants/r1/transactions/bill-7")
+                .set({{"billId", "BILL-20260309-0007"}, {"subtotal", 540}, {"total", 567}}));
     putOrder(ctx, "t5",
              {{"name", "Table 5"},
               {"isPaid", true},

@@ -50,6 +50,7 @@ QWidget* receiptShot(screenshots::ScreenshotContext& ctx, PosPrinterType type) {
     inputs.header.headerLogo = QImage(images + QStringLiteral("restaurant_bill_logo.png"));
     inputs.header.productLogo = QImage(images + QStringLiteral("logo.png"));
     inputs.now = d.createdAt.value();
+    ReceiptDocument::fitPageToContent(inputs);
 
     const QString pdf = QDir(ctx.dataDir()).filePath(QStringLiteral("receipt.pdf"));
     QFile file(pdf);
