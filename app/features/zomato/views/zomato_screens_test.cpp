@@ -281,6 +281,15 @@ TEST_F(ZomatoScreensTest, ATallScreenshotShowsItsTopAndTheAuthenticationHintOnly
     EXPECT_EQ(QColor(thumbnail.pixel(thumbnail.width() / 2, thumbnail.height() / 4)),
               QColor(Qt::red))
         << "the top of the screenshot, not a slice of its middle";
+    // So does the preview of a pasted or picked screenshot on the import and add sheets.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tall.save(&buffer, "PNG");
+    QWidget holder;
+    const QImage preview = zomato_sheet::imagePreview(png, 180, &holder)->pixmap().toImage();
+    ASSERT_FALSE(preview.isNull());
+    EXPECT_EQ(QColor(preview.pixel(preview.width() / 2, preview.height() / 4)), QColor(Qt::red));
 
     const QString authentication =
         "ImageKit authentication failed. Open Settings \u2192 Zomato / ImageKit and tap \"Use "

@@ -124,8 +124,8 @@ QLabel* imagePreview(const QByteArray& bytes, int height, QWidget* parent) {
     if (image.loadFromData(bytes)) {
         const QImage scaled =
             image.scaled(width, height, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        painter.drawImage(QPoint((width - scaled.width()) / 2, (height - scaled.height()) / 2),
-                          scaled);
+        // A tall screenshot shows its top, where the order number and the first lines are.
+        painter.drawImage(QPoint((width - scaled.width()) / 2, 0), scaled);
     } else {
         painter.fillRect(picture.rect(), QColor(0xEE, 0xEE, 0xEE));
     }
