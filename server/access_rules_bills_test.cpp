@@ -54,6 +54,10 @@ TEST(BillStoreAccessRulesTest, StaffWriteWhatABillWritesAdminsAnything) {
     const Timestamp now{1773000100, 0};
     const std::vector<Case> cases = {
         {"create a bill", "restaurants/A/transactions/t1", std::nullopt, bill(), true},
+        {"create a bill naming its customer", "restaurants/A/transactions/t1", std::nullopt,
+         with(bill(), "customerName", "Priya"), true},
+        {"rename a stored bill's customer", "restaurants/A/transactions/t1",
+         with(bill(), "customerName", "Priya"), with(bill(), "customerName", "Ravi"), false},
         {"create half a bill", "restaurants/A/transactions/t1", std::nullopt,
          Map{{"completedBy", "Ravi"}, {"updatedAt", now}}, false},
         {"record who completed it", "restaurants/A/transactions/t1", bill(),
