@@ -11,6 +11,13 @@ KitchenPreparationSelection::~KitchenPreparationSelection() = default;
 
 void KitchenPreparationSelection::setGroups(const QList<KitchenPreparationItemGroup>& groups) {
     m_groups = groups;
+    // Nothing chosen: nothing can have gone.
+    if (m_selected.isEmpty()) {
+        if (!m_isServing) {
+            m_isSelecting = false;
+        }
+        return;
+    }
     QSet<QString> shown;
     for (const auto& group : m_groups) {
         for (const auto& line : group.lines) {

@@ -240,6 +240,7 @@ template <typename Round>
 QList<KitchenPreparationSourceLine> preparationSourceLines(const QList<Round>& displayed) {
     QList<KitchenPreparationSourceLine> lines;
     for (const Round& round : displayed) {
+        const auto addedAt = roundTime(round);
         for (const OrderLine& line : round.items) {
             const QString name = line.name().trimmed();
             if (name.isEmpty()) {
@@ -249,7 +250,7 @@ QList<KitchenPreparationSourceLine> preparationSourceLines(const QList<Round>& d
             source.itemName = name;
             source.tableName = round.name;
             source.qty = KitchenCrossTablePendingIndex::lineQuantity(line);
-            source.addedAt = roundTime(round);
+            source.addedAt = addedAt;
             source.itemKey = TableItemKey::forLine(round.docId, line);
             source.isServed = line.isServed();
             if (!line.field(QStringLiteral("remarks")).isNull()) {

@@ -217,10 +217,11 @@ void KitchenPreparationOrdersList::rebuild() {
     arrange(keys);
 }
 
-QString KitchenPreparationOrdersList::rowSignature(const KitchenPreparationTableLine& line) const {
+QString KitchenPreparationOrdersList::rowSignature(const KitchenPreparationTableLine& line,
+                                                   const QString& lineKey) const {
     const bool selected = m_selection && m_selection->isSelected(line);
     const bool selecting = m_selection && m_selection->isSelecting() && !m_options.isServedTab;
-    return line.lineKey() + u'|' + line.tableLabel + u'|' + QString::number(line.qty) + u'|' +
+    return lineKey + u'|' + line.tableLabel + u'|' + QString::number(line.qty) + u'|' +
            QString::number(line.addedAt.toMSecsSinceEpoch()) + u'|' +
            (line.isServed ? u'1' : u'0') + (selected ? u'1' : u'0') + (selecting ? u'1' : u'0') +
            (m_options.isServedTab ? u'1' : u'0') + u'|' + line.remarks.value_or(QString());
@@ -259,7 +260,7 @@ void KitchenPreparationOrdersList::updateBlock(Block& block,
     QStringList order;
     for (const KitchenPreparationTableLine& line : group.lines) {
         const QString lineKey = line.lineKey();
-        const QString signature = rowSignature(line);
+        const QString signature = rowSignature(line, lineKey);
         if (auto old = block.rows.find(lineKey);
             old != block.rows.end() && old->signature == signature) {
             rows.insert(lineKey, *old);
@@ -282,7 +283,9 @@ void KitchenPreparationOrdersList::updateBlock(Block& block,
     for (qsizetype i = 0; i < order.size(); ++i) {
         QWidget* widget = rows.value(order[i]).widget;
         const int place = static_cast<int>(i) + 1; // after the header
-        if (block.column->indexOf(widget) != place) {
+        // A row already in its place is found there at once (a block holds hundreds).
+        QLayoutItem* there = block.column->itemAt(place);
+        if (!there || there->widget() != widget) {
             block.column->removeWidget(widget);
             block.column->insertWidget(place, widget);
         }

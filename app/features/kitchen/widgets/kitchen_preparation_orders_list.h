@@ -84,7 +84,7 @@ private:
     void scheduleRebuild();
     void updateBlock(Block& block, const KitchenPreparationItemGroup& group, const QString& key);
     void arrange(const QStringList& keys);
-    QString rowSignature(const KitchenPreparationTableLine& line) const;
+    QString rowSignature(const KitchenPreparationTableLine& line, const QString& lineKey) const;
     QWidget* buildBlockHeader(const KitchenPreparationItemGroup& group, QWidget* parent);
     QWidget* buildLineRow(const KitchenPreparationTableLine& line, QPointer<QLabel>* timeLabel);
     // The block's frame: its blink colour while its item blinks, else white.
