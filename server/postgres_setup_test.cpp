@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -128,22 +129,41 @@ TEST_F(PostgresServerTest, AServerWhoseLockSessionEndsTakesItAgainOrStops) {
                          "application_name LIKE 'velmora-server%') AS ended");
         return r.integer(0, 0);
     };
-    auto serverHoldsTheLock = [&] {
+    // The session holding the server's lock (0: none). A terminated session can linger in
+    // pg_locks for a moment, so a lock taken again is told apart by its session.
+    auto lockHolder = [&] {
         const PgConnection::Result r = watcher.exec(
-            "SELECT count(*)::int8 FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
-            "WHERE l.locktype = 'advisory' AND l.granted AND a.datname = current_database() "
-            "AND a.application_name LIKE 'velmora-server%'");
-        return r.integer(0, 0) == 1;
+            "SELECT coalesce(max(a.pid), 0)::int8 FROM pg_locks l JOIN pg_stat_activity a "
+            "ON a.pid = l.pid WHERE l.locktype = 'advisory' AND l.granted AND "
+            "a.datname = current_database() AND a.application_name LIKE 'velmora-server%'");
+        return r.integer(0, 0);
     };
-    ASSERT_TRUE(serverHoldsTheLock());
+    const qint64 first = lockHolder();
+    ASSERT_NE(first, 0);
     ASSERT_EQ(endLockSession(), 1);
-    EXPECT_TRUE(waitUntil(serverHoldsTheLock, 10000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const qint64 holder = lockHolder();
+            return holder != 0 && holder != first;
+        },
+        10000));
     EXPECT_FALSE(failed);
 
-    // Ended again, and taken by another writer before the server looks.
-    ASSERT_EQ(endLockSession(), 1);
-    std::unique_ptr<PostgresLock> intruder =
-        PostgresLock::acquire(connectionString(), QStringLiteral("velmora-admin (elsewhere)"));
+    // Ended again, and taken by another writer before the server looks (the server may be
+    // quicker: then its new session is ended and the writer tries again).
+    std::unique_ptr<PostgresLock> intruder;
+    for (int attempt = 0; attempt < 50 && !intruder && !failed; ++attempt) {
+        endLockSession();
+        for (int tries = 0; tries < 100 && !intruder; ++tries) {
+            try {
+                intruder = PostgresLock::acquire(connectionString(),
+                                                 QStringLiteral("velmora-admin (elsewhere)"));
+            } catch (const PostgresLockHeld&) {
+                QThread::msleep(2);
+            }
+        }
+    }
+    ASSERT_TRUE(intruder);
     EXPECT_TRUE(waitUntil([&] { return failed; }, 10000));
     EXPECT_TRUE(server.server().url().isEmpty()) << "it still serves";
 }

@@ -55,11 +55,21 @@ protected:
     }
     void TearDown() override {
         Navigator::root().clear();
+        finishTask();
         m_host.reset();
+    }
+
+    // A sheet that left resumes its task on the next pass: let it end.
+    void finishTask() {
+        if (m_task) {
+            EXPECT_TRUE(waitUntil([this] { return m_done; }));
+            m_task.reset();
+        }
     }
 
     // Opens a sheet; the task's result lands in m_result.
     BottomSheet* open(BottomSheetOptions options, QWidget* content) {
+        finishTask();
         m_done = false;
         m_result = {};
         auto task = [](BottomSheetTest* self, BottomSheetOptions o,
