@@ -19,15 +19,6 @@ using docstore::Value;
 
 namespace {
 
-const QString kName = QStringLiteral("name");
-const QString kQty = QStringLiteral("qty");
-const QString kPrice = QStringLiteral("price");
-const QString kRemarks = QStringLiteral("remarks");
-const QString kIsServed = QStringLiteral("isServed");
-const QString kServedAt = QStringLiteral("servedAt");
-const QString kAddedAt = QStringLiteral("addedAt");
-const QString kGroupIndex = QStringLiteral("groupIndex");
-
 // Keys that older screens added to their in-memory copies of lines and that some stored copies
 // still carry. A line's place comes from the stored order alone, so they are dropped on reading.
 const QString kLegacyGroupKey = QStringLiteral("__firestoreGroupIndex");
@@ -40,7 +31,8 @@ Map storedFields(Map fields) {
 }
 
 int groupIndexOf(const Map& fields) {
-    return static_cast<int>(line_values::truncatedNumber(fields.value(kGroupIndex)).value_or(0));
+    return static_cast<int>(
+        line_values::truncatedNumber(fields.value(OrderLineFields::groupIndex)).value_or(0));
 }
 
 QString textOf(const Value& value) {
@@ -67,7 +59,7 @@ void OrderLine::setPlace(int round, int position) {
 }
 
 QString OrderLine::name() const {
-    return textOf(m_fields.value(kName));
+    return textOf(m_fields.value(OrderLineFields::name));
 }
 
 std::optional<QString> OrderLine::variant() const {
@@ -84,7 +76,7 @@ std::optional<QString> OrderLine::variant() const {
 }
 
 qint64 OrderLine::quantity() const {
-    const Value qty = m_fields.value(kQty);
+    const Value qty = m_fields.value(OrderLineFields::qty);
     if (qty.isNull()) {
         return 1;
     }
@@ -97,58 +89,58 @@ qint64 OrderLine::quantity() const {
 }
 
 void OrderLine::setQuantity(qint64 quantity) {
-    m_fields.insert(kQty, Value(quantity));
+    m_fields.insert(OrderLineFields::qty, Value(quantity));
 }
 
 double OrderLine::price() const {
-    const Value price = m_fields.value(kPrice);
+    const Value price = m_fields.value(OrderLineFields::price);
     return price.isNumber() ? price.toDouble() : 0.0;
 }
 
 QString OrderLine::remarks() const {
-    return textOf(m_fields.value(kRemarks));
+    return textOf(m_fields.value(OrderLineFields::remarks));
 }
 
 void OrderLine::setRemarks(const QString& remarks) {
     if (remarks.isEmpty()) {
-        m_fields.remove(kRemarks);
+        m_fields.remove(OrderLineFields::remarks);
     } else {
-        m_fields.insert(kRemarks, Value(remarks));
+        m_fields.insert(OrderLineFields::remarks, Value(remarks));
     }
 }
 
 QString OrderLine::category() const {
-    return textOf(m_fields.value(QStringLiteral("category")));
+    return textOf(m_fields.value(OrderLineFields::category));
 }
 
 QString OrderLine::categoryId() const {
-    return textOf(m_fields.value(QStringLiteral("categoryId")));
+    return textOf(m_fields.value(OrderLineFields::categoryId));
 }
 
 QString OrderLine::itemId() const {
-    return textOf(m_fields.value(QStringLiteral("itemId")));
+    return textOf(m_fields.value(OrderLineFields::itemId));
 }
 
 bool OrderLine::isServed() const {
-    return m_fields.value(kIsServed) == Value(true);
+    return m_fields.value(OrderLineFields::isServed) == Value(true);
 }
 
 void OrderLine::markServed(const Timestamp& at) {
-    m_fields.insert(kIsServed, Value(true));
-    m_fields.insert(kServedAt, Value(at));
+    m_fields.insert(OrderLineFields::isServed, Value(true));
+    m_fields.insert(OrderLineFields::servedAt, Value(at));
 }
 
 void OrderLine::markNotServed() {
-    m_fields.insert(kIsServed, Value(false));
-    m_fields.remove(kServedAt);
+    m_fields.insert(OrderLineFields::isServed, Value(false));
+    m_fields.remove(OrderLineFields::servedAt);
 }
 
 std::optional<Timestamp> OrderLine::addedAt() const {
-    return timestampOf(m_fields.value(kAddedAt));
+    return timestampOf(m_fields.value(OrderLineFields::addedAt));
 }
 
 void OrderLine::setAddedAt(const Timestamp& at) {
-    m_fields.insert(kAddedAt, Value(at));
+    m_fields.insert(OrderLineFields::addedAt, Value(at));
 }
 
 void OrderLine::setField(const QString& key, const Value& value) {
@@ -276,11 +268,11 @@ QList<Map> encodeOrderRounds(const QList<OrderRound>& rounds, const Timestamp& n
         const QString roundId = round.roundId();
         for (const OrderLine& line : round.lines) {
             Map fields = line.fields();
-            fields.insert(kGroupIndex, Value(static_cast<qint64>(i)));
+            fields.insert(OrderLineFields::groupIndex, Value(static_cast<qint64>(i)));
             if (!roundId.isEmpty()) {
                 fields.insert(TableOrderFields::roundId, Value(roundId));
             }
-            fields.insert(kAddedAt, Value(line.addedAt().value_or(roundTime)));
+            fields.insert(OrderLineFields::addedAt, Value(line.addedAt().value_or(roundTime)));
             items.append(std::move(fields));
         }
     }

@@ -32,6 +32,21 @@
 
 namespace velmora {
 
+// The stored field names of a line of an open order (a map of its `items`).
+struct OrderLineFields {
+    static inline const QString name = QStringLiteral("name");
+    static inline const QString qty = QStringLiteral("qty");
+    static inline const QString price = QStringLiteral("price");
+    static inline const QString remarks = QStringLiteral("remarks");
+    static inline const QString category = QStringLiteral("category");
+    static inline const QString categoryId = QStringLiteral("categoryId");
+    static inline const QString itemId = QStringLiteral("itemId");
+    static inline const QString isServed = QStringLiteral("isServed");
+    static inline const QString servedAt = QStringLiteral("servedAt");
+    static inline const QString addedAt = QStringLiteral("addedAt");
+    static inline const QString groupIndex = QStringLiteral("groupIndex");
+};
+
 // One ordered item and portion of an open order: a line map of `items`.
 class OrderLine {
 public:

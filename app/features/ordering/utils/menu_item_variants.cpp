@@ -1,6 +1,8 @@
 #include "app/features/ordering/utils/menu_item_variants.h"
 
 #include "app/core/services/menu_cache_item.h"
+#include "app/records/menu_item.h"
+#include "app/records/table_order.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -18,22 +20,8 @@ using docstore::Value;
 
 namespace {
 
-const QString kCategory = QStringLiteral("category");
-const QString kCategoryId = QStringLiteral("categoryId");
-const QString kCategorySortOrder = QStringLiteral("categorySortOrder");
 const QString kDisplayName = QStringLiteral("displayName");
-const QString kFullPrice = QStringLiteral("fullPrice");
-const QString kHalfPrice = QStringLiteral("halfPrice");
 const QString kHasVariants = QStringLiteral("hasVariants");
-const QString kInStock = QStringLiteral("inStock");
-const QString kItemId = QStringLiteral("itemId");
-const QString kItemSortOrder = QStringLiteral("itemSortOrder");
-const QString kLabel = QStringLiteral("label");
-const QString kName = QStringLiteral("name");
-const QString kPrice = QStringLiteral("price");
-const QString kQty = QStringLiteral("qty");
-const QString kRemarks = QStringLiteral("remarks");
-const QString kVariants = QStringLiteral("variants");
 
 const QRegularExpression& halfName() {
     static const QRegularExpression pattern(QStringLiteral("^(.+) \\((Half)\\)$"),
@@ -82,15 +70,15 @@ bool hasText(const Map& map, const QString& key) {
 
 // One of the two portions of a Half/Full item.
 Map variantLine(const QString& label, const QString& baseName, const Map& source, double price) {
-    Map entry{{kLabel, label},
-              {kName, baseName + QStringLiteral(" (") + label + QStringLiteral(")")},
-              {kPrice, price},
-              {kQty, 0}};
-    if (source.contains(kItemId)) {
-        entry.insert(kItemId, source.value(kItemId));
+    Map entry{{MenuItemVariantFields::label, label},
+              {MenuCacheKeys::name, baseName + QStringLiteral(" (") + label + QStringLiteral(")")},
+              {MenuCacheKeys::price, price},
+              {MenuCacheKeys::qty, 0}};
+    if (source.contains(MenuCacheKeys::itemId)) {
+        entry.insert(MenuCacheKeys::itemId, source.value(MenuCacheKeys::itemId));
     }
-    if (source.contains(kCategoryId)) {
-        entry.insert(kCategoryId, source.value(kCategoryId));
+    if (source.contains(MenuCacheKeys::categoryId)) {
+        entry.insert(MenuCacheKeys::categoryId, source.value(MenuCacheKeys::categoryId));
     }
     return entry;
 }
@@ -98,54 +86,57 @@ Map variantLine(const QString& label, const QString& baseName, const Map& source
 Map buildVariantItem(const QString& category, const QString& baseName, const Map& halfSource,
                      const Map& fullSource, double halfPrice, double fullPrice) {
     Map item;
-    item.insert(kCategory, category);
-    for (const QString& key : {kCategoryId, kItemId}) {
+    item.insert(MenuCacheKeys::category, category);
+    for (const QString& key : {MenuCacheKeys::categoryId, MenuCacheKeys::itemId}) {
         if (halfSource.contains(key)) {
             item.insert(key, halfSource.value(key));
         } else if (fullSource.contains(key)) {
             item.insert(key, fullSource.value(key));
         }
     }
-    for (const QString& key : {kCategorySortOrder, kItemSortOrder}) {
+    for (const QString& key : {MenuCacheKeys::categorySortOrder, MenuCacheKeys::itemSortOrder}) {
         if (halfSource.contains(key)) {
             item.insert(key, halfSource.value(key));
         }
     }
     item.insert(kDisplayName, baseName);
-    item.insert(kName, baseName);
+    item.insert(MenuCacheKeys::name, baseName);
     item.insert(kHasVariants, true);
-    item.insert(kHalfPrice, halfPrice);
-    item.insert(kFullPrice, fullPrice);
-    item.insert(kPrice, halfPrice);
-    item.insert(kQty, 0);
+    item.insert(MenuCacheKeys::halfPrice, halfPrice);
+    item.insert(MenuCacheKeys::fullPrice, fullPrice);
+    item.insert(MenuCacheKeys::price, halfPrice);
+    item.insert(MenuCacheKeys::qty, 0);
     auto outOfStock = [](const Map& source) {
-        return source.value(kInStock).isBool() && !source.value(kInStock).toBool();
+        return source.value(MenuCacheKeys::inStock).isBool() &&
+               !source.value(MenuCacheKeys::inStock).toBool();
     };
     const bool inStock = !outOfStock(halfSource) && !outOfStock(fullSource);
-    item.insert(kInStock, inStock);
-    item.insert(kVariants,
+    item.insert(MenuCacheKeys::inStock, inStock);
+    item.insert(MenuCacheKeys::variants,
                 Array{variantLine(QStringLiteral("Half"), baseName, halfSource, halfPrice),
                       variantLine(QStringLiteral("Full"), baseName, fullSource, fullPrice)});
     return item;
 }
 
 Map fromHalfFullPrices(const Map& source, const QString& category) {
-    const QString name = text(source.value(kName));
-    return buildVariantItem(category, name, source, source, number(source.value(kHalfPrice)),
-                            number(source.value(kFullPrice)));
+    const QString name = text(source.value(MenuCacheKeys::name));
+    return buildVariantItem(category, name, source, source,
+                            number(source.value(MenuCacheKeys::halfPrice)),
+                            number(source.value(MenuCacheKeys::fullPrice)));
 }
 
 Map fromExplicitVariants(const Map& source, const QString& category) {
-    const QString itemName = text(source.value(kName));
+    const QString itemName = text(source.value(MenuCacheKeys::name));
     Array variants;
-    for (const Value& value : source.value(kVariants).toArray()) {
+    for (const Value& value : source.value(MenuCacheKeys::variants).toArray()) {
         Map entry = value.toMap();
-        if (!hasText(entry, kName)) {
-            entry.insert(kName, itemName + QStringLiteral(" (") + text(entry.value(kLabel)) +
-                                    QStringLiteral(")"));
+        if (!hasText(entry, MenuCacheKeys::name)) {
+            entry.insert(MenuCacheKeys::name, itemName + QStringLiteral(" (") +
+                                                  text(entry.value(MenuItemVariantFields::label)) +
+                                                  QStringLiteral(")"));
         }
-        entry.insert(kQty, 0);
-        for (const QString& key : {kCategoryId, kItemId}) {
+        entry.insert(MenuCacheKeys::qty, 0);
+        for (const QString& key : {MenuCacheKeys::categoryId, MenuCacheKeys::itemId}) {
             if (!entry.contains(key) && source.contains(key)) {
                 entry.insert(key, source.value(key));
             }
@@ -153,14 +144,16 @@ Map fromExplicitVariants(const Map& source, const QString& category) {
         variants.append(entry);
     }
     Map item = source;
-    item.insert(kCategory, category);
+    item.insert(MenuCacheKeys::category, category);
     item.insert(kDisplayName, itemName);
-    item.insert(kName, itemName);
+    item.insert(MenuCacheKeys::name, itemName);
     item.insert(kHasVariants, true);
-    item.insert(kVariants, variants);
+    item.insert(MenuCacheKeys::variants, variants);
     const Map first = variants.isEmpty() ? Map() : variants.first().toMap();
-    item.insert(kPrice, first.contains(kPrice) ? first.value(kPrice) : Value(0));
-    item.insert(kQty, 0);
+    item.insert(MenuCacheKeys::price, first.contains(MenuCacheKeys::price)
+                                          ? first.value(MenuCacheKeys::price)
+                                          : Value(0));
+    item.insert(MenuCacheKeys::qty, 0);
     return item;
 }
 
@@ -168,7 +161,7 @@ Map fromExplicitVariants(const Map& source, const QString& category) {
 std::optional<Map> findPairedItem(const QList<Map>& items, const QString& baseName) {
     const QString wanted = (baseName + QStringLiteral(" (Full)")).toLower();
     for (const Map& candidate : items) {
-        if (text(candidate.value(kName)).toLower() == wanted) {
+        if (text(candidate.value(MenuCacheKeys::name)).toLower() == wanted) {
             return candidate;
         }
     }
@@ -176,11 +169,12 @@ std::optional<Map> findPairedItem(const QList<Map>& items, const QString& baseNa
 }
 
 bool hasExplicitVariants(const Map& item) {
-    return item.value(kVariants).isArray() && !item.value(kVariants).toArray().isEmpty();
+    return item.value(MenuCacheKeys::variants).isArray() &&
+           !item.value(MenuCacheKeys::variants).toArray().isEmpty();
 }
 
 bool hasBothPrices(const Map& item) {
-    return item.contains(kHalfPrice) && item.contains(kFullPrice);
+    return item.contains(MenuCacheKeys::halfPrice) && item.contains(MenuCacheKeys::fullPrice);
 }
 
 } // namespace
@@ -189,7 +183,7 @@ MenuItemVariants::Items MenuItemVariants::normalizeMenuList(const Items& items) 
     QStringList order;
     QHash<QString, Items> groups;
     for (const Map& item : items) {
-        const QString category = text(item.value(kCategory));
+        const QString category = text(item.value(MenuCacheKeys::category));
         if (!groups.contains(category)) {
             order.append(category);
         }
@@ -197,7 +191,7 @@ MenuItemVariants::Items MenuItemVariants::normalizeMenuList(const Items& items) 
     }
     auto categorySortOrder = [&](const QString& category) {
         for (const Map& item : groups.value(category)) {
-            const Value value = item.value(kCategorySortOrder);
+            const Value value = item.value(MenuCacheKeys::categorySortOrder);
             if (!value.isNull()) {
                 return sortOrderOf(value);
             }
@@ -211,7 +205,8 @@ MenuItemVariants::Items MenuItemVariants::normalizeMenuList(const Items& items) 
     for (const QString& category : order) {
         Items group = groups.value(category);
         std::stable_sort(group.begin(), group.end(), [](const Map& a, const Map& b) {
-            return sortOrderOf(a.value(kItemSortOrder)) < sortOrderOf(b.value(kItemSortOrder));
+            return sortOrderOf(a.value(MenuCacheKeys::itemSortOrder)) <
+                   sortOrderOf(b.value(MenuCacheKeys::itemSortOrder));
         });
         result.append(normalizeCategoryItems(group, category));
     }
@@ -229,7 +224,7 @@ MenuItemVariants::Items MenuItemVariants::normalizeCategoryItems(const Items& it
             if (hasExplicitVariants(item) || hasBothPrices(item)) {
                 continue;
             }
-            const auto base = baseNameOf(text(item.value(kName)), halfName());
+            const auto base = baseNameOf(text(item.value(MenuCacheKeys::name)), halfName());
             if (!base || seen.contains(*base) || !findPairedItem(items, *base)) {
                 continue;
             }
@@ -249,7 +244,7 @@ MenuItemVariants::Items MenuItemVariants::normalizeCategoryItems(const Items& it
             result.append(fromHalfFullPrices(item, category));
             continue;
         }
-        const QString name = text(item.value(kName));
+        const QString name = text(item.value(MenuCacheKeys::name));
         if (const auto base = baseNameOf(name, halfName())) {
             if (paired.contains(*base)) {
                 continue; // a second "(Half)" item of a pair already listed
@@ -257,8 +252,8 @@ MenuItemVariants::Items MenuItemVariants::normalizeCategoryItems(const Items& it
             if (const auto partner = findPairedItem(items, *base)) {
                 paired.insert(*base);
                 result.append(buildVariantItem(category, *base, item, *partner,
-                                               number(item.value(kPrice)),
-                                               number(partner->value(kPrice))));
+                                               number(item.value(MenuCacheKeys::price)),
+                                               number(partner->value(MenuCacheKeys::price))));
                 continue;
             }
         }
@@ -267,9 +262,9 @@ MenuItemVariants::Items MenuItemVariants::normalizeCategoryItems(const Items& it
             continue; // listed with its "(Half)" partner
         }
         Map plain = item;
-        plain.insert(kCategory, category);
+        plain.insert(MenuCacheKeys::category, category);
         plain.insert(kHasVariants, false);
-        plain.insert(kQty, 0);
+        plain.insert(MenuCacheKeys::qty, 0);
         result.append(plain);
     }
     return result;
@@ -277,7 +272,7 @@ MenuItemVariants::Items MenuItemVariants::normalizeCategoryItems(const Items& it
 
 MenuItemVariants::Items MenuItemVariants::variantsOf(const Map& item) {
     Items entries;
-    const Value variants = item.value(kVariants);
+    const Value variants = item.value(MenuCacheKeys::variants);
     if (!variants.isArray()) {
         return entries;
     }
@@ -296,7 +291,7 @@ QString MenuItemVariants::displayName(const Map& item) {
     if (item.contains(kDisplayName) && !item.value(kDisplayName).isNull()) {
         return text(item.value(kDisplayName));
     }
-    return text(item.value(kName));
+    return text(item.value(MenuCacheKeys::name));
 }
 
 QString MenuItemVariants::rupees(double amount) {
@@ -317,7 +312,7 @@ QString MenuItemVariants::priceLabel(const Map& item) {
 }
 
 qint64 MenuItemVariants::quantityOf(const Map& line) {
-    const Value value = line.value(kQty);
+    const Value value = line.value(MenuCacheKeys::qty);
     if (value.isNumber()) {
         return static_cast<qint64>(value.toDouble());
     }
@@ -330,7 +325,7 @@ qint64 MenuItemVariants::quantityOf(const Map& line) {
 }
 
 double MenuItemVariants::priceOf(const Map& line) {
-    return number(line.value(kPrice));
+    return number(line.value(MenuCacheKeys::price));
 }
 
 qint64 MenuItemVariants::totalQty(const Map& item) {
@@ -363,23 +358,24 @@ MenuItemVariants::Lines MenuItemVariants::expandToCartLines(const Map& item) {
         }
         return lines;
     }
-    const bool hasRemark = hasText(item, kRemarks);
+    const bool hasRemark = hasText(item, OrderLineFields::remarks);
     for (const Map& entry : variantsOf(item)) {
         const qint64 qty = quantityOf(entry);
         if (qty < 1) {
             continue;
         }
-        Map line{{kName, entry.value(kName)},
-                 {kPrice, entry.value(kPrice)},
-                 {kQty, qty},
-                 {kCategory, item.value(kCategory)},
-                 {kCategoryId, entry.contains(kCategoryId) ? entry.value(kCategoryId)
-                                                           : item.value(kCategoryId)}};
-        if (entry.contains(kItemId)) {
-            line.insert(kItemId, entry.value(kItemId));
+        Map line{{MenuCacheKeys::name, entry.value(MenuCacheKeys::name)},
+                 {MenuCacheKeys::price, entry.value(MenuCacheKeys::price)},
+                 {MenuCacheKeys::qty, qty},
+                 {MenuCacheKeys::category, item.value(MenuCacheKeys::category)},
+                 {MenuCacheKeys::categoryId, entry.contains(MenuCacheKeys::categoryId)
+                                                 ? entry.value(MenuCacheKeys::categoryId)
+                                                 : item.value(MenuCacheKeys::categoryId)}};
+        if (entry.contains(MenuCacheKeys::itemId)) {
+            line.insert(MenuCacheKeys::itemId, entry.value(MenuCacheKeys::itemId));
         }
         if (hasRemark) {
-            line.insert(kRemarks, item.value(kRemarks));
+            line.insert(OrderLineFields::remarks, item.value(OrderLineFields::remarks));
         }
         lines.append(OrderLine(line));
     }
@@ -389,7 +385,7 @@ MenuItemVariants::Lines MenuItemVariants::expandToCartLines(const Map& item) {
 void MenuItemVariants::syncVariantQtyFromCart(Map& item, const Lines& lines) {
     auto matching = [&](const Value& name) -> const Map* {
         for (const OrderLine& line : lines) {
-            if (line.fields().value(kName) == name) {
+            if (line.fields().value(MenuCacheKeys::name) == name) {
                 return &line.fields();
             }
         }
@@ -397,23 +393,24 @@ void MenuItemVariants::syncVariantQtyFromCart(Map& item, const Lines& lines) {
     };
     if (hasVariants(item)) {
         Array entries;
-        for (const Value& value : item.value(kVariants).toArray()) {
+        for (const Value& value : item.value(MenuCacheKeys::variants).toArray()) {
             Map entry = value.toMap();
-            const Map* line = matching(entry.value(kName));
-            entry.insert(kQty, line ? quantityOf(*line) : 0);
-            if (line && hasText(*line, kRemarks)) {
-                item.insert(kRemarks, line->value(kRemarks));
+            const Map* line = matching(entry.value(MenuCacheKeys::name));
+            entry.insert(MenuCacheKeys::qty, line ? quantityOf(*line) : 0);
+            if (line && hasText(*line, OrderLineFields::remarks)) {
+                item.insert(OrderLineFields::remarks, line->value(OrderLineFields::remarks));
             }
             entries.append(entry);
         }
-        item.insert(kVariants, entries);
+        item.insert(MenuCacheKeys::variants, entries);
         return;
     }
-    const Map* line = matching(item.value(kName));
-    item.insert(kQty, line ? quantityOf(*line) : 0);
-    item.insert(kRemarks, line && line->contains(kRemarks) && !line->value(kRemarks).isNull()
-                              ? text(line->value(kRemarks))
-                              : QString());
+    const Map* line = matching(item.value(MenuCacheKeys::name));
+    item.insert(MenuCacheKeys::qty, line ? quantityOf(*line) : 0);
+    item.insert(OrderLineFields::remarks, line && line->contains(OrderLineFields::remarks) &&
+                                                  !line->value(OrderLineFields::remarks).isNull()
+                                              ? text(line->value(OrderLineFields::remarks))
+                                              : QString());
 }
 
 QString MenuItemVariants::mergeKey(const OrderLine& line) {
@@ -421,7 +418,7 @@ QString MenuItemVariants::mergeKey(const OrderLine& line) {
         const Value value = line.field(key);
         return value.isNull() ? QStringLiteral("null") : text(value);
     };
-    return part(kName) + QStringLiteral("_") + part(kCategoryId);
+    return part(MenuCacheKeys::name) + QStringLiteral("_") + part(MenuCacheKeys::categoryId);
 }
 
 MenuItemVariants::Lines MenuItemVariants::mergeByKey(const Lines& lines) {
@@ -433,12 +430,12 @@ MenuItemVariants::Lines MenuItemVariants::mergeByKey(const Lines& lines) {
         if (it == positions.cend()) {
             positions.insert(key, merged.size());
             OrderLine copy = line;
-            copy.setField(kQty, quantityOf(line));
+            copy.setField(MenuCacheKeys::qty, quantityOf(line));
             merged.append(copy);
             continue;
         }
         OrderLine& first = merged[it.value()];
-        first.setField(kQty, quantityOf(first) + quantityOf(line));
+        first.setField(MenuCacheKeys::qty, quantityOf(first) + quantityOf(line));
     }
     return merged;
 }

@@ -16,10 +16,6 @@ using docstore::Value;
 
 namespace {
 
-const QString kQty = QStringLiteral("qty");
-const QString kPrice = QStringLiteral("price");
-const QString kAddedAt = QStringLiteral("addedAt");
-
 bool isMissing(const Value& value) {
     return value.isNull();
 }
@@ -39,7 +35,7 @@ qint64 integerOf(const Value& value, const QString& field) {
 } // namespace
 
 qint64 TablesRepository::orderRevisionFromData(const Map& data) {
-    return integerOf(data.value(QStringLiteral("orderRevision")), QStringLiteral("orderRevision"));
+    return integerOf(data.value(TableOrderFields::orderRevision), TableOrderFields::orderRevision);
 }
 
 QList<Map> TablesRepository::flattenGroupsPreservingAddedAt(const Groups& groups) {
@@ -83,16 +79,16 @@ QList<OrderLine> TablesRepository::mergeTableItemsForBilling(const Value& rawIte
     QHash<QString, qsizetype> indexByKey;
     for (const OrderLine& line : decodeStoredLines(rawItems)) {
         Map copy = line.fields();
-        if (!copy.value(kAddedAt).isTimestamp()) {
-            copy.remove(kAddedAt);
+        if (!copy.value(OrderLineFields::addedAt).isTimestamp()) {
+            copy.remove(OrderLineFields::addedAt);
         }
-        copy.remove(QStringLiteral("groupIndex"));
-        copy.remove(QStringLiteral("isServed"));
+        copy.remove(OrderLineFields::groupIndex);
+        copy.remove(OrderLineFields::isServed);
 
-        const Value name = copy.value(QStringLiteral("name"));
+        const Value name = copy.value(OrderLineFields::name);
         const QString key =
             (name.isNull() ? QStringLiteral("null") : line_values::valueText(name)) + u'_' +
-            line_values::valueText(copy.value(QStringLiteral("categoryId")));
+            line_values::valueText(copy.value(OrderLineFields::categoryId));
         const auto found = indexByKey.constFind(key);
         if (found == indexByKey.constEnd()) {
             indexByKey.insert(key, merged.size());
@@ -100,8 +96,9 @@ QList<OrderLine> TablesRepository::mergeTableItemsForBilling(const Value& rawIte
             continue;
         }
         OrderLine& first = merged[*found];
-        first.setQuantity(integerOf(first.field(kQty), kQty) + integerOf(copy.value(kQty), kQty));
-        const Value time = copy.value(kAddedAt);
+        first.setQuantity(integerOf(first.field(OrderLineFields::qty), OrderLineFields::qty) +
+                          integerOf(copy.value(OrderLineFields::qty), OrderLineFields::qty));
+        const Value time = copy.value(OrderLineFields::addedAt);
         if (time.isTimestamp()) {
             const auto firstTime = first.addedAt();
             if (!firstTime || *firstTime > time.toTimestamp()) {
@@ -115,8 +112,8 @@ QList<OrderLine> TablesRepository::mergeTableItemsForBilling(const Value& rawIte
 double TablesRepository::orderItemsSubtotal(const QList<OrderLine>& lines) {
     double total = 0.0;
     for (const OrderLine& line : lines) {
-        const qint64 qty = integerOf(line.field(kQty), kQty);
-        const Value priceValue = line.field(kPrice);
+        const qint64 qty = integerOf(line.field(OrderLineFields::qty), OrderLineFields::qty);
+        const Value priceValue = line.field(OrderLineFields::price);
         double price = 0.0;
         if (!isMissing(priceValue)) {
             if (!priceValue.isNumber()) {
