@@ -16,12 +16,14 @@
 #include "platform/testing/test_support.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/navigator_host.h"
+#include "platform/ui/testing/window_picture.h"
 
 #include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -350,6 +352,39 @@ TEST_F(KitchenDisplayControlsTest, PreparationAlertsFollowWhatIsShown) {
         EXPECT_EQ(rung.count(), c.bells);
         EXPECT_EQ(controls->preparationBlinkItems(), c.blinking);
     }
+}
+
+// The board stays behind the pending sheet's dimming while its badges pulse and its cards redraw.
+TEST_F(KitchenDisplayControlsTest, TheBoardUnderThePendingSheetIsDimmed) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_host));
+    ASSERT_FALSE(view->cards().isEmpty());
+    KitchenOrderCard* card = view->cards().first();
+    const QPoint spot = card->mapTo(&m_host, QPoint(12, card->height() - 12));
+    int bright = 0;
+    ASSERT_TRUE(ui::testing::waitForShownLightness(
+        m_host, spot, [](int l) { return l > 200; }, &bright))
+        << bright;
+
+    controls->openPendingSheet("Butter Naan");
+    settle();
+    QWidget* sheet = ui::Navigator::root().currentWidget();
+    ASSERT_NE(sheet, nullptr);
+    auto* panel = sheet->findChild<QFrame*>(QStringLiteral("pendingSheetPanel"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_LT(spot.x(), panel->mapTo(&m_host, QPoint(0, 0)).x());
+    const auto dimmed = [bright](int l) { return l < bright * 2 / 3; };
+    int shown = 0;
+    EXPECT_TRUE(ui::testing::waitForShownLightness(m_host, spot, dimmed, &shown)) << shown;
+
+    for (auto* badge : view->findChildren<KitchenCrossTablePendingBadge*>()) {
+        badge->setPulse(KitchenCrossTablePendingBadge::kPulseScale);
+    }
+    for (KitchenOrderCard* each : view->cards()) {
+        each->update();
+    }
+    EXPECT_TRUE(ui::testing::waitForShownLightness(m_host, spot, dimmed, &shown))
+        << shown << " after a redraw";
+    EXPECT_LT(QColor(m_host.grab().toImage().pixel(spot)).lightness(), bright * 2 / 3);
 }
 
 } // namespace

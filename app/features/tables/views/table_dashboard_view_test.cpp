@@ -11,6 +11,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/navigator_host.h"
 #include "platform/ui/testing/manual_timers.h"
+#include "platform/ui/testing/window_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,9 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -228,6 +231,53 @@ TEST_F(DashboardViewTest, FilterSheetOfManyOrdersScrollsAndKeepsItsButtonInView)
     EXPECT_TRUE(
         testing::waitUntil([] { return ui::Navigator::root().currentRouteName() == "dashboard"; }));
     EXPECT_EQ(cardNames(*view), QStringList{"Table 24"});
+    ui::Navigator::root().clear();
+}
+
+TEST_F(DashboardViewTest, TheBoardUnderAnOpenSheetIsDimmedAlsoWhenItsCardsAreRedrawn) {
+    putTable("t1", "Table 1", {line("Butter Naan", 0)}, 1);
+    putTable("t2", "Table 2", {}, 2);
+    ui::NavigatorHost host;
+    host.resize(1000, 700);
+    auto* view = new TableDashboardView;
+    ui::Navigator::root().push({QStringLiteral("dashboard"), [view] { return view; }});
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    sync(*view);
+    ASSERT_FALSE(view->cards().isEmpty());
+    OrderCard* card = view->cards().first();
+    // A point inside the first card, left of where the sheet's panel rises.
+    const QPoint spot = card->mapTo(&host, QPoint(12, card->height() - 12));
+    const auto lightness = [&host, spot](const QImage& picture) {
+        return QColor(picture.pixel(spot)).lightness();
+    };
+    int bright = 0;
+    ASSERT_TRUE(ui::testing::waitForShownLightness(
+        host, spot, [](int l) { return l > 200; }, &bright))
+        << "a card's body is light";
+    const int rendered = lightness(host.grab().toImage());
+
+    view->showFilterSheet();
+    auto* sheet = qobject_cast<ui::BottomSheet*>(ui::Navigator::root().currentWidget());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(
+        testing::waitUntil([sheet] { return sheet->panel()->geometry() == sheet->panelRect(); }));
+    ASSERT_LT(spot.x(), sheet->panel()->geometry().left());
+    const auto dimmed = [bright](int l) { return l < bright * 2 / 3; };
+    int shown = 0;
+    EXPECT_TRUE(ui::testing::waitForShownLightness(host, spot, dimmed, &shown)) << shown;
+    EXPECT_LT(lightness(host.grab().toImage()), rendered * 2 / 3) << "rendered";
+
+    // A change of the orders redraws the cards under the sheet; they stay behind the dimming.
+    putTable("t1", "Table 1", {line("Butter Naan", 0), line("Dal", 0)}, 1);
+    putTable("t3", "Table 3", {}, 3);
+    sync(*view);
+    for (OrderCard* each : view->cards()) {
+        each->update();
+    }
+    EXPECT_TRUE(ui::testing::waitForShownLightness(host, spot, dimmed, &shown))
+        << shown << " after a redraw";
+    EXPECT_LT(lightness(host.grab().toImage()), rendered * 2 / 3) << "rendered after a redraw";
     ui::Navigator::root().clear();
 }
 
