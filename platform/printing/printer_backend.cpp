@@ -111,17 +111,22 @@ QCoro::Task<bool> SystemPrinterBackend::printFile(QString printerName, QString f
     co_return true;
 }
 
-QCoro::Task<bool> SystemPrinterBackend::printWithDialog(QString jobName, PrintPage page,
-                                                        PagePainter paint) {
+QCoro::Task<DialogPrintResult>
+SystemPrinterBackend::printWithDialog(QString jobName, PrintPage page, PagePainter paint) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(jobName);
     printer.setPageLayout(layoutOf(page));
     QPrintDialog dialog(&printer);
     dialog.setWindowTitle(jobName);
     if (dialog.exec() != QDialog::Accepted) {
-        co_return false;
+        co_return DialogPrintResult::cancelled;
     }
-    co_return paintOn(printer, paint);
+    if (!paintOn(printer, paint)) {
+        debugLog(
+            QStringLiteral("[PrinterBackend] %1 did not take the job.").arg(printer.printerName()));
+        co_return DialogPrintResult::failed;
+    }
+    co_return DialogPrintResult::printed;
 }
 
 } // namespace velmora::printing

@@ -33,10 +33,14 @@ struct PrintPage {
 // (inside the margins), in the device's own units (its resolution tells how many make a point).
 using PagePainter = std::function<void(QPainter& painter)>;
 
+// What came of a print through the dialog: the job went to the print system, the user closed
+// the dialog without printing, or the user chose to print and the job was not taken.
+enum class DialogPrintResult { printed, cancelled, failed };
+
 // The system's printers: list them, print a page on one, print a saved file on one by name, or
-// let the user choose in the print dialog. Each call answers true only when a job was actually
-// handed to the print system; anything else (no such printer, refused job, cancelled dialog) is
-// false, never an exception.
+// let the user choose in the print dialog. The direct calls answer true only when a job was
+// actually handed to the print system; anything else (no such printer, refused job) is false,
+// never an exception. The dialog tells a cancelled dialog from a refused job.
 class PrinterBackend {
 public:
     virtual ~PrinterBackend() = default;
@@ -48,9 +52,10 @@ public:
                                         PagePainter paint) = 0;
     // Hands a saved file to the named printer through the print system's command.
     virtual QCoro::Task<bool> printFile(QString printerName, QString filePath) = 0;
-    // Opens the print dialog for the page; true when the user accepted and the job was spooled.
-    virtual QCoro::Task<bool> printWithDialog(QString jobName, PrintPage page,
-                                              PagePainter paint) = 0;
+    // Opens the print dialog for the page; `printed` when the user accepted and the job was
+    // spooled.
+    virtual QCoro::Task<DialogPrintResult> printWithDialog(QString jobName, PrintPage page,
+                                                           PagePainter paint) = 0;
 
     // The process-wide backend: CUPS through Qt PrintSupport unless one was installed.
     static PrinterBackend& instance();
@@ -65,7 +70,8 @@ public:
     QCoro::Task<bool> printPage(QString printerName, QString jobName, PrintPage page,
                                 PagePainter paint) override;
     QCoro::Task<bool> printFile(QString printerName, QString filePath) override;
-    QCoro::Task<bool> printWithDialog(QString jobName, PrintPage page, PagePainter paint) override;
+    QCoro::Task<DialogPrintResult> printWithDialog(QString jobName, PrintPage page,
+                                                   PagePainter paint) override;
 
     // The command that prints a file on a named printer; `lp` unless changed (tests).
     void setLpCommand(QString program) { m_lp = std::move(program); }

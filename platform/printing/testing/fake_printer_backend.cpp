@@ -46,16 +46,15 @@ QCoro::Task<bool> FakePrinterBackend::printFile(QString printerName, QString fil
     co_return true;
 }
 
-QCoro::Task<bool> FakePrinterBackend::printWithDialog(QString jobName, PrintPage page,
-                                                      PagePainter paint) {
+QCoro::Task<DialogPrintResult> FakePrinterBackend::printWithDialog(QString jobName, PrintPage page,
+                                                                   PagePainter paint) {
     calls.append(QStringLiteral("dialog"));
     lastPage = page;
     lastJobName = jobName;
-    if (!dialogAccepts) {
-        co_return false;
+    if (dialogResult == DialogPrintResult::printed) {
+        paintOnce(page, paint);
     }
-    paintOnce(page, paint);
-    co_return true;
+    co_return dialogResult;
 }
 
 } // namespace velmora::printing::testing

@@ -8,8 +8,9 @@
 namespace velmora::printing::testing {
 
 // Printers that exist only in memory. Each call is recorded as "direct:<name>", "file:<name>"
-// or "dialog"; a printer prints when it is named in the matching set, the dialog when
-// dialogAccepts is set. Installs itself as PrinterBackend::instance() while it lives.
+// or "dialog"; a printer prints when it is named in the matching set, the dialog answers
+// dialogResult (and paints only for `printed`). Installs itself as PrinterBackend::instance()
+// while it lives.
 class FakePrinterBackend final : public PrinterBackend {
 public:
     FakePrinterBackend();
@@ -20,7 +21,7 @@ public:
     QList<PrinterEntry> printers;
     QSet<QString> directWorks;
     QSet<QString> fileWorks;
-    bool dialogAccepts = false;
+    DialogPrintResult dialogResult = DialogPrintResult::cancelled;
 
     QStringList calls;
     QStringList printedFiles;
@@ -31,7 +32,8 @@ public:
     QCoro::Task<bool> printPage(QString printerName, QString jobName, PrintPage page,
                                 PagePainter paint) override;
     QCoro::Task<bool> printFile(QString printerName, QString filePath) override;
-    QCoro::Task<bool> printWithDialog(QString jobName, PrintPage page, PagePainter paint) override;
+    QCoro::Task<DialogPrintResult> printWithDialog(QString jobName, PrintPage page,
+                                                   PagePainter paint) override;
 };
 
 } // namespace velmora::printing::testing

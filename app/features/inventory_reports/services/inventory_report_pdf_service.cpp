@@ -306,7 +306,7 @@ QCoro::Task<QByteArray> InventoryReportPdfService::buildReportPdf(Report report)
     co_return bytes;
 }
 
-QCoro::Task<bool> InventoryReportPdfService::printReport(Report report) {
+QCoro::Task<printing::DialogPrintResult> InventoryReportPdfService::printReport(Report report) {
     const QString family = reportFontFamily();
     const Header header = co_await loadHeader();
     const auto shared = std::make_shared<Report>(std::move(report));
@@ -316,9 +316,10 @@ QCoro::Task<bool> InventoryReportPdfService::printReport(Report report) {
         ReportPainter(painter, *shared, header, family).paint();
     };
     const QString jobName = shared->title;
-    const bool printed = co_await printing::PrinterBackend::instance().printWithDialog(
-        jobName, reportPage(), std::move(paint));
-    co_return printed;
+    const printing::DialogPrintResult result =
+        co_await printing::PrinterBackend::instance().printWithDialog(jobName, reportPage(),
+                                                                      std::move(paint));
+    co_return result;
 }
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "app/core/exports/export_files.h"
 #include "app/features/inventory_reports/services/inventory_export_service.h"
+#include "platform/printing/printer_backend.h"
 
 #include <QByteArray>
 #include <QList>
@@ -33,10 +34,10 @@ public:
     // assets/fonts/NotoSans-Regular.ttf" when the report font is missing.
     [[nodiscard]] static QCoro::Task<QByteArray> buildReportPdf(Report report);
 
-    // The same pages through the print dialog. True when the job was handed to the print
-    // system; false when the dialog was cancelled or the job was not taken. Throws when the
-    // font is missing.
-    [[nodiscard]] static QCoro::Task<bool> printReport(Report report);
+    // The same pages through the print dialog: printed (the job was handed to the print system),
+    // cancelled (the dialog was closed without printing) or failed (the job was not taken).
+    // Throws when the font is missing.
+    [[nodiscard]] static QCoro::Task<printing::DialogPrintResult> printReport(Report report);
 };
 
 } // namespace velmora

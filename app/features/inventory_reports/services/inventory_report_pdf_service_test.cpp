@@ -142,10 +142,13 @@ TEST_F(InventoryReportPdfTest, HeaderNamesTheRestaurantAndLeavesOutWhatIsNotGive
 
 TEST_F(InventoryReportPdfTest, PrintingGoesThroughTheDialogOnTheReportPage) {
     printing::testing::FakePrinterBackend printers;
-    EXPECT_FALSE(runTask(InventoryReportPdfService::printReport(stockReport(3))));
-    printers.dialogAccepts = true;
-    EXPECT_TRUE(runTask(InventoryReportPdfService::printReport(stockReport(3))));
-    EXPECT_EQ(printers.calls, (QStringList{"dialog", "dialog"}));
+    for (const printing::DialogPrintResult result :
+         {printing::DialogPrintResult::cancelled, printing::DialogPrintResult::failed,
+          printing::DialogPrintResult::printed}) {
+        printers.dialogResult = result;
+        EXPECT_EQ(runTask(InventoryReportPdfService::printReport(stockReport(3))), result);
+    }
+    EXPECT_EQ(printers.calls, (QStringList{"dialog", "dialog", "dialog"}));
     EXPECT_EQ(printers.lastJobName, QStringLiteral("Current Stock Report"));
     EXPECT_NEAR(printers.lastPage.size.width(), 841.89, 0.01);
     EXPECT_NEAR(printers.lastPage.size.height(), 595.28, 0.01);

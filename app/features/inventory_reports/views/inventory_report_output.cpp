@@ -2,6 +2,7 @@
 
 #include "app/features/inventory_reports/services/inventory_export_service.h"
 #include "app/features/inventory_reports/services/inventory_report_pdf_service.h"
+#include "platform/common/app_error.h"
 
 namespace velmora::inventory {
 
@@ -26,8 +27,13 @@ QCoro::Task<void> printInventoryReport(PrintedReport report) {
     printed.rows = std::move(report.rows);
     printed.filters = std::move(report.filters);
     printed.summaryLines = std::move(report.summaryLines);
-    // A cancelled dialog is the user's choice: nothing to report.
-    co_await InventoryReportPdfService::printReport(std::move(printed));
+    // A cancelled dialog is the user's choice: nothing to report. A job the print system did not
+    // take is a failure the screen shows.
+    const printing::DialogPrintResult result =
+        co_await InventoryReportPdfService::printReport(std::move(printed));
+    if (result == printing::DialogPrintResult::failed) {
+        throw AppError(QStringLiteral("The printer did not accept the report."));
+    }
 }
 
 QCoro::Task<ExportDelivery> exportCurrentStockWorkbook(QString category, ExportDateRange range,

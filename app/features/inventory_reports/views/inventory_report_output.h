@@ -13,7 +13,8 @@
 // Where the report screens' workbooks and prints go: one call per report.
 namespace velmora::inventory {
 
-// Builds the report PDF and opens the print dialog.
+// Builds the report PDF and opens the print dialog. A cancelled dialog ends quietly; a job the
+// print system did not take throws, with the text the screen shows.
 QCoro::Task<void> printInventoryReport(PrintedReport report);
 
 // The save dialog and file manager the workbooks use (empty members: the application's own).

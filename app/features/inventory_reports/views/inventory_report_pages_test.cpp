@@ -16,6 +16,7 @@
 #include "app/records/bill.h"
 #include "platform/common/app_error.h"
 #include "platform/common/detached_task.h"
+#include "platform/printing/testing/fake_printer_backend.h"
 #include "platform/testing/test_support.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/navigator_host.h"
@@ -525,15 +526,42 @@ TEST_F(InventoryPagesTest, ReportsOfTheMonthAgreeWithTheFiguresWorkedByHand) {
     EXPECT_TRUE(QFile::exists(*answer));
     setReportExportDesktop({});
 
-    // A print that fails says so.
+    // Through the print dialog: a cancelled dialog and a printed job show nothing, a job the
+    // print system refused shows "Print failed"; the buttons are free again after each.
+    InventoryReportPage::setPrinter({});
+    printing::testing::FakePrinterBackend printers;
+    const struct {
+        printing::DialogPrintResult result;
+        QString title;
+    } outcomes[] = {
+        {printing::DialogPrintResult::cancelled, QString()},
+        {printing::DialogPrintResult::printed, QString()},
+        {printing::DialogPrintResult::failed, QStringLiteral("Print failed")},
+    };
+    for (const auto& c : outcomes) {
+        SCOPED_TRACE(int(c.result));
+        ui::MessageBar::cancelAll();
+        printers.dialogResult = c.result;
+        printers.calls.clear();
+        dashboard.exportPdf();
+        ASSERT_TRUE(waitUntil([&] { return !dashboard.isExporting(); }));
+        EXPECT_EQ(printers.calls, QStringList{QStringLiteral("dialog")});
+        EXPECT_EQ(ui::MessageBar::currentTitle(), c.title);
+        EXPECT_TRUE(dashboard.exportBar()->pdfButton()->isEnabled());
+    }
+    EXPECT_EQ(ui::MessageBar::currentMessage(),
+              QStringLiteral("The printer did not accept the report."));
+
+    // A print that fails before the dialog (no report font, say) says so too.
     InventoryReportPage::setPrinter([](PrintedReport) -> QCoro::Task<void> {
-        throw AppError(QStringLiteral("No printer is installed."));
+        throw AppError(QStringLiteral("Unable to load asset: assets/fonts/NotoSans-Regular.ttf"));
         co_return;
     });
     dashboard.exportPdf();
     ASSERT_TRUE(waitUntil([&] { return !dashboard.isExporting(); }));
     EXPECT_EQ(ui::MessageBar::currentTitle(), QStringLiteral("Print failed"));
-    EXPECT_EQ(ui::MessageBar::currentMessage(), QStringLiteral("No printer is installed."));
+    EXPECT_EQ(ui::MessageBar::currentMessage(),
+              QStringLiteral("Unable to load asset: assets/fonts/NotoSans-Regular.ttf"));
 }
 
 TEST_F(InventoryPagesTest, QuickFiltersEmptyTheReportAndPickedDatesMakeItCustom) {

@@ -267,7 +267,8 @@ QCoro::Task<void> FoodBillPdfService::deliverReceiptForced(FoodBillPdfData data)
             }
         }
         if (PrintSettings::hasReceiptPrinter(installedPrinters(), inputs.printerType)) {
-            if (co_await backend.printWithDialog(fileName, page, painter)) {
+            if (co_await backend.printWithDialog(fileName, page, painter) ==
+                printing::DialogPrintResult::printed) {
                 notifyPrinted(inputs.data, QString());
             }
             co_return;

@@ -158,7 +158,7 @@ TEST_F(FoodBillPdfServiceTest, ThenTheSavedFileByNameThenTheDialog) {
 
     // Nothing takes it: the dialog opens, no failure message, the remembered printer stays.
     m_shown.clear();
-    m_printers.dialogAccepts = false;
+    m_printers.dialogResult = printing::DialogPrintResult::cancelled;
     m_printers.calls.clear();
     m_printers.fileWorks.clear();
     runTask(FoodBillPdfService::deliverReceiptForced(bill()));
