@@ -176,16 +176,20 @@ QHash<QString, PeriodTotals> periodTotals(const QList<MovementRecord>& movements
 
 QList<CurrentStockRow> currentStockRows(const QList<CatalogItem>& catalog,
                                         const QList<MovementRecord>& movements,
-                                        const ReportFilter& filter) {
+                                        const ReportFilter& filter,
+                                        const QList<MovementRecord>& later) {
     const QHash<QString, PeriodTotals> totals = periodTotals(movements);
+    const QHash<QString, PeriodTotals> laterTotals = periodTotals(later);
     QList<CurrentStockRow> rows;
     for (const CatalogItem& item : catalog) {
         const PeriodTotals t = totals.value(item.menuItemKey);
+        const PeriodTotals a = laterTotals.value(item.menuItemKey);
         CurrentStockRow row;
         row.itemName = item.itemName;
         row.categoryName = item.categoryName;
         row.opening =
-            std::max(0.0, item.currentStock - t.stockIn + t.used + t.wastage - t.adjustment);
+            std::max(0.0, item.currentStock - (t.stockIn + a.stockIn) + (t.used + a.used) +
+                              (t.wastage + a.wastage) - (t.adjustment + a.adjustment));
         row.stockIn = t.stockIn;
         row.used = t.used;
         row.wastage = t.wastage;

@@ -41,9 +41,14 @@ void lowerStockByLaterMovements(QList<CatalogItem>& catalog, const QList<Movemen
 // Sums per menu item key (records without a key count for nothing).
 QHash<QString, PeriodTotals> periodTotals(const QList<MovementRecord>& movements);
 
+// One row per catalogue item: the totals of `movements` (those of the range) and the opening
+// stock, the stock at the range's start, worked back from the stock now over the range's
+// movements and those after it (`later`: every movement after the range's end, so that a past
+// range opens with what it really had).
 QList<CurrentStockRow> currentStockRows(const QList<CatalogItem>& catalog,
                                         const QList<MovementRecord>& movements,
-                                        const ReportFilter& filter);
+                                        const ReportFilter& filter,
+                                        const QList<MovementRecord>& later = {});
 QList<LowStockRow> lowStockRows(const QList<CatalogItem>& catalog, const ReportFilter& filter);
 QList<ValuationRow> valuationRows(const QList<CatalogItem>& catalog, const ReportFilter& filter);
 QList<ItemConsumptionRow> consumptionRows(const QList<CatalogItem>& catalog,

@@ -317,6 +317,12 @@ QCoro::Task<QList<CatalogItem>> storedCatalog() {
     co_return items;
 }
 
+// Where the movements that make the stock now end: a year past today, so that a stock-in or
+// a bill dated ahead still counts.
+QDateTime stockNowEnd() {
+    return Clock::instance().now().addYears(1);
+}
+
 // The span whose sales, wastage and adjustments lower the stored stock: from the earliest last
 // stock-in of the catalogue on; none when no item has a stored stock.
 std::optional<ExportDateRange> sinceStockIn(const QList<CatalogItem>& items) {
@@ -329,7 +335,7 @@ std::optional<ExportDateRange> sinceStockIn(const QList<CatalogItem>& items) {
     if (!earliest) {
         return std::nullopt;
     }
-    return ExportDateRange{*earliest, Clock::instance().now().addYears(1)};
+    return ExportDateRange{*earliest, stockNowEnd()};
 }
 
 } // namespace
@@ -581,14 +587,24 @@ struct SpanReads {
     QList<docstore::Timestamp> movementTimes;
 
     SpanReads part(const ExportDateRange& range) const {
+        return keptWhere([&](const docstore::Timestamp& at) { return within(at, range); });
+    }
+    // What was stored after `end`.
+    SpanReads after(const QDateTime& end) const {
+        const docstore::Timestamp last = docstore::Timestamp::fromDateTime(end);
+        return keptWhere([&](const docstore::Timestamp& at) { return at > last; });
+    }
+
+private:
+    template <typename Keep> SpanReads keptWhere(const Keep& keep) const {
         SpanReads kept;
         for (const Bill& bill : bills) {
-            if (bill.createdAt && within(*bill.createdAt, range)) {
+            if (bill.createdAt && keep(*bill.createdAt)) {
                 kept.bills.append(bill);
             }
         }
         for (qsizetype i = 0; i < movements.size(); ++i) {
-            if (within(movementTimes[i], range)) {
+            if (keep(movementTimes[i])) {
                 kept.movements.append(movements[i]);
                 kept.movementTimes.append(movementTimes[i]);
             }
@@ -615,32 +631,50 @@ QCoro::Task<SpanReads> readSpan(ExportDateRange span) {
     co_return reads;
 }
 
-// What a report over a range stands on: the catalogue with its stock now, and the bills and
-// stored movements of the range. The stock now needs what happened after the earliest stock-in;
-// when that span and the range meet, both come from one read of the two together.
+// What a report over a range stands on: the catalogue with its stock now, the bills and stored
+// movements of the range and, when asked for, those after it up to the stock now. The stock now
+// needs what happened after the earliest stock-in; when that span and the report's meet, both
+// come from one read of the two together.
 struct ReportReads {
     QList<CatalogItem> catalog;
     SpanReads range;
+    SpanReads later;
 };
 
-QCoro::Task<ReportReads> readForReport(ExportDateRange range) {
+enum class Later { no, yes };
+
+QCoro::Task<ReportReads> readForReport(ExportDateRange range, Later withLater = Later::no) {
     ReportReads reads;
     reads.catalog = co_await storedCatalog();
     const std::optional<ExportDateRange> since = sinceStockIn(reads.catalog);
+    ExportDateRange needed = range;
+    if (withLater == Later::yes) {
+        needed.to = std::max(range.to, since ? since->to : stockNowEnd());
+    }
+    const auto keep = [&](const SpanReads& all) {
+        if (withLater == Later::yes) {
+            reads.later = all.after(range.to);
+            reads.range = all.part(range);
+        } else {
+            reads.range = all;
+        }
+    };
     if (!since) {
-        reads.range = co_await readSpan(range);
+        const SpanReads all = co_await readSpan(needed);
+        keep(all);
         co_return reads;
     }
     SpanReads lowering;
-    if (since->from <= range.to && range.from <= since->to) {
-        const ExportDateRange both{std::min(since->from, range.from),
-                                   std::max(since->to, range.to)};
+    if (since->from <= needed.to && needed.from <= since->to) {
+        const ExportDateRange both{std::min(since->from, needed.from),
+                                   std::max(since->to, needed.to)};
         const SpanReads all = co_await readSpan(both);
         lowering = all.part(*since);
-        reads.range = all.part(range);
+        keep(all.part(needed));
     } else {
         lowering = co_await readSpan(*since);
-        reads.range = co_await readSpan(range);
+        const SpanReads all = co_await readSpan(needed);
+        keep(all);
     }
     inventory::lowerStockByLaterMovements(reads.catalog, lowering.movements, lowering.bills);
     co_return reads;
@@ -651,10 +685,13 @@ QCoro::Task<ReportReads> readForReport(ExportDateRange range) {
 QCoro::Task<QList<inventory::CurrentStockRow>>
 InventoryReportsRepository::loadCurrentStock(ExportDateRange range,
                                              inventory::ReportFilter filter) const {
-    const ReportReads reads = co_await readForReport(range);
+    // The opening figure is worked back from the stock now, over the range and what followed it.
+    const ReportReads reads = co_await readForReport(range, Later::yes);
     QList<inventory::MovementRecord> movements = reads.range.movements;
     movements.append(inventory::derivedSales(reads.catalog, reads.range.bills));
-    co_return inventory::currentStockRows(reads.catalog, movements, filter);
+    QList<inventory::MovementRecord> later = reads.later.movements;
+    later.append(inventory::derivedSales(reads.catalog, reads.later.bills));
+    co_return inventory::currentStockRows(reads.catalog, movements, filter, later);
 }
 
 QCoro::Task<QList<inventory::MovementRecord>>

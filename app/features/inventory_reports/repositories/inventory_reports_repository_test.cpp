@@ -277,6 +277,74 @@ TEST_F(InventoryRepositoryTest, SalesAfterTheLastStockInLowerTheStock) {
     EXPECT_EQ(runTask(m_repository.loadCatalog())[0].currentStock, 11.0);
 }
 
+// The opening figure is the stock at the range's start, also for a range long past: the stock
+// now worked back over the range and everything after it. Worked by hand: 3 at the start of
+// March; +10 on 5 March, −3 sold on 15 March, −1 wasted on 20 March (9 on 1 April); −1 sold on
+// 5 April, +12 on 10 April (the stored 20), −2 adjusted on 12 April, −4 sold on 15 April: 14 now.
+TEST_F(InventoryRepositoryTest, OpeningOfAPastRangeCountsWhatCameAfterIt) {
+    m_clock->setNow(QDateTime(QDate(2024, 4, 20), QTime(12, 0)));
+    cacheMenu({cached("Drinks", "c1", "tea", "Tea")});
+    const auto at = [](int month, int day) {
+        return Value(
+            docstore::Timestamp::fromDateTime(QDateTime(QDate(2024, month, day), QTime(9, 0))));
+    };
+    storeItem(QStringLiteral("c1__tea"), {{QStringLiteral("menuItemKey"), Value("c1|tea")},
+                                          {QStringLiteral("currentStock"), Value(qint64(20))},
+                                          {QStringLiteral("updatedAt"), at(4, 10)}});
+    const auto move = [&](const char* type, qint64 quantity, const Value& when) {
+        runTask(FirestorePaths::scoped(QStringLiteral("inventory_movements"))
+                    .add({{QStringLiteral("menuItemKey"), Value("c1|tea")},
+                          {QStringLiteral("movementType"), Value(QString::fromLatin1(type))},
+                          {QStringLiteral("quantity"), Value(quantity)},
+                          {QStringLiteral("createdAt"), when}}));
+    };
+    move("stock_in", 10, at(3, 5));
+    move("wastage", 1, at(3, 20));
+    move("stock_in", 12, at(4, 10));
+    move("adjustment", -2, at(4, 12));
+    const auto sell = [&](qint64 qty, const Value& when) {
+        Bill b;
+        BillLine l;
+        l.name = QStringLiteral("TEA");
+        l.qty = qty;
+        b.items = {l};
+        Map data = b.encode();
+        data.insert(QStringLiteral("createdAt"), when);
+        runTask(FirestorePaths::scoped(QStringLiteral("transactions")).add(data));
+    };
+    sell(3, at(3, 15));
+    sell(1, at(4, 5));
+    sell(4, at(4, 15));
+
+    const auto month = [](int m) {
+        const QDate first(2024, m, 1);
+        return ExportDateRange{QDateTime(first, QTime(0, 0)),
+                               QDateTime(first.addMonths(1).addDays(-1), QTime(23, 59, 59, 999))};
+    };
+    struct Case {
+        int month;
+        double opening, stockIn, used, wastage, adjustment;
+    };
+    const QList<Case> cases{
+        {2, 3, 0, 0, 0, 0},
+        {3, 3, 10, 3, 1, 0}, // not 8: 14 − 10 + 3 + 1
+        {4, 9, 12, 5, 0, -2},
+        {5, 14, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.month);
+        const QList<inventory::CurrentStockRow> rows =
+            runTask(m_repository.loadCurrentStock(month(c.month), {}));
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].current, 14.0);
+        EXPECT_EQ(rows[0].opening, c.opening);
+        EXPECT_EQ(rows[0].stockIn, c.stockIn);
+        EXPECT_EQ(rows[0].used, c.used);
+        EXPECT_EQ(rows[0].wastage, c.wastage);
+        EXPECT_EQ(rows[0].adjustment, c.adjustment);
+    }
+}
+
 TEST_F(InventoryRepositoryTest, MovementPagesMergeStoredAndDerivedByTime) {
     cacheMenu({cached("Drinks", "c1", "tea", "Tea")});
     const QDateTime day(QDate(2024, 5, 5), QTime(0, 0));
