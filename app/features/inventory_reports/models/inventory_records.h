@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -130,6 +131,9 @@ struct PaginatedMovements {
     QList<MovementRecord> records;
     bool hasMore = false;
     std::optional<QString> cursor;
+    // The derived sales of the whole range, newest first, read with the first page; handed back
+    // with the cursor, the next pages take theirs from it instead of reading the bills again.
+    std::shared_ptr<const QList<MovementRecord>> sales;
 };
 
 struct DashboardData {

@@ -512,7 +512,8 @@ std::optional<MovementPlace> parseCursor(const std::optional<QString>& cursor) {
 
 QCoro::Task<inventory::PaginatedMovements> InventoryReportsRepository::loadStockMovements(
     QString category, std::optional<inventory::MovementType> type, ExportDateRange range,
-    std::optional<QString> cursor) const {
+    std::optional<QString> cursor,
+    std::shared_ptr<const QList<inventory::MovementRecord>> sales) const {
     const std::optional<MovementPlace> after = parseCursor(cursor);
     docstore::Query query =
         FirestorePaths::scoped(kMovements)
@@ -534,13 +535,30 @@ QCoro::Task<inventory::PaginatedMovements> InventoryReportsRepository::loadStock
     const bool storedFull = snapshot.docs().size() == kMovementPageSize;
     const std::optional<MovementPlace> lastStored =
         merged.isEmpty() ? std::nullopt : std::optional(placeOf(merged.last()));
-    if (!type || *type == inventory::MovementType::sale) {
+    const bool withSales = !type || *type == inventory::MovementType::sale;
+    if (withSales && !sales) {
         const QList<CatalogItem> catalog = co_await loadCatalog();
         const QList<Bill> bills = co_await loadBills(range);
-        for (const inventory::MovementRecord& sale : inventory::derivedSales(catalog, bills)) {
-            if (!after || newerThan(*after, placeOf(sale))) {
-                merged.append(sale);
-            }
+        auto derived = std::make_shared<QList<inventory::MovementRecord>>(
+            inventory::derivedSales(catalog, bills));
+        std::sort(derived->begin(), derived->end(),
+                  [](const inventory::MovementRecord& a, const inventory::MovementRecord& b) {
+                      return newerThan(placeOf(a), placeOf(b));
+                  });
+        sales = std::move(derived);
+    }
+    if (withSales) {
+        // The sales older than the cursor; a page needs no more than one beyond its size to know
+        // whether more follow.
+        const auto first = after
+                               ? std::partition_point(sales->cbegin(), sales->cend(),
+                                                      [&](const inventory::MovementRecord& sale) {
+                                                          return !newerThan(*after, placeOf(sale));
+                                                      })
+                               : sales->cbegin();
+        const auto last = first + std::min<qsizetype>(sales->cend() - first, kMovementPageSize + 1);
+        for (auto it = first; it != last; ++it) {
+            merged.append(*it);
         }
     }
     std::stable_sort(merged.begin(), merged.end(),
@@ -559,6 +577,7 @@ QCoro::Task<inventory::PaginatedMovements> InventoryReportsRepository::loadStock
         merged.resize(kMovementPageSize);
     }
     inventory::PaginatedMovements page;
+    page.sales = withSales ? sales : nullptr;
     page.hasMore = storedFull || candidates > merged.size();
     if (!merged.isEmpty()) {
         const MovementPlace last = placeOf(merged.last());

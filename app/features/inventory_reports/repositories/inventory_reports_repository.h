@@ -56,10 +56,12 @@ public:
     // One page of stored movements and derived sales (unless another type is asked for), newest
     // first, at most kMovementPageSize records before the filters. Both kinds are merged by time
     // and the cursor is the last record's place, so every record of the range is on one page.
-    // A page may come back short, even empty, while hasMore is true.
+    // A page may come back short, even empty, while hasMore is true. `sales`, the previous page's,
+    // spares reading the range's bills again (without it they are read afresh).
     [[nodiscard]] QCoro::Task<inventory::PaginatedMovements>
     loadStockMovements(QString category, std::optional<inventory::MovementType> type,
-                       ExportDateRange range, std::optional<QString> cursor) const;
+                       ExportDateRange range, std::optional<QString> cursor,
+                       std::shared_ptr<const QList<inventory::MovementRecord>> sales = {}) const;
 
     [[nodiscard]] QCoro::Task<QList<inventory::CurrentStockRow>>
     loadCurrentStock(ExportDateRange range, inventory::ReportFilter filter) const;

@@ -370,27 +370,46 @@ TEST_F(InventoryRepositoryTest, MovementPagesMergeStoredAndDerivedByTime) {
         data.insert(QStringLiteral("createdAt"), at(4 * i + 1));
         runTask(FirestorePaths::scoped(QStringLiteral("transactions")).add(data));
     }
-    QSet<QString> seen;
-    std::optional<QString> cursor;
-    qint64 previousMs = std::numeric_limits<qint64>::max();
-    int pages = 0;
-    for (bool more = true; more && pages < 10; ++pages) {
-        const inventory::PaginatedMovements page =
-            runTask(m_repository.loadStockMovements({}, std::nullopt, range, cursor));
-        EXPECT_LE(page.records.size(), InventoryReportsRepository::kMovementPageSize);
-        for (const inventory::MovementRecord& record : page.records) {
-            EXPECT_FALSE(seen.contains(record.id)) << record.id.toStdString();
-            seen.insert(record.id);
-            EXPECT_LE(record.createdAt->toMSecsSinceEpoch(), previousMs);
-            previousMs = record.createdAt->toMSecsSinceEpoch();
+    // Every page, each record once, newest first. Handing the first page's sales back gives the
+    // same pages without reading the bills again: they are deleted after the first page.
+    const auto walk = [&](bool handBack) {
+        QList<QStringList> ids;
+        QSet<QString> seen;
+        std::optional<QString> cursor;
+        std::shared_ptr<const QList<inventory::MovementRecord>> sales;
+        qint64 previousMs = std::numeric_limits<qint64>::max();
+        for (bool more = true; more && ids.size() < 10;) {
+            const inventory::PaginatedMovements page = runTask(m_repository.loadStockMovements(
+                {}, std::nullopt, range, cursor, handBack ? sales : nullptr));
+            EXPECT_LE(page.records.size(), InventoryReportsRepository::kMovementPageSize);
+            ids.append(QStringList());
+            for (const inventory::MovementRecord& record : page.records) {
+                EXPECT_FALSE(seen.contains(record.id)) << record.id.toStdString();
+                seen.insert(record.id);
+                ids.last().append(record.id);
+                EXPECT_LE(record.createdAt->toMSecsSinceEpoch(), previousMs);
+                previousMs = record.createdAt->toMSecsSinceEpoch();
+            }
+            if (ids.size() == 1) {
+                EXPECT_TRUE(page.hasMore);
+                if (handBack) {
+                    const docstore::QuerySnapshot bills =
+                        runTask(FirestorePaths::scoped(QStringLiteral("transactions")).get());
+                    for (const docstore::DocumentSnapshot& bill : bills.docs()) {
+                        runTask(bill.reference().remove());
+                    }
+                }
+            }
+            more = page.hasMore;
+            cursor = page.cursor;
+            sales = page.sales;
         }
-        if (pages == 0) {
-            EXPECT_TRUE(page.hasMore);
-        }
-        more = page.hasMore;
-        cursor = page.cursor;
-    }
-    EXPECT_EQ(seen.size(), 90);
+        EXPECT_EQ(seen.size(), 90);
+        return ids;
+    };
+    const QList<QStringList> readAfresh = walk(false);
+    EXPECT_GE(readAfresh.size(), 2);
+    EXPECT_EQ(walk(true), readAfresh);
 
     // A filter works on the page read: it can come back empty with more to come.
     const inventory::PaginatedMovements wastage =

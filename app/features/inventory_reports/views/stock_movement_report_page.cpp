@@ -41,20 +41,24 @@ void StockMovementReportPage::clearRows() {
     m_rows.clear();
     m_hasMore = false;
     m_lastDocument.reset();
+    m_sales.reset();
 }
 
 QCoro::Task<std::function<void()>> StockMovementReportPage::fetch(bool loadMore) {
     const std::optional<QString> cursor = loadMore ? m_lastDocument : std::nullopt;
+    // The next pages take their sales from those read with the first.
+    std::shared_ptr<const QList<MovementRecord>> sales = loadMore ? m_sales : nullptr;
     const QString search = m_search.trimmed().toLower();
-    PaginatedMovements page =
-        co_await repository().loadStockMovements(m_category, m_movementType, range(), cursor);
+    PaginatedMovements page = co_await repository().loadStockMovements(
+        m_category, m_movementType, range(), cursor, std::move(sales));
     QList<MovementRecord> kept;
     for (MovementRecord& record : page.records) {
         if (search.isEmpty() || record.itemName.toLower().contains(search)) {
             kept.append(std::move(record));
         }
     }
-    co_return [this, loadMore, kept = std::move(kept), hasMore = page.hasMore, next = page.cursor] {
+    co_return [this, loadMore, kept = std::move(kept), hasMore = page.hasMore, next = page.cursor,
+               read = page.sales] {
         if (loadMore) {
             m_rows.append(kept);
         } else {
@@ -62,6 +66,7 @@ QCoro::Task<std::function<void()>> StockMovementReportPage::fetch(bool loadMore)
         }
         m_hasMore = hasMore;
         m_lastDocument = next;
+        m_sales = read;
     };
 }
 

@@ -43,6 +43,7 @@ private:
     std::optional<MovementType> m_movementType;
     bool m_hasMore = false;
     std::optional<QString> m_lastDocument;
+    std::shared_ptr<const QList<MovementRecord>> m_sales;
 };
 
 } // namespace velmora::inventory
