@@ -13,16 +13,6 @@ ExportController::ExportController(RangeBoundPicker picker, NoticeSink notify,
     , m_notify(std::move(notify))
     , m_desktop(std::move(desktop)) {}
 
-QString ExportController::successMessage(const ExportDelivery& delivery) {
-    QString text = QStringLiteral("Excel saved to:\n") + delivery.path +
-                   QStringLiteral("\n\nUse the share window to send the file. If an app only "
-                                  "shares text, attach the saved file manually.");
-    if (!delivery.warning.isEmpty()) {
-        text += QStringLiteral("\n\n") + delivery.warning;
-    }
-    return text;
-}
-
 QCoro::Task<void> ExportController::pickDate(bool forFrom) {
     if (isBusy()) {
         co_return;
@@ -55,22 +45,20 @@ QCoro::Task<void> ExportController::run(bool transactions) {
     bool& flag = transactions ? m_exportingTransactions : m_exportingExpenses;
     flag = true;
     notify();
-    std::optional<Notice> outcome;
-    try {
-        QCoro::Task<ExportDelivery> exporting =
-            transactions ? ExportExcelService::exportTransactions(*range, m_desktop)
-                         : ExportExcelService::exportExpenses(*range, m_desktop);
-        const ExportDelivery delivery = co_await std::move(exporting);
-        outcome = Notice{QStringLiteral("Export saved"), successMessage(delivery), true, 5000};
-    } catch (...) {
-        outcome = Notice{QStringLiteral("Export failed"), currentErrorMessage(), false, 4000};
-    }
+    QCoro::Task<ExportDelivery> exporting =
+        transactions ? ExportExcelService::exportTransactions(*range, m_desktop)
+                     : ExportExcelService::exportExpenses(*range, m_desktop);
+    const QString hint = QStringLiteral(
+        "Use the share window to send the file. If an app only shares text, attach the saved "
+        "file manually.");
+    const Notice outcome =
+        co_await exportOutcome(std::move(exporting), QStringLiteral("Excel"), hint);
     if (alive.expired()) {
         co_return;
     }
     flag = false;
     notify();
-    m_notify(*outcome);
+    m_notify(outcome);
 }
 
 } // namespace velmora

@@ -31,10 +31,6 @@ public:
     [[nodiscard]] QCoro::Task<void> exportTransactions();
     [[nodiscard]] QCoro::Task<void> exportExpenses();
 
-    // "Excel saved to:\n<path>\n\nUse the share window …", with the warning of a saved file
-    // that could not be shown.
-    static QString successMessage(const ExportDelivery& delivery);
-
 private:
     [[nodiscard]] QCoro::Task<void> run(bool transactions);
     void notify() { m_changed.emitNow(); }

@@ -1,5 +1,6 @@
 #include "app/features/export/controllers/export_range.h"
 
+#include "platform/common/app_error.h"
 #include "platform/common/clock.h"
 #include "platform/dates/date_format.h"
 
@@ -51,6 +52,21 @@ std::optional<ExportDateRange> ExportRangeFields::build(const NoticeSink& notify
         return std::nullopt;
     }
     return buildExportDateRange(*m_from, m_to);
+}
+
+QCoro::Task<Notice> exportOutcome(QCoro::Task<ExportDelivery> exporting, QString savedTo,
+                                  QString hint) {
+    try {
+        const ExportDelivery delivery = co_await std::move(exporting);
+        QString text = savedTo + QStringLiteral(" saved to:\n") + delivery.path +
+                       QStringLiteral("\n\n") + hint;
+        if (!delivery.warning.isEmpty()) {
+            text += QStringLiteral("\n\n") + delivery.warning;
+        }
+        co_return Notice{QStringLiteral("Export saved"), text, true, 5000};
+    } catch (...) {
+        co_return Notice{QStringLiteral("Export failed"), currentErrorMessage(), false, 4000};
+    }
 }
 
 } // namespace velmora

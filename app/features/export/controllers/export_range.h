@@ -43,4 +43,9 @@ private:
     std::optional<QDateTime> m_to;
 };
 
+// What an export says once it ran: "Export saved" with `saved` (what was saved to where, and
+// the warning when the file could not be shown), or "Export failed" with why.
+[[nodiscard]] QCoro::Task<Notice> exportOutcome(QCoro::Task<ExportDelivery> exporting,
+                                                QString savedTo, QString hint);
+
 } // namespace velmora

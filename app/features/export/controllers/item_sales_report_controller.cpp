@@ -12,15 +12,6 @@ ItemSalesReportController::ItemSalesReportController(RangeBoundPicker picker, No
     , m_notify(std::move(notify))
     , m_desktop(std::move(desktop)) {}
 
-QString ItemSalesReportController::successMessage(const ExportDelivery& delivery) {
-    QString text = QStringLiteral("CSV saved to:\n") + delivery.path +
-                   QStringLiteral("\n\nUse the share window to send the file.");
-    if (!delivery.warning.isEmpty()) {
-        text += QStringLiteral("\n\n") + delivery.warning;
-    }
-    return text;
-}
-
 void ItemSalesReportController::setSearchText(const QString& text) {
     if (text == m_search) {
         return;
@@ -116,21 +107,17 @@ QCoro::Task<void> ItemSalesReportController::exportCsv() {
     std::weak_ptr<int> alive = m_alive;
     m_exporting = true;
     notify();
-    std::optional<Notice> outcome;
-    try {
-        QCoro::Task<ExportDelivery> exporting =
-            ExportExcelService::exportItemSales(m_report->range, m_report, m_desktop);
-        const ExportDelivery delivery = co_await std::move(exporting);
-        outcome = Notice{QStringLiteral("Export saved"), successMessage(delivery), true, 5000};
-    } catch (...) {
-        outcome = Notice{QStringLiteral("Export failed"), currentErrorMessage(), false, 4000};
-    }
+    QCoro::Task<ExportDelivery> exporting =
+        ExportExcelService::exportItemSales(m_report->range, m_report, m_desktop);
+    const QString hint = QStringLiteral("Use the share window to send the file.");
+    const Notice outcome =
+        co_await exportOutcome(std::move(exporting), QStringLiteral("CSV"), hint);
     if (alive.expired()) {
         co_return;
     }
     m_exporting = false;
     notify();
-    m_notify(*outcome);
+    m_notify(outcome);
 }
 
 } // namespace velmora

@@ -44,8 +44,6 @@ public:
     [[nodiscard]] QCoro::Task<void> generateReport();
     [[nodiscard]] QCoro::Task<void> exportCsv();
 
-    static QString successMessage(const ExportDelivery& delivery);
-
 private:
     void notify() { m_changed.emitNow(); }
 
