@@ -204,7 +204,9 @@ AccessDecision restaurantDataAccess(const AccessContext& context, const QString&
     if (!user.isRestaurantUser()) {
         return AccessDecision::deny(denied(what, path));
     }
-    if (!user.isAssigned(restaurantId)) {
+    // The single-restaurant layout's users reach restaurants/default as their own restaurant (the
+    // session looks there first to tell which layout the store has).
+    if (!ownsRestaurantDocument(user, restaurantId)) {
         return AccessDecision::deny(kNotAssigned);
     }
     if (context.isRestaurantDeactivated(restaurantId)) {

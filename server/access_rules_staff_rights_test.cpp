@@ -158,6 +158,21 @@ TEST(AccessRulesStaffRights, LegacyLayoutSettingsLiveInTheDefaultRestaurant) {
                                            ResourcePath::parse(QStringLiteral("restaurants/A")),
                                            Map{{"name", "A"}})
                      .allowed);
+
+    // Its data below restaurants/default is theirs too: signing in, the session asks there
+    // which layout the store has. Nobody else's.
+    docstore::QuerySpec tables;
+    tables.parent = legacyDoc;
+    tables.collectionId = QStringLiteral("tables");
+    tables.limit = 1;
+    EXPECT_TRUE(AccessRules::query(legacyAdmin, tables, false).allowed);
+    EXPECT_TRUE(AccessRules::query(legacyStaff, tables, true).allowed);
+    EXPECT_FALSE(AccessRules::query(adminA, tables, false).allowed);
+    const ResourcePath table = ResourcePath::parse(QStringLiteral("restaurants/default/tables/t1"));
+    EXPECT_TRUE(AccessRules::readDocument(legacyStaff, table, Map{{"name", "Table 1"}}).allowed);
+    EXPECT_FALSE(AccessRules::readDocument(adminA, table, Map{{"name", "Table 1"}}).allowed);
+    const AccessContext goneStaff = userOf("old9", {{"role", "Staff"}, {"active", false}});
+    EXPECT_FALSE(AccessRules::query(goneStaff, tables, false).allowed);
 }
 
 // The older layout's accounts carry no restaurant, so its admins list them by querying `users`

@@ -80,7 +80,11 @@ struct Device {
         auto& session = ui::Registry::find<RestaurantSession>();
         const auto profile = runTask(client.db().doc("users/" + uid).get());
         session.profile.set(UserProfile::fromFirestore(profile.data(), uid));
-        session.useLegacyPaths = legacyLayout;
+        if (legacyLayout) {
+            // As at sign-in: the session finds the older layout's data by itself.
+            runTask(session.loadForCurrentUser());
+            EXPECT_TRUE(session.useLegacyPaths);
+        }
     }
     ~Device() {
         ui::Registry::resetForTesting();
