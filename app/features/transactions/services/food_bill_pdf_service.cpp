@@ -267,9 +267,18 @@ QCoro::Task<void> FoodBillPdfService::deliverReceiptForced(FoodBillPdfData data)
             }
         }
         if (PrintSettings::hasReceiptPrinter(installedPrinters(), inputs.printerType)) {
-            if (co_await backend.printWithDialog(fileName, page, painter) ==
-                printing::DialogPrintResult::printed) {
+            switch (co_await backend.printWithDialog(fileName, page, painter)) {
+            case printing::DialogPrintResult::printed:
                 notifyPrinted(inputs.data, QString());
+                break;
+            case printing::DialogPrintResult::failed:
+                notify()(QStringLiteral("Receipt"),
+                         QStringLiteral("Could not print receipt: the printer did not take the "
+                                        "job. Check the printer, then use Print again."),
+                         AppMessenger::kDefaultDurationMs);
+                break;
+            case printing::DialogPrintResult::cancelled:
+                break;
             }
             co_return;
         }

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace velmora {
@@ -166,6 +168,22 @@ TEST_F(FoodBillPdfServiceTest, ThenTheSavedFileByNameThenTheDialog) {
                                              "file:Thermal B", "file:Thermal A", "dialog"}));
     EXPECT_TRUE(m_shown.isEmpty());
     EXPECT_EQ(PrintSettings::preferredPrinterName, "Thermal B");
+
+    // What the dialog's outcome says: a refused job is reported, a printed one confirmed.
+    const std::pair<printing::DialogPrintResult, QString> outcomes[] = {
+        {printing::DialogPrintResult::failed,
+         "Could not print receipt: the printer did not take the job. Check the printer, then "
+         "use Print again."},
+        {printing::DialogPrintResult::printed, "Bill BILL-20260309-0004 sent to the printer."},
+    };
+    for (const auto& [result, message] : outcomes) {
+        m_shown.clear();
+        m_printers.dialogResult = result;
+        runTask(FoodBillPdfService::deliverReceiptForced(bill()));
+        ASSERT_EQ(m_shown.size(), 1) << message.toStdString();
+        EXPECT_EQ(m_shown[0].title, "Receipt");
+        EXPECT_EQ(m_shown[0].message, message);
+    }
 }
 
 TEST_F(FoodBillPdfServiceTest, WhatsAppShareOpensTheAppLinkThenTheWebLink) {
