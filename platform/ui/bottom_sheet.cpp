@@ -19,6 +19,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velmora::ui {
 
@@ -83,6 +84,9 @@ BottomSheet::BottomSheet(QWidget* content, BottomSheetOptions options, QWidget* 
     , m_panelLayout(new QVBoxLayout(m_panel))
     , m_scroll(new QScrollArea(m_panel))
     , m_content(content ? content : new QWidget) {
+    if (m_options.draggable && m_options.initialHeightFraction > 0.0) {
+        m_heightFraction = m_options.initialHeightFraction;
+    }
     setObjectName(QStringLiteral("bottomSheet"));
     setProperty(NavigatorHost::kDialogFillsHost, true);
     setFocusPolicy(Qt::StrongFocus);
@@ -101,6 +105,9 @@ BottomSheet::BottomSheet(QWidget* content, BottomSheetOptions options, QWidget* 
     handle->setStyleSheet(QStringLiteral("QFrame#sheetHandle { background: #CFD8DC;"
                                          " border-radius: 2px; }"));
     m_panelLayout->addWidget(handle, 0, Qt::AlignHCenter);
+    if (m_options.draggable) {
+        handle->setCursor(Qt::SizeVerCursor);
+    }
 
     if (!m_options.title.isEmpty() || m_options.closeButton) {
         auto* header = new QHBoxLayout;
@@ -114,6 +121,9 @@ BottomSheet::BottomSheet(QWidget* content, BottomSheetOptions options, QWidget* 
             m_title->setStyleSheet(
                 QStringLiteral("QLabel#sheetTitle { font-size: 18px; font-weight: 700;"
                                " color: #1F2937; }"));
+            if (m_options.draggable) {
+                m_title->setCursor(Qt::SizeVerCursor);
+            }
             header->addWidget(m_title, 1);
         } else {
             header->addStretch(1);
@@ -234,11 +244,20 @@ QRect BottomSheet::panelRect() const {
             natural += m_panelLayout->spacing();
         }
     }
-    const double most = std::clamp(m_options.maxHeightFraction, 0.1, 1.0);
-    const double least = std::clamp(m_options.minHeightFraction, 0.0, most);
-    const int h =
-        std::clamp(natural, static_cast<int>(height() * least), static_cast<int>(height() * most));
+    if (m_heightFraction >= 0.0) {
+        natural = static_cast<int>(std::lround(height() * m_heightFraction));
+    }
+    const int h = std::clamp(natural, leastHeight(), mostHeight());
     return QRect((this->width() - width) / 2, height() - h, width, h);
+}
+
+int BottomSheet::mostHeight() const {
+    return static_cast<int>(height() * std::clamp(m_options.maxHeightFraction, 0.1, 1.0));
+}
+
+int BottomSheet::leastHeight() const {
+    const double most = std::clamp(m_options.maxHeightFraction, 0.1, 1.0);
+    return static_cast<int>(height() * std::clamp(m_options.minHeightFraction, 0.0, most));
 }
 
 void BottomSheet::placePanel() {
@@ -283,10 +302,45 @@ void BottomSheet::paintEvent(QPaintEvent*) {
 
 void BottomSheet::mousePressEvent(QMouseEvent* event) {
     event->accept();
+    const QPoint at = event->position().toPoint();
+    // Presses on the panel's handle or heading (which do not take them themselves) arrive
+    // here: above the scrolled content they grab the panel.
+    if (m_options.draggable && event->button() == Qt::LeftButton && height() > 0 &&
+        m_panel->geometry().contains(at) &&
+        m_panel->mapFrom(this, at).y() < m_scroll->geometry().top()) {
+        if (m_rise && m_rise->state() == QAbstractAnimation::Running) {
+            m_rise->stop();
+            placePanel();
+        }
+        m_dragGrab = at.y() - m_panel->y();
+        return;
+    }
     if (m_options.dismissOnTapOutside &&
         !m_panel->geometry().contains(event->position().toPoint())) {
         dismiss();
     }
+}
+
+void BottomSheet::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_dragGrab) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    const int top = event->position().toPoint().y() - *m_dragGrab;
+    const int h = std::clamp(height() - top, leastHeight(), mostHeight());
+    m_heightFraction = static_cast<double>(h) / height();
+    placePanel();
+}
+
+void BottomSheet::mouseReleaseEvent(QMouseEvent* event) {
+    if (!m_dragGrab || event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    // The panel stays at the height it was let go at.
+    event->accept();
+    m_dragGrab.reset();
 }
 
 void BottomSheet::keyPressEvent(QKeyEvent* event) {

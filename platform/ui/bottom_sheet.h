@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QFrame;
 class QLabel;
@@ -35,6 +36,11 @@ struct BottomSheetOptions {
     // window's height; taller content scrolls.
     int maxWidth = 640;
     double maxHeightFraction = 0.9;
+    // The panel can be dragged by its handle or heading between minHeightFraction and
+    // maxHeightFraction; it keeps the height it is let go at. It opens at
+    // initialHeightFraction of the window's height (its content's height when 0).
+    bool draggable = false;
+    double initialHeightFraction = 0.0;
 };
 
 // A panel that rises from the bottom edge over a dimmed window: an optional heading with a close
@@ -78,12 +84,17 @@ protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void dismiss();
     void placePanel();
+    // The panel's height bounds in the window as it is now.
+    int leastHeight() const;
+    int mostHeight() const;
 
     BottomSheetOptions m_options;
     RouteId m_route = 0;
@@ -97,6 +108,10 @@ private:
     QLabel* m_title = nullptr;
     QVariantAnimation* m_rise = nullptr;
     bool m_risen = false;
+    // The dragged (or initial) share of the window's height; negative: the content's height.
+    double m_heightFraction = -1.0;
+    // While the panel is dragged: the distance from the pointer to the panel's top edge.
+    std::optional<int> m_dragGrab;
 };
 
 // Pushes a bottom sheet on the root navigator and lets fill() give it its content (and header

@@ -6,6 +6,7 @@
 #include "platform/ui/navigator_host.h"
 
 #include <QAbstractButton>
+#include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 
 namespace velmora::ui {
@@ -200,6 +203,89 @@ TEST_F(BottomSheetTest, FinishFromTheContentGivesTheResultAndHeaderAndFooterStay
     ASSERT_TRUE(waitUntil([this] { return m_done; }));
     EXPECT_EQ(m_result.toString(), QStringLiteral("saved"));
     EXPECT_EQ(Navigator::root().currentRouteName(), QStringLiteral("home"));
+}
+
+// Drags from a point on the sheet (the press lands on whatever widget is there) by dy.
+void drag(BottomSheet* sheet, QPoint from, std::initializer_list<int> dys) {
+    QTest::mousePress(sheet, Qt::LeftButton, {}, from);
+    for (int dy : dys) {
+        QTest::mouseMove(sheet, from + QPoint(0, dy));
+    }
+    QTest::mouseRelease(sheet, Qt::LeftButton, {}, from + QPoint(0, *std::prev(dys.end())));
+}
+
+BottomSheetOptions draggableOptions() {
+    BottomSheetOptions options;
+    options.title = QStringLiteral("Filter tables");
+    options.draggable = true;
+    options.minHeightFraction = 0.45;
+    options.maxHeightFraction = 0.92;
+    options.initialHeightFraction = 0.72;
+    return options;
+}
+
+QPoint titleCentre(BottomSheet* sheet) {
+    auto* title = sheet->findChild<QLabel*>(QStringLiteral("sheetTitle"));
+    return title ? title->mapTo(sheet, title->rect().center()) : QPoint();
+}
+
+TEST_F(BottomSheetTest, DraggedByItsHeadingBetweenItsBoundsAndKeepsTheHeightItIsLetGoAt) {
+    BottomSheet* sheet = open(draggableOptions(), rows(2));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->panel()->height(), 432) << "opens at 72 % even with short content";
+
+    // Up by 100: the panel follows the pointer; far up or far down it stops at its bounds.
+    QTest::mousePress(sheet, Qt::LeftButton, {}, titleCentre(sheet));
+    const QPoint from = titleCentre(sheet);
+    QTest::mouseMove(sheet, from + QPoint(0, -100));
+    EXPECT_EQ(sheet->panel()->height(), 532);
+    EXPECT_EQ(sheet->panel()->geometry().bottom(), sheet->rect().bottom());
+    QTest::mouseMove(sheet, from + QPoint(0, -400));
+    EXPECT_EQ(sheet->panel()->height(), 552) << "92 % of 600";
+    QTest::mouseMove(sheet, from + QPoint(0, 500));
+    EXPECT_EQ(sheet->panel()->height(), 270) << "45 % of 600";
+    QTest::mouseMove(sheet, from + QPoint(0, 32));
+    QTest::mouseRelease(sheet, Qt::LeftButton, {}, from + QPoint(0, 32));
+    EXPECT_EQ(sheet->panel()->height(), 400);
+    EXPECT_FALSE(m_done) << "dragging down does not close the sheet";
+
+    // Let go, it stays: a later move without a button, or a resized window, keeps its share.
+    QTest::mouseMove(sheet, from + QPoint(0, -200));
+    EXPECT_EQ(sheet->panel()->height(), 400);
+    m_host->resize(800, 450);
+    EXPECT_TRUE(waitUntil([sheet] { return sheet->panel()->height() == 300; }));
+
+    // The drag handle above the heading grabs the panel too.
+    auto* handle = sheet->findChild<QFrame*>(QStringLiteral("sheetHandle"));
+    ASSERT_TRUE(handle);
+    drag(sheet, handle->mapTo(sheet, handle->rect().center()), {-20, -60});
+    EXPECT_EQ(sheet->panel()->height(), 360);
+}
+
+TEST_F(BottomSheetTest, APressOnTheContentOrOnASheetThatIsNotDraggableMovesNothing) {
+    struct Case {
+        const char* name;
+        bool draggable;
+        bool onContent;
+    };
+    for (const Case& c :
+         {Case{"not draggable", false, false}, Case{"press on a content row", true, true}}) {
+        SCOPED_TRACE(c.name);
+        BottomSheetOptions options = draggableOptions();
+        options.draggable = c.draggable;
+        BottomSheet* sheet = open(options, rows(30));
+        ASSERT_TRUE(sheet);
+        const int before = sheet->panel()->height();
+        auto* row = sheet->content()->findChild<QLabel*>();
+        ASSERT_TRUE(row);
+        const QPoint at =
+            c.onContent ? row->mapTo(sheet, row->rect().center()) : titleCentre(sheet);
+        drag(sheet, at, {-50, -120});
+        EXPECT_EQ(sheet->panel()->height(), before);
+        EXPECT_FALSE(m_done);
+        Navigator::root().back();
+        ASSERT_TRUE(waitUntil([this] { return m_done; }));
+    }
 }
 
 TEST_F(BottomSheetTest, AMessageShownOverTheSheetStandsAboveItsPanel) {

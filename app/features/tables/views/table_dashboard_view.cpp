@@ -495,6 +495,8 @@ void TableDashboardView::showFilterSheet() {
     options.title = QStringLiteral("Filter tables");
     options.minHeightFraction = 0.45;
     options.maxHeightFraction = 0.92;
+    options.draggable = true;
+    options.initialHeightFraction = 0.72;
     ui::showBottomSheet(
         [controller, dineIn, takeAway, other, all](ui::BottomSheet* bottomSheet) {
             auto* top = new QWidget;

@@ -212,6 +212,8 @@ TEST_F(DashboardViewTest, FilterSheetOfManyOrdersScrollsAndKeepsItsButtonInView)
     ASSERT_TRUE(
         testing::waitUntil([sheet] { return sheet->panel()->geometry() == sheet->panelRect(); }));
     EXPECT_EQ(sheet->panel()->geometry().bottom(), host.rect().bottom()) << "rises from the edge";
+    EXPECT_EQ(sheet->panel()->height(), 504) << "opens at 72 % of the window";
+    EXPECT_TRUE(sheet->options().draggable);
 
     auto* done = sheet->findChild<QPushButton*>("showTablesButton");
     ASSERT_NE(done, nullptr);
