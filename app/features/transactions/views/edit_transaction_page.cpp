@@ -7,6 +7,7 @@
 #include "app/features/transactions/views/menu_item_picker_sheet.h"
 #include "app/features/transactions/views/unified_billing_dialog.h"
 #include "app/features/transactions/widgets/editable_total_row.h"
+#include "app/features/transactions/widgets/quantity_step_button.h"
 #include "app/records/stored_text.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
@@ -32,21 +33,6 @@
 namespace velmora {
 
 namespace {
-
-// A round accent-bordered button with a symbol (the quantity steps of a bill line).
-QPushButton* stepButton(AppIcon symbol, const QString& tip, QWidget* parent) {
-    auto* button = new QPushButton(parent);
-    button->setFixedSize(30, 30);
-    button->setIcon(AppStyle::icon(symbol, AppColors::accent, 18));
-    button->setToolTip(tip);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: white; border: 1px solid %1;"
-                       " border-radius: 15px; }"
-                       "QPushButton:hover { background: %2; }")
-            .arg(AppColors::accent.name(), AppStyle::rgba(AppColors::accent, 24)));
-    return button;
-}
 
 const QString kLog = QStringLiteral("EditTransactionPage");
 
@@ -296,14 +282,14 @@ void EditTransactionPage::rebuildLines() {
         auto* c = new QHBoxLayout(control);
         c->setContentsMargins(0, 0, 0, 0);
         c->setSpacing(4);
-        auto* minus = stepButton(AppIcon::remove, QStringLiteral("Less"), control);
+        auto* minus = quantityStepButton(AppIcon::remove, QStringLiteral("Less"), 30, control);
         minus->setObjectName(QStringLiteral("minus_%1").arg(i));
         auto* count = AppStyle::label(QStringLiteral("\u00D7%1").arg(qty),
                                       MyFont::semiBold(AppColors::navy, 14), control);
         count->setObjectName(QStringLiteral("qty_%1").arg(i));
         count->setMinimumWidth(36);
         count->setAlignment(Qt::AlignCenter);
-        auto* plus = stepButton(AppIcon::add, QStringLiteral("More"), control);
+        auto* plus = quantityStepButton(AppIcon::add, QStringLiteral("More"), 30, control);
         plus->setObjectName(QStringLiteral("plus_%1").arg(i));
         c->addWidget(minus);
         c->addWidget(count);

@@ -3,6 +3,7 @@
 #include "app/features/settings/services/tax_settings_service.h"
 #include "app/features/transactions/views/unified_billing_dialog.h"
 #include "app/features/transactions/widgets/editable_total_row.h"
+#include "app/features/transactions/widgets/quantity_step_button.h"
 #include "app/styles/app_colors.h"
 #include "app/styles/app_style.h"
 #include "app/styles/my_font.h"
@@ -36,22 +37,6 @@ QLabel* text(const QString& value, const ui::TextStyle& style, QWidget* parent) 
     auto* l = new QLabel(value, parent);
     style.applyTo(l);
     return l;
-}
-
-// A round accent-bordered button with a symbol: the quantity steps of a line, as in the bill
-// editor.
-QPushButton* stepButton(AppIcon symbol, const QString& tip, QWidget* parent) {
-    auto* button = new QPushButton(parent);
-    button->setFixedSize(32, 32);
-    button->setIcon(AppStyle::icon(symbol, AppColors::accent, 18));
-    button->setToolTip(tip);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: white; border: 1px solid %1;"
-                       " border-radius: 16px; padding: 0; text-align: center; }"
-                       "QPushButton:hover { background: %2; }")
-            .arg(AppColors::accent.name(), AppStyle::rgba(AppColors::accent, 24)));
-    return button;
 }
 
 QString priceText(const OrderLine& line) {
@@ -301,11 +286,11 @@ void FinalBillingView::rebuildLines() {
                                  QStringLiteral("  \u00D7") + QString::number(line.quantity()),
                              MyFont::regular(13), card));
         h->addLayout(info, 1);
-        auto* minus = stepButton(AppIcon::remove, QStringLiteral("Less"), card);
+        auto* minus = quantityStepButton(AppIcon::remove, QStringLiteral("Less"), 32, card);
         minus->setObjectName(QStringLiteral("minus_%1").arg(i));
         auto* qty = text(QString::number(line.quantity()), MyFont::bold(AppColors::navy, 15), card);
         qty->setObjectName(QStringLiteral("qty_%1").arg(i));
-        auto* plus = stepButton(AppIcon::add, QStringLiteral("More"), card);
+        auto* plus = quantityStepButton(AppIcon::add, QStringLiteral("More"), 32, card);
         plus->setObjectName(QStringLiteral("plus_%1").arg(i));
         h->addWidget(minus);
         h->addWidget(qty);
