@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -537,12 +538,23 @@ void TableDashboardView::showFilterSheet() {
                 for (const QString& name : names) {
                     const TableOrder* order =
                         controller ? controller->board().order(name) : nullptr;
-                    auto* box = new QCheckBox(
-                        order && order->isPaid ? name + QStringLiteral("   PAID") : name, sheet);
+                    auto* box = new QCheckBox(name, sheet);
                     box->setProperty("orderName", name);
                     MyFont::regular(14, AppColors::bodyText).applyTo(box);
                     layout->addWidget(box);
                     boxes.append(box);
+                    if (order && order->isPaid) {
+                        // The row's subtitle, in red, under the name.
+                        auto* paid = new QLabel(QStringLiteral("PAID"), sheet);
+                        paid->setObjectName(QStringLiteral("paidSubtitle"));
+                        MyFont::semiBold(AppColors::error, 11).applyTo(paid);
+                        paid->setContentsMargins(
+                            box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+                                box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr,
+                                                          box),
+                            0, 0, 0);
+                        layout->addWidget(paid);
+                    }
                 }
             };
             section(QStringLiteral("Dine-in tables"), dineIn);

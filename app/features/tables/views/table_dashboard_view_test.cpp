@@ -6,6 +6,7 @@
 #include "app/features/orders/widgets/table_item_selection_action_bar.h"
 #include "app/features/tables/controllers/table_dashboard_controller.h"
 #include "app/features/tables/widgets/order_card.h"
+#include "app/styles/app_colors.h"
 #include "platform/common/testing/manual_clock.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/navigator.h"
@@ -21,6 +22,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
@@ -200,6 +202,7 @@ TEST_F(DashboardViewTest, FilterSheetOfManyOrdersScrollsAndKeepsItsButtonInView)
     for (int i = 1; i <= 24; ++i) {
         putTable(QStringLiteral("t%1").arg(i), QStringLiteral("Table %1").arg(i), {}, i);
     }
+    putOrder("t2", {{"name", "Table 2"}, {"isPaid", true}, {"createdAt", Value(Timestamp{2, 0})}});
     ui::NavigatorHost host;
     host.resize(1000, 700);
     auto* view = new TableDashboardView;
@@ -221,6 +224,13 @@ TEST_F(DashboardViewTest, FilterSheetOfManyOrdersScrollsAndKeepsItsButtonInView)
     EXPECT_TRUE(host.rect().contains(button)) << "the button is not cut off";
     const QList<QCheckBox*> rows = sheet->content()->findChildren<QCheckBox*>();
     ASSERT_EQ(rows.size(), 24);
+    // A paid order's row says so in red under its name.
+    const QList<QLabel*> paid = sheet->content()->findChildren<QLabel*>("paidSubtitle");
+    ASSERT_EQ(paid.size(), 1);
+    EXPECT_EQ(paid[0]->text(), "PAID");
+    EXPECT_EQ(paid[0]->palette().color(QPalette::WindowText), AppColors::error);
+    EXPECT_GT(paid[0]->mapTo(sheet, QPoint(0, 0)).y(), rows[1]->mapTo(sheet, QPoint(0, 0)).y());
+    EXPECT_EQ(rows[1]->text(), "Table 2");
     sheet->scrollArea()->ensureWidgetVisible(rows.last());
     const QRect last(rows.last()->mapTo(sheet->scrollArea()->viewport(), QPoint(0, 0)),
                      rows.last()->size());
