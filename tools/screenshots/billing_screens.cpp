@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <functional>
+
 namespace {
 
 using namespace velmora;
@@ -21,9 +23,11 @@ OrderLine line(const char* name, int qty, double price) {
     return OrderLine(Map{{"name", name}, {"qty", qty}, {"price", price}, {"categoryId", "c1"}});
 }
 
-} // namespace
-
-VELMORA_SCREENSHOT("billing_dialog", 900, 860, [](screenshots::ScreenshotContext& ctx) -> QWidget* {
+// The billing dialog over a plain cart page: `prepare` sets what a picture needs first, then
+// the payment is split with 600 in cash and the bill is to be printed.
+QWidget* billingDialogOverCart(screenshots::ScreenshotContext& ctx,
+                               UnifiedBillingDialog::Inputs inputs,
+                               std::function<void(UnifiedBillingDialog*)> prepare = {}) {
     ui::NavigatorHost& host = ctx.navigatorHost();
     ui::RouteSpec page;
     page.name = "cart";
@@ -36,19 +40,11 @@ VELMORA_SCREENSHOT("billing_dialog", 900, 860, [](screenshots::ScreenshotContext
     ui::RouteSpec spec;
     spec.name = "unified_billing_dialog";
     spec.kind = ui::RouteKind::dialog;
-    spec.build = [] {
-        UnifiedBillingDialog::Inputs inputs;
-        inputs.tableName = "Table 4";
-        inputs.lines = {line("Paneer Butter Masala", 2, 260), line("Garlic Naan", 4, 45),
-                        line("Veg Dum Biryani", 1, 299)};
-        inputs.cgstPercentage = 2.5;
-        inputs.sgstPercentage = 2.5;
-        inputs.addedByUserName = "Ravi, Meena";
-        inputs.addedByOtherDevices = {QString::fromUtf8("Sweet Lassi \u00D71")};
+    spec.build = [inputs = std::move(inputs), prepare = std::move(prepare)] {
         auto* dialog = new UnifiedBillingDialog(inputs, [] {});
-        dialog->resize(420, 820);
-        dialog->findChild<QLineEdit*>("discountPercentField")->setText("10");
-        emit dialog->findChild<QLineEdit*>("discountPercentField")->textEdited("10");
+        if (prepare) {
+            prepare(dialog);
+        }
         dialog->findChild<QPushButton*>("paymentBoth")->click();
         auto* cash = dialog->findChild<QLineEdit*>("cashField");
         cash->setText("600");
@@ -58,6 +54,29 @@ VELMORA_SCREENSHOT("billing_dialog", 900, 860, [](screenshots::ScreenshotContext
     };
     host.navigator().push(spec);
     return &host;
+}
+
+UnifiedBillingDialog::Inputs tableFourInputs(const char* tableName) {
+    UnifiedBillingDialog::Inputs inputs;
+    inputs.tableName = tableName;
+    inputs.lines = {line("Paneer Butter Masala", 2, 260), line("Garlic Naan", 4, 45),
+                    line("Veg Dum Biryani", 1, 299)};
+    inputs.cgstPercentage = 2.5;
+    inputs.sgstPercentage = 2.5;
+    return inputs;
+}
+
+} // namespace
+
+VELMORA_SCREENSHOT("billing_dialog", 900, 860, [](screenshots::ScreenshotContext& ctx) -> QWidget* {
+    UnifiedBillingDialog::Inputs inputs = tableFourInputs("Table 4");
+    inputs.addedByUserName = "Ravi, Meena";
+    inputs.addedByOtherDevices = {QString::fromUtf8("Sweet Lassi \u00D71")};
+    return billingDialogOverCart(ctx, std::move(inputs), [](UnifiedBillingDialog* dialog) {
+        dialog->resize(420, 820);
+        dialog->findChild<QLineEdit*>("discountPercentField")->setText("10");
+        emit dialog->findChild<QLineEdit*>("discountPercentField")->textEdited("10");
+    });
 });
 
 // At the size of a common laptop screen the dialog grows toward the window's height: the
@@ -65,36 +84,7 @@ VELMORA_SCREENSHOT("billing_dialog", 900, 860, [](screenshots::ScreenshotContext
 // scrolling, and the number in a take-away's name is offered as the customer's mobile.
 VELMORA_SCREENSHOT("billing_dialog_1366", 1366, 768,
                    [](screenshots::ScreenshotContext& ctx) -> QWidget* {
-                       ui::NavigatorHost& host = ctx.navigatorHost();
-                       ui::RouteSpec page;
-                       page.name = "cart";
-                       page.build = [] {
-                           auto* w = new QWidget;
-                           w->setStyleSheet("background: #F5F6FA;");
-                           return w;
-                       };
-                       host.navigator().push(page);
-                       ui::RouteSpec spec;
-                       spec.name = "unified_billing_dialog";
-                       spec.kind = ui::RouteKind::dialog;
-                       spec.build = [] {
-                           UnifiedBillingDialog::Inputs inputs;
-                           inputs.tableName = "Priya 9812345678";
-                           inputs.lines = {line("Paneer Butter Masala", 2, 260),
-                                           line("Garlic Naan", 4, 45),
-                                           line("Veg Dum Biryani", 1, 299)};
-                           inputs.cgstPercentage = 2.5;
-                           inputs.sgstPercentage = 2.5;
-                           auto* dialog = new UnifiedBillingDialog(inputs, [] {});
-                           dialog->findChild<QPushButton*>("paymentBoth")->click();
-                           auto* cash = dialog->findChild<QLineEdit*>("cashField");
-                           cash->setText("600");
-                           emit cash->textEdited("600");
-                           dialog->findChild<QPushButton*>("deliveryPrint")->click();
-                           return dialog;
-                       };
-                       host.navigator().push(spec);
-                       return &host;
+                       return billingDialogOverCart(ctx, tableFourInputs("Priya 9812345678"));
                    });
 
 VELMORA_SCREENSHOT("bill_receipt_options", 600, 520,
