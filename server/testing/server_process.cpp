@@ -14,6 +14,20 @@ namespace velmora::server::testing {
 
 using velmora::testing::runTask;
 
+AdminRun runVelmoraAdmin(const QStringList& arguments, const QString& password) {
+    QProcess admin;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VELMORA_ADMIN_PASSWORD"), password);
+    admin.setProcessEnvironment(environment);
+    admin.start(QStringLiteral(VELMORA_BINARY_DIR "/bin/velmora-admin"), arguments);
+    AdminRun run;
+    if (admin.waitForFinished(30000) && admin.exitStatus() == QProcess::NormalExit) {
+        run.exitCode = admin.exitCode();
+    }
+    run.errors = QString::fromUtf8(admin.readAllStandardError());
+    return run;
+}
+
 ServerProcess::ServerProcess(QString databasePath, QString logPath)
     : m_databasePath(std::move(databasePath))
     , m_logPath(std::move(logPath)) {}

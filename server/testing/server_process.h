@@ -36,6 +36,14 @@ private:
     QUrl m_url;
 };
 
+// velmora-admin run to its end with VELMORA_ADMIN_PASSWORD set to `password`: its exit code
+// (-1 when it crashed or did not end within 30 s) and what it wrote to standard error.
+struct AdminRun {
+    int exitCode = -1;
+    QString errors;
+};
+AdminRun runVelmoraAdmin(const QStringList& arguments, const QString& password);
+
 // velmora_remote_peer as a child process: a second device.
 class PeerProcess {
 public:

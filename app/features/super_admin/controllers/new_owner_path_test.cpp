@@ -37,13 +37,9 @@ const QString kRootPassword = QStringLiteral("Owner-Pass-1");
 const QString kAdminPassword = QStringLiteral("Manager-Pass-1");
 
 void runAdmin(const QStringList& arguments) {
-    QProcess admin;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("VELMORA_ADMIN_PASSWORD", kRootPassword);
-    admin.setProcessEnvironment(environment);
-    admin.start(QStringLiteral(VELMORA_BINARY_DIR "/bin/velmora-admin"), arguments);
-    ASSERT_TRUE(admin.waitForFinished(30000));
-    ASSERT_EQ(admin.exitCode(), 0) << admin.readAllStandardError().toStdString();
+    const server::testing::AdminRun run =
+        server::testing::runVelmoraAdmin(arguments, kRootPassword);
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
 }
 
 QString pdfText(const QByteArray& pdf, const QString& folder) {

@@ -61,13 +61,9 @@ QByteArray png() {
 }
 
 void runAdmin(const QStringList& arguments) {
-    QProcess admin;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("VELMORA_ADMIN_PASSWORD", kRootPassword);
-    admin.setProcessEnvironment(environment);
-    admin.start(QStringLiteral(VELMORA_BINARY_DIR "/bin/velmora-admin"), arguments);
-    ASSERT_TRUE(admin.waitForFinished(30000));
-    ASSERT_EQ(admin.exitCode(), 0) << admin.readAllStandardError().toStdString();
+    const server::testing::AdminRun run =
+        server::testing::runVelmoraAdmin(arguments, kRootPassword);
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
 }
 
 AdminAssignmentInput newAdmin(const QString& name, const QString& email) {
